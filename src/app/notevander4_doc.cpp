@@ -395,8 +395,16 @@ CNotevander4Doc* CNotevander4Doc::ConvertMidiToScore(const TMidiConversionChoice
   app->ClearFlags(kConvertMidiOnNextNew);
   for (const auto& docTemplate : app->GetTemplates())
     for (const auto& document : docTemplate->GetDocuments())
-      if (std::find(before.begin(), before.end(), document.get()) == before.end())
-        return dynamic_cast<CNotevander4Doc*>(document.get());
+      if (std::find(before.begin(), before.end(), document.get()) == before.end()) {
+        auto* made = dynamic_cast<CNotevander4Doc*>(document.get());
+        // Untitled until saved, but its windows name the file it was
+        // converted from.
+        if (made) {
+          made->SetTitle(GetTitle());
+          CNotevander4App::CurrentShell().OnDocumentTitleChanged(*made);
+        }
+        return made;
+      }
   return nullptr;
 }
 

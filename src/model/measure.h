@@ -294,6 +294,12 @@ class CMeasure : public CScoreObject {
   // when its value matches. Null when the voice holds anything else there.
   CNoteChunk* InsertNoteAtTime(COperationManager& manager, int32_t key, double fraction,
                                uint32_t durationBits, int voice);
+  // The same at a score time of the bar: triplet times are no exact
+  // fractions of a double.
+  CDurationChunk* InsertRestAtScoreTime(COperationManager& manager, ScoreTime time,
+                                        uint32_t durationBits, int voice);
+  CNoteChunk* InsertNoteAtScoreTime(COperationManager& manager, int32_t key, ScoreTime time,
+                                    uint32_t durationBits, int voice);
   // The duration code and dots of a length in 1/512 whole notes; a length
   // without any of bits 10..2 is a quarter.
   static void DecodeDurationBits(uint32_t durationBits, int32_t& code, int32_t& dots);
@@ -473,6 +479,8 @@ class CMeasure : public CScoreObject {
   // end or the start), else a new one at that fraction, as an edit.
   CVerticalEventChunk* FindOrInsertEventAtFraction(COperationManager& manager, double fraction,
                                                    bool fromEnd);
+  CVerticalEventChunk* FindOrInsertEventAtScoreTime(COperationManager& manager, ScoreTime time,
+                                                    bool fromEnd);
 
   CSystem* m_pBar = nullptr;
   CStaff* m_pStaff = nullptr;

@@ -36,13 +36,32 @@ CVerticalEventChunk* CMeasure::FindOrInsertEventAtFraction(COperationManager& ma
   return ve;
 }
 
+CVerticalEventChunk* CMeasure::FindOrInsertEventAtScoreTime(COperationManager& manager,
+                                                            ScoreTime time, bool fromEnd) {
+  if (CVerticalEventChunk* ve = FindVerticalEventAtTime(time, fromEnd)) return ve;
+  const int64_t length = GetBarLength();
+  const auto position =
+      static_cast<MeasurePos>(length > 0 ? int64_t{time} * kMeasureEnd / length : 0);
+  CVerticalEventChunk* ve = InsertVeWithUndo(manager, this, position);
+  if (ve) ve->SetTime(time);
+  return ve;
+}
+
 CNoteChunk* CMeasure::InsertNoteAtTime(COperationManager& manager, int32_t key, double fraction,
                                        uint32_t durationBits, int voice) {
+  return InsertNoteAtScoreTime(
+      manager, key,
+      static_cast<ScoreTime>(std::ceil(static_cast<double>(GetBarLength()) * fraction)),
+      durationBits, voice);
+}
+
+CNoteChunk* CMeasure::InsertNoteAtScoreTime(COperationManager& manager, int32_t key, ScoreTime time,
+                                            uint32_t durationBits, int voice) {
   if (voice < 0 || voice >= CVerticalEventChunk::kVoiceCount) return nullptr;
   int32_t code = 0;
   int32_t dots = 0;
   DecodeDurationBits(durationBits, code, dots);
-  CVerticalEventChunk* ve = FindOrInsertEventAtFraction(manager, fraction, /*fromEnd=*/true);
+  CVerticalEventChunk* ve = FindOrInsertEventAtScoreTime(manager, time, /*fromEnd=*/true);
   if (!ve) return nullptr;
   CStemChunk* stem = nullptr;
   if (CDurationChunk* present = ve->GetVoiceChunk(voice)) {

@@ -356,6 +356,19 @@ CDurationChunk* CMeasure::InsertRestAtTime(COperationManager& manager, double fr
   return rest;
 }
 
+CDurationChunk* CMeasure::InsertRestAtScoreTime(COperationManager& manager, ScoreTime time,
+                                                uint32_t durationBits, int voice) {
+  if (voice < 0 || voice >= kVoices) return nullptr;
+  int32_t code = 0;
+  int32_t dots = 0;
+  DecodeDurationBits(durationBits, code, dots);
+  CVerticalEventChunk* ve = FindOrInsertEventAtScoreTime(manager, time, /*fromEnd=*/false);
+  if (!ve || ve->GetVoiceChunk(voice)) return nullptr;
+  CDurationChunk* rest = InsertRestWithUndo(manager, ve, voice, code);
+  if (rest && dots > 0) rest->SetDotsWithUndo(manager, dots, false);
+  return rest;
+}
+
 CDurationChunk* CMeasure::AddWholeRest(COperationManager& manager) {
   // 512 is a whole note in 1/512 whole notes.
   return InsertRestAtTime(manager, 0.5, 512, 0);

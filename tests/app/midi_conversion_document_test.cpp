@@ -54,6 +54,10 @@ TEST_F(MidiConversionDocumentTest, ANewDocumentGetsTheScoreOfTheQuantisedModel) 
   CNotevander4Doc* made = source.ConvertMidiToScore(choice);
   ASSERT_NE(made, nullptr);
   ASSERT_NE(made->GetScore(), nullptr);
+  // Its windows are captioned with the file's name; saving still asks for
+  // one.
+  EXPECT_EQ(made->GetTitle(), "played.mid");
+  EXPECT_EQ(made->GetPathName(), "");
   // The source was quantised in place: the first note starts on the beat.
   const CMidiTrack* track = source.GetMidi()->GetPart(0)->GetTrack(1);
   const auto* first = dynamic_cast<const CMidiNote*>(track->GetFirstMeasure()->GetEvents().front());

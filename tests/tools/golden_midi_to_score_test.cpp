@@ -45,7 +45,7 @@ TEST(GoldenMidiToScore, ScoresAndTheirPlaybackMatchTheCheckedInTexts) {
   const Fixture fixtures[] = {
       {"piano_two_voices", " --voices 2"},
       {"format0_channels", ""},
-      {"six_eight_lyrics", " --grid 1/8"},
+      {"six_eight_lyrics", " --grid 1/8 --no-tuplets --voices 1"},
   };
   for (const Fixture& fixture : fixtures) {
     SCOPED_TRACE(fixture.name);
@@ -102,14 +102,55 @@ TEST(GoldenMidiToScore, UnreadableMidiGivesTheReadersMessage) {
   EXPECT_EQ(result.exitCode, 2) << result.output;
   EXPECT_NE(result.output.find("scoreconv: "), std::string::npos) << result.output;
   EXPECT_FALSE(fs::exists(out));
-  // A grid or voice count the conversion does not know is a usage error.
-  for (const char* options : {" --grid 1/5", " --voices 5"}) {
+  // A grid, mode or voice count the conversion does not know is a usage
+  // error.
+  for (const char* options :
+       {" --grid 1/5", " --duration-grid 1/64", " --mode round", " --voices 5", " --voices 0"}) {
     const auto refused = RunTool(std::string(NV_SCORECONV) + " " +
                                  Quote(kFixtureDir / "format0_channels.mid") + " " + Quote(out) +
                                  options);
     EXPECT_EQ(refused.exitCode, 2) << options;
     EXPECT_NE(refused.output.find("usage: scoreconv"), std::string::npos) << refused.output;
   }
+}
+
+// The settings a conversion used are printed: those given as given, the
+// others chosen for the file; --help lists them.
+TEST(GoldenMidiToScore, TheSettingsUsedArePrinted) {
+  const fs::path midi = kFixtureDir / "format0_channels.mid";
+  const fs::path out = fs::path(NV_TEST_BINARY_DIR) / "settings-printed.vaz";
+  struct Case {
+    const char* options;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"",
+       "scoreconv: grid 1/4, duration grid 1/4 (chosen for the file), note ends to the nearest "
+       "line, tuplets on, voices 2 (chosen for the file)\n"
+       "scoreconv: 0 note(s) moved by more than the tolerance\n"},
+      {" --grid 1/8t",
+       "scoreconv: grid 1/8t, duration grid 1/8t, note ends to the nearest line, tuplets on, "
+       "voices 2 (chosen for the file)\n"},
+      {" --duration-grid 1/8 --no-tuplets --voices 1",
+       "scoreconv: grid 1/8, duration grid 1/8, note ends to the nearest line, tuplets off, "
+       "voices 1\n"},
+      {" --grid 1/16 --duration-grid 1/32 --mode lengthen --voices 3",
+       "scoreconv: grid 1/16, duration grid 1/32, lengths lengthen, tuplets on, voices 3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    fs::remove(out);
+    const auto result =
+        RunTool(std::string(NV_SCORECONV) + " " + Quote(midi) + " " + Quote(out) + c.options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, c.printed);
+    EXPECT_TRUE(fs::exists(out));
+  }
+  const auto help = RunTool(std::string(NV_SCORECONV) + " --help");
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* option : {"--grid NOTE", "--duration-grid NOTE", "--mode M", "--tuplets",
+                             "--no-tuplets", "--voices N", "1/32t", "1/128"})
+    EXPECT_NE(help.output.find(option), std::string::npos) << option;
 }
 
 }  // namespace midi_to_score_golden

@@ -120,6 +120,45 @@ TEST(Midiplay, ALoudNoteIsWellAudibleAndAFullChordDoesNotClip) {
   }
 }
 
+// Rendering goes to the piece's end; a limit is the user's, and a cut says
+// so instead of passing for the piece's length.
+TEST(Midiplay, ALimitCutsTheRenderingAndSaysSo) {
+  if (FindGeneralMidiSoundFont().empty())
+    GTEST_SKIP() << "no General MIDI sound font installed (Debian package fluid-soundfont-gm)";
+  if (std::system("command -v sox >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "sox is not installed (Debian package sox)";
+  using nv::test::SmfTrack;
+  // Three seconds at 120 a quarter: six quarter notes.
+  SmfTrack track;
+  for (int i = 0; i < 6; ++i) track.NoteOn(0, 0, 60 + i, 90).NoteOff(96, 0, 60 + i, 0);
+  const fs::path song = fs::path(NV_TEST_BINARY_DIR) / "midiplay-limit.mid";
+  const fs::path wav = fs::path(song).replace_extension(".wav");
+  const nv::test::Bytes bytes = nv::test::Smf(0, 96, {track});
+  ASSERT_TRUE(nv::WriteFileAtomically(song, bytes.data(), bytes.size()));
+  struct {
+    const char* limit;
+    double minSeconds, maxSeconds;
+    bool cut;
+  } const cases[] = {
+      {"", 3.0, 4.0, false},
+      {" --limit 1", 1.0, 1.1, true},
+      {" --limit 10", 3.0, 4.0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    fs::remove(wav);
+    const TRun run = Midiplay("'" + song.string() + "' --wav '" + wav.string() + "'" + c.limit);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("stopped at the limit") != std::string::npos, c.cut) << run.output;
+    const double seconds =
+        std::strtod(RunCommand("sox --i -D '" + wav.string() + "'").output.c_str(), nullptr);
+    EXPECT_GE(seconds, c.minSeconds);
+    EXPECT_LE(seconds, c.maxSeconds);
+  }
+  fs::remove(song);
+  fs::remove(wav);
+}
+
 fs::path WriteMidiFile(const std::string& name, const nv::test::Bytes& bytes) {
   const fs::path path = fs::path(NV_TEST_BINARY_DIR) / name;
   EXPECT_TRUE(nv::WriteFileAtomically(path, bytes.data(), bytes.size()));
@@ -161,7 +200,7 @@ TEST(Midiplay, ADamagedFileIsRefusedWithTheReadersText) {
 
 TEST(Midiplay, RefusesWrongArguments) {
   for (const char* arguments : {"--port 40", "--port x", "--port 2 --wav out.wav", "--bogus",
-                                "a.mid b.mid"}) {
+                                "a.mid b.mid", "--wav out.wav --limit 0", "--limit 5"}) {
     const TRun run = Midiplay(arguments);
     EXPECT_EQ(run.exitCode, 2) << arguments << "\n" << run.output;
   }

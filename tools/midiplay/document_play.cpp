@@ -1,9 +1,10 @@
 #include "document_play.h"
-#include "render_devices.h"
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "app/notevander_subsystems.h"
 #include "midi/model/midi.h"
 #include "midi/performance/midi_playback.h"
+#include "midi/performance/midi_port_manager.h"
 #include "midi/performance/midi_score_player.h"
 #include "midi/performance/timer_binding.h"
 #include "midi/performance/timer_words.h"
@@ -19,7 +21,7 @@
 #include "midi/timer/midi_device_system.h"
 #include "midi/timer/timer_clock.h"
 #include "platform/message_box.h"
-#include "midi/performance/midi_port_manager.h"
+#include "render_devices.h"
 
 namespace {
 
@@ -27,9 +29,6 @@ using midiplay::CRenderDevices;
 using midiplay::kExitFailure;
 using midiplay::kExitUnreadable;
 using midiplay::kTailUs;
-
-// A looping range would play for ever: rendering stops here.
-constexpr int64_t kLongestRenderUs = int64_t{60} * 60 * 1'000'000;
 
 QCoreApplication& App() {
   static int argc = 1;
@@ -72,9 +71,13 @@ class CDocumentPlay {
     m_pPorts->SetDeviceMasks(PortMaskBit(port - 1), 0);
     return true;
   }
-  bool Start() {
+  // A looping range is played once: a render would never end.
+  bool Start(bool once = false) {
     CMidi* midi = m_pDocument->GetMidi();
     if (!midi) return false;
+    if (once && midi->IsLooping())
+      midi->SetPlayRange(midi->GetPlayRangeFirstBar(), midi->GetPlayRangeLastBar(),
+                         midi->IsWholePiece(), false);
     midi->Play();
     return m_pPlayback->IsPlaying();
   }
@@ -105,7 +108,7 @@ int PlayDocumentFile(const std::string& path, int port) {
   return 0;
 }
 
-int RenderDocumentFile(const std::string& path, const std::string& wavFile) {
+int RenderDocumentFile(const std::string& path, const std::string& wavFile, int64_t limitUs) {
   CDocumentPlay play;
   if (!play.Open(path)) return kExitUnreadable;
   CFluidSynthOutput::TOptions options;
@@ -121,20 +124,27 @@ int RenderDocumentFile(const std::string& path, const std::string& wavFile) {
   auto devices = std::make_shared<CRenderDevices>(synth);
   SetMidiDeviceSystem(devices);
   SetTimerBackendFactory([&] { return TTimerBackend{clock, devices}; });
-  const bool started = play.Prepare(0) && play.Start();
+  const bool started = play.Prepare(0) && play.Start(true);
   if (!started) std::fprintf(stderr, "midiplay: nothing was played\n");
   // The clock moves one block of samples at a time; the playback window
-  // hears the library after each block, then the block is rendered.
+  // hears the library after each block, then the block is rendered. The
+  // end is the piece's, and the ring-out after it, unless a limit comes
+  // first.
   const int64_t rate = synth->SampleRate();
   int64_t frames = 0;
-  int64_t endUs = started ? kLongestRenderUs : 0;
+  bool ended = false;
+  int64_t endUs = started ? INT64_MAX : 0;
+  if (limitUs > 0) endUs = std::min(endUs, limitUs);
   int result = started ? 0 : kExitFailure;
   while (frames * 1'000'000 / rate < endUs) {
     frames += synth->BlockFrames();
     const int64_t nowUs = frames * 1'000'000 / rate;
     clock->AdvanceTo(nowUs);
     QCoreApplication::processEvents();
-    if (endUs == kLongestRenderUs && !play.IsPlaying()) endUs = nowUs + kTailUs;
+    if (!ended && !play.IsPlaying()) {
+      ended = true;
+      endUs = std::min(endUs, nowUs + kTailUs);
+    }
     errno = 0;
     if (!synth->RenderBlock()) {
       std::fprintf(stderr, "midiplay: cannot write %s: %s\n", wavFile.c_str(),
@@ -143,9 +153,13 @@ int RenderDocumentFile(const std::string& path, const std::string& wavFile) {
       break;
     }
   }
-  if (result == 0)
+  if (result == 0) {
     std::printf("Rendered %s into %s (%.2f s)\n", path.c_str(), wavFile.c_str(),
                 static_cast<double>(frames) / static_cast<double>(rate));
+    if (!ended)
+      std::printf("midiplay: stopped at the limit of %.2f s before the end of the piece\n",
+                  static_cast<double>(limitUs) / 1e6);
+  }
   TmrStopTimer();
   synth.reset();
   SetTimerBackendFactory({});

@@ -1,10 +1,11 @@
-// midiplay [FILE.vaz|FILE.mid] [--port N] [--wav OUT.wav]
+// midiplay [FILE.vaz|FILE.mid] [--port N] [--wav OUT.wav [--limit SECONDS]]
 // Plays a score or a standard MIDI file as the program does (opened as a
 // document, played by its player through the timer library; without a
 // file, a built-in sequence straight through the library) on output port N
 // (0, the default, is the built-in synthesizer), or renders it through the
 // built-in synthesizer into a WAV file, without an audio device, on the
-// library's virtual clock. The WAV
+// library's virtual clock, to the end of the piece or at most --limit
+// seconds (said when it cuts). The WAV
 // file is a new file or replaces a regular one; anything else (a pipe, a
 // device) is refused before the synthesizer starts.
 // Exit status: 0 done, 1 nothing played or written, 2 wrong arguments or a
@@ -41,7 +42,8 @@ using midiplay::kTailUs;
 
 int Usage(const char* reason = nullptr) {
   if (reason) std::fprintf(stderr, "midiplay: %s\n", reason);
-  std::fprintf(stderr, "usage: midiplay [FILE.vaz|FILE.mid] [--port N] [--wav OUT.wav]\n");
+  std::fprintf(
+      stderr, "usage: midiplay [FILE.vaz|FILE.mid] [--port N] [--wav OUT.wav [--limit SECONDS]]\n");
   return kExitUsage;
 }
 
@@ -102,7 +104,7 @@ int Play(const TPlaySequence& sequence, int port) {
   return 0;
 }
 
-int Render(const TPlaySequence& sequence, const std::string& wavFile) {
+int Render(const TPlaySequence& sequence, const std::string& wavFile, int64_t limitUs) {
   if (const std::string problem = WavTargetProblem(wavFile); !problem.empty())
     return CannotWrite(wavFile, problem);
   CFluidSynthOutput::TOptions options;
@@ -125,7 +127,9 @@ int Render(const TPlaySequence& sequence, const std::string& wavFile) {
   }
   // The clock moves one block of samples at a time, then the block is
   // rendered with what the library sent during it.
-  const int64_t lengthUs = SequenceLengthUs(sequence) + kTailUs;
+  const int64_t pieceUs = SequenceLengthUs(sequence) + kTailUs;
+  const bool cut = limitUs > 0 && limitUs < pieceUs;
+  const int64_t lengthUs = cut ? limitUs : pieceUs;
   const int64_t rate = synth->SampleRate();
   const int64_t totalFrames = lengthUs * rate / 1'000'000;
   int64_t frames = 0;
@@ -141,6 +145,9 @@ int Render(const TPlaySequence& sequence, const std::string& wavFile) {
   SetTimerBackendFactory({});
   std::printf("Rendered %zu records into %s (%.2f s)\n", sequence.records.size(), wavFile.c_str(),
               static_cast<double>(frames) / static_cast<double>(rate));
+  if (cut)
+    std::printf("midiplay: stopped at the limit of %.2f s before the end of the piece\n",
+                static_cast<double>(limitUs) / 1e6);
   return 0;
 }
 
@@ -150,6 +157,7 @@ int main(int argc, char** argv) {
   std::string file;
   std::string wavFile;
   int port = 0;
+  int64_t limitUs = 0;  // none: to the end of the piece
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--port" && i + 1 < argc) {
@@ -160,6 +168,12 @@ int main(int argc, char** argv) {
       port = static_cast<int>(value);
     } else if (arg == "--wav" && i + 1 < argc) {
       wavFile = argv[++i];
+    } else if (arg == "--limit" && i + 1 < argc) {
+      char* end = nullptr;
+      const double seconds = std::strtod(argv[++i], &end);
+      if (*end != '\0' || !(seconds > 0) || seconds > 1e7)
+        return Usage("--limit takes a number of seconds above 0");
+      limitUs = static_cast<int64_t>(seconds * 1e6);
     } else if (arg == "--help" || arg == "-h") {
       Usage();
       return 0;
@@ -171,6 +185,7 @@ int main(int argc, char** argv) {
   }
   if (!wavFile.empty() && port != 0)
     return Usage("--wav renders through the built-in synthesizer (port 0)");
+  if (limitUs > 0 && wavFile.empty()) return Usage("--limit bounds a rendering (--wav)");
   if (!file.empty()) {
     // A MIDI file that cannot be read is refused with the reader's own
     // words, naming the file once, before it is opened as a document.
@@ -184,7 +199,7 @@ int main(int argc, char** argv) {
     if (!wavFile.empty()) {
       if (const std::string problem = WavTargetProblem(wavFile); !problem.empty())
         return CannotWrite(wavFile, problem);
-      return RenderDocumentFile(file, wavFile);
+      return RenderDocumentFile(file, wavFile, limitUs);
     }
     return PlayDocumentFile(file, port);
   }
@@ -195,5 +210,5 @@ int main(int argc, char** argv) {
     return kExitUnreadable;
   }
   if (!message.empty()) std::fprintf(stderr, "midiplay: %s\n", message.c_str());
-  return wavFile.empty() ? Play(sequence, port) : Render(sequence, wavFile);
+  return wavFile.empty() ? Play(sequence, port) : Render(sequence, wavFile, limitUs);
 }

@@ -11,10 +11,10 @@
 //                (NIFF, .nif, the same way, every part)
 //   --niff, --ffin  NIFF (one file a part) or FFIN (the whole score in one
 //                file), whatever OUT's extension; .fin is FFIN
-//   --grid G     a MIDI file written as a score (.vaz): the grid notes are
-//                quantised to, one of the conversion's grid items ("1/16",
-//                the default, "1/8 Triplet", ...)
-//   --voices N   the same: voices a staff takes, 1 (the default) to 4
+// A MIDI file written as a score (.vaz) is converted as "Convert MIDI to
+// VAZ" does, with the settings of its dialog (kUsage below lists them);
+// those not given are chosen for the file, and the settings used are
+// printed.
 // Exit status: 0 written; 2 usage error or IN unreadable (the reader's
 // message on stderr, nothing written); 1 OUT could not be written.
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/document_formats.h"
@@ -31,6 +32,7 @@
 #include "interchange/niff/niff_export.h"
 #include "midi/model/midi.h"
 #include "midi/performance/midi_conversion_choice.h"
+#include "midi/performance/midi_quantizer.h"
 #include "midi/performance/midi_to_score.h"
 #include "model/score.h"
 #include "platform/message_box.h"
@@ -51,8 +53,13 @@ struct TOptions {
   int midiFormat = 1;
   int part = 0;  // from 1; 0 for every part
   std::optional<OutputKind> forcedOutput;  // --niff or --ffin
-  int grid = kMidiGridDefault;
-  int voices = 1;
+  bool help = false;
+  // The conversion's settings; unset ones are chosen for the file.
+  std::optional<int> grid;
+  std::optional<int> durationGrid;
+  std::optional<int> lengthMode;  // given: lengths rounded, not note ends snapped
+  bool tuplets = true;
+  std::optional<int> voices;
 };
 
 // How each written format is reached from its extension.
@@ -71,12 +78,37 @@ constexpr TOutputFormat kOutputFormats[] = {
     {"vaz", OutputKind::kVaz},
 };
 
+constexpr const char* kUsage =
+    "usage: scoreconv IN OUT [--notation] [--format 0|1] [--part N] [--niff|--ffin]\n"
+    "                 [--grid NOTE] [--duration-grid NOTE] [--mode shorten|lengthen|justify]\n"
+    "                 [--tuplets|--no-tuplets] [--voices N]\n"
+    "Opens IN (.vaz, .nif, .mid) and writes OUT as its extension says (.vaz, .mid, .xml,\n"
+    ".nif, .fin).\n"
+    "  --notation        MIDI: for notation programs (notated times and velocities)\n"
+    "  --format 0|1      MIDI: the file format (1)\n"
+    "  --part N          MusicXML: only score part N (from 1)\n"
+    "  --niff, --ffin    NIFF (a file a part) or FFIN (one file), whatever OUT's extension\n"
+    "A MIDI file written as a score (.vaz) is converted as \"Convert MIDI to VAZ\" does:\n"
+    "  --grid NOTE           note starts are quantised to NOTE: 1/4, 1/8, 1/8t, 1/16, 1/16t,\n"
+    "                        1/32, 1/32t, 1/128 (t: triplet; also 1/1, 1/2)\n"
+    "  --duration-grid NOTE  note ends (or lengths, with --mode) are; the grid when not given\n"
+    "  --mode M              lengths are rounded on the duration grid: shorten, lengthen or\n"
+    "                        justify (to the nearest); without it note ends snap to the\n"
+    "                        nearest line\n"
+    "  --tuplets, --no-tuplets  leave the notes of triplet groups unquantised (on)\n"
+    "  --voices N            voices a staff takes, 1 to 4\n"
+    "Without grids, the coarsest pair of 1/4, 1/8, 1/8t, 1/16, 1/16t, 1/32, 1/32t is taken\n"
+    "under which no note start or end moves by more than the quantiser's tolerance (a third\n"
+    "of the grid) and none lying on a 1/32 or 1/32t line moves at all; else 1/128, and the\n"
+    "notes that move are counted. Without --voices, the fewest voices that keep every note.\n"
+    "The settings used are printed.\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: scoreconv IN OUT [--notation] [--format 0|1] [--part N] [--niff|--ffin]"
-               " [--grid 1/16] [--voices N]\n");
+  std::fputs(kUsage, stderr);
   return kExitUsage;
 }
+
+constexpr const char* kLengthModes[] = {"shorten", "lengthen", "justify"};
 
 std::string ExtensionOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -110,9 +142,20 @@ std::optional<TOptions> ParseArguments(int argc, char** argv) {
       const std::string value = argv[++i];
       if (value != "0" && value != "1") return std::nullopt;
       options.midiFormat = value == "0" ? 0 : 1;
-    } else if (arg == "--grid" && i + 1 < argc) {
-      options.grid = FindMidiGridItem(argv[++i]);
-      if (options.grid < 0) return std::nullopt;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      return options;
+    } else if ((arg == "--grid" || arg == "--duration-grid") && i + 1 < argc) {
+      const int grid = FindMidiGridItem(argv[++i]);
+      if (grid < 0) return std::nullopt;
+      (arg == "--grid" ? options.grid : options.durationGrid) = grid;
+    } else if (arg == "--mode" && i + 1 < argc) {
+      const std::string value = argv[++i];
+      const auto* found = std::find(std::begin(kLengthModes), std::end(kLengthModes), value);
+      if (found == std::end(kLengthModes)) return std::nullopt;
+      options.lengthMode = static_cast<int>(found - std::begin(kLengthModes));
+    } else if (arg == "--tuplets" || arg == "--no-tuplets") {
+      options.tuplets = arg == "--tuplets";
     } else if (arg == "--voices" && i + 1 < argc) {
       const std::string value = argv[++i];
       if (value.size() != 1 || value[0] < '1' || value[0] > '4') return std::nullopt;
@@ -190,6 +233,43 @@ bool WriteNiff(CNotevander4Doc& document, const TOptions& options, OutputKind ki
                                    : ExportFfin(*score, options.out, &error);
 }
 
+std::string_view GridName(int grid) {
+  return kMidiGridItems[static_cast<size_t>(grid)].shortText;
+}
+
+// The dialog's settings as given, the others chosen for the file; the
+// model is quantised with them (and split by channel when it is a
+// format-0 model). Prints what was used.
+TMidiConversionChoice ChooseConversion(CMidi& midi, const TOptions& options) {
+  TMidiConversionChoice choice;
+  const bool gridsChosen = !options.grid && !options.durationGrid;
+  TMidiGridFit fit;
+  if (gridsChosen) fit = FitMidiGrid(midi);
+  choice.onsetGrid = options.grid.value_or(options.durationGrid.value_or(fit.grid));
+  choice.durationGrid = options.durationGrid.value_or(choice.onsetGrid);
+  choice.noteMode = options.lengthMode ? 1 : 0;
+  choice.lengthMode = options.lengthMode.value_or(CMidiQuantizer::kJustify);
+  choice.tuplets = options.tuplets;
+  choice.byChannel = midi.GetFileFormat() == 0;
+  QuantizeMidiForConversion(midi, choice);
+  choice.maxVoicesIndex = options.voices ? *options.voices - 1 : FitMidiVoices(midi);
+  FinishMidiForConversion(midi, choice);
+
+  const char* chosen = " (chosen for the file)";
+  std::string ends = options.lengthMode
+                         ? std::string("lengths ") + kLengthModes[*options.lengthMode]
+                         : std::string("note ends to the nearest line");
+  std::printf("scoreconv: grid %s, duration grid %s%s, %s, tuplets %s, voices %d%s\n",
+              std::string(GridName(choice.onsetGrid)).c_str(),
+              std::string(GridName(choice.durationGrid)).c_str(), gridsChosen ? chosen : "",
+              ends.c_str(), choice.tuplets ? "on" : "off", choice.maxVoicesIndex + 1,
+              options.voices ? "" : chosen);
+  if (gridsChosen)
+    std::printf("scoreconv: %d note(s) moved by more than the tolerance\n",
+                static_cast<int>(fit.movedNotes));
+  return choice;
+}
+
 // A model without score becomes one the way "Convert MIDI to VAZ" makes
 // it: quantised in place, then written into a new document's score, which
 // is saved as VAZ.
@@ -204,15 +284,7 @@ bool WriteVaz(CNotevander4Doc& document, const TOptions& options, std::string& e
     error = "nothing to write";
     return false;
   }
-  TMidiConversionChoice choice;
-  TMidiGridPair grids{options.grid, options.grid};
-  grids = CoupleMidiGrids(grids, true);
-  choice.onsetGrid = grids.onset;
-  choice.durationGrid = grids.duration;
-  choice.tuplets = grids.tuplets;
-  choice.maxVoicesIndex = options.voices - 1;
-  choice.byChannel = midi->GetFileFormat() == 0;
-  PrepareMidiForConversion(*midi, choice);
+  const TMidiConversionChoice choice = ChooseConversion(*midi, options);
   CMidiToScoreConverter converter(*midi, ConversionSettingsFor(choice));
   converter.Begin();
   CNotevander4Doc converted;
@@ -232,6 +304,10 @@ bool WriteVaz(CNotevander4Doc& document, const TOptions& options, std::string& e
 int main(int argc, char** argv) {
   const std::optional<TOptions> options = ParseArguments(argc, argv);
   if (!options) return Usage();
+  if (options->help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   const std::optional<OutputKind> output =
       options->forcedOutput ? options->forcedOutput : FindOutput(options->out);
   if (!output) {

@@ -13,18 +13,20 @@
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
-#include "midi/model/midi_system.h"
-#include "midi/model/midi_track.h"
 #include "midi/model/midi_status.h"
+#include "midi/model/midi_system.h"
 #include "midi/model/midi_text_events.h"
+#include "midi/model/midi_track.h"
 #include "model/measure.h"
 #include "model/staff.h"
 #include "model/system.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/long_chunk_end.h"
 #include "notation/lyric.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/tie_chunk_data.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 
 namespace {
@@ -33,18 +35,31 @@ constexpr uint32_t kWholeUnits = 512;
 // Pieces shorter than a 128th cannot be notated.
 constexpr uint32_t kSmallestUnits = 4;
 constexpr int kWriterVoices = 4;
+// Times are taken in thirds of units first: triplets down to the 1/32
+// triplet are whole numbers of them.
+constexpr uint32_t kThirdsPerUnit = 3;
+constexpr uint32_t kThirdsPer128th = kSmallestUnits * kThirdsPerUnit;
+constexpr int32_t kScoreTimePerThird =
+    kWholeTime / static_cast<int32_t>(kWholeUnits * kThirdsPerUnit);
+static_assert(kScoreTimePerThird * 512 * 3 == kWholeTime);
+// The stretches a triplet group may fill, in thirds: a half (quarter
+// triplets), a quarter, an eighth, a sixteenth; the widest that holds its
+// notes is taken.
+constexpr uint32_t kTupletStretches[] = {768, 384, 192, 96};
 
 uint32_t RoundDownToGrid(uint32_t value, uint32_t grid) { return value / grid * grid; }
 uint32_t RoundUpToGrid(uint32_t value, uint32_t grid) {
   return value % grid == 0 ? value : RoundDownToGrid(value, grid) + grid;
 }
 
-// The measure's ticks as units: 512 to the whole note.
+// The measure's ticks as thirds of units: 1536 to the whole note, to the
+// nearest.
 struct TUnitScale {
   int64_t division = 120;
-  uint32_t ToUnits(int64_t ticks) const {
+  uint32_t ToThirds(int64_t ticks) const {
     if (ticks <= 0 || division <= 0) return 0;
-    return static_cast<uint32_t>(std::min<int64_t>(ticks * 128 / division, UINT32_MAX));
+    return static_cast<uint32_t>(
+        std::min<int64_t>((ticks * 384 + division / 2) / division, UINT32_MAX / 4));
   }
 };
 
@@ -73,7 +88,44 @@ std::vector<uint32_t> CutsOfSpan(const std::vector<uint32_t>& cutTimes, uint32_t
   return cuts;
 }
 
+// Stretches of three notes in the time of two that hold every time off the
+// 128th grid: a stretch starts on a multiple of its length or of half of
+// it, and every time inside it falls on a third of it.
+std::vector<std::pair<uint32_t, uint32_t>> FindTripletStretches(const std::vector<uint32_t>& times,
+                                                                uint32_t barThirds) {
+  std::vector<std::pair<uint32_t, uint32_t>> stretches;
+  auto overlaps = [&](uint32_t start, uint32_t length) {
+    return std::any_of(stretches.begin(), stretches.end(), [&](const auto& s) {
+      return start < s.first + s.second && s.first < start + length;
+    });
+  };
+  for (const uint32_t time : times) {
+    if (time % kThirdsPer128th == 0 || overlaps(time, 1)) continue;
+    bool found = false;
+    for (const uint32_t length : kTupletStretches) {
+      for (const uint32_t start : {time / length * length, time / (length / 2) * (length / 2)}) {
+        if (start + length > barThirds || overlaps(start, length)) continue;
+        const bool holds = std::all_of(times.begin(), times.end(), [&](uint32_t at) {
+          return at <= start || at >= start + length || (at - start) % (length / 3) == 0;
+        });
+        if (!holds) continue;
+        stretches.emplace_back(start, length);
+        found = true;
+        break;
+      }
+      if (found) break;
+    }
+  }
+  std::sort(stretches.begin(), stretches.end());
+  return stretches;
+}
+
 }  // namespace
+
+int32_t CMidiMeasureWriter::TVoiceContext::ScoreTimeOf(uint32_t units) const {
+  const uint32_t thirds = origin + units * (tuplet ? 2 : kThirdsPerUnit);
+  return static_cast<int32_t>(thirds) * kScoreTimePerThird;
+}
 
 bool IsDottedValue(uint32_t units) {
   if (units == 0) return false;
@@ -199,59 +251,63 @@ bool CMidiMeasureWriter::WriteVoice(const std::vector<CMidiTrackEvent*>& events,
   const CMidi* midi = midiMeasure.GetMidi();
   const TUnitScale scale{midi ? midi->GetDivision() : 120};
   const int32_t barTicks = midiMeasure.GetLength();
+  const uint32_t barThirds = scale.ToThirds(barTicks);
+  if (barThirds / kThirdsPerUnit == 0) return false;
 
   TVoiceContext context;
   context.measure = &measure;
   context.voice = voice;
-  context.barUnits = scale.ToUnits(barTicks);
-  if (context.barUnits == 0) return false;
 
-  // Cut times: where notes start and end and where lyrics stand.
+  // Cut times: where notes start and end and where lyrics stand; the
+  // triplets are found among the notes' times.
+  std::vector<uint32_t> noteTimes;
   for (const CMidiTrackEvent* event : events) {
     if (!IsNoteOn(*event) && !NoteOfEnd(*event) && !AsLyric(*event)) continue;
-    const uint32_t at = scale.ToUnits(event->GetNotatedTime());
-    if (std::find(context.cutTimes.begin(), context.cutTimes.end(), at) == context.cutTimes.end())
-      context.cutTimes.push_back(at);
+    const uint32_t at = scale.ToThirds(event->GetNotatedTime());
+    if (std::find(context.fineCutTimes.begin(), context.fineCutTimes.end(), at) ==
+        context.fineCutTimes.end())
+      context.fineCutTimes.push_back(at);
+    if (!AsLyric(*event)) noteTimes.push_back(at);
   }
+  std::sort(noteTimes.begin(), noteTimes.end());
+  noteTimes.erase(std::unique(noteTimes.begin(), noteTimes.end()), noteTimes.end());
+  for (const auto& [start, length] : FindTripletStretches(noteTimes, barThirds))
+    context.tuplets.push_back({start, length, {}});
 
   const uint32_t beatUnits = kWholeUnits / static_cast<uint32_t>(denominator);
-  int32_t cursor = 0;
-  std::vector<std::pair<double, std::string>> lyrics;
+  uint32_t cursor = 0;
+  std::vector<std::pair<uint32_t, std::string>> lyrics;
   for (CMidiTrackEvent* event : events) {
     if (auto* note = dynamic_cast<CMidiNote*>(event)) {
-      const int32_t start = note->GetNotatedTime();
+      const uint32_t start = scale.ToThirds(note->GetNotatedTime());
       if (start > cursor) {
-        const uint32_t from = scale.ToUnits(cursor);
-        WriteRestSpan(context, from, scale.ToUnits(start) - from, kWholeUnits);
+        WriteStretch(context, cursor, start, false, beatUnits);
         cursor = start;
       }
-      const uint32_t startUnits = scale.ToUnits(start);
-      WriteNote(*note, context, startUnits, scale.ToUnits(start + note->GetNotatedDuration()) - startUnits,
-                beatUnits);
+      const uint32_t end = scale.ToThirds(note->GetNotatedTime() + note->GetNotatedDuration());
+      WriteNote(*note, context, start, end, beatUnits);
       // The note holds its voice to its end, whether its note-off lies in
       // this bar or the chain goes on in the next.
-      cursor = std::max(cursor, start + note->GetNotatedDuration());
+      cursor = std::max(cursor, end);
     } else if (NoteOfEnd(*event)) {
-      cursor = std::max(cursor, event->GetNotatedTime());
+      cursor = std::max(cursor, scale.ToThirds(event->GetNotatedTime()));
     } else if (const CMidiLyricText* lyric = AsLyric(*event)) {
-      lyrics.emplace_back(static_cast<double>(lyric->GetNotatedTime()) / barTicks,
-                          lyric->GetOwnText());
+      lyrics.emplace_back(scale.ToThirds(lyric->GetNotatedTime()), lyric->GetOwnText());
     }
   }
 
-  if (cursor == 0 && context.cutTimes.empty()) {
+  if (cursor == 0 && context.fineCutTimes.empty()) {
     measure.AddWholeRest(m_manager);
     return false;
   }
-  if (cursor < barTicks) {
-    const uint32_t from = scale.ToUnits(cursor);
-    if (context.barUnits > from) WriteRestSpan(context, from, context.barUnits - from, kWholeUnits);
-  }
+  if (cursor < barThirds) WriteStretch(context, cursor, barThirds, false, beatUnits);
+  MakeTuplets(context);
 
   std::stable_sort(lyrics.begin(), lyrics.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [fraction, text] : lyrics) {
-    CVerticalEventChunk* ve = measure.FindVerticalEventAtFraction(fraction, false);
+  for (const auto& [at, text] : lyrics) {
+    CVerticalEventChunk* ve =
+        measure.FindVerticalEventAtTime(static_cast<ScoreTime>(at) * kScoreTimePerThird, false);
     if (!ve) continue;
     if (text.empty()) {
       // An extender: the syllable before, in this bar or the one before, is
@@ -273,18 +329,74 @@ bool CMidiMeasureWriter::WriteVoice(const std::vector<CMidiTrackEvent*>& events,
 }
 
 void CMidiMeasureWriter::WriteNote(CMidiNote& note, TVoiceContext& context, uint32_t start,
-                                   uint32_t length, uint32_t beatUnits) {
+                                   uint32_t end, uint32_t beatUnits) {
   context.key = note.GetKey() - m_transposition;
   context.velocity = note.GetVelocity();
   context.firstHead = nullptr;
   context.lastHead = nullptr;
-  if (IsDottedValue(length))
-    WriteNoteOrSplit(context, start, length, beatUnits);
-  else
-    WriteNoteSpan(context, start, length, beatUnits);
+  if (end > start) WriteStretch(context, start, end, true, beatUnits);
   if (!context.firstHead) return;
   if (!m_written.contains(&note)) m_writtenOrder.push_back(&note);
   m_written[&note] = {context.firstHead, context.lastHead};
+}
+
+void CMidiMeasureWriter::WriteStretch(TVoiceContext& context, uint32_t start, uint32_t end,
+                                      bool note, uint32_t beatUnits) {
+  for (uint32_t at = start; at < end;) {
+    TTupletSpan* span = nullptr;
+    uint32_t to = end;
+    for (TTupletSpan& tuplet : context.tuplets) {
+      if (tuplet.start <= at && at < tuplet.start + tuplet.length)
+        span = &tuplet;
+      else if (tuplet.start > at)
+        to = std::min(to, tuplet.start);
+    }
+    // Inside a tuplet the units are nominal, from its start: the notes
+    // written there are two thirds as long as they read.
+    context.tuplet = span;
+    context.origin = span ? span->start : 0;
+    if (span) to = std::min(end, span->start + span->length);
+    const uint32_t step = span ? 2 : kThirdsPerUnit;
+    context.cutTimes.clear();
+    for (const uint32_t cut : context.fineCutTimes)
+      if (cut >= context.origin) context.cutTimes.push_back((cut - context.origin) / step);
+    const uint32_t from = (at - context.origin) / step;
+    const uint32_t length = (to - context.origin) / step - from;
+    // A tuplet's beat is its note value, a third of what it fills.
+    const uint32_t grid = span ? span->length / 2 / 3 : beatUnits;
+    if (!note)
+      WriteRestSpan(context, from, length, kWholeUnits);
+    else if (IsDottedValue(length))
+      WriteNoteOrSplit(context, from, length, grid);
+    else
+      WriteNoteSpan(context, from, length, grid);
+    at = to;
+  }
+  context.tuplet = nullptr;
+  context.origin = 0;
+}
+
+void CMidiMeasureWriter::MakeTuplets(TVoiceContext& context) {
+  for (TTupletSpan& span : context.tuplets) {
+    if (span.events.empty()) continue;
+    auto [first, last] =
+        std::minmax_element(span.events.begin(), span.events.end(),
+                            [](const CVerticalEventChunk* a, const CVerticalEventChunk* b) {
+                              return a->GetPosition() < b->GetPosition();
+                            });
+    // The markers just around the events keep the tuplet inside the bar.
+    CTupletChunkData* tuplet = CreateTupletWithUndo(
+        m_manager, context.measure, std::clamp((*first)->GetPosition() - 1, 0, kMeasureEnd),
+        context.measure, std::clamp((*last)->GetPosition() + 1, 0, kMeasureEnd));
+    if (!tuplet) continue;
+    // At the bar's start the marker shares the first event's position and
+    // would follow it in the measure, leaving it uncovered.
+    if (CLongChunkEnd* marker = tuplet->GetStartMarker();
+        marker && marker->GetPosition() == (*first)->GetPosition())
+      context.measure->MoveToRankAtPosition(marker, context.measure->GetRankAtPosition(*first));
+    tuplet->SetRatioWithUndo(m_manager, 3, 2, "3");
+    tuplet->SetVoiceWithUndo(m_manager, context.voice);
+  }
 }
 
 void CMidiMeasureWriter::WriteNoteSpan(TVoiceContext& context, uint32_t start, uint32_t length,
@@ -331,9 +443,11 @@ void CMidiMeasureWriter::WriteNotePieces(TVoiceContext& context, uint32_t start,
       WriteNoteSpan(context, from, piece, grid);
       continue;
     }
-    CNoteChunk* head = context.measure->InsertNoteAtTime(
-        m_manager, context.key, static_cast<double>(from) / context.barUnits, piece, context.voice);
+    CNoteChunk* head = context.measure->InsertNoteAtScoreTime(
+        m_manager, context.key, context.ScoreTimeOf(from), piece, context.voice);
     if (!head) continue;
+    if (context.tuplet && head->GetStem())
+      context.tuplet->events.push_back(head->GetStem()->GetVe());
     // The head plays as the MIDI note did.
     if (head->GetVelocity() != context.velocity) head->SetVelocityWithUndo(m_manager, context.velocity);
     TieHeads(context.lastHead, head);
@@ -372,10 +486,11 @@ void CMidiMeasureWriter::WriteRestPieces(TVoiceContext& context, uint32_t start,
   const std::vector<uint32_t> cuts = CutsOfSpan(context.cutTimes, start, length);
   for (size_t i = 0; i + 1 < cuts.size(); ++i) {
     const uint32_t piece = cuts[i + 1] - cuts[i];
-    if (IsDottedValue(piece))
-      context.measure->InsertRestAtTime(m_manager, static_cast<double>(cuts[i]) / context.barUnits,
-                                        piece, context.voice);
-    else
+    if (IsDottedValue(piece)) {
+      CDurationChunk* rest = context.measure->InsertRestAtScoreTime(
+          m_manager, context.ScoreTimeOf(cuts[i]), piece, context.voice);
+      if (rest && context.tuplet) context.tuplet->events.push_back(rest->GetVe());
+    } else
       WriteRestSpan(context, cuts[i], piece, kWholeUnits);
   }
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Writes the notes, rests, key signature and lyrics of MIDI measures into
 // score measures: each voice's notes split at beat boundaries into
-// notatable values and tied, the gaps filled with rests, and the pieces of
-// MIDI tie chains tied across bar lines once every measure is written.
-// Lengths inside a measure are counted in units of 1/512 of a whole note.
+// notatable values and tied, the gaps filled with rests, triplets under
+// tuplets, and the pieces of MIDI tie chains tied across bar lines once
+// every measure is written.
+// Lengths inside a measure are counted in units of 1/512 of a whole note;
+// times are first taken in thirds of them, where triplets are whole.
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +16,7 @@ class CMidiMetaKeySignature;
 class CMidiNote;
 class CMidiTrackEvent;
 class CNoteChunk;
+class CVerticalEventChunk;
 class COperationManager;
 
 // Whether a length in units is one note value: one run of one-bits (the
@@ -47,24 +50,43 @@ class CMidiMeasureWriter {
     CNoteChunk* first = nullptr;
     CNoteChunk* last = nullptr;
   };
-  // The state of one voice of one measure being written.
+  // Three notes in the time of two, over a stretch of the bar in thirds
+  // of units, and the events written into it.
+  struct TTupletSpan {
+    uint32_t start = 0;
+    uint32_t length = 0;
+    std::vector<CVerticalEventChunk*> events;
+  };
+  // The state of one voice of one measure being written. Units count from
+  // `origin` (thirds of units, in the bar) and, inside a tuplet, at two
+  // thirds of their length.
   struct TVoiceContext {
     CMeasure* measure = nullptr;
     int voice = 0;
-    uint32_t barUnits = 0;
-    std::vector<uint32_t> cutTimes;
+    std::vector<uint32_t> cutTimes;  // units, from the origin
+    std::vector<uint32_t> fineCutTimes;
+    std::vector<TTupletSpan> tuplets;
+    TTupletSpan* tuplet = nullptr;  // the one being written into
+    uint32_t origin = 0;
     int32_t key = 0;
     int32_t velocity = 0;
     CNoteChunk* lastHead = nullptr;  // of the note being written
     CNoteChunk* firstHead = nullptr;
+    // The score time of a position in units.
+    int32_t ScoreTimeOf(uint32_t units) const;
   };
 
   void WriteKeySignature(CMidiMeasure& midiMeasure, CMeasure& measure);
   const CMidiMetaKeySignature* KeySignatureInEffect(CMidiMeasure& midiMeasure);
   bool WriteVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure& midiMeasure,
                   CMeasure& measure, int voice);
-  void WriteNote(CMidiNote& note, TVoiceContext& context, uint32_t start, uint32_t length,
+  void WriteNote(CMidiNote& note, TVoiceContext& context, uint32_t start, uint32_t end,
                  uint32_t beatUnits);
+  // A note's or rest's stretch in thirds of units, cut where tuplets
+  // begin and end.
+  void WriteStretch(TVoiceContext& context, uint32_t start, uint32_t end, bool note,
+                    uint32_t beatUnits);
+  void MakeTuplets(TVoiceContext& context);
   void WriteNoteSpan(TVoiceContext& context, uint32_t start, uint32_t length, uint32_t grid);
   void WriteNoteOrSplit(TVoiceContext& context, uint32_t start, uint32_t length, uint32_t grid);
   void WriteNotePieces(TVoiceContext& context, uint32_t start, uint32_t length, uint32_t grid);

@@ -261,6 +261,15 @@ void CMidiQuantizer::ExcludeTupletNotes(const CMidiMeasure& measure, int32_t gri
                                         std::vector<CMidiTrackEvent*>& events) const {
   if (!tuplets || grid < 3) return;
   const int32_t unit = 2 * grid / 3;
+  // With the callers' tolerance of a third of the grid, every length lies
+  // within it of a multiple of the unit (half a unit), and every multiple
+  // of the unit within it of the grid: two plain eighths made a "group".
+  // Members and closing are judged with a quarter of the unit at most.
+  const int32_t memberTolerance = std::max(1, std::min(tolerance, unit / 4));
+  auto nearUnit = [&](int32_t length) {
+    const int32_t remainder = length % unit;
+    return std::min(remainder, unit - remainder) <= memberTolerance;
+  };
 
   std::vector<CMidiNote*> candidates;
   std::vector<CMidiNote*> allNotes;
@@ -268,7 +277,8 @@ void CMidiQuantizer::ExcludeTupletNotes(const CMidiMeasure& measure, int32_t gri
     auto* note = dynamic_cast<CMidiNote*>(event);
     if (!note) continue;
     allNotes.push_back(note);
-    if (!note->GetTiePrev() && WithinTolerance(note->GetTotalDuration(), grid))
+    if (!note->GetTiePrev() && WithinTolerance(note->GetTotalDuration(), grid) &&
+        nearUnit(note->GetTotalDuration()))
       candidates.push_back(note);
   }
   // Where the note-on before the note ends (the bar start when none).
@@ -294,9 +304,12 @@ void CMidiQuantizer::ExcludeTupletNotes(const CMidiMeasure& measure, int32_t gri
     CMidiNote* first = candidates[next];
     TTupletGroup group;
     group.start = first->GetTime();
+    // Whether some member starts or ends off the grid: a run of plain
+    // values that fills whole steps is no tuplet.
+    bool offGrid = false;
     if (!WithinTolerance(first->GetTime(), grid)) {
       const int32_t gap = first->GetTime() - previousEnd(first);
-      if (gap < 1 || !WithinTolerance(gap, unit)) {
+      if (gap < 1 || !WithinTolerance(gap, unit) || !nearUnit(gap)) {
         ++next;
         continue;
       }
@@ -304,9 +317,10 @@ void CMidiQuantizer::ExcludeTupletNotes(const CMidiMeasure& measure, int32_t gri
       group.members.push_back({nullptr, rest});
       group.start = first->GetTime() - rest;
       group.total = rest;
+      offGrid |= rest % grid != 0;
     }
     auto closes = [&] {
-      return group.members.size() >= 2 && group.total > 0 && WithinTolerance(group.total, grid);
+      return group.members.size() >= 2 && group.total > 0 && group.total % grid == 0 && offGrid;
     };
     size_t index = next;
     while (index < candidates.size() && !closes()) {
@@ -316,10 +330,12 @@ void CMidiQuantizer::ExcludeTupletNotes(const CMidiMeasure& measure, int32_t gri
         const int32_t rest = RoundToGrid(gap, unit);
         group.members.push_back({nullptr, rest});
         group.total += rest;
+        offGrid |= group.total % grid != 0;
       }
       const int32_t length = RoundToGrid(note->GetTotalDuration(), unit);
       group.members.push_back({note, length});
       group.total += length;
+      offGrid |= group.total % grid != 0;
       ++index;
     }
     if (!closes()) {

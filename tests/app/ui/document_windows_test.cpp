@@ -317,6 +317,25 @@ TEST_F(ProgramWindowsTest, AMidiFileShowsItsPianoRoll) {
     fs::copy_file(shot, fs::path(keep) / "midi_file_window.png", fs::copy_options::overwrite_existing);
 }
 
+// Convert MIDI to VAZ, its dialog answered with OK: the new score's window
+// is captioned with the MIDI file's name, not with a bare window number.
+TEST_F(ProgramWindowsTest, AConvertedScoreIsCaptionedWithTheMidiFile) {
+  const std::string midi =
+      Copy(fs::path(NV_TEST_DATA_DIR) / "midiviews" / "grid_melody.mid", "song.mid");
+  const std::string shot = (dir_ / "converted.png").string();
+  QProcess program;
+  Start(program, {QString::fromStdString(midi), "--test-command=32890", "--test-dialog-ok=178",
+                  "--test-shot=" + QString::fromStdString(shot)});
+  const std::string output = WaitForLine(program, "caption: child");
+  EXPECT_NE(output.find("dialog: 178"), std::string::npos) << output;
+  EXPECT_NE(output.find("caption: child song.mid"), std::string::npos) << output;
+  EXPECT_EQ(output.find("caption: child :"), std::string::npos) << output;
+  Terminate(program);
+  if (const char* keep = std::getenv("NV_DIALOG_SHOTS"))
+    fs::copy_file(shot, fs::path(keep) / "converted_score_window.png",
+                  fs::copy_options::overwrite_existing);
+}
+
 // The Midi menu's Karaoke and Event List open their windows beside the
 // piano roll: the karaoke window at once, the event list on the track the
 // New View dialog chose (its first, the piece's track "Song").

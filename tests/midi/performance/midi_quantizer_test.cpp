@@ -189,13 +189,27 @@ TEST_P(MidiQuantizerEdit, TupletGroupsAreLeftAlone) {
   quantizer.tolerance = 20;
   quantizer.tuplets = true;
   Run([&] { quantizer.QuantizeNoteOnNoteOff(doc.midi(), 60, 60); });
-  EXPECT_EQ(SpansOf(*track), (std::vector<TSpan>{{120, 40}, {160, 40}, {200, 40}, {365, 110}}));
+  // The quarter is no member of the group: it is quantised.
+  EXPECT_EQ(SpansOf(*track), (std::vector<TSpan>{{120, 40}, {160, 40}, {200, 40}, {360, 120}}));
 
   // Without the flag the triplets are snapped to eighths.
   quantizer.tuplets = false;
   Run([&] { quantizer.QuantizeNoteOnNoteOff(doc.midi(), 60, 60); });
   EXPECT_EQ(SpansOf(*track),
             (std::vector<TSpan>{{120, 60}, {180, 60}, {360, 120}}));
+}
+
+TEST_P(MidiQuantizerEdit, PlainValuesAreNoTupletGroup) {
+  // Eighths a tick short, as notation programs write them, and one played
+  // late: with the grid's tolerance of a third every run of them "closed"
+  // a group, and the late one was left where it was.
+  for (int32_t i = 0; i < 3; ++i) doc.AddNote(track, i * 60, 59, 60 + i);
+  doc.AddNote(track, 185, 55, 70);
+  CMidiQuantizer quantizer = Quantizer(kJustify);
+  quantizer.tolerance = 20;
+  quantizer.tuplets = true;
+  Run([&] { quantizer.QuantizeNoteOnNoteOff(doc.midi(), 60, 60); });
+  EXPECT_EQ(SpansOf(*track), (std::vector<TSpan>{{0, 60}, {60, 60}, {120, 60}, {180, 60}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(DirectAndUndoable, MidiQuantizerEdit, testing::Bool(),

@@ -26,6 +26,7 @@
 #include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/progress.h"
 
@@ -115,6 +116,67 @@ TEST_F(MidiToScore, NotesAndRestsSplitIntoNotatableValues) {
     ASSERT_TRUE(converter.Run(*localScore, progress));
     EXPECT_EQ(Describe(*localScore->GetParts()[0]->GetSystemManager()->GetStaff(0)->GetMeasure(0)),
               c.expected);
+    local.midi().RemoveAllParts();
+  }
+}
+
+// Voice 0 as "time:length" in thirds of units (a quarter is 384), as the
+// score times them; "r" for rests, "t" after a chunk under a 3:2 tuplet.
+std::string DescribeTimes(const CMeasure& measure) {
+  std::ostringstream out;
+  std::vector<CVerticalEventChunk*> events;
+  measure.CollectVerticalEvents(events);
+  for (const CVerticalEventChunk* ve : events) {
+    const CDurationChunk* chunk = ve->GetVoiceChunk(0);
+    if (!chunk) continue;
+    if (out.tellp() > 0) out << ' ';
+    out << int64_t{ve->GetTime()} * 384 / kQuarterTime << ':'
+        << (dynamic_cast<const CStemChunk*>(chunk) ? "" : "r")
+        << int64_t{chunk->GetLength(true)} * 384 / kQuarterTime;
+    for (const CTupletChunkData* tuplet : chunk->GetTuplets())
+      out << (tuplet->GetCount() == 3 && tuplet->GetInTheTimeOf() == 2 ? "t" : "?");
+  }
+  return out.str();
+}
+
+TEST(MidiToScoreTuplets, TripletsAreWrittenUnderTuplets) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<int32_t, 2>> notes;  // start, length in ticks at 120 a quarter
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"eighth triplets on the second beat",
+       {{120, 40}, {160, 40}, {200, 40}},
+       "0:r384 384:128t 512:128t 640:128t 768:r768"},
+      {"quarter triplets over the second half",
+       {{240, 80}, {320, 80}, {400, 80}},
+       "0:r768 768:256t 1024:256t 1280:256t"},
+      {"a rest inside the group",
+       {{120, 40}, {200, 40}},
+       "0:r384 384:128t 512:r128t 640:128t 768:r768"},
+      {"a quarter and an eighth of a group", {{0, 80}, {80, 40}}, "0:256t 256:128t 384:r1152"},
+      {"sixteenth triplets before an eighth",
+       {{0, 20}, {20, 20}, {40, 20}, {60, 60}},
+       "0:64t 64:64t 128:64t 192:192 384:r1152"},
+      // The widest group that holds the held note's end: quarter triplets.
+      {"a note held from a group into the next beat",
+       {{0, 40}, {40, 40}, {80, 120}},
+       "0:128t 128:128t 256:128t 384:256t 640:r512t 1152:r384"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMidiTestDocument local;
+    auto localScore = std::make_unique<CScore>();
+    localScore->SetDocument(&local);
+    CMidiTrack* track = local.AddTrack(local.AddPart(1));
+    for (const auto& [start, length] : c.notes) local.AddNote(track, start, length);
+    CMidiToScoreConverter converter(local.midi());
+    CNullProgress progress;
+    ASSERT_TRUE(converter.Run(*localScore, progress));
+    EXPECT_EQ(
+        DescribeTimes(*localScore->GetParts()[0]->GetSystemManager()->GetStaff(0)->GetMeasure(0)),
+        c.expected);
     local.midi().RemoveAllParts();
   }
 }
@@ -279,6 +341,73 @@ TEST(MidiConversionChoice, GridTicks) {
   const int32_t expected[] = {3, 480, 240, 120, 60, 40, 30, 20, 15, 10};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(MidiGridTicks(doc.midi(), i), expected[i]) << i;
   EXPECT_EQ(MidiGridTicks(doc.midi(), 12), 3);
+}
+
+TEST(MidiConversionChoice, TheCoarsestGridThatMovesNoNote) {
+  struct Case {
+    const char* what;
+    int32_t division;
+    std::vector<std::array<int32_t, 2>> notes;  // start, length in ticks
+    const char* grid;
+    int32_t moved;
+  };
+  const Case cases[] = {
+      {"quarters and eighths", 120, {{0, 120}, {120, 60}, {180, 60}, {240, 240}}, "1/8", 0},
+      // A quarter grid is within a third of a step of the sixteenth, and
+      // would make it an eighth.
+      {"dotted eighth and sixteenth", 120, {{0, 90}, {90, 30}, {120, 360}}, "1/16", 0},
+      {"eighth triplets", 120, {{0, 40}, {40, 40}, {80, 40}, {120, 120}}, "1/8t", 0},
+      {"eighths and eighth triplets",
+       120,
+       {{0, 40}, {40, 40}, {80, 40}, {120, 60}, {180, 60}},
+       "1/16t",
+       0},
+      {"sixteenths played a little off", 120, {{3, 25}, {32, 25}, {58, 25}, {93, 25}}, "1/16", 0},
+      {"notes a notation program ends a tick early",
+       480,
+       {{0, 479}, {480, 239}, {720, 239}},
+       "1/8",
+       0},
+      // A 1/64 and a 1/96 fit no grid down to the 1/32 triplet; a 1/128
+      // moves the note played 7 ticks late.
+      {"off every grid: the finest, and what moves",
+       480,
+       {{7, 53}, {20, 40}, {30, 30}},
+       "1/128",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMidiTestDocument doc;
+    doc.midi().SetDivision(c.division);
+    CMidiTrack* track = doc.AddTrack(doc.AddPart(1));
+    for (const auto& [start, length] : c.notes) doc.AddNote(track, start, length);
+    const TMidiGridFit fit = FitMidiGrid(doc.midi());
+    EXPECT_EQ(kMidiGridItems[static_cast<size_t>(fit.grid)].shortText, c.grid);
+    EXPECT_EQ(fit.movedNotes, c.moved);
+    doc.midi().RemoveAllParts();
+  }
+}
+
+TEST(MidiConversionChoice, TheFewestVoicesThatKeepEveryNote) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<int32_t, 3>> notes;  // start, length, key
+    int voicesIndex;
+  };
+  const Case cases[] = {
+      {"a melody and chords of one length", {{0, 240, 60}, {0, 240, 64}, {240, 240, 67}}, 0},
+      {"a held note under a melody", {{0, 480, 48}, {0, 240, 64}, {240, 240, 67}}, 1},
+      {"three lines of their own", {{0, 480, 48}, {0, 360, 60}, {0, 120, 72}, {120, 120, 74}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMidiTestDocument doc;
+    CMidiTrack* track = doc.AddTrack(doc.AddPart(1));
+    for (const auto& [start, length, key] : c.notes) doc.AddNote(track, start, length, key);
+    EXPECT_EQ(FitMidiVoices(doc.midi()), c.voicesIndex);
+    doc.midi().RemoveAllParts();
+  }
 }
 
 TEST(MidiMeasureWriter, DottedValues) {

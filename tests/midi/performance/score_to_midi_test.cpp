@@ -1,12 +1,15 @@
 // The MIDI model built from a score: parts, tracks, bars and measures with
 // their links, notes with their times, ties and keys, lyrics, controller
 // sources, and the changed-measure queue of each MIDI part.
+#include "midi/performance/score_to_midi.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <sstream>
 
 #include "history/long_chunk_operations.h"
+#include "history/option_ids.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_measure.h"
@@ -16,7 +19,6 @@
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_text_events.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/score_to_midi.h"
 #include "notation/tie_chunk_data.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
@@ -139,6 +141,39 @@ TEST_F(ScoreToMidiTest, NotesSoundTheirChainsKeyAndTieOnlyWhenContiguous) {
   EXPECT_EQ(note(next)->GetTiePrev(), note(late));
   EXPECT_EQ(note(next)->GetTieNext(), nullptr) << "a gap between the notes";
   EXPECT_EQ(note(apart)->GetTiePrev(), nullptr);
+}
+
+// An overfull bar plays as its bar length allows: notes past the end of a
+// bar that follows its time signature are cut to nothing there; with
+// "Play all measures as written" the bar takes its content's length and
+// every note sounds.
+TEST_F(ScoreToMidiTest, AnOverfullBarSoundsAsWrittenOnlyWhenTheDocumentSaysSo) {
+  for (const int asWritten : {0, 1}) {
+    SCOPED_TRACE(asWritten);
+    doc.SetPrefInt(nv::opt::kLockToTimeSignature, asWritten);
+    AddPart(score(), 1, 2);
+    Manager().GetSystem(0)->ChangeTimeSignature(direct, 2, 4);
+    CMeasure* bar = M(0);
+    // Quarters C sharp, D, E and a half C sharp: five beats in 2/4.
+    AddChord(direct, *bar, 0, 0, 4, {{1, 0x80}});
+    AddChord(direct, *bar, 0x2000, 0, 4, {{2}});
+    AddChord(direct, *bar, 0x4000, 0, 4, {{3}});
+    AddChord(direct, *bar, 0x6000, 0, 3, {{1, 0x80}});
+    bar->ComputeTiming(false);
+    midi.SetScore(&score());
+    const CMidiMeasure* twin = Twin(bar);
+    ASSERT_TRUE(twin);
+    std::vector<int32_t> sounding;
+    for (const CMidiNote* note : EventsOf<CMidiNote>(*twin))
+      if (note->GetDuration() > 0) sounding.push_back(note->GetDuration());
+    const int32_t quarter = midi.GetDivision();
+    const std::vector<int32_t> expected =
+        asWritten ? std::vector<int32_t>{quarter, quarter, quarter, 2 * quarter}
+                  : std::vector<int32_t>{quarter, quarter};
+    EXPECT_EQ(sounding, expected);
+    midi.RemoveAllParts();
+    score().RemovePartAt(0);
+  }
 }
 
 TEST_F(ScoreToMidiTest, LyricsOfTheFirstVerseBecomeLyricEvents) {
