@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "app/notevander4_app.h"
+#include "app/notevander4_doc.h"
 #include "history/autosave_counter.h"
+#include "platform/file_lock.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -39,6 +41,13 @@ std::string RecoveryQuestion(const std::string& product, const std::string& jobN
   return nv::FormatPercentArgs(nv::LoadResString(IDS_ASK_RECOVER_NAMED_JOB), {product, jobName});
 }
 
+// The recovered job's own copy, written before the file it came from goes:
+// a crash before its first autosave would otherwise lose it.
+bool WriteOwnCopy(CDocument* recovered) {
+  auto* document = dynamic_cast<CNotevander4Doc*>(recovered);
+  return document && document->GetAutosaveCounter().Save();
+}
+
 }  // namespace
 
 TRecoveryRequest& RecoveryRequest() {
@@ -50,6 +59,15 @@ void RecoverAutosavedJobs(CNotevander4App& app) {
   const fs::path folder = GetAutosaveFolder();
   const std::string product = nv::LoadResString(kProductNameId);
   for (const fs::path& file : FindRecoveryFiles(folder)) {
+    // A job whose program still runs (another start of the program, or a
+    // document of this one) is that program's. The lock, held from here on,
+    // also keeps a program starting at the same time from offering it too.
+    // A lock file that cannot be made (a folder that is not writable) says
+    // no program runs with a job there.
+    nv::CFileLock lock;
+    if (lock.TryLock(RecoveryLockPath(file)) == nv::CFileLock::Result::kHeldElsewhere) continue;
+    std::error_code gone;
+    if (!fs::exists(file, gone)) continue;  // its program closed it meanwhile
     TRecoveryRequest& request = RecoveryRequest();
     request = {file.string(), nullptr};
     if (AfxMessageBox(RecoveryQuestion(product, ReadRecoveryJobName(file)),
@@ -65,6 +83,9 @@ void RecoverAutosavedJobs(CNotevander4App& app) {
                       MB_ICONWARNING);
         continue;
       }
+      // Without a copy of its own the job stays in this file, to be
+      // offered again rather than lost.
+      if (!WriteOwnCopy(request.opened)) continue;
     }
     std::error_code ec;
     fs::remove(file, ec);

@@ -1,8 +1,10 @@
 #pragma once
 // Crash recovery at start-up: the recovery files that runs ended abnormally
 // left in the autosave folder are offered one by one. An accepted file opens
-// as an untitled, modified document; a file that does not open is kept and
-// reported; a declined one is deleted. Files of other names are left alone.
+// as an untitled, modified document, which writes its own recovery copy
+// before the file is deleted; a file that does not open is kept and
+// reported; a declined one is deleted. Files of other names, and the files
+// of programs still running, are left alone.
 #include <string>
 
 class CDocument;

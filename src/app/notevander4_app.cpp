@@ -260,6 +260,12 @@ void CNotevander4App::CountStart() {
   } else if (firstStart) {
     m_shell.ShowAboutBoxTimed();
   }
+  // The count is the first value every run stores: when it could not be
+  // saved, nothing the user sets will be, and the user should know.
+  const std::string failure = GetProfileStore().GetSaveFailure();
+  if (!failure.empty())
+    AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_SETTINGS_NOT_SAVED), {failure}),
+                  MB_ICONWARNING);
 }
 
 int CNotevander4App::ExitInstance() {
@@ -567,24 +573,15 @@ void CNotevander4App::OnFileSaveAs() {
 // ---- recent files
 
 void CNotevander4App::AddToRecentFileList(const std::string& path) {
-  m_recentFiles.Add(path);
-  m_recentFiles.Save(GetProfileStore());
+  m_recentFiles.AddAndSave(GetProfileStore(), path);
 }
 
 CDocument* CNotevander4App::OpenRecentFile(size_t index) {
   if (index >= m_recentFiles.GetEntries().size()) return nullptr;
   const std::string path = m_recentFiles.GetEntries()[index];
   CDocument* document = OpenDocumentFile(path);
-  if (!document) {
-    // The file is gone or no longer opens: its entry goes too.
-    const auto& entries = m_recentFiles.GetEntries();
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i] != path) continue;
-      m_recentFiles.Remove(i);
-      m_recentFiles.Save(GetProfileStore());
-      break;
-    }
-  }
+  // The file is gone or no longer opens: its entry goes too.
+  if (!document) m_recentFiles.RemoveAndSave(GetProfileStore(), path);
   return document;
 }
 

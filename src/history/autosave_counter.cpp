@@ -24,6 +24,11 @@ namespace {
 // documents of one process still write different files.
 std::atomic<int32_t> gLastProcessNumber{0};
 
+// Numbers tried before a document gives up writing its copy this time: each
+// one taken is a live document or a job waiting to be offered, and a few
+// hundred of those at once do not happen.
+constexpr int kMaxNameAttempts = 200;
+
 fs::path AutosaveFolderPath() {
   return nv::UserCacheFolder() / "Autosave";
 }
@@ -70,7 +75,10 @@ int32_t AutosaveThreshold(int32_t id, int32_t fallback) {
 AutosaveCounter::AutosaveCounter()
     : m_recoveryNumber(DrawRecoveryNumber()), m_fileName(RecoveryFileName(m_recoveryNumber)) {}
 
-AutosaveCounter::~AutosaveCounter() { RemoveWrittenFile(); }
+AutosaveCounter::~AutosaveCounter() {
+  RemoveWrittenFile();
+  m_lock.Release();
+}
 
 void AutosaveCounter::RemoveWrittenFile() {
   if (!m_wroteFile) return;
@@ -114,17 +122,37 @@ void AutosaveCounter::OnMinuteTickAt(int64_t nowMs) {
   if (mode == kByMinutes || mode == kFirstOfBoth) OnThreshold();
 }
 
+bool AutosaveCounter::ClaimFileName() {
+  if (m_lock.IsLocked()) return true;
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    if (attempt > 0) {
+      m_recoveryNumber = DrawRecoveryNumber();
+      m_fileName = RecoveryFileName(m_recoveryNumber);
+    }
+    const fs::path path = GetRecoveryPath();
+    const nv::CFileLock::Result locked = m_lock.TryLock(RecoveryLockPath(path));
+    if (locked == nv::CFileLock::Result::kFailed) return false;
+    if (locked == nv::CFileLock::Result::kHeldElsewhere) continue;
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return true;
+    m_lock.Release();
+  }
+  return false;
+}
+
 // The name goes first: a recovery file is never there without it.
 bool AutosaveCounter::WriteFiles() {
-  if (!m_pDocument) return false;
+  if (!m_pDocument || !ClaimFileName()) return false;
   const fs::path path = GetRecoveryPath();
   const std::string name = m_pDocument->GetRecoveryJobName();
   if (!nv::WriteFileAtomically(RecoveryJobNamePath(path), name.data(), name.size())) return false;
   return m_pDocument->WriteRecoveryFile(path.string());
 }
 
-void AutosaveCounter::Save() {
-  if (WriteFiles()) m_wroteFile = true;
+bool AutosaveCounter::Save() {
+  if (!WriteFiles()) return false;
+  m_wroteFile = true;
+  return true;
 }
 
 bool AutosaveCounter::SaveAndKeep() {
@@ -148,6 +176,12 @@ fs::path GetAutosaveFolder() {
 fs::path RecoveryJobNamePath(const fs::path& recoveryFile) {
   fs::path path = recoveryFile;
   path.replace_extension(".name");
+  return path;
+}
+
+fs::path RecoveryLockPath(const fs::path& recoveryFile) {
+  fs::path path = recoveryFile;
+  path.replace_extension(".lock");
   return path;
 }
 

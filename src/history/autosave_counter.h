@@ -3,10 +3,15 @@
 // the document's own in the autosave folder, rewritten every so many undo
 // steps or minutes as the user's preferences say, and deleted when the
 // document goes away normally. A copy still there at the next start belongs
-// to a run that ended abnormally and is offered back.
+// to a run that ended abnormally and is offered back. While a document's
+// program runs, the document holds a lock beside its file: another program
+// (two may run at once) neither offers nor deletes it, nor writes its own
+// copy under that name.
 #include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include "platform/file_lock.h"
 
 class IScoreDocument;
 
@@ -44,8 +49,8 @@ class AutosaveCounter {
   void OnMinuteTick();
   void OnMinuteTickAt(int64_t nowMs);
   // Writes the recovery file now, with the job's name beside it; a failure
-  // waits for the next threshold.
-  void Save();
+  // waits for the next threshold. False when the file could not be written.
+  bool Save();
   // Saves now and keeps the file when the counter ends, so the next start
   // offers it back (the program ends without asking, e.g. at logout).
   // False when the file could not be written.
@@ -64,6 +69,10 @@ class AutosaveCounter {
   // outdated work back after a crash.
   void OnThreshold();
   bool WriteFiles();
+  // Takes the lock of the file name, drawing other numbers while the name
+  // is another's: locked by another live document, or a file left by a run
+  // that ended abnormally, which waits for the next start to offer it.
+  bool ClaimFileName();
   void RemoveWrittenFile();
 
   IScoreDocument* m_pDocument = nullptr;
@@ -73,6 +82,7 @@ class AutosaveCounter {
   std::string m_fileName;
   int64_t m_nextMinuteDueMs = 0;  // 0 before the first tick
   bool m_wroteFile = false;
+  nv::CFileLock m_lock;  // held from the first write on
 };
 
 // The folder of the recovery files, $XDG_CACHE_HOME/Notevander/Autosave;
@@ -80,6 +90,8 @@ class AutosaveCounter {
 std::filesystem::path GetAutosaveFolder();
 // The file beside a recovery file that names its job (UTF-8, one line).
 std::filesystem::path RecoveryJobNamePath(const std::filesystem::path& recoveryFile);
+// The lock file beside a recovery file, held while its program runs.
+std::filesystem::path RecoveryLockPath(const std::filesystem::path& recoveryFile);
 // The job name kept beside a recovery file; empty when there is none.
 std::string ReadRecoveryJobName(const std::filesystem::path& recoveryFile);
 // "recover%04d.vaz" of a number.

@@ -42,6 +42,13 @@ class CProfileStore {
                           const std::vector<uint8_t>& value);
 
   bool HasEntry(const std::string& section, const std::string& entry) const;
+  // Takes up what other programs wrote to the file since this store last
+  // read it.
+  void Refresh();
+  // Why the first write that could not be saved failed, as the user reads
+  // it (the file is a folder, read-only, ...); empty while every write was
+  // saved.
+  std::string GetSaveFailure() const;
   const std::filesystem::path& GetFile() const { return m_file; }
 
  private:
@@ -49,6 +56,7 @@ class CProfileStore {
 
   std::filesystem::path m_file;
   std::unique_ptr<QSettings> m_settings;
+  std::string m_saveFailure;
   mutable std::mutex m_mutex;
 };
 

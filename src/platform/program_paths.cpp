@@ -62,9 +62,13 @@ fs::path TempFolder() {
 
 fs::path RuntimeFolder() {
   if (fs::path runtime = FromEnv("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime;
-  const fs::path own = TempFolder() / ("notevander-" + std::to_string(::getuid()));
+  return PrivateFolderIn(TempFolder());
+}
+
+fs::path PrivateFolderIn(const fs::path& parent) {
+  const fs::path own = parent / ("notevander-" + std::to_string(::getuid()));
   ::mkdir(own.c_str(), 0700);
-  // Anyone may make folders in the temporary folder: use it only when it is
+  // Anyone may make folders in a temporary folder: use it only when it is
   // a real folder of this user that no one else can write to.
   struct stat info {};
   if (::lstat(own.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||

@@ -27,5 +27,9 @@ std::filesystem::path TempFolder();
 // else a folder of the user's own in the temporary folder (made with mode
 // 0700 when missing); empty when that folder is not safely the user's.
 std::filesystem::path RuntimeFolder();
+// The folder "notevander-<user id>" in `parent` (made with mode 0700 when
+// missing); empty when it is not safely the user's: not a folder of the
+// user's own, or open to others.
+std::filesystem::path PrivateFolderIn(const std::filesystem::path& parent);
 
 }  // namespace nv

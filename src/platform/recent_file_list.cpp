@@ -44,4 +44,18 @@ void CRecentFileList::Remove(size_t index) {
   if (index < m_entries.size()) m_entries.erase(m_entries.begin() + static_cast<long>(index));
 }
 
+bool CRecentFileList::AddAndSave(CProfileStore& store, const std::string& path) {
+  store.Refresh();
+  Load(store);
+  Add(path);
+  return Save(store);
+}
+
+bool CRecentFileList::RemoveAndSave(CProfileStore& store, const std::string& path) {
+  store.Refresh();
+  Load(store);
+  std::erase(m_entries, path);
+  return Save(store);
+}
+
 }  // namespace nv

@@ -24,6 +24,12 @@ class CRecentFileList {
   // Removes the entry at the index; nothing for an index out of range.
   void Remove(size_t index);
 
+  // Add and remove on the list as the store holds it now, then save: two
+  // programs may run at once, and the files one of them opened stay in the
+  // list when the other adds its own.
+  bool AddAndSave(CProfileStore& store, const std::string& path);
+  bool RemoveAndSave(CProfileStore& store, const std::string& path);
+
   const std::vector<std::string>& GetEntries() const { return m_entries; }
   size_t GetMaxEntries() const { return m_maxEntries; }
 

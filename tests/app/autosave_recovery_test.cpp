@@ -64,6 +64,17 @@ TEST_F(AutosaveRecoveryTest, AnAcceptedJobOpensUntitledAndModified) {
   for (const std::string& recent : app_.GetRecentFiles())
     EXPECT_FALSE(IsRecoveryFileName(fs::path(recent).filename().string())) << recent;
 
+  // The job has a copy of its own before its old file goes: a crash before
+  // its first autosave still brings it back.
+  const fs::path ownCopy =
+      const_cast<CNotevander4Doc&>(recovered).GetAutosaveCounter().GetRecoveryPath();
+  EXPECT_NE(ownCopy.filename(), "recover0007.vaz");
+  EXPECT_EQ(ReadRecoveryJobName(ownCopy), "Untitled");
+  CNotevander4Doc copy;
+  ASSERT_TRUE(copy.OnOpenDocument(ownCopy.string()));
+  ASSERT_NE(copy.GetScore(), nullptr);
+  EXPECT_EQ(copy.GetScore()->GetPartCount(), 3);
+
   // The opened job's file goes; the damaged one stays and the user is told
   // where.
   EXPECT_FALSE(fs::exists(folder_ / "recover0007.vaz"));
@@ -104,6 +115,36 @@ TEST_F(AutosaveRecoveryTest, EachQuestionNamesItsJob) {
   EXPECT_TRUE(AnyMessageHas(messages_, ask + "\"Untitled\"?"));
   EXPECT_FALSE(fs::exists(folder_ / "recover0007.name"));
   EXPECT_FALSE(fs::exists(folder_ / "recover0008.name"));
+  ExpectForeignFilesKept();
+}
+
+// Two programs may run at once (two starts at the same moment, or no
+// session folder to meet in): the jobs of the one still running are its
+// own, and only the end of that program leaves them to be offered.
+TEST_F(AutosaveRecoveryTest, ARunningProgramsJobsAreNeitherOfferedNorDeleted) {
+  auto running = std::make_unique<CNotevander4Doc>();
+  running->SetScore(std::make_unique<CScore>());
+  ASSERT_TRUE(running->GetAutosaveCounter().Save());
+  const fs::path live = running->GetAutosaveCounter().GetRecoveryPath();
+  auto asked = [&] {
+    return std::count_if(messages_.begin(), messages_.end(), [](const std::string& m) {
+      return m.find("ended abnormally") != std::string::npos;
+    });
+  };
+  answer_ = IDNO;
+  RecoverAutosavedJobs(app_);
+  EXPECT_EQ(asked(), 2) << ::testing::PrintToString(messages_);
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_FALSE(fs::exists(folder_ / "recover0007.vaz"));
+
+  // It ends without being asked (logout) and keeps its job for the next
+  // start.
+  ASSERT_TRUE(running->GetAutosaveCounter().SaveAndKeep());
+  running.reset();
+  messages_.clear();
+  RecoverAutosavedJobs(app_);
+  EXPECT_EQ(asked(), 1);
+  EXPECT_FALSE(fs::exists(live));
   ExpectForeignFilesKept();
 }
 

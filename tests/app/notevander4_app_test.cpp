@@ -220,6 +220,28 @@ TEST_F(AppTest, CountsStartsWithTheAboutBoxFirstAndACongratulationEveryThousand)
   }
 }
 
+// Settings that cannot be saved are lost at the end of the run: the user is
+// told once, at start-up, and why.
+TEST_F(AppTest, WarnsWhenItsSettingsCannotBeSaved) {
+  const fs::path folder = dir_ / "folder.conf";
+  fs::create_directories(folder);
+  nv::CProfileStore store(folder);
+  std::vector<std::string> events;
+  FakeShell shell(events);
+  CNotevander4App app(shell, nullptr, &store);
+  ASSERT_TRUE(app.InitInstance({}));
+  const std::string warning =
+      "message Settings and preferences cannot be saved; changes to them "
+      "last only until the program ends.\n\"" +
+      folder.string() + "\" is not a regular file.";
+  EXPECT_EQ(std::count(events_.begin(), events_.end(), warning), 1)
+      << ::testing::PrintToString(events_);
+  // Settings that are saved say nothing.
+  events_.clear();
+  Start();
+  for (const std::string& e : events_) EXPECT_EQ(e.find("cannot be saved"), std::string::npos) << e;
+}
+
 TEST_F(AppTest, WarnsWhenTheNewestMusicFontIsMissing) {
   const std::string warning = "message " + nv::LoadResString(105);
   struct Case {

@@ -174,6 +174,45 @@ TEST_F(AutosaveCounterTest, AFileTheCounterNeverWroteStays) {
     ASSERT_EQ(counter.GetRecoveryPath(), crashed);
   }
   EXPECT_TRUE(fs::exists(crashed));
+  // Nor is it written over: a counter of that number writes under another.
+  options_.SetSettingInt(nv::opt::kLastAutosaveNumber, 6);
+  RecoveryCountingDocument document;
+  {
+    AutosaveCounter counter;
+    counter.SetDocument(&document);
+    ASSERT_TRUE(counter.Save());
+    EXPECT_EQ(counter.GetFileName(), "recover0008.vaz");
+  }
+  EXPECT_EQ(nv::test::ReadFileText(crashed), "job");
+}
+
+// Two programs running at once may draw the same number (each from the
+// setting as it read it at its start): the second to write takes another
+// name, and neither program's end deletes the other's copy.
+TEST_F(AutosaveCounterTest, TwoDocumentsOfTheSameNumberWriteTwoFiles) {
+  RecoveryCountingDocument theirDocument, myDocument;
+  options_.SetSettingInt(nv::opt::kLastAutosaveNumber, 6);
+  auto theirs = std::make_unique<AutosaveCounter>();
+  options_.SetSettingInt(nv::opt::kLastAutosaveNumber, 6);
+  AutosaveCounter mine;
+  ASSERT_EQ(mine.GetFileName(), theirs->GetFileName());
+  theirs->SetDocument(&theirDocument);
+  mine.SetDocument(&myDocument);
+  theirDocument.jobName = "theirs";
+  myDocument.jobName = "mine";
+  ASSERT_TRUE(theirs->Save());
+  ASSERT_TRUE(mine.Save());
+  const fs::path theirFile = theirs->GetRecoveryPath();
+  EXPECT_EQ(theirFile.filename(), "recover0007.vaz");
+  EXPECT_NE(mine.GetRecoveryPath(), theirFile);
+  EXPECT_EQ(ReadRecoveryJobName(theirFile), "theirs");
+  EXPECT_EQ(ReadRecoveryJobName(mine.GetRecoveryPath()), "mine");
+  // Later copies stay under the names taken.
+  ASSERT_TRUE(mine.Save());
+  EXPECT_EQ(ReadRecoveryJobName(theirFile), "theirs");
+  theirs.reset();
+  EXPECT_FALSE(fs::exists(theirFile));
+  EXPECT_TRUE(fs::exists(mine.GetRecoveryPath()));
 }
 
 TEST_F(AutosaveCounterTest, WithoutProgramOptionsTheDocumentsOfAProcessStillDiffer) {

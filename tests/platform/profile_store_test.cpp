@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "support/test_support.h"
 
@@ -43,6 +44,41 @@ TEST_F(ProfileStoreTest, MissingOrMalformedValuesGiveTheDefault) {
 
   nv::CProfileStore absent(dir_ / "nowhere" / "x.conf");
   EXPECT_EQ(absent.GetProfileInt("Settings", "1", 3), 3);
+}
+
+// A settings file that cannot be written says why, from the first write on;
+// one that can says nothing.
+TEST_F(ProfileStoreTest, AWriteThatCannotBeSavedSaysWhy) {
+  struct Case {
+    const char* name;
+    std::function<fs::path()> make;  // the settings file
+    std::string reason;              // after the file's name
+  };
+  const Case cases[] = {
+      {"a file that can be written", [&] { return dir_ / "ok" / "Notevander.conf"; }, ""},
+      {"a folder in place of the file",
+       [&] {
+         fs::create_directories(dir_ / "folder" / "Notevander.conf");
+         return dir_ / "folder" / "Notevander.conf";
+       },
+       "\" is not a regular file."},
+      {"a file in place of its folder",
+       [&] {
+         fs::create_directories(dir_);
+         std::ofstream(dir_ / "plain") << "x";
+         return dir_ / "plain" / "Notevander.conf";
+       },
+       "\": Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = c.make();
+    nv::CProfileStore store(file);
+    EXPECT_EQ(store.GetSaveFailure(), "");
+    EXPECT_EQ(store.WriteProfileInt("Settings", "20c", 1), c.reason.empty());
+    EXPECT_EQ(store.WriteProfileInt("Settings", "20d", 2), c.reason.empty());
+    EXPECT_EQ(store.GetSaveFailure(), c.reason.empty() ? "" : "\"" + file.string() + c.reason);
+  }
 }
 
 }  // namespace

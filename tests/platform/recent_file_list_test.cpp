@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/profile_store.h"
 #include "support/test_support.h"
 
@@ -56,6 +58,29 @@ TEST_F(RecentFileListTest, KeepsItsEntriesInTheProfile) {
   nv::CRecentFileList again("Recent File List", 4);
   again.Load(store_);
   EXPECT_EQ(again.GetEntries(), Entries{"/b.vaz"});
+}
+
+// Two programs at once: the files each opens join the one stored list, in
+// the order they were opened, and a file one of them drops goes for both.
+TEST_F(RecentFileListTest, TwoProgramsKeepOneListBetweenThem) {
+  nv::CRecentFileList mine("Recent File List", 4);
+  mine.Load(store_);
+  ASSERT_TRUE(mine.AddAndSave(store_, "/a.vaz"));
+  // The other program writes the file itself, as its own store does.
+  std::ofstream(dir_ / "Notevander.conf") << "[Recent%20File%20List]\n"
+                                             "File1=/theirs.mid\nFile2=/a.vaz\nFile3=\nFile4=\n";
+  ASSERT_TRUE(mine.AddAndSave(store_, "/b.vaz"));
+  const Entries all = {"/b.vaz", "/theirs.mid", "/a.vaz"};
+  EXPECT_EQ(mine.GetEntries(), all);
+  nv::CRecentFileList stored("Recent File List", 4);
+  stored.Load(nv::CProfileStore(dir_ / "Notevander.conf"));
+  EXPECT_EQ(stored.GetEntries(), all);
+
+  std::ofstream(dir_ / "Notevander.conf")
+      << "[Recent%20File%20List]\n"
+         "File1=/later.vaz\nFile2=/b.vaz\nFile3=/theirs.mid\nFile4=/a.vaz\n";
+  ASSERT_TRUE(mine.RemoveAndSave(store_, "/theirs.mid"));
+  EXPECT_EQ(mine.GetEntries(), (Entries{"/later.vaz", "/b.vaz", "/a.vaz"}));
 }
 
 }  // namespace

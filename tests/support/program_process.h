@@ -2,9 +2,7 @@
 // The real program started by a test: offscreen, with its settings (c),
 // data (d), cache (k) and session (r) folders in the test's own folder, so
 // that it never meets the user's settings or a program the user runs, and
-// with the music font there, so that no warning waits for an answer. The
-// names are short: the session folder holds a socket, whose path must fit
-// in about a hundred bytes.
+// with the music font there, so that no warning waits for an answer.
 #include <sys/stat.h>
 
 #include <QProcessEnvironment>

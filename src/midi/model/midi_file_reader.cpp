@@ -906,8 +906,11 @@ bool CMidiFileReader::Read(CMidi& midi) {
   std::vector<uint8_t> prefix;
   std::string error;
   uint64_t size = 0;
-  std::error_code missing;
-  if (!std::filesystem::exists(m_path, missing)) {
+  // Only a file that is not there is missing; a path that cannot be
+  // followed (a loop of links, a folder without access) gets its reason
+  // from the read below.
+  std::error_code cannotTell;
+  if (!std::filesystem::exists(m_path, cannotTell) && !cannotTell) {
     m_result.errorText = nv::LoadResString(IDS_MIDI_FILE_MISSING);
     return false;
   }

@@ -363,10 +363,9 @@ TEST_F(ProgramWindowsTest, ALaterStartHandsEveryFileOver) {
   const std::string a = Copy(kTwoParts, "a.vaz");
   const std::string b = Copy(kTwoParts, "b ü.vaz");
   QProcess first;
-  Start(first, {});
-  const auto ready = std::chrono::steady_clock::now() + 60s;
-  while (!fs::exists(dir_ / "r" / "NotevanderClass") && std::chrono::steady_clock::now() < ready)
-    std::this_thread::sleep_for(20ms);
+  // Its captions show once it has started, and listens.
+  Start(first, {"--test-shot=" + QString::fromStdString((dir_ / "shot.png").string())});
+  WaitForLine(first, "caption: main");
   QProcess second;
   Start(second, {QString::fromStdString(a), QString::fromStdString(b)});
   ASSERT_TRUE(second.waitForFinished(60000));

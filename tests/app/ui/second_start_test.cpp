@@ -53,9 +53,20 @@ TEST_F(SecondStartTest, HandsOver) {
     document.SetScore(std::make_unique<CScore>());
     ASSERT_TRUE(document.OnSaveDocument(score));
   }
+  // The first start prints its captions once it has started, and listens.
   QProcess first;
-  Start(first, {});
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "r" / "NotevanderClass"); }));
+  first.setProcessEnvironment(env_);
+  first.setProcessChannelMode(QProcess::MergedChannels);
+  first.start(NV_PROGRAM, {"--test-answer=no",
+                           "--test-shot=" + QString::fromStdString((dir_ / "shot.png").string())});
+  std::string output;
+  const auto started = std::chrono::steady_clock::now() + 60s;
+  while (output.find("caption: main") == std::string::npos &&
+         first.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < started) {
+    first.waitForReadyRead(100);
+    output += first.readAll().toStdString();
+  }
+  ASSERT_NE(output.find("caption: main"), std::string::npos) << output;
 
   // The path in quotes, as a launcher may give it.
   QProcess second;

@@ -597,6 +597,15 @@ TEST_F(MidiFileOnDiskTest, FilesAreCheckedBeforeTheyAreReadWhole) {
     EXPECT_EQ(reader.GetErrorText(), "MIDI File does not exist.");
   }
   {
+    // A loop of links is there, but cannot be followed: the reason is the
+    // system's, with the file's name.
+    std::filesystem::create_symlink("loop.mid", dir_ / "loop.mid");
+    const std::string loop = (dir_ / "loop.mid").string();
+    CMidiFileReader reader(loop);
+    EXPECT_FALSE(reader.Read(doc.midi()));
+    EXPECT_EQ(reader.DescribeError(), "\"" + loop + "\": Too many levels of symbolic links");
+  }
+  {
     CMidiFileReader reader(Write("text.mid", Bytes(100, 'x')));
     EXPECT_FALSE(reader.Read(doc.midi()));
     EXPECT_EQ(reader.GetErrorText(), "This is not a MIDI file.");
