@@ -9,7 +9,9 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "history/option_ids.h"
@@ -64,7 +66,9 @@ class CTestHost : public IRecogHost {
     failures.push_back(text + " | " + caption);
     return !cancelAtFailure;
   }
-  void ShowMessages(const TRecogMessages&) override {}
+  void ShowMessages(const TRecogMessages& shown) override {
+    for (const TRecogMessage& message : shown) messages.push_back(message.text);
+  }
   void PageRecognised(const std::string& title, double, int staves, const CScoreBuilder&) override {
     recognised.push_back(title + " " + std::to_string(staves));
   }
@@ -75,7 +79,22 @@ class CTestHost : public IRecogHost {
   bool cancelAtFailure = false;
   std::vector<std::pair<int, int>> asked;
   std::vector<std::string> failures;
+  std::vector<std::string> messages;
   std::vector<std::string> recognised;
+};
+
+// A worker's progress row whose steps break while it reports the page of
+// that title, as a stage that throws on what it meets there.
+class CBreakingRow : public CCountingProgress {
+ public:
+  explicit CBreakingRow(std::string title) : m_title(std::move(title)) {}
+  void Step(int steps) override {
+    CCountingProgress::Step(steps);
+    if (status == m_title) throw std::length_error("a stage broke");
+  }
+
+ private:
+  std::string m_title;
 };
 
 class RecognitionRunTest : public test::ScratchDirTest {
@@ -243,6 +262,22 @@ TEST_F(RecognitionRunTest, FailedPagesAreDroppedAndCancelEndsTheRun) {
     EXPECT_EQ(host.failures.front(), "Recognition failed for page empty.tif, p. 1 | WARNING");
     EXPECT_EQ(host.aborted, c.cancel);
   }
+}
+
+TEST_F(RecognitionRunTest, APageThatBreaksAStageFailsAlone) {
+  TImagePtr good = test::DrawKnownBarsPage();
+  const std::string g = Save("good.tif", good.get()), b = Save("broken.tif", good.get());
+  Job({g, b, g});
+  CTestHost host(1);
+  host.rows[0] = std::make_unique<CBreakingRow>("broken.tif, p. 1");
+  ASSERT_TRUE(Run(host));
+  // The broken page leaves nothing of itself in the score, and the worker
+  // goes on with the next page.
+  EXPECT_EQ(PartPages(), (std::vector<std::vector<std::string>>{{"good.tif", "good.tif"}}));
+  EXPECT_EQ(host.failures,
+            std::vector<std::string>{"Recognition failed for page broken.tif, p. 1 | WARNING"});
+  EXPECT_EQ(host.messages, std::vector<std::string>{"a stage broke"});
+  EXPECT_EQ(statistics_.pagesEnded, 2);
 }
 
 // The options a run takes: the program's settings of 513 to 529, switches
