@@ -43,9 +43,13 @@ bool CMeasure::SplitInto(int32_t x, CMeasure& target, COperationManager& manager
   // Both halves must keep some width: a split at an edge would divide by 0.
   if (c < 1 || c > kMeasureEnd - 1) return false;
   const std::vector<CMeasureChunk*> chunks = m_chunks;
+  // A marker that moves rebuilds the segments of its spanner, which may
+  // delete segments still listed here: each chunk is checked first.
   for (CMeasureChunk* chunk : chunks)
-    if (chunk->GetPosition() >= c) manager.Apply(new COpMeasureChunkChangeMeasure(chunk, &target));
+    if (IsListed(*this, chunk) && chunk->GetPosition() >= c)
+      manager.Apply(new COpMeasureChunkChangeMeasure(chunk, &target));
   for (CMeasureChunk* chunk : chunks) {
+    if (!IsListed(*this, chunk) && !IsListed(target, chunk)) continue;
     if (!MovesWithContent(*chunk, /*withPedalSteps=*/true)) continue;
     const int64_t position = chunk->GetPosition();
     MoveChunk(manager, chunk,
@@ -68,7 +72,9 @@ bool CMeasure::SplitInto(int32_t x, CMeasure& target, COperationManager& manager
 void CMeasure::RescalePositions(MeasurePos from, MeasurePos to, COperationManager& manager) {
   const std::vector<CMeasureChunk*> chunks = m_chunks;
   for (CMeasureChunk* chunk : chunks) {
-    if (!MovesWithContent(*chunk, /*withPedalSteps=*/false)) continue;
+    // An event that moves rebuilds the segments of the spanners with a
+    // marker here, which drops segments left over from earlier edits.
+    if (!IsListed(*this, chunk) || !MovesWithContent(*chunk, /*withPedalSteps=*/false)) continue;
     MoveChunk(
         manager, chunk,
         std::llround(from + static_cast<double>(chunk->GetPosition()) * (to - from) / kMeasureEnd));
@@ -86,8 +92,15 @@ void CMeasure::MergeFrom(CMeasure& next, COperationManager& manager, bool keepPo
   }
   const bool repeatLast = IsRepeatLast() && next.IsRepeatLast();
   if (repeatLast != IsRepeatLast()) SetRepeatLastUndoable(manager, repeatLast);
-  for (CMeasureChunk* chunk : std::vector<CMeasureChunk*>(next.m_chunks))
+  // A marker or an event that moves rebuilds the segments of its spanners:
+  // segments of next still to be moved may go, and new ones may be made in
+  // next. So next's list is read afresh after every move, until only what
+  // cannot move is left.
+  for (size_t i = 0; i < next.m_chunks.size();) {
+    CMeasureChunk* chunk = next.m_chunks[i];
     manager.Apply(new COpMeasureChunkChangeMeasure(chunk, this));
+    if (i < next.m_chunks.size() && next.m_chunks[i] == chunk) ++i;
+  }
   const CRecogRect& other = next.GetRecogRect();
   if (m_recogRect.HasPage() && other.page == m_recogRect.page) {
     CRecogRect merged = m_recogRect;

@@ -4,7 +4,11 @@
 // spanner cannot be found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "history/long_chunk_operations.h"
+#include "model/system.h"
+#include "notation/barline_chunk.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/slur_chunk.h"
@@ -46,6 +50,24 @@ class SpannerEdit : public nv::test::StructureEdit {
     const int count = manager().GetOpenStep()->GetCount();
     manager().End();
     return count;
+  }
+
+  // Every segment a spanner of part A lists stands in a measure of the
+  // spanner's staff that lists it (the spanners crossing an edited bar are
+  // made whole again by the next layout).
+  void ExpectSegmentsInTheirMeasures() {
+    for (CStaff* staff : A().GetStaves())
+      for (const CLongChunkData* spanner : staff->GetSpanners()) {
+        SCOPED_TRACE(spanner->GetId());
+        EXPECT_FALSE(spanner->GetSegments().empty());
+        for (const CLongChunk* segment : spanner->GetSegments()) {
+          const CMeasure* measure = segment->GetMeasure();
+          ASSERT_NE(measure, nullptr);
+          EXPECT_EQ(measure->GetStaff(), staff);
+          const auto& chunks = measure->GetChunks();
+          EXPECT_NE(std::find(chunks.begin(), chunks.end(), segment), chunks.end());
+        }
+      }
   }
 
   CHairpinChunkData* crescendo = nullptr;
@@ -202,6 +224,44 @@ TEST_F(SpannerEdit, AtomsFailWithoutChangesWhereTheirSpannerIsNotFound) {
   op.End();
   // Attaching objects is for the kinds that take them.
   EXPECT_FALSE(AttachToLongChunk(slur, &M(0, 2)));
+}
+
+TEST_F(SpannerEdit, BarsMergeAndSplitAcrossSpanners) {
+  // Merged content is squeezed while the markers keep their places, so a
+  // marker may stand before segments of its measure: moving it first drops
+  // segments that are still to be moved.
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+  } cases[] = {
+      {"merge the bar the decrescendo ends in",
+       [&] {
+         ASSERT_TRUE(A().GetSystem(1)->GetBarline(false)->MergeBarsWithUndo(manager(), false));
+       }},
+      {"merge the bar the slur and the decrescendo start in",
+       [&] {
+         ASSERT_TRUE(A().GetSystem(0)->GetBarline(false)->MergeBarsWithUndo(manager(), false));
+       }},
+      // The first merge leaves the crescendo two segments in bar 0 until the
+      // next layout; squeezing that bar's event drops one of them.
+      {"merge three bars into one under the crescendo",
+       [&] {
+         ASSERT_NE(InsertVeWithUndo(manager(), &M(0, 2), 0x1000), nullptr);
+         for (int i = 0; i < 2; ++i)
+           ASSERT_TRUE(A().GetSystem(0)->GetBarline(false)->MergeBarsWithUndo(manager(), false));
+       }},
+      {"split a bar before the decrescendo starts",
+       [&] { ASSERT_NE(A().GetSystem(1)->SplitAt(2000, manager()), nullptr); }},
+  };
+  for (const Case& c : cases) {
+    Check(c.name, [&] {
+      c.edit();
+      ExpectSegmentsInTheirMeasures();
+      EXPECT_EQ(S(2).GetSpanners().size(), 1u);
+      EXPECT_EQ(S(4).GetSpanners().size(), 2u);
+    });
+    ExpectSegmentsInTheirMeasures();
+  }
 }
 
 TEST_F(SpannerEdit, MovingASpannerToAnotherStaffIsUndoneUnderItsId) {

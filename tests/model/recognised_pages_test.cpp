@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "model/text_style_mgr.h"
+#include "notation/hairpin_chunk.h"
+#include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/trill_chunk.h"
@@ -368,11 +370,14 @@ TEST_F(RecognisedPagesTest, CourtesyBarsJoinTheBarBefore) {
     const char* name;
     bool timeInBar, keyInBar, keyInNext;
     int bars;
+    bool hairpinEndsInBar = false;
   } cases[] = {
       {"a courtesy time signature", true, false, false, 2},
       {"a courtesy key signature", false, true, false, 2},
       {"an empty bar before a key change", false, false, true, 2},
       {"an empty bar", false, false, false, 3},
+      // The hairpin read up to the line's end: its end marker moves first.
+      {"a courtesy key signature where a hairpin ends", false, true, false, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -384,9 +389,19 @@ TEST_F(RecognisedPagesTest, CourtesyBarsJoinTheBarBefore) {
     if (c.timeInBar) manager.GetSystem(1)->ChangeTimeSignature(ops, 3, 4);
     if (c.keyInBar) manager.GetSystem(1)->GetMeasure(0)->ChangeKeySignature(ops, 2, CKeySignatureChunk::kFlats, false);
     if (c.keyInNext) manager.GetSystem(2)->GetMeasure(0)->ChangeKeySignature(ops, 2, CKeySignatureChunk::kFlats, false);
+    if (c.hairpinEndsInBar)
+      ASSERT_NE(CreateHairpinWithUndo(ops, manager.GetSystem(0)->GetMeasure(0), 0x2000,
+                                      manager.GetSystem(1)->GetMeasure(0), 0x1000, 0),
+                nullptr);
     manager.GetSystem(1)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kDouble);
     manager.JoinCourtesyBars(ops);
     ASSERT_EQ(manager.GetSystemCount(), c.bars);
+    if (c.hairpinEndsInBar) {
+      const CStaff& staff = *manager.GetStaff(0);
+      ASSERT_EQ(staff.GetSpanners().size(), 1u);
+      EXPECT_EQ(staff.GetSpanners()[0]->GetEndMarker()->GetMeasure(),
+                manager.GetSystem(0)->GetMeasure(0));
+    }
     test::ExpectConsistent(manager);
     if (c.bars == 2) {
       // The line's double barline now stands before the bar of notes.

@@ -11,13 +11,15 @@
 // The job: a part header named after the first file, then the pages in
 // order. Per page: title, seconds, staves, bars and notes found; then the
 // run's figures.
-// Exit status: 0 written; 1 no page was recognised; 2 usage error, an image
-// that cannot be read, or OUT that could not be written.
+// Exit status: 0 written; 1 no page was recognised, or the run broke off
+// (with the reason); 2 usage error, an image that cannot be read, or OUT
+// that could not be written.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -189,14 +191,11 @@ class CConsoleRecogHost : public IRecogHost {
   int m_pagesDone = 0;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::optional<TOptions> options = ParseArguments(argc, argv);
-  if (!options) return Usage();
-  const std::optional<SaveType> type = OutputType(options->out);
+int Recognise(const TOptions& options) {
+  const std::optional<SaveType> type = OutputType(options.out);
   if (!type) {
-    std::fprintf(stderr, "recognise: %s: no format is written for this extension\n", options->out.c_str());
+    std::fprintf(stderr, "recognise: %s: no format is written for this extension\n",
+                 options.out.c_str());
     return kExitUsage;
   }
   CNotevanderSubsystems().RegisterDocumentFormats();
@@ -206,20 +205,21 @@ int main(int argc, char** argv) {
   });
 
   TRecognitionJob job;
-  job.entries.push_back({ScanTitle(options->images.front()), 0, true});
-  for (const std::string& image : options->images) {
+  job.entries.push_back({ScanTitle(options.images.front()), 0, true});
+  for (const std::string& image : options.images) {
     const std::string file = ImageFile(image);
     int count = 0;
     if (file.empty() || nv::CountImageFilePages(file, &count) != 0 || count <= 0) {
       std::fprintf(stderr, "recognise: %s: the image cannot be read\n", image.c_str());
       return kExitUsage;
     }
-    if (options->page > count) {
-      std::fprintf(stderr, "recognise: %s has %d page(s), not %d\n", image.c_str(), count, options->page);
+    if (options.page > count) {
+      std::fprintf(stderr, "recognise: %s has %d page(s), not %d\n", image.c_str(), count,
+                   options.page);
       return kExitUsage;
     }
     for (int page = 1; page <= count; ++page)
-      if (options->page == 0 || page == options->page) job.entries.push_back({file, page, false});
+      if (options.page == 0 || page == options.page) job.entries.push_back({file, page, false});
   }
   std::unique_ptr<CRecogList> list = MakeRecogList(job);
   if (LoadRecognitionImages(*list) != job.TotalUnits()) {
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
   CNotevander4Doc document;
   CConsoleRecogHost host;
   TRecogOptions recognitionOptions = CNotevander4Doc::CurrentRecognitionOptions();
-  for (const auto& [id, value] : options->recognitionOptions) recognitionOptions.Set(id, value);
+  for (const auto& [id, value] : options.recognitionOptions) recognitionOptions.Set(id, value);
   const bool recognised = document.RecognizeAllPages(*list, host, recognitionOptions);
   list.reset();
   if (!recognised) {
@@ -243,9 +243,24 @@ int main(int argc, char** argv) {
               "smallest %d staves (%d, first on page %d)\n",
               figures.total2, figures.total1, figures.maximum, figures.maximumCompanion1, figures.maximumCompanion2,
               figures.minimum, figures.minimumCompanion1, figures.minimumCompanion2);
-  if (!document.SaveAsType(options->out, *type, true)) {
-    std::fprintf(stderr, "recognise: %s could not be written\n", options->out.c_str());
+  if (!document.SaveAsType(options.out, *type, true)) {
+    std::fprintf(stderr, "recognise: %s could not be written\n", options.out.c_str());
     return kExitUsage;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<TOptions> options = ParseArguments(argc, argv);
+  if (!options) return Usage();
+  // A failure that breaks off the run ends it with its reason, not with a
+  // signal.
+  try {
+    return Recognise(*options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "recognise: the recognition broke off: %s\n", error.what());
+    return kExitNothingRecognised;
+  }
 }

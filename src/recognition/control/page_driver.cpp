@@ -4,6 +4,7 @@
 // search, the symbol pass, the page closed, every buffer freed.
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "history/option_ids.h"
@@ -94,6 +95,10 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
         }
       } catch (const std::bad_alloc&) {
         Report(IDS_MEMORY, 0, MB_ICONERROR);
+      } catch (const std::exception& error) {
+        // Whatever else breaks on this page fails this page alone, with
+        // what broke as its reason.
+        Report(0, IDS_CAPTION_ERROR, MB_ICONERROR, error.what());
       } catch (const CLocExc&) {
       } catch (const CLocExc*) {
       } catch (const CLocExc_BadNum&) {

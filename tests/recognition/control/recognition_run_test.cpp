@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "history/option_ids.h"
@@ -64,7 +67,9 @@ class CTestHost : public IRecogHost {
     failures.push_back(text + " | " + caption);
     return !cancelAtFailure;
   }
-  void ShowMessages(const TRecogMessages&) override {}
+  void ShowMessages(const TRecogMessages& shown) override {
+    for (const TRecogMessage& message : shown) messages.push_back(message.text);
+  }
   void PageRecognised(const std::string& title, double, int staves, const CScoreBuilder&) override {
     recognised.push_back(title + " " + std::to_string(staves));
   }
@@ -75,7 +80,22 @@ class CTestHost : public IRecogHost {
   bool cancelAtFailure = false;
   std::vector<std::pair<int, int>> asked;
   std::vector<std::string> failures;
+  std::vector<std::string> messages;
   std::vector<std::string> recognised;
+};
+
+// A worker's progress row whose steps break while it reports a page of
+// the file, as a stage that throws on what it meets there.
+class CBreakingRow : public CCountingProgress {
+ public:
+  explicit CBreakingRow(std::string file) : m_file(std::move(file)) {}
+  void Step(int steps) override {
+    CCountingProgress::Step(steps);
+    if (status.starts_with(m_file + ", p. ")) throw std::length_error("a stage broke");
+  }
+
+ private:
+  std::string m_file;
 };
 
 class RecognitionRunTest : public test::ScratchDirTest {
@@ -242,6 +262,41 @@ TEST_F(RecognitionRunTest, FailedPagesAreDroppedAndCancelEndsTheRun) {
     ASSERT_EQ(host.failures.size(), c.failures);
     EXPECT_EQ(host.failures.front(), "Recognition failed for page empty.tif, p. 1 | WARNING");
     EXPECT_EQ(host.aborted, c.cancel);
+  }
+}
+
+TEST_F(RecognitionRunTest, APageThatBreaksAStageFailsAlone) {
+  TImagePtr good = test::DrawKnownBarsPage();
+  const std::string g = Save("good.tif", good.get()), b = Save("broken.tif", good.get());
+  const std::string failure = "Recognition failed for page broken.tif, p. 1 | WARNING";
+  struct Case {
+    std::vector<std::string> job;
+    bool merged;
+    std::vector<std::vector<std::string>> parts;
+    int ended;
+  };
+  const Case cases[] = {
+      // The broken page leaves nothing of itself in the score, and the
+      // worker goes on with the next page.
+      {{g, b, g}, true, {{"good.tif", "good.tif"}}, 2},
+      // A run of broken pages alone merges nothing and says so (the console
+      // tool ends with status 1 then), each page with its own reason.
+      {{b, b}, false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.job.size() << " pages");
+    target_ = std::make_unique<CScore>();
+    target_->SetDocument(&document_);
+    job_.RemoveAll();
+    Job(c.job);
+    CTestHost host(1);
+    host.rows[0] = std::make_unique<CBreakingRow>("broken.tif");
+    EXPECT_EQ(Run(host), c.merged);
+    EXPECT_EQ(PartPages(), c.parts);
+    const auto broken = static_cast<size_t>(std::count(c.job.begin(), c.job.end(), b));
+    EXPECT_EQ(host.failures, std::vector<std::string>(broken, failure));
+    EXPECT_EQ(host.messages, std::vector<std::string>(broken, "a stage broke"));
+    EXPECT_EQ(statistics_.pagesEnded, c.ended);
   }
 }
 
