@@ -135,14 +135,14 @@ void CSymbolPainter::DrawAccelerandoWord(int32_t x, uint32_t positionWord, int32
   });
 }
 
-void CSymbolPainter::DrawPedalBracket(int32_t start, int32_t left, int32_t right, int32_t end,
+void CSymbolPainter::DrawPedalLine(int32_t start, int32_t left, int32_t right, int32_t end,
                                       uint32_t base, uint32_t top) {
   WithCurves([&](CCurvePainter& curves) {
     curves.DrawPedalBracket(start, left, right, end, base, top);
   });
 }
 
-void CSymbolPainter::DrawPedalBracketWithChanges(int32_t start, int32_t left, int32_t right,
+void CSymbolPainter::DrawPedalBracket(int32_t start, int32_t left, int32_t right,
                                                  int32_t end, uint32_t base, uint32_t top,
                                                  const int32_t* changeOffsets,
                                                  int32_t changeCount) {
