@@ -329,7 +329,7 @@ void CLongPedalChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item
       if (!step->IsFirstStep() && !step->IsLastStep())
         changes.push_back(step->GetStepX() - GetStartX());
     painter.DrawPedalBracket(x0, item.left, item.right, x3, base, top, changes.data(),
-                                        static_cast<int32_t>(changes.size()));
+                             static_cast<int32_t>(changes.size()));
   }
   painter.PopDrawState(1);
 }

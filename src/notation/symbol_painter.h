@@ -124,8 +124,8 @@ class ISymbolPainter {
   // A plain pedal line from start to end between the base and top position
   // words: down the press stroke at start, across to the top at end and down
   // the release stroke there; clipped to left..right.
-  virtual void DrawPedalLine(int32_t start, int32_t left, int32_t right, int32_t end,
-                             uint32_t base, uint32_t top) = 0;
+  virtual void DrawPedalLine(int32_t start, int32_t left, int32_t right, int32_t end, uint32_t base,
+                             uint32_t top) = 0;
   // A pedal bracket: down at start, along the base with a release-and-press
   // notch at each change offset (layout units from left), up at end.
   virtual void DrawPedalBracket(int32_t start, int32_t left, int32_t right, int32_t end,
