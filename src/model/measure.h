@@ -261,6 +261,10 @@ class CMeasure : public CScoreObject {
   // Gives every event its time in the bar and the measure its duration,
   // places the grace events unless skipGrace, and answers CheckTiming.
   bool ComputeTiming(bool skipGrace);
+  // True while a time-addressed insertion gives its new chunk its dots:
+  // the events placed so far stand at their own times, with gaps that the
+  // rests written later fill, and a re-timing now would close them.
+  bool IsTimingHeld() const { return m_timingHeld; }
   // Grace events before the beat (shortening the notes before them) or on
   // the beat (delaying the notes after them), as the document's grace-note
   // option says.
@@ -471,6 +475,9 @@ class CMeasure : public CScoreObject {
   void CollectObjects(ScoreObjectList& list) override;
 
  private:
+  // The dots of a chunk a time-addressed insertion made, the bar's timing
+  // held.
+  void GiveInsertedDots(COperationManager& manager, CDurationChunk& chunk, int32_t dots);
   // The chunks a writer lists, in order.
   std::vector<const CMeasureChunk*> ChunksToWrite(const CVazWriter& writer) const;
   // Whether a clef of this measure stands at the start.
@@ -504,6 +511,7 @@ class CMeasure : public CScoreObject {
   std::vector<CMeasureChunk*> m_chunks;
   std::vector<CVisitingVe*> m_visitors;
   bool m_updatingPitches = false;
+  bool m_timingHeld = false;
   // During a load: the chunk ids of the record, each linked once and found
   // in logarithmic time however long a damaged list is (see TakeUnlinkedChunkId).
   std::vector<uint64_t> m_unlinkedChunkIds;

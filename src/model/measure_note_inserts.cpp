@@ -70,7 +70,7 @@ CNoteChunk* CMeasure::InsertNoteAtScoreTime(COperationManager& manager, int32_t 
   } else {
     stem = InsertStemWithUndo(manager, ve, voice, code);
     if (!stem) return nullptr;
-    if (dots > 0) stem->SetDotsWithUndo(manager, dots, false);
+    if (dots > 0) GiveInsertedDots(manager, *stem, dots);
   }
   CNoteChunk* head = InsertNoteHeadWithUndo(manager, stem, kNewHeadPitch);
   if (head) head->SpellChainForKey(key, manager);

@@ -352,7 +352,7 @@ CDurationChunk* CMeasure::InsertRestAtTime(COperationManager& manager, double fr
   CVerticalEventChunk* ve = FindOrInsertEventAtFraction(manager, fraction, /*fromEnd=*/false);
   if (!ve || ve->GetVoiceChunk(voice)) return nullptr;
   CDurationChunk* rest = InsertRestWithUndo(manager, ve, voice, code);
-  if (rest && dots > 0) rest->SetDotsWithUndo(manager, dots, false);
+  if (rest && dots > 0) GiveInsertedDots(manager, *rest, dots);
   return rest;
 }
 
@@ -365,8 +365,15 @@ CDurationChunk* CMeasure::InsertRestAtScoreTime(COperationManager& manager, Scor
   CVerticalEventChunk* ve = FindOrInsertEventAtScoreTime(manager, time, /*fromEnd=*/false);
   if (!ve || ve->GetVoiceChunk(voice)) return nullptr;
   CDurationChunk* rest = InsertRestWithUndo(manager, ve, voice, code);
-  if (rest && dots > 0) rest->SetDotsWithUndo(manager, dots, false);
+  if (rest && dots > 0) GiveInsertedDots(manager, *rest, dots);
   return rest;
+}
+
+void CMeasure::GiveInsertedDots(COperationManager& manager, CDurationChunk& chunk, int32_t dots) {
+  const bool held = m_timingHeld;
+  m_timingHeld = true;
+  chunk.SetDotsWithUndo(manager, dots, false);
+  m_timingHeld = held;
 }
 
 CDurationChunk* CMeasure::AddWholeRest(COperationManager& manager) {

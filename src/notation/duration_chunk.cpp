@@ -255,7 +255,10 @@ void CDurationChunk::SetDots(int32_t dots) {
   // A two-note tremolo partner follows (and stops here, the values agreeing).
   if (CDurationChunk* partner = GetLongTremoloPartner(); partner && partner->m_dots != dots)
     partner->SetDots(dots);
-  // The measure re-times its content here once measures are timed.
+  // A dot lengthens the chunk: the events after it in its bar move, and the
+  // bar's MIDI follows, whether or not automatic spacing runs afterwards.
+  if (CMeasure* measure = GetMeasure(); measure && !measure->IsTimingHeld())
+    measure->ComputeTiming(false);
 }
 
 void CDurationChunk::Relayout() {

@@ -322,14 +322,14 @@ void CLongPedalChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item
   const uint32_t base = line->GetBasePitch();
   const uint32_t top = base + static_cast<uint32_t>(line->GetExtraValue());
   if (line->GetKind() == CLongPedalChunkData::kPlainLine) {
-    painter.DrawPedalBracket(x0, item.left, item.right, x3, base, top);
+    painter.DrawPedalLine(x0, item.left, item.right, x3, base, top);
   } else {
     std::vector<int32_t> changes;
     for (const CLongPedalStepChunk* step : m_steps)
       if (!step->IsFirstStep() && !step->IsLastStep())
         changes.push_back(step->GetStepX() - GetStartX());
-    painter.DrawPedalBracketWithChanges(x0, item.left, item.right, x3, base, top, changes.data(),
-                                        static_cast<int32_t>(changes.size()));
+    painter.DrawPedalBracket(x0, item.left, item.right, x3, base, top, changes.data(),
+                             static_cast<int32_t>(changes.size()));
   }
   painter.PopDrawState(1);
 }

@@ -121,15 +121,16 @@ class ISymbolPainter {
   virtual void DrawTremoloBeams(int32_t count, int32_t length, int32_t rise, int32_t x,
                                 int32_t left, int32_t right, uint32_t positionWord,
                                 bool upward) = 0;
-  // A pedal line from start to end between the base and top position
-  // words: down at start, along the base, up at end; clipped to left..right.
+  // A plain pedal line from start to end between the base and top position
+  // words: down the press stroke at start, across to the top at end and down
+  // the release stroke there; clipped to left..right.
+  virtual void DrawPedalLine(int32_t start, int32_t left, int32_t right, int32_t end, uint32_t base,
+                             uint32_t top) = 0;
+  // A pedal bracket: down at start, along the base with a release-and-press
+  // notch at each change offset (layout units from left), up at end.
   virtual void DrawPedalBracket(int32_t start, int32_t left, int32_t right, int32_t end,
-                                uint32_t base, uint32_t top) = 0;
-  // The same with a release-and-press notch at each change offset (layout
-  // units from left).
-  virtual void DrawPedalBracketWithChanges(int32_t start, int32_t left, int32_t right, int32_t end,
-                                           uint32_t base, uint32_t top,
-                                           const int32_t* changeOffsets, int32_t changeCount) = 0;
+                                uint32_t base, uint32_t top, const int32_t* changeOffsets,
+                                int32_t changeCount) = 0;
   // Beam bars: count parallel bars from x1 to x2 on the line through
   // (originX, startHeight) that rises by rise over totalWidth, each a
   // filled parallelogram (187 position units thick, 93 for grace beams),

@@ -302,7 +302,18 @@ void CCurvePainter::DrawGlissando(int32_t x1, uint32_t position1, int32_t x2, ui
 
 void CCurvePainter::DrawPedalBracket(int32_t xStart, int32_t clipLeft, int32_t clipRight,
                                      int32_t xEnd, uint32_t position1, uint32_t position2) {
-  DrawPedalBracketWithChanges(xStart, clipLeft, clipRight, xEnd, position1, position2, {});
+  if (!m_dc) return;
+  const int32_t y1 = m_staff.PositionWordToY(position1);
+  const int32_t y2 = m_staff.PositionWordToY(position2);
+  Clip(m_staff.ToDeviceX(clipLeft) - 1, m_staff.ToDeviceX(clipRight) + 1, std::min(y1, y2) - 1,
+       std::max(y1, y2) + 1);
+  const int32_t xs = m_staff.ToDeviceX(xStart);
+  const int32_t xe = m_staff.ToDeviceX(xEnd);
+  m_dc->MoveTo(xs, y2);
+  m_dc->LineTo(xs, y1);
+  m_dc->LineTo(xe, y2);
+  m_dc->LineTo(xe, y1);
+  Unclip();
 }
 
 void CCurvePainter::DrawPedalBracketWithChanges(int32_t xStart, int32_t clipLeft,

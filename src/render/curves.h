@@ -86,11 +86,13 @@ class CCurvePainter {
                    bool crescendo, uint32_t position1, uint32_t position2);
   void DrawGlissando(int32_t x1, uint32_t position1, int32_t x2, uint32_t position2,
                      int32_t clipLeft, int32_t clipRight);
-  // A bracket under the pedalled stretch: hooks at both ends from the line
-  // at position 1 to position 2.
+  // A plain pedal line: from position 2 down to position 1 at the start,
+  // across to position 2 at the end, and down to position 1 there.
   void DrawPedalBracket(int32_t xStart, int32_t clipLeft, int32_t clipRight, int32_t xEnd,
                         uint32_t position1, uint32_t position2);
-  // The same with a notch at each pedal change (layout offsets from clip left).
+  // A bracket under the pedalled stretch, hooks at both ends from the line at
+  // position 1 to position 2, with a notch at each pedal change (layout
+  // offsets from clip left).
   void DrawPedalBracketWithChanges(int32_t xStart, int32_t clipLeft, int32_t clipRight,
                                    int32_t xEnd, uint32_t position1, uint32_t position2,
                                    const std::vector<int32_t>& changes);

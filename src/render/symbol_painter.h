@@ -259,11 +259,10 @@ class CSymbolPainter : public ISymbolPainter {
                            int32_t extentEnd) override;
   void DrawTremoloBeams(int32_t count, int32_t length, int32_t rise, int32_t x, int32_t left,
                         int32_t right, uint32_t positionWord, bool upward) override;
+  void DrawPedalLine(int32_t start, int32_t left, int32_t right, int32_t end, uint32_t base,
+                     uint32_t top) override;
   void DrawPedalBracket(int32_t start, int32_t left, int32_t right, int32_t end, uint32_t base,
-                        uint32_t top) override;
-  void DrawPedalBracketWithChanges(int32_t start, int32_t left, int32_t right, int32_t end,
-                                   uint32_t base, uint32_t top, const int32_t* changeOffsets,
-                                   int32_t changeCount) override;
+                        uint32_t top, const int32_t* changeOffsets, int32_t changeCount) override;
   void DrawBeamBars(int32_t count, int32_t totalWidth, int32_t rise, int32_t originX, int32_t x1,
                     int32_t x2, int32_t startHeight, bool below, bool grace) override;
   void DrawTupletMark(int32_t x0, int32_t startHeight, int32_t left, int32_t right, int32_t x1,

@@ -135,17 +135,16 @@ void CSymbolPainter::DrawAccelerandoWord(int32_t x, uint32_t positionWord, int32
   });
 }
 
-void CSymbolPainter::DrawPedalBracket(int32_t start, int32_t left, int32_t right, int32_t end,
-                                      uint32_t base, uint32_t top) {
+void CSymbolPainter::DrawPedalLine(int32_t start, int32_t left, int32_t right, int32_t end,
+                                   uint32_t base, uint32_t top) {
   WithCurves([&](CCurvePainter& curves) {
     curves.DrawPedalBracket(start, left, right, end, base, top);
   });
 }
 
-void CSymbolPainter::DrawPedalBracketWithChanges(int32_t start, int32_t left, int32_t right,
-                                                 int32_t end, uint32_t base, uint32_t top,
-                                                 const int32_t* changeOffsets,
-                                                 int32_t changeCount) {
+void CSymbolPainter::DrawPedalBracket(int32_t start, int32_t left, int32_t right, int32_t end,
+                                      uint32_t base, uint32_t top, const int32_t* changeOffsets,
+                                      int32_t changeCount) {
   std::vector<int32_t> changes;
   if (changeOffsets && changeCount > 0) changes.assign(changeOffsets, changeOffsets + changeCount);
   WithCurves([&](CCurvePainter& curves) {

@@ -233,19 +233,34 @@ TEST(Curves, HairpinsOpenTowardTheEndForCrescendoAndTowardTheStartOtherwise) {
   }
 }
 
-TEST(Curves, PedalBracketsRunAlongTheirLineBetweenHooks) {
+TEST(Curves, PedalLinesCrossFromPressToReleaseAndBracketsRunAlongTheirBase) {
   const int s = 16;
+  const int y1 = 100 + 12 * s / 2, y2 = 100 + 10 * s / 2;
+  // The plain line: a press stroke at the start, a diagonal up to the top at
+  // the end and the release stroke down from there; nothing along the base.
   const QImage plain = Curves(s, [](CCurvePainter& c, CDC&) {
     c.DrawPedalBracket(20, 0, 200, 180, Steps(-12), Steps(-10));
   });
-  const int y1 = 100 + 12 * s / 2, y2 = 100 + 10 * s / 2;
-  for (int x : {30, 100, 170}) {
-    EXPECT_TRUE(Ink(plain, x, y1)) << x;
-    EXPECT_EQ(ColumnRuns(plain, x).size(), 1u) << x;
-  }
   EXPECT_EQ(ColumnRuns(plain, 20).front(), std::make_pair(y2, y1 - y2 + 1));
-  EXPECT_TRUE(Ink(plain, 180, y2 + 1));
-  // A change notches the line half way up at its offset.
+  EXPECT_EQ(ColumnRuns(plain, 180).front().first, y2);
+  EXPECT_GE(ColumnRuns(plain, 180).front().second, y1 - y2);
+  for (int x : {60, 100, 140}) {
+    ASSERT_EQ(ColumnRuns(plain, x).size(), 1u) << x;
+    const int expected = y1 + (y2 - y1) * (x - 20) / 160;
+    EXPECT_NEAR(ColumnRuns(plain, x).front().first, expected, 2) << x;
+    EXPECT_FALSE(Ink(plain, x, y1)) << x;
+  }
+  // The bracket runs along the base between its hooks, notched half way up
+  // at each change.
+  const QImage bracket = Curves(s, [](CCurvePainter& c, CDC&) {
+    c.DrawPedalBracketWithChanges(20, 0, 200, 180, Steps(-12), Steps(-10), {});
+  });
+  for (int x : {30, 100, 170}) {
+    EXPECT_TRUE(Ink(bracket, x, y1)) << x;
+    EXPECT_EQ(ColumnRuns(bracket, x).size(), 1u) << x;
+  }
+  EXPECT_EQ(ColumnRuns(bracket, 20).front(), std::make_pair(y2, y1 - y2 + 1));
+  EXPECT_TRUE(Ink(bracket, 180, y2 + 1));
   const QImage changed = Curves(s, [](CCurvePainter& c, CDC&) {
     c.DrawPedalBracketWithChanges(20, 0, 200, 180, Steps(-12), Steps(-10), {100});
   });

@@ -200,15 +200,14 @@ struct CRecordingPainter : ISymbolPainter {
                     std::to_string(left) + ".." + std::to_string(right) + " at " +
                     std::to_string(word) + (upward ? " upward" : " downward"));
   }
-  void DrawPedalBracket(int32_t start, int32_t left, int32_t right, int32_t end, uint32_t base,
-                        uint32_t top) override {
+  void DrawPedalLine(int32_t start, int32_t left, int32_t right, int32_t end, uint32_t base,
+                     uint32_t top) override {
     calls.push_back("pedal " + std::to_string(start) + ".." + std::to_string(end) + " in " +
                     std::to_string(left) + ".." + std::to_string(right) + " " +
                     std::to_string(base) + ".." + std::to_string(top));
   }
-  void DrawPedalBracketWithChanges(int32_t start, int32_t left, int32_t right, int32_t end,
-                                   uint32_t base, uint32_t top, const int32_t* changes,
-                                   int32_t changeCount) override {
+  void DrawPedalBracket(int32_t start, int32_t left, int32_t right, int32_t end, uint32_t base,
+                        uint32_t top, const int32_t* changes, int32_t changeCount) override {
     std::string line = "pedal " + std::to_string(start) + ".." + std::to_string(end) + " in " +
                        std::to_string(left) + ".." + std::to_string(right) + " " +
                        std::to_string(base) + ".." + std::to_string(top) + " changes";

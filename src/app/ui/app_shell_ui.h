@@ -30,7 +30,7 @@ class CAppShellUi : public IAppShell {
   std::string BrowseForFolder(const std::string& title) override;
   bool ShowOpenFileDialog(TOpenFileDialogRequest& request) override;
   bool ShowSaveFileDialog(TSaveFileDialogRequest& request) override;
-  // Score documents have windows; MIDI and image documents not yet.
+  // Score, image and MIDI documents (overview and piano roll) have windows.
   bool CanShowDocumentKind(uint32_t kind) const override;
   void OnDocumentTitleChanged(CDocument& document) override;
   void OnDocumentOpened(CMultiExtDocTemplate& docTemplate, CDocument& document) override;

@@ -351,13 +351,24 @@ void CMusicXmlWriter::WriteLyrics(const CVerticalEventChunk& event) {
     m_xml->StartElement("lyric", false, true);
     m_xml->AddIntAttribute("number", verse + 1);
     m_xml->CloseStartTag();
+    // A note under a melisma carries only the extender: written as text,
+    // the "_" would be sung as a syllable.
+    if (lyric.IsExtenderOnly()) {
+      m_xml->AddEmptyElement("extend", {});
+      m_xml->EndElement();
+      continue;
+    }
     const auto found = m_lyricContinues.find(verse);
     const bool previous = found != m_lyricContinues.end() && found->second;
-    const bool continues = lyric.separator != ' ';
+    // An extender line ends its word (the syllable is held, not joined to
+    // the next one); only a hyphen carries the word on.
+    const bool extended = lyric.separator == '_';
+    const bool continues = lyric.separator != ' ' && !extended;
     m_lyricContinues[verse] = continues;
     m_xml->AddTextElement(
         "syllabic", previous ? (continues ? "middle" : "end") : (continues ? "begin" : "single"));
     m_xml->AddTextElement("text", lyric.text);
+    if (extended) m_xml->AddEmptyElement("extend", {});
     m_xml->EndElement();
   }
 }

@@ -171,10 +171,8 @@ void CMidiFileWriter::WriteStep(const TPlayEventRef& position, int32_t time,
     EndPendingNotes(pending, time);
     return;
   }
-  // For notation programs the events that note groups generated stay out
-  // (ShouldWrite). Note groups do not render into the model yet, so every
-  // event it holds is its own and is written; this is the one place where
-  // their events drop out once they do.
+  // For notation programs the notes a note group generated stay out
+  // (ShouldWrite): the file keeps the written notes, not their rendering.
   if (!event->ShouldWrite(m_forNotation)) return;
   if (IsEndOfTrackMeta(*event)) {
     m_chunk.endTime = std::max(m_chunk.endTime, time);

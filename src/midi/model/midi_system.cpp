@@ -5,6 +5,7 @@
 
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_event_factory.h"
 #include "midi/model/midi_id_replay.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_meta_events.h"
@@ -216,6 +217,7 @@ void CMidiSystem::SetNominalLength(bool nominal) {
   if (IsNominalLength() == nominal) return;
   m_nominalLength = nominal ? 1 : 0;
   UpdateStartTimes();
+  MarkAllChanged();
 }
 
 void CMidiSystem::UpdateStartTimes() {
@@ -362,6 +364,31 @@ void CMidiSystem::RemoveKeySignature(int32_t trackIndex) {
   CMidiMetaKeySignature* event = GetKeySignatureEvent(trackIndex);
   if (event && event->GetMeasure() && event->GetMeasure()->GetSystem() == this)
     event->DetachFromMeasure(event->GetMeasure(), true);
+}
+
+bool CMidiSystem::ChangeTempo(COperationManager& manager, int32_t microsecondsPerQuarter) {
+  CMidi* midi = m_pPart ? m_pPart->GetMidi() : nullptr;
+  if (!midi || microsecondsPerQuarter <= 0) return false;
+  if (auto* tempo = dynamic_cast<CMidiTempo*>(midi->FindTempoEvent(m_start + 1)))
+    return tempo->ChangeTempo(manager, microsecondsPerQuarter);
+  auto* inserted = dynamic_cast<CMidiTempo*>(
+      InsertMidiEventInMeasure(manager, GetFirstMeasure(), 0, st::kMeta, mt::kTempo));
+  if (!inserted) return false;
+  inserted->ChangeTempo(manager, microsecondsPerQuarter);
+  return true;
+}
+
+bool CMidiSystem::HasMultiRest() const {
+  const CSystem* bar = GetScoreBar();
+  return bar && bar->GetMeasureCount() > 0;
+}
+
+void CMidiSystem::SetMultiRest(COperationManager& manager, int32_t count) {
+  if (CSystem* bar = GetScoreBar()) bar->InsertMultiRest(manager, count);
+}
+
+void CMidiSystem::ClearMultiRest(COperationManager& manager) {
+  if (HasMultiRest()) SetMultiRest(manager, 0);
 }
 
 void CMidiSystem::ChangeKeySignatureAll(COperationManager& manager, int32_t key, bool minor) {

@@ -93,6 +93,7 @@ class CMidiSystem : public CMidiObject, public ILinkedItem {
 
   // A value below 1 counts as 1; the following bars move.
   void SetBarCount(int32_t count);
+  // Re-renders the bar, whose length may follow its content now.
   void SetNominalLength(bool nominal);
   // From this bar on, each start is the previous bar's start plus its
   // length.
@@ -127,6 +128,18 @@ class CMidiSystem : public CMidiObject, public ILinkedItem {
   void SetKeySignature(int32_t trackIndex, int32_t key, bool minor);
   void RemoveKeySignature(int32_t trackIndex);
   void ChangeKeySignatureAll(COperationManager& manager, int32_t key, bool minor);
+
+  // --- Tempo and multi-measure rests, both held elsewhere
+  // Undoable: the tempo in effect at the bar's start takes the value (a
+  // score tempo mark or the default tempo through the score); with no tempo
+  // event yet, one is inserted at the start of the bar's first measure.
+  // False when nothing changes.
+  bool ChangeTempo(COperationManager& manager, int32_t microsecondsPerQuarter);
+  // The score twin's count of bars this bar stands for; no twin, no rest.
+  bool HasMultiRest() const;
+  // Through the score twin, in its own undo step; nothing without a twin.
+  void SetMultiRest(COperationManager& manager, int32_t count);
+  void ClearMultiRest(COperationManager& manager);
 
   // What the play order reads of the barline at the bar's start (start) or
   // end: the score twin's barline; a plain barline for a bar without twin,

@@ -184,7 +184,8 @@ class CLocStem {
   static int CountLedgerLinesAtHead(CLocPageLocalizer* localizer, const TStaveRecord& stave,
                                     const CLocStaveParams& params, double gap, const CRect& head, bool above,
                                     int expected);
-  // Accidentals left of the heads; none are recognised yet.
+  // Accidentals left of the heads, read by the engine's accidental
+  // classifier; the number found.
   int FindNoteheadMarks(const CLocStaveParams& params, int pass);
   void FindDots(const CLocStaveParams& params);
   // The articulation marks above and below the chord into `marks` and

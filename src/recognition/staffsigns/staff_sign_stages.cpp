@@ -1,6 +1,6 @@
 // The staff-sign stages of the symbol pass: clefs, key and time signatures,
-// their changes inside the staves, and guitar chord frames. The zones are
-// measured here; the recognisers find nothing until they are built.
+// their changes inside the staves, and guitar chord frames: each stage
+// measures its zone and hands it to its recogniser.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>

@@ -172,6 +172,12 @@ class MusicXmlFixture : public ::testing::Test {
     sharp->GetVe()->SetLyric(TLyric("le", '-', 0), 0);
     dotted->GetVe()->SetLyric(TLyric("lu<", ' ', 0), 0);
     last->GetVe()->SetLyric(TLyric("jah", ' ', 0), 0);
+    // Verse 2 holds extender lines: after a hyphenated syllable, alone under
+    // a melisma note, and after a one-syllable word.
+    chord->GetVe()->SetLyric(TLyric("lan", '-', 0), 1);
+    sharp->GetVe()->SetLyric(TLyric("terns", '_', 0), 1);
+    dotted->GetVe()->SetLyric(TLyric("_", ' ', 0), 1);
+    last->GetVe()->SetLyric(TLyric("we", '_', 0), 1);
 
     // Spanners begin just before their first event, as the editor places them.
     // Bar 2: an eighth triplet under a slur, a quarter, a half tied into bar 3.

@@ -24,7 +24,7 @@ TEST_F(MusicXmlNotesTest, NotesCarryTheirNotationsAndTime) {
           {"string(" + m + "[1]/attributes/divisions)", "12"},
           // The chord: three notes, the second and third with "chord", lyrics on the first only.
           {"count(" + m + "[1]/note[position()<=3]/chord)", "2"},
-          {"count(" + m + "[1]/note[position()<=3]/lyric)", "1"},
+          {"count(" + m + "[1]/note[position()<=3]/lyric)", "2"},
           {"count(" + m + "[1]/note[position()<=3]/notations/arpeggiate[@direction=\"down\"])",
            "3"},
           {"string(" + m + "[1]/note[1]/pitch/step)", "E"},
@@ -62,6 +62,17 @@ TEST_F(MusicXmlNotesTest, NotesCarryTheirNotationsAndTime) {
           {"string(" + m + "[1]/note[5]/lyric/text)", "lu<"},
           {"string(" + m + "[1]/note[7]/lyric/syllabic)", "single"},
           {"string(" + m + "[1]/note[7]/lyric/@number)", "1"},
+          {"count(" + m + "[1]/note/lyric[@number=\"1\"]/extend)", "0"},
+          // An extender ends its word with extend; a melisma note carries the
+          // extend alone.
+          {"string(" + m + "[1]/note[1]/lyric[@number=\"2\"]/syllabic)", "begin"},
+          {"string(" + m + "[1]/note[4]/lyric[@number=\"2\"]/syllabic)", "end"},
+          {"count(" + m + "[1]/note[4]/lyric[@number=\"2\"]/extend)", "1"},
+          {"count(" + m + "[1]/note[5]/lyric[@number=\"2\"]/*)", "1"},
+          {"count(" + m + "[1]/note[5]/lyric[@number=\"2\"]/extend)", "1"},
+          {"string(" + m + "[1]/note[7]/lyric[@number=\"2\"]/syllabic)", "single"},
+          {"string(" + m + "[1]/note[7]/lyric[@number=\"2\"]/text)", "we"},
+          {"count(" + m + "[1]/note[7]/lyric[@number=\"2\"]/extend)", "1"},
           // The triplet: 12 x 2 / 3 = 8 each, numbered start and stop, a slur over it.
           {"string(" + m + "[2]/note[1]/duration)", "4"},
           {"string(" + m + "[2]/note[1]/time-modification/actual-notes)", "3"},

@@ -174,6 +174,35 @@ TEST(TimeSignature, TheSameAsTheBarBeforeAddsNoEvent) {
   EXPECT_EQ(event->GetTime(), 0);
 }
 
+TEST(Tempo, ABarChangesTheTempoInEffectOrAddsOneAtItsStart) {
+  CMidiTestDocument doc;
+  CMidiPart* part = doc.AddPart(3);
+  CMidi* midi = part->GetMidi();
+  auto tempoAt = [&](int bar) {
+    auto* tempo =
+        dynamic_cast<CMidiTempo*>(midi->FindTempoEvent(part->GetSystem(bar)->GetStart() + 1));
+    return tempo ? tempo->GetMicroseconds() : 0;
+  };
+  ASSERT_EQ(tempoAt(1), 0);
+  doc.manager().Begin(1);
+  EXPECT_TRUE(part->GetSystem(1)->ChangeTempo(doc.manager(), 400000));
+  doc.manager().End();
+  EXPECT_EQ(tempoAt(0), 0);
+  EXPECT_EQ(tempoAt(1), 400000);
+  EXPECT_EQ(tempoAt(2), 400000);
+  // Bar 2 changes the tempo in effect there, bar 1's; the same value again
+  // changes nothing.
+  doc.manager().Begin(1);
+  EXPECT_TRUE(part->GetSystem(2)->ChangeTempo(doc.manager(), 300000));
+  EXPECT_FALSE(part->GetSystem(2)->ChangeTempo(doc.manager(), 300000));
+  doc.manager().End();
+  EXPECT_EQ(tempoAt(1), 300000);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(tempoAt(1), 400000);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  EXPECT_EQ(tempoAt(1), 0);
+}
+
 // Durations past the last bar run on with the last time signature both ways,
 // so that the two conversions stay inverse.
 TEST(Durations, BarsBeatsAndTicksRoundTrip) {

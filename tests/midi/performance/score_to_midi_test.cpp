@@ -487,8 +487,24 @@ TEST_F(IncrementalMidiTest, EachEditItsUndoAndItsRedoLeaveTheModelAsAFreshGenera
       {"controller",
        [&] { InsertControlEventWithUndo(manager, M(1), manager.NewObjectId(), 0, 0, 64, 127); }},
       {"insert a bar", [&] { Manager().InsertSystemUndoable(manager, 1, true); }},
+      // Without automatic spacing: the bar re-times itself.
+      {"a dot", [&] { b->SetDotsWithUndo(manager, 1, false); }},
+      {"bar length follows the content",
+       [&] { Manager().GetSystem(0)->SetParamUndoable(manager, CSystem::kParamNominalLength, 0); }},
   };
   ExpectEditsAsFresh(edits);
+}
+
+TEST_F(IncrementalMidiTest, ABarsMultiMeasureRestIsTheScoreBars) {
+  COperationManager& manager = *doc.GetOperationManager();
+  CMidiSystem* bar = midi.GetPart(0)->GetSystem(1);
+  EXPECT_FALSE(bar->HasMultiRest());
+  bar->SetMultiRest(manager, 2);
+  EXPECT_TRUE(bar->HasMultiRest());
+  EXPECT_EQ(Manager().GetSystem(1)->GetMeasureCount(), 2);
+  bar->ClearMultiRest(manager);
+  EXPECT_FALSE(bar->HasMultiRest());
+  EXPECT_EQ(Manager().GetSystem(1)->GetMeasureCount(), 0);
 }
 
 }  // namespace
