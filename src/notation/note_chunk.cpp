@@ -370,6 +370,30 @@ int32_t CNoteChunk::GetToolId() const {
   return 16409;  // "Cluster"
 }
 
+bool CNoteChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
+  using namespace chunk_tools;
+  constexpr int32_t kClusterTool = 16409, kTieTool = 16414, kArpeggioTool = 16556,
+                    kGlissandoTool = 16557;
+  // Sharp, Double Sharp, Flat, Double Flat, Natural.
+  const bool accidentalTool = toolId >= 16416 && toolId <= 16420;
+  // In Select mode a head answers for its accidental.
+  const bool secondary = (modeFlags & kSelectMode) != 0;
+  if ((extra & kSecondaryHit) && secondary) return true;
+  if (modeFlags & kInsertMode) {
+    if (accidentalTool) return true;
+    if (toolId == kTieTool) return CanTie();
+    if (toolId == kGlissandoTool) return CanGliss();
+    if (toolId == kArpeggioTool) return GetVe() && !GetVe()->GetArpeggio();
+  } else if (modeFlags & kDeleteByGroupMode) {
+    if (toolId == 0) return secondary;
+    if (toolId == kClusterTool || accidentalTool) return true;
+    if (toolId == kTieTool) return m_pTieOut != nullptr;
+    if (toolId == kGlissandoTool) return m_pGlissOut != nullptr;
+  }
+  return (modeFlags & kPropertiesMode) ||
+         ((modeFlags & kInsertMode) && (modeFlags & kNoActiveTool) && toolId == 0);
+}
+
 void CNoteChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t eventX, int32_t stemX,
                                     int32_t unit, std::vector<int32_t>& list) {
   const bool grace = m_pStem && m_pStem->IsGrace();
