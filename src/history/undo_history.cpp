@@ -14,9 +14,15 @@ void CUndoHistory::CountStepForAutosave() {
   if (m_pDocument && m_pDocument->GetScore()) m_pDocument->OnUndoStepCounted();
 }
 
+void CUndoHistory::TellCleanState() {
+  if (m_pDocument) m_pDocument->OnCleanStateChanged(IsClean());
+}
+
 void CUndoHistory::Push(std::unique_ptr<COperation> step) {
   if (!step) return;
   CountStepForAutosave();
+  // The saved state, undone and now overwritten, cannot come back.
+  if (m_clean != kNoClean && m_clean > m_current) m_clean = kNoClean;
   m_steps.resize(m_current);  // drops the redo tail
   m_steps.push_back(std::move(step));
   m_current = m_steps.size();
@@ -29,6 +35,7 @@ bool CUndoHistory::Undo() {
   if (!inverse) return false;
   inverse->Execute();
   --m_current;
+  TellCleanState();
   return true;
 }
 
@@ -37,6 +44,7 @@ bool CUndoHistory::Redo() {
   CountStepForAutosave();
   ++m_current;
   m_steps[m_current - 1]->Execute();
+  TellCleanState();
   return true;
 }
 

@@ -104,12 +104,34 @@ TEST_F(History, PushUndoAndRedoEachCountOneStepOnADocumentWithScore) {
   EXPECT_EQ(midiOnly.counted, 0);
 }
 
-TEST_F(History, UndoAndRedoLeaveTheModifiedFlagAlone) {
+// The document is unmodified exactly at the step where it was saved: undo
+// and redo tell it when they arrive there or leave it; a step pushed over
+// an undone saved step leaves no way back to it.
+TEST_F(History, TheModifiedFlagFollowsTheStepLastSaved) {
+  EXPECT_TRUE(history().IsClean());
   Step(1);
+  EXPECT_TRUE(doc.IsModified());
+  history().MarkClean();  // saved after step 1
   doc.SetModifiedFlag(false);
+  Step(2);
+  EXPECT_TRUE(doc.IsModified());
   history().Undo();
+  EXPECT_FALSE(doc.IsModified());
+  history().Undo();
+  EXPECT_TRUE(doc.IsModified());
   history().Redo();
   EXPECT_FALSE(doc.IsModified());
+  history().Undo();
+  Step(3);  // replaces the saved step 1
+  history().Undo();
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_FALSE(history().IsClean());
+  // Saved again here, then changed outside the history.
+  history().MarkClean();
+  history().ForgetClean();
+  Step(4);
+  history().Undo();
+  EXPECT_TRUE(doc.IsModified());
 }
 
 TEST_F(History, DeletedObjectComesBackUnderItsIdForEarlierSteps) {
