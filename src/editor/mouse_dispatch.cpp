@@ -127,6 +127,7 @@ const TPropertiesRow kDispatchPropertyDialogs[] = {
     {MakeTag("kysg"), true, &CScoreEditContext::EditKeySignatureProperties},
     {MakeTag("note"), true, &CScoreEditContext::EditDurationProperties},
     {MakeTag("rest"), true, &CScoreEditContext::EditDurationProperties},
+    {MakeTag("stem"), true, &CScoreEditContext::EditDurationProperties},
     {MakeTag("~slu"), true, &CScoreEditContext::EditSlurProperties},
     {MakeTag("temp"), true, &CScoreEditContext::EditTempoProperties},
     {MakeTag("tmsg"), true, &CScoreEditContext::EditTimeSignatureProperties},
@@ -332,6 +333,9 @@ bool CScoreEditContext::OnLButtonDown(CPoint device, uint32_t keys) {
       PasteAtTarget(m_pTouched->chunk, replace);
     else if (EnsurePositionCurrent() && m_pStaffLine)
       PasteAtPoint(ClickX(at), replace);
+    // One paste per Paste command: the next click acts with the tool the
+    // palettes show again.
+    Palettes().EndPaste();
   }
   if (mode & nv::edit_mode::kZoom) {
     m_dragState = kZoomDrag;
