@@ -26,7 +26,7 @@ class CUndoHistory {
 
   // Set by the owning document; null for a private history. Steps pushed,
   // undone and redone are counted for autosave only on a document that has a
-  // score.
+  // score, each once it is done.
   void SetDocument(IScoreDocument* document) { m_pDocument = document; }
   IScoreDocument* GetDocument() const { return m_pDocument; }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "history/operation.h"
@@ -102,6 +103,35 @@ TEST_F(History, PushUndoAndRedoEachCountOneStepOnADocumentWithScore) {
   manager.End();
   midiOnly.GetUndoHistory().Undo();
   EXPECT_EQ(midiOnly.counted, 0);
+}
+
+// A count may write the recovery copy: it comes after the step, so the copy
+// holds the state the push, undo or redo left, and its modified flag.
+TEST_F(History, EachStepIsCountedOnceItIsDone) {
+  int seenValue = -1;
+  bool seenModified = false;
+  doc.whenCounted = [&] {
+    seenValue = store.Value(1);
+    seenModified = doc.IsModified();
+  };
+  const struct {
+    const char* name;
+    std::function<void()> run;
+    int value;
+    bool modified;
+  } cases[] = {
+      {"push", [&] { Step(1); }, 1, true},
+      {"second push", [&] { Step(2); }, 2, true},
+      {"undo", [&] { history().Undo(); }, 1, true},
+      {"undo to the start", [&] { history().Undo(); }, 0, false},
+      {"redo", [&] { history().Redo(); }, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.run();
+    EXPECT_EQ(seenValue, c.value);
+    EXPECT_EQ(seenModified, c.modified);
+  }
 }
 
 // The document is unmodified exactly at the step where it was saved: undo
