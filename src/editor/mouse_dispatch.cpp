@@ -647,7 +647,11 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
   } else if (selected(16409)) {
     if (tag == tags::kStem) AddNoteHead(static_cast<CStemChunk&>(*chunk), PitchAt(point, true));
   } else if (InRanges(tool, kDispatchArticulationTools)) {
-    if (tag == tags::kStem) SetArticulation(static_cast<CStemChunk&>(*chunk), tool, placementAt());
+    // A head clicked takes the mark on its stem.
+    CStemChunk* stem = tag == tags::kStem   ? static_cast<CStemChunk*>(chunk)
+                       : tag == tags::kNote ? static_cast<CNoteChunk*>(chunk)->GetStem()
+                                            : nullptr;
+    if (stem) SetArticulation(*stem, tool, placementAt());
   } else if (tool >= 16564 && tool <= 16567) {
     if (tag == tags::kStem) SetTremolo(static_cast<CStemChunk&>(*chunk), tool - 16563);
   } else if (selected(16439)) {

@@ -370,6 +370,23 @@ int32_t CNoteChunk::GetToolId() const {
   return 16409;  // "Cluster"
 }
 
+namespace {
+// Staccato, Tenuto, Accent, Soft Accent, Mordents, Tremolo marks, Sforzati,
+// Turn and Bowings: the marks a click sets on the stem.
+struct TToolSpan {
+  int32_t first;
+  int32_t last;
+};
+constexpr TToolSpan kStemArticulationTools[] = {
+    {16434, 16435}, {16437, 16438}, {16441, 16446}, {16516, 16517}, {16548, 16550}};
+
+bool IsStemArticulationTool(int32_t toolId) {
+  for (const TToolSpan& span : kStemArticulationTools)
+    if (toolId >= span.first && toolId <= span.last) return true;
+  return false;
+}
+}  // namespace
+
 bool CNoteChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   using namespace chunk_tools;
   constexpr int32_t kClusterTool = 16409, kTieTool = 16414, kArpeggioTool = 16556,
@@ -381,6 +398,8 @@ bool CNoteChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra)
   if ((extra & kSecondaryHit) && secondary) return true;
   if (modeFlags & kInsertMode) {
     if (accidentalTool) return true;
+    // The articulations are the stem's, but a user aims them at the head.
+    if (IsStemArticulationTool(toolId)) return m_pStem != nullptr;
     if (toolId == kTieTool) return CanTie();
     if (toolId == kGlissandoTool) return CanGliss();
     if (toolId == kArpeggioTool) return GetVe() && !GetVe()->GetArpeggio();

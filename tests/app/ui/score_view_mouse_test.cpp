@@ -692,6 +692,18 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
          click(at);
          EXPECT_EQ(LastStep(), "Paste");
        }},
+      // A note clicked in; the Staccato tool clicked on its head marks the
+      // note, as a click on its stem does.
+      {"staccato-on-head", 2, [&] {
+         insertWith(kMouseQuarterTool);
+         const QPoint free = FreePointOnStaff();
+         click(free);
+         insertWith(16434);  // "Staccato"
+         const QPoint head = TouchingNear(free, tags::kNote);
+         ASSERT_FALSE(head.isNull());
+         click(head);
+         EXPECT_EQ(LastStep(), "Change articulation");
+       }},
   };
   for (const Replay& replay : replays) {
     SCOPED_TRACE(replay.name);
