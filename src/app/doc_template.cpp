@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/document.h"
 #include "platform/string_table.h"
@@ -21,6 +23,17 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
     return std::tolower(static_cast<unsigned char>(x)) ==
            std::tolower(static_cast<unsigned char>(y));
   });
+}
+
+bool NamesSameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  if (a == b) return true;
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  const std::filesystem::path first = std::filesystem::weakly_canonical(a, error);
+  if (error) return false;
+  const std::filesystem::path second = std::filesystem::weakly_canonical(b, error);
+  return !error && first == second;
 }
 
 }  // namespace nv
@@ -46,7 +59,7 @@ CMultiExtDocTemplate::Confidence CMultiExtDocTemplate::MatchDocType(const std::s
                                                                     CDocument*& match) const {
   match = nullptr;
   for (const auto& document : m_documents) {
-    if (nv::EqualsIgnoringCase(document->GetPathName(), path)) {
+    if (nv::NamesSameFile(document->GetPathName(), path)) {
       match = document.get();
       return kAlreadyOpen;
     }

@@ -34,7 +34,7 @@ class CMultiExtDocTemplate {
   bool CanCreateDocuments() const { return static_cast<bool>(m_factory); }
 
   // kAlreadyOpen with that document when one of this template's documents
-  // has the path (case ignored); kExtensionMatches when the path's extension
+  // is of that file (nv::NamesSameFile); kExtensionMatches when the path's extension
   // is one of the template's (case ignored); else kOtherFile.
   Confidence MatchDocType(const std::string& path, CDocument*& match) const;
 
@@ -71,4 +71,9 @@ namespace nv {
 // included; empty when there is none.
 std::string PathExtension(const std::string& path);
 bool EqualsIgnoringCase(const std::string& a, const std::string& b);
+// Whether two paths name one file: the same file on disk (through links,
+// "..", a relative path), or, where it does not exist (yet), the same
+// absolute path. Case counts: on this system Song.vaz and song.vaz are two
+// files.
+bool NamesSameFile(const std::string& a, const std::string& b);
 }  // namespace nv

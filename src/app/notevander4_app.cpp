@@ -350,11 +350,16 @@ CDocument* CNotevander4App::OpenDocumentFile(const std::string& path) {
   CMultiExtDocTemplate* docTemplate = FindTemplateForPath(path);
   if (!docTemplate) return nullptr;
   CDocument* open = nullptr;
-  if (docTemplate->MatchDocType(path, open) == CMultiExtDocTemplate::kAlreadyOpen &&
-      open->IsModified()) {
-    const std::string question =
-        nv::FormatPercentArgs(nv::LoadResString(kReloadQuestion), {open->GetPathName()});
-    if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+  if (docTemplate->MatchDocType(path, open) == CMultiExtDocTemplate::kAlreadyOpen) {
+    // A second document of one file would be a second, independent copy:
+    // whichever is saved last overwrites the other's work. The open one is
+    // shown instead, or, when it holds changes, read again if the user
+    // wants to drop them.
+    const bool reload = open->IsModified() &&
+                        AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(kReloadQuestion),
+                                                            {open->GetPathName()}),
+                                      MB_YESNO | MB_ICONQUESTION) == IDYES;
+    if (!reload) {
       m_shell.ActivateDocument(*open);
       return open;
     }

@@ -676,3 +676,11 @@ std::string DescribeUnreadRecords(const std::vector<TVazRecordHeader>& records) 
 }
 
 IPageImageLoader* CNotevander4Doc::GetPageImageLoader() const { return &CImagingPageLoader::Instance(); }
+
+void CNotevander4Doc::SetModifiedFlag(bool modified) {
+  CDocument::SetModifiedFlag(modified);
+  if (modified)
+    m_pUndoHistory->ForgetClean();
+  else
+    m_pUndoHistory->MarkClean();
+}

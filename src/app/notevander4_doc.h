@@ -235,7 +235,12 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   COperationManager* GetOperationManager() const override { return m_pOperationManager.get(); }
   // The imaging layer reads the parts' page images.
   IPageImageLoader* GetPageImageLoader() const override;
-  void SetModifiedFlag(bool modified = true) override { CDocument::SetModifiedFlag(modified); }
+  // Saved (or read), the document is clean at the present step of its undo
+  // history; marked modified from outside the history (an option, the page
+  // images), no undo makes it clean again.
+  void SetModifiedFlag(bool modified = true) override;
+  void OnStepDone() override { CDocument::SetModifiedFlag(true); }
+  void OnCleanStateChanged(bool clean) override { CDocument::SetModifiedFlag(!clean); }
   void OnUndoStepCounted() override { m_autosave.OnOperation(); }
   bool HasUnsavedChanges() const override { return IsModified(); }
   // The path, or the title of a document without one.

@@ -5,6 +5,7 @@
 
 #include "history/operation_manager.h"
 #include "model/measure.h"
+#include "model/measure_layout.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/score_clipboard.h"
@@ -12,6 +13,7 @@
 #include "model/system_manager.h"
 #include "notation/barline_chunk.h"
 #include "notation/duration_chunk.h"
+#include "notation/edit_mode_bits.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/measure_chunk.h"
 #include "notation/note_chunk.h"
@@ -66,10 +68,20 @@ bool PasteAtBarline(COperationManager& manager, CScoreClipboard& clipboard,
 }
 
 bool PasteAtMeasurePosition(COperationManager& manager, CScoreClipboard& clipboard,
-                            CMeasure& measure, MeasurePos position, bool replace) {
+                            CMeasure& measure, MeasurePos position, bool replace,
+                            uint32_t modeWord) {
   if (!clipboard.HasContent()) return false;
   manager.Begin(IDS_PASTE);
   clipboard.PasteAt(measure, position, manager, replace);
+  std::vector<CSystem*> bars;
+  for (CMeasure* target : clipboard.GetAssociations().TargetMeasures()) {
+    if (modeWord & nv::edit_mode::kAutoBeaming) TMeasureLayout::Refresh(*target, manager);
+    if (CSystem* bar = target->GetBar();
+        bar && std::find(bars.begin(), bars.end(), bar) == bars.end())
+      bars.push_back(bar);
+  }
+  if (modeWord & nv::edit_mode::kAutoSpacing)
+    for (CSystem* bar : bars) TMeasureLayout::RunStaffPass(*bar, manager);
   manager.End();
   return true;
 }

@@ -29,9 +29,12 @@ void CutSelectionCommand(COperationManager& manager, CScore& score, CScoreClipbo
 // bar or without content.
 bool PasteAtBarline(COperationManager& manager, CScoreClipboard& clipboard,
                     const CBarlineChunk& barline, bool replace);
-// Step "Paste" around the clipboard's position paste.
+// Step "Paste" around the clipboard's position paste; the bars that took
+// content are beamed and spaced again as the mode word's automatic
+// beaming and spacing say, as after any note entered.
 bool PasteAtMeasurePosition(COperationManager& manager, CScoreClipboard& clipboard,
-                            CMeasure& measure, MeasurePos position, bool replace);
+                            CMeasure& measure, MeasurePos position, bool replace,
+                            uint32_t modeWord);
 // Step "Edit object's shape and position": the part's selected objects move
 // by dx (measure positions) and dy (staff steps).
 void NudgeSelectionCommand(COperationManager& manager, CPart& part, int32_t dx, int32_t dy);

@@ -60,7 +60,7 @@ void CScoreEditContext::PasteAtTarget(CChunk* target, bool replace) {
     auto& event = static_cast<CMeasureChunk&>(*target);
     if (CMeasure* measure = event.GetMeasure())
       pasted = PasteAtMeasurePosition(m_manager, *m_pClipboard, *measure, event.GetPosition(),
-                                      replace);
+                                      replace, GetModeWord());
   }
   if (pasted) RelayoutAfterPaste();
 }
@@ -71,7 +71,7 @@ void CScoreEditContext::PasteAtPoint(int32_t x, bool replace) {
   CMeasure* measure = m_pStaffLine->FindMeasureAtX(x, offset, true);
   if (!measure) return;
   const MeasurePos position = std::clamp(measure->PositionFromX(offset), 0, kMeasureEnd);
-  if (PasteAtMeasurePosition(m_manager, *m_pClipboard, *measure, position, replace))
+  if (PasteAtMeasurePosition(m_manager, *m_pClipboard, *measure, position, replace, GetModeWord()))
     RelayoutAfterPaste();
 }
 

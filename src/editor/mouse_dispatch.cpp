@@ -127,6 +127,7 @@ const TPropertiesRow kDispatchPropertyDialogs[] = {
     {MakeTag("kysg"), true, &CScoreEditContext::EditKeySignatureProperties},
     {MakeTag("note"), true, &CScoreEditContext::EditDurationProperties},
     {MakeTag("rest"), true, &CScoreEditContext::EditDurationProperties},
+    {MakeTag("stem"), true, &CScoreEditContext::EditDurationProperties},
     {MakeTag("~slu"), true, &CScoreEditContext::EditSlurProperties},
     {MakeTag("temp"), true, &CScoreEditContext::EditTempoProperties},
     {MakeTag("tmsg"), true, &CScoreEditContext::EditTimeSignatureProperties},
@@ -332,6 +333,9 @@ bool CScoreEditContext::OnLButtonDown(CPoint device, uint32_t keys) {
       PasteAtTarget(m_pTouched->chunk, replace);
     else if (EnsurePositionCurrent() && m_pStaffLine)
       PasteAtPoint(ClickX(at), replace);
+    // One paste per Paste command: the next click acts with the tool the
+    // palettes show again.
+    Palettes().EndPaste();
   }
   if (mode & nv::edit_mode::kZoom) {
     m_dragState = kZoomDrag;
@@ -643,7 +647,11 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
   } else if (selected(16409)) {
     if (tag == tags::kStem) AddNoteHead(static_cast<CStemChunk&>(*chunk), PitchAt(point, true));
   } else if (InRanges(tool, kDispatchArticulationTools)) {
-    if (tag == tags::kStem) SetArticulation(static_cast<CStemChunk&>(*chunk), tool, placementAt());
+    // A head clicked takes the mark on its stem.
+    CStemChunk* stem = tag == tags::kStem   ? static_cast<CStemChunk*>(chunk)
+                       : tag == tags::kNote ? static_cast<CNoteChunk*>(chunk)->GetStem()
+                                            : nullptr;
+    if (stem) SetArticulation(*stem, tool, placementAt());
   } else if (tool >= 16564 && tool <= 16567) {
     if (tag == tags::kStem) SetTremolo(static_cast<CStemChunk&>(*chunk), tool - 16563);
   } else if (selected(16439)) {

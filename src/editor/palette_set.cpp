@@ -171,6 +171,17 @@ uint32_t CPaletteSet::SetModeFlags(uint32_t mask, uint32_t bits) {
   return m_mode;
 }
 
+void CPaletteSet::ArmPaste(uint32_t pasteBit) {
+  constexpr uint32_t kPasting = edit_mode::kPasteInsert | edit_mode::kPasteReplace;
+  if (!(m_mode & kPasting)) m_modeBeforePaste = m_mode & edit_mode::kModeMask;
+  SetModeFlags(edit_mode::kModeMask, pasteBit);
+}
+
+void CPaletteSet::EndPaste() {
+  if (m_mode & (edit_mode::kPasteInsert | edit_mode::kPasteReplace))
+    SetModeFlags(edit_mode::kModeMask, m_modeBeforePaste);
+}
+
 void CPaletteSet::SaveToolState() {
   m_savedTool = GetCurrentTool();
   m_savedBeamTool = FindSelectedTool(kFirstBeam, kLastBeam);

@@ -112,6 +112,11 @@ class CPaletteSet {
   uint32_t GetModeFlags() const { return m_mode; }
   // Clears the mask's bits and sets `bits` (not masked); the new word.
   uint32_t SetModeFlags(uint32_t mask, uint32_t bits);
+  // Paste (or Paste Replace) armed: the next click pastes once, then the
+  // mode from before comes back (EndPaste), with the tool the palettes
+  // still show.
+  void ArmPaste(uint32_t pasteBit);
+  void EndPaste();
   void SaveToolState();
   void RestoreToolState();
   // The temporary (Shift) mode ends when Shift is up; true while it lasts,
@@ -163,6 +168,7 @@ class CPaletteSet {
   bool m_rehearsalLetters = false;
   bool m_cursorLibrary = false;
   uint32_t m_savedMode = 0;
+  uint32_t m_modeBeforePaste = edit_mode::kInsert;
   int m_savedTool = 0;
   int m_savedBeamTool = 0;
   int m_savedDotTool = 0;

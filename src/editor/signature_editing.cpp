@@ -80,6 +80,13 @@ CMeasure* MeasureUnder(const TStructurePosition& at, int32_t x, int32_t& offset,
   return at.staffLine ? at.staffLine->FindMeasureAtX(x, offset, clamp) : nullptr;
 }
 
+bool HasEventBefore(const CMeasure& measure, MeasurePos position) {
+  const std::vector<CMeasureChunk*>& chunks = measure.GetChunks();
+  return std::any_of(chunks.begin(), chunks.end(), [position](const CMeasureChunk* chunk) {
+    return chunk->GetTag() == tags::kVerticalEvent && chunk->GetPosition() < position;
+  });
+}
+
 CStaff* CurrentStaff(const TStructurePosition& at) {
   return at.staffLine ? at.staffLine->GetStaff() : nullptr;
 }
@@ -185,7 +192,11 @@ bool InsertClefAt(COperationManager& manager, const TStructurePosition& at, int3
   if (!clef && !measure) return false;
   manager.Begin(IDS_INSERT_CLEF);
   if (!clef) {
-    const MeasurePos position = std::min(layout::XToMeasurePos(*measure, offset), kMeasureEnd);
+    MeasurePos position = std::min(layout::XToMeasurePos(*measure, offset), kMeasureEnd);
+    // A clef with no note or rest before it in its bar is the bar's clef:
+    // it stands at the start, drawn before the key and time signatures,
+    // not as a change after them.
+    if (position > 0 && !HasEventBefore(*measure, position)) position = 0;
     if (position <= 0) clef = measure->GetClefAtStart();
     if (!clef)
       clef = InsertClefWithUndo(manager, measure, std::max(position, 0), manager.NewObjectId());

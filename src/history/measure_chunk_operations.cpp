@@ -6,14 +6,17 @@
 #include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/staff.h"
+#include "notation/gliss_chunk_data.h"
 #include "notation/long_chunk_data.h"
 #include "notation/long_chunk_end.h"
 #include "notation/measure_chunk.h"
 #include "notation/midi_chunk.h"
+#include "notation/note_chunk.h"
 #include "notation/pedal_chunk_data.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
+#include "notation/tie_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 
 namespace {
@@ -130,20 +133,37 @@ namespace {
 // marker in its measure cover: the moves of one step may run in any order
 // (moves of one chunk merge into its first), so each spanner is collected
 // again after each of them.
-void RebuildSpannersAfterMove(CMeasureChunk& chunk, const CMeasure& measure) {
+void RebuildSpannersAfterMove(CMeasureChunk& chunk, const CMeasure& measure,
+                              const CMeasure* leftMeasure = nullptr) {
   if (chunk.IsLongChunkEnd()) {
     if (CLongChunkData* spanner = static_cast<CLongChunkEnd&>(chunk).GetData())
       spanner->RebuildSegments();
     return;
   }
   if (chunk.GetTag() != tags::kVerticalEvent) return;
-  // Rebuilding replaces segments in the measure's list.
+  // Rebuilding replaces segments in the measures' lists.
   std::vector<CLongChunkData*> spanners;
-  for (const CMeasureChunk* other : measure.GetChunks()) {
-    if (!other->IsLongChunkEnd()) continue;
-    CLongChunkData* spanner = static_cast<const CLongChunkEnd*>(other)->GetData();
-    if (spanner && std::find(spanners.begin(), spanners.end(), spanner) == spanners.end())
-      spanners.push_back(spanner);
+  // The ties and glissandi of the event's heads run from measure to
+  // measure with it when it changes measure.
+  if (leftMeasure) {
+    std::vector<CNoteChunk*> heads;
+    static_cast<const CVerticalEventChunk&>(chunk).CollectNoteHeads(heads);
+    for (const CNoteChunk* head : heads)
+      for (CLongChunkData* link : {static_cast<CLongChunkData*>(head->GetTieIn()),
+                                   static_cast<CLongChunkData*>(head->GetTieOut()),
+                                   static_cast<CLongChunkData*>(head->GetGlissIn()),
+                                   static_cast<CLongChunkData*>(head->GetGlissOut())})
+        if (link && std::find(spanners.begin(), spanners.end(), link) == spanners.end())
+          spanners.push_back(link);
+  }
+  for (const CMeasure* each : {&measure, leftMeasure}) {
+    if (!each) continue;
+    for (const CMeasureChunk* other : each->GetChunks()) {
+      if (!other->IsLongChunkEnd()) continue;
+      CLongChunkData* spanner = static_cast<const CLongChunkEnd*>(other)->GetData();
+      if (spanner && std::find(spanners.begin(), spanners.end(), spanner) == spanners.end())
+        spanners.push_back(spanner);
+    }
   }
   for (CLongChunkData* spanner : spanners) spanner->RebuildSegments();
 }
@@ -207,8 +227,8 @@ COpMeasureChunkChangeMeasure::COpMeasureChunkChangeMeasure(CMeasureChunk* chunk,
 }
 
 COpMeasureChunkChangeMeasure::COpMeasureChunkChangeMeasure(CScore* score, const IdPath& ids,
-                                                           const IdPath& destination)
-    : m_destinationIds(destination) {
+                                                           const IdPath& destination, int rank)
+    : m_destinationIds(destination), m_rank(rank) {
   SetTargetPath(score, ids, kChunkOpDepth);
 }
 
@@ -219,9 +239,23 @@ bool COpMeasureChunkChangeMeasure::Execute() {
   auto* destination = static_cast<CMeasure*>(m_destination[kChunkOpMeasureLevel]);
   CMeasure* source = chunk ? chunk->GetMeasure() : nullptr;
   if (!source || !destination || destination == source) return false;
+  // Undone, the chunk goes back among the chunks of its position where it
+  // stood: the order of equal positions decides what a spanner covers.
+  m_sourceRank = RankOfMeasureChunk(chunk);
   chunk->DetachFromMeasure(source, false, nullptr);
   chunk->AttachToMeasure(destination);
-  if (chunk->IsLongChunkEnd()) RebuildSpannersAfterMove(*chunk, *destination);
+  RestoreMeasureChunkRank(destination, chunk->GetId(), m_rank);
+  // As after a move: a clef changes the clef in effect around it, an event
+  // takes the one in effect where it now stands.
+  if (chunk->GetTag() == tags::kClef && destination->GetStaff()) {
+    destination->GetStaff()->RelinkClefs();
+  } else {
+    source->UpdatePitches();
+    destination->UpdatePitches();
+  }
+  source->ComputeTiming(false);
+  destination->ComputeTiming(false);
+  RebuildSpannersAfterMove(*chunk, *destination, source);
   // The chunk's path now runs through its new measure.
   ReleaseTargets();
   return true;
@@ -232,7 +266,7 @@ std::unique_ptr<COperation> COpMeasureChunkChangeMeasure::Invert() {
   moved[kChunkOpChunkLevel] = m_targetIds[kChunkOpChunkLevel];
   IdPath back = m_targetIds;
   back[kChunkOpChunkLevel] = 0;
-  return std::make_unique<COpMeasureChunkChangeMeasure>(GetScore(), moved, back);
+  return std::make_unique<COpMeasureChunkChangeMeasure>(GetScore(), moved, back, m_sourceRank);
 }
 
 // ---------------------------------------------------------------- insert and delete

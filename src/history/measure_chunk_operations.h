@@ -71,13 +71,19 @@ class COpMeasureChunkSimplePosPitch : public TValueAtom<COpMeasureChunkSimplePos
 class COpMeasureChunkChangeMeasure : public CScoreAtomOperation {
  public:
   COpMeasureChunkChangeMeasure(CMeasureChunk* chunk, CMeasure* destination);
-  COpMeasureChunkChangeMeasure(CScore* score, const IdPath& ids, const IdPath& destination);
+  // rank: the place among the chunks at its position in the destination
+  // (-1: after them).
+  COpMeasureChunkChangeMeasure(CScore* score, const IdPath& ids, const IdPath& destination,
+                               int rank = -1);
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;
 
  private:
   IdPath m_destinationIds{};
   TargetPath m_destination{};
+  int m_rank = -1;
+  // Where the chunk stood in its measure, for the inverse.
+  int m_sourceRank = -1;
 };
 
 // What a plain re-creation of a measure chunk needs besides its id.

@@ -1,11 +1,37 @@
 #include "history/measure_operations.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "model/measure.h"
 #include "model/staff.h"
 #include "model/system.h"
+#include "notation/long_chunk.h"
+#include "notation/long_chunk_data.h"
 
 namespace {
 constexpr int kMeasureLevel = 3;
+
+bool HasSegmentIn(const CLongChunkData& spanner, const CMeasure* measure) {
+  const std::vector<CLongChunk*>& segments = spanner.GetSegments();
+  return measure &&
+         std::any_of(segments.begin(), segments.end(), [measure](const CLongChunk* segment) {
+           return segment->GetMeasure() == measure;
+         });
+}
+
+// The spanners of the measure's staff that run on both sides of it: they
+// have segments in the measures before and after it.
+std::vector<CLongChunkData*> SpannersAround(const CMeasure& measure) {
+  std::vector<CLongChunkData*> around;
+  const CStaff* staff = measure.GetStaff();
+  const CMeasure* before = measure.GetPrevMeasure();
+  const CMeasure* after = measure.GetNextMeasure();
+  if (!staff || !before || !after) return around;
+  for (CLongChunkData* spanner : staff->GetSpanners())
+    if (HasSegmentIn(*spanner, before) && HasSegmentIn(*spanner, after)) around.push_back(spanner);
+  return around;
+}
 }  // namespace
 
 COpMeasureCreate::COpMeasureCreate(CStaff* staff, CSystem* bar, ObjectId id) : m_id(id) {
@@ -27,7 +53,11 @@ bool COpMeasureCreate::Execute() {
   CStaff* staff = TargetStaff();
   // A slot that holds a measure already is not overwritten.
   if (!bar || !staff || bar->GetMeasure(staff->GetIndex())) return false;
-  (new CMeasure(m_id))->Attach(bar, staff);
+  auto* made = new CMeasure(m_id);
+  made->Attach(bar, staff);
+  // A measure made inside a spanner lies under it too (on redo as well):
+  // the spanner takes a segment there.
+  for (CLongChunkData* spanner : SpannersAround(*made)) spanner->RebuildSegments();
   return true;
 }
 
@@ -56,7 +86,15 @@ bool COpMeasureDel::Execute() {
   if (!EnsureResolved()) return false;
   CMeasure* measure = TargetMeasure();
   ReleaseTargets();
-  return DeleteMeasureDirect(measure);
+  // The spanners passing through the measure lose their segment there and
+  // are laid out over the segments left.
+  std::vector<CLongChunkData*> passing;
+  if (measure)
+    for (CLongChunkData* spanner : SpannersAround(*measure))
+      if (HasSegmentIn(*spanner, measure)) passing.push_back(spanner);
+  if (!DeleteMeasureDirect(measure)) return false;
+  for (CLongChunkData* spanner : passing) spanner->LayoutSegments();
+  return true;
 }
 
 std::unique_ptr<COperation> COpMeasureDel::Invert() {

@@ -47,7 +47,7 @@ void COperationManager::End() {
   if (--m_depth != 0) return;
   std::unique_ptr<CMultiOperation> step = std::move(m_pOpenStep);
   if (step && step->GetCount() > 0 && m_pHistory) {
-    if (m_pDocument) m_pDocument->SetModifiedFlag(true);
+    if (m_pDocument) m_pDocument->OnStepDone();
     m_pHistory->Push(std::move(step));
   }
   // Otherwise the step is freed here: an empty step leaves no trace, and

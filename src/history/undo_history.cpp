@@ -10,33 +10,47 @@ CUndoHistory::CUndoHistory() = default;
 
 CUndoHistory::~CUndoHistory() = default;
 
+// Counted once the step is done and the modified flag set: the count may
+// write the recovery copy, which must hold the state after the step (a copy
+// taken before an undo would bring the undone edit back after a crash).
 void CUndoHistory::CountStepForAutosave() {
   if (m_pDocument && m_pDocument->GetScore()) m_pDocument->OnUndoStepCounted();
 }
 
+void CUndoHistory::TellCleanState() {
+  if (m_pDocument) m_pDocument->OnCleanStateChanged(IsClean());
+}
+
 void CUndoHistory::Push(std::unique_ptr<COperation> step) {
   if (!step) return;
-  CountStepForAutosave();
+  // The saved state, undone and now overwritten, cannot come back.
+  if (m_clean != kNoClean && m_clean > m_current) m_clean = kNoClean;
   m_steps.resize(m_current);  // drops the redo tail
   m_steps.push_back(std::move(step));
   m_current = m_steps.size();
+  CountStepForAutosave();
 }
 
 bool CUndoHistory::Undo() {
   if (!CanUndo()) return false;
-  CountStepForAutosave();
   std::unique_ptr<COperation> inverse = m_steps[m_current - 1]->Invert();
-  if (!inverse) return false;
+  if (!inverse) {
+    CountStepForAutosave();
+    return false;
+  }
   inverse->Execute();
   --m_current;
+  TellCleanState();
+  CountStepForAutosave();
   return true;
 }
 
 bool CUndoHistory::Redo() {
   if (!CanRedo()) return false;
-  CountStepForAutosave();
   ++m_current;
   m_steps[m_current - 1]->Execute();
+  TellCleanState();
+  CountStepForAutosave();
   return true;
 }
 

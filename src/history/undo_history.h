@@ -26,7 +26,7 @@ class CUndoHistory {
 
   // Set by the owning document; null for a private history. Steps pushed,
   // undone and redone are counted for autosave only on a document that has a
-  // score.
+  // score, each once it is done.
   void SetDocument(IScoreDocument* document) { m_pDocument = document; }
   IScoreDocument* GetDocument() const { return m_pDocument; }
 
@@ -34,11 +34,20 @@ class CUndoHistory {
   // Called by the edit transaction only.
   void Push(std::unique_ptr<COperation> step);
   // Executes the inverse of the current step and steps back; false when there
-  // is nothing to undo. The document's modified flag is left alone.
+  // is nothing to undo. The document is told whether it is back where it
+  // was last saved (IScoreDocument::OnCleanStateChanged).
   bool Undo();
   // Steps forward and executes that step again; false when there is nothing
-  // to redo.
+  // to redo. The document is told as after Undo.
   bool Redo();
+
+  // The document was saved (or read) here: undoing or redoing back to this
+  // step leaves it unmodified.
+  void MarkClean() { m_clean = m_current; }
+  // The document changed outside the history (or the saved state was
+  // dropped with the redo steps): no step gives it back.
+  void ForgetClean() { m_clean = kNoClean; }
+  bool IsClean() const { return m_clean == m_current; }
 
   bool CanUndo() const { return m_current > 0; }
   bool CanRedo() const { return m_current < m_steps.size(); }
@@ -54,8 +63,13 @@ class CUndoHistory {
  private:
   void CountStepForAutosave();
 
+  void TellCleanState();
+
+  static constexpr size_t kNoClean = static_cast<size_t>(-1);
   std::vector<std::unique_ptr<COperation>> m_steps;
   // Number of undoable steps; m_steps[m_current - 1] is the next to undo.
   size_t m_current = 0;
+  // The value of m_current at which the document was last saved.
+  size_t m_clean = 0;
   IScoreDocument* m_pDocument = nullptr;
 };

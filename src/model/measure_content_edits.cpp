@@ -4,6 +4,8 @@
 // or voice.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "history/measure_chunk_operations.h"
 #include "history/operation_manager.h"
@@ -17,21 +19,40 @@
 
 namespace {
 
-// The end markers of spanners keep their place when the content moves,
-// except the steps of a pedal line.
-bool MovesWithContent(const CMeasureChunk& chunk, bool withPedalSteps) {
-  if (!chunk.IsLongChunkEnd()) return true;
-  return withPedalSteps && chunk.GetTag() == tags::kPedalStep;
-}
-
 void MoveChunk(COperationManager& manager, CMeasureChunk* chunk, int64_t position) {
   const auto target = static_cast<MeasurePos>(position);
   if (target != chunk->GetPosition()) manager.Apply(new COpMeasureChunkMove(chunk, target));
 }
 
+// Chunks of one measure, in list order, and where each goes. The spanners'
+// end markers go along with the notes: a marker left in place would let
+// its spanner cover other notes than before. The order of chunks that end
+// up at equal positions decides what a spanner covers too, and the list is
+// sorted stably after every single move: chunks going right are moved last
+// first, chunks going left first first, so that none passes another.
+using TMoves = std::vector<std::pair<CMeasureChunk*, int64_t>>;
+void MoveKeepingOrder(COperationManager& manager, const TMoves& moves) {
+  for (auto move = moves.rbegin(); move != moves.rend(); ++move)
+    if (move->second > move->first->GetPosition()) MoveChunk(manager, move->first, move->second);
+  for (const auto& [chunk, position] : moves)
+    if (position < chunk->GetPosition()) MoveChunk(manager, chunk, position);
+}
+
 bool IsListed(const CMeasure& measure, const CMeasureChunk* chunk) {
   const auto& chunks = measure.GetChunks();
   return std::find(chunks.begin(), chunks.end(), chunk) != chunks.end();
+}
+
+// The chunks of a measure that an edit moves one by one. A spanner's
+// segments are left out: they follow their spanner, which makes them anew
+// whenever one of its end markers or covered events moves, so a list taken
+// before such a move would keep segments that are gone.
+std::vector<CMeasureChunk*> OwnChunks(const std::vector<CMeasureChunk*>& chunks) {
+  std::vector<CMeasureChunk*> own;
+  own.reserve(chunks.size());
+  for (CMeasureChunk* chunk : chunks)
+    if (!chunk->IsLongChunk() && !chunk->IsSpanSegment()) own.push_back(chunk);
+  return own;
 }
 
 }  // namespace
@@ -42,20 +63,16 @@ bool CMeasure::SplitInto(int32_t x, CMeasure& target, COperationManager& manager
   const int64_t c = (int64_t{x} - GetContentOffset()) * kMeasureEnd / width;
   // Both halves must keep some width: a split at an edge would divide by 0.
   if (c < 1 || c > kMeasureEnd - 1) return false;
-  const std::vector<CMeasureChunk*> chunks = m_chunks;
-  // A marker that moves rebuilds the segments of its spanner, which may
-  // delete segments still listed here: each chunk is checked first.
+  const std::vector<CMeasureChunk*> chunks = OwnChunks(m_chunks);
   for (CMeasureChunk* chunk : chunks)
-    if (IsListed(*this, chunk) && chunk->GetPosition() >= c)
-      manager.Apply(new COpMeasureChunkChangeMeasure(chunk, &target));
+    if (chunk->GetPosition() >= c) manager.Apply(new COpMeasureChunkChangeMeasure(chunk, &target));
+  TMoves moves;
   for (CMeasureChunk* chunk : chunks) {
-    if (!IsListed(*this, chunk) && !IsListed(target, chunk)) continue;
-    if (!MovesWithContent(*chunk, /*withPedalSteps=*/true)) continue;
     const int64_t position = chunk->GetPosition();
-    MoveChunk(manager, chunk,
-              position < c ? position * kMeasureEnd / c
-                           : (position - c) * kMeasureEnd / (kMeasureEnd - c));
+    moves.emplace_back(chunk, position < c ? position * kMeasureEnd / c
+                                           : (position - c) * kMeasureEnd / (kMeasureEnd - c));
   }
+  MoveKeepingOrder(manager, moves);
   if (m_recogRect.HasPage() && GetBarStoredWidth() > 0) {
     const int64_t m =
         m_recogRect.left + int64_t{m_recogRect.right - m_recogRect.left} * x / GetBarStoredWidth();
@@ -70,15 +87,11 @@ bool CMeasure::SplitInto(int32_t x, CMeasure& target, COperationManager& manager
 }
 
 void CMeasure::RescalePositions(MeasurePos from, MeasurePos to, COperationManager& manager) {
-  const std::vector<CMeasureChunk*> chunks = m_chunks;
-  for (CMeasureChunk* chunk : chunks) {
-    // An event that moves rebuilds the segments of the spanners with a
-    // marker here, which drops segments left over from earlier edits.
-    if (!IsListed(*this, chunk) || !MovesWithContent(*chunk, /*withPedalSteps=*/false)) continue;
-    MoveChunk(
-        manager, chunk,
-        std::llround(from + static_cast<double>(chunk->GetPosition()) * (to - from) / kMeasureEnd));
-  }
+  TMoves moves;
+  for (CMeasureChunk* chunk : OwnChunks(m_chunks))
+    moves.emplace_back(chunk, std::llround(from + static_cast<double>(chunk->GetPosition()) *
+                                                      (to - from) / kMeasureEnd));
+  MoveKeepingOrder(manager, moves);
 }
 
 void CMeasure::MergeFrom(CMeasure& next, COperationManager& manager, bool keepPositions) {
@@ -92,10 +105,11 @@ void CMeasure::MergeFrom(CMeasure& next, COperationManager& manager, bool keepPo
   }
   const bool repeatLast = IsRepeatLast() && next.IsRepeatLast();
   if (repeatLast != IsRepeatLast()) SetRepeatLastUndoable(manager, repeatLast);
-  // A marker or an event that moves rebuilds the segments of its spanners:
-  // segments of next still to be moved may go, and new ones may be made in
-  // next. So next's list is read afresh after every move, until only what
-  // cannot move is left.
+  for (CMeasureChunk* chunk : OwnChunks(next.m_chunks))
+    manager.Apply(new COpMeasureChunkChangeMeasure(chunk, this));
+  // The segments left are of spanners that only pass through. Moving one
+  // may rebuild its spanner's segments, deleting some still to be moved and
+  // making new ones in next, so next's list is read afresh after every move.
   for (size_t i = 0; i < next.m_chunks.size();) {
     CMeasureChunk* chunk = next.m_chunks[i];
     manager.Apply(new COpMeasureChunkChangeMeasure(chunk, this));

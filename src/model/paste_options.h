@@ -4,11 +4,13 @@
 // made, what of the copied bars comes along, and how the copied staves'
 // instrument templates and text styles map onto the target score's. The
 // bars, staves and measures read it and record what they made.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "model/score_object.h"
 #include "model/score_types.h"
@@ -103,6 +105,15 @@ class CPasteAssociationsMap {
     if (it == m_measures.end()) return nullptr;
     auto at = it->second.upper_bound(position);
     return at == it->second.begin() ? nullptr : std::prev(at)->second;
+  }
+  // Every target measure that received content, each once.
+  std::vector<CMeasure*> TargetMeasures() const {
+    std::vector<CMeasure*> targets;
+    for (const auto& [copied, byPosition] : m_measures)
+      for (const auto& [from, target] : byPosition)
+        if (target && std::find(targets.begin(), targets.end(), target) == targets.end())
+          targets.push_back(target);
+    return targets;
   }
   // Every object recorded, by the id of the copied object. An object the
   // paste deleted again (a clef repeating the one in effect) stays listed:

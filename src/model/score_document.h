@@ -48,8 +48,15 @@ class IScoreDocument {
   // Whether a MIDI track view is armed as the recording target.
   virtual bool HasMidiRecordTarget() const { return false; }
 
-  // A finished edit marks the document modified.
+  // Marks the document modified (or not), as a change made outside the
+  // undo history does.
   virtual void SetModifiedFlag(bool modified = true) = 0;
+  // A finished edit, pushed to the undo history, marks the document
+  // modified.
+  virtual void OnStepDone() { SetModifiedFlag(true); }
+  // An undo or redo brought the document to the state it was last saved in
+  // (clean), or away from it: its modified flag follows.
+  virtual void OnCleanStateChanged(bool clean) { SetModifiedFlag(!clean); }
   // Every step pushed, undone or redone while the document has a score: the
   // step count that drives autosave.
   virtual void OnUndoStepCounted() {}

@@ -370,6 +370,49 @@ int32_t CNoteChunk::GetToolId() const {
   return 16409;  // "Cluster"
 }
 
+namespace {
+// Staccato, Tenuto, Accent, Soft Accent, Mordents, Tremolo marks, Sforzati,
+// Turn and Bowings: the marks a click sets on the stem.
+struct TToolSpan {
+  int32_t first;
+  int32_t last;
+};
+constexpr TToolSpan kStemArticulationTools[] = {
+    {16434, 16435}, {16437, 16438}, {16441, 16446}, {16516, 16517}, {16548, 16550}};
+
+bool IsStemArticulationTool(int32_t toolId) {
+  for (const TToolSpan& span : kStemArticulationTools)
+    if (toolId >= span.first && toolId <= span.last) return true;
+  return false;
+}
+}  // namespace
+
+bool CNoteChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
+  using namespace chunk_tools;
+  constexpr int32_t kClusterTool = 16409, kTieTool = 16414, kArpeggioTool = 16556,
+                    kGlissandoTool = 16557;
+  // Sharp, Double Sharp, Flat, Double Flat, Natural.
+  const bool accidentalTool = toolId >= 16416 && toolId <= 16420;
+  // In Select mode a head answers for its accidental.
+  const bool secondary = (modeFlags & kSelectMode) != 0;
+  if ((extra & kSecondaryHit) && secondary) return true;
+  if (modeFlags & kInsertMode) {
+    if (accidentalTool) return true;
+    // The articulations are the stem's, but a user aims them at the head.
+    if (IsStemArticulationTool(toolId)) return m_pStem != nullptr;
+    if (toolId == kTieTool) return CanTie();
+    if (toolId == kGlissandoTool) return CanGliss();
+    if (toolId == kArpeggioTool) return GetVe() && !GetVe()->GetArpeggio();
+  } else if (modeFlags & kDeleteByGroupMode) {
+    if (toolId == 0) return secondary;
+    if (toolId == kClusterTool || accidentalTool) return true;
+    if (toolId == kTieTool) return m_pTieOut != nullptr;
+    if (toolId == kGlissandoTool) return m_pGlissOut != nullptr;
+  }
+  return (modeFlags & kPropertiesMode) ||
+         ((modeFlags & kInsertMode) && (modeFlags & kNoActiveTool) && toolId == 0);
+}
+
 void CNoteChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t eventX, int32_t stemX,
                                     int32_t unit, std::vector<int32_t>& list) {
   const bool grace = m_pStem && m_pStem->IsGrace();

@@ -170,6 +170,9 @@ class CNoteChunk : public CChunk {
   int32_t GetVoice() const override;
   bool IsSelectedForEdit() const override { return false; }
   int32_t GetToolId() const override;
+  // Accidentals, ties, glissandi and the arpeggio of its event act on a
+  // head; in Properties mode a click on it opens the note's properties.
+  bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;
   // The head's rectangle beside the stem line, and its accidental's left
   // of the event's x.
   void CreateDisplayItems(TDisplayItemPool& pool, int32_t eventX, int32_t stemX, int32_t unit,

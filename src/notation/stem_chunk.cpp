@@ -663,9 +663,9 @@ bool CStemChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra)
         InRange(toolId, 16498, 16507) || toolId == 16516 || toolId == 16517 ||
         InRange(toolId, 16546, 16550) || toolId == 16561)
       return true;
-    // "Multiple Tie" is offered once heads find the notes they can be tied
-    // to along the staff.
-    if (toolId == 16415) return false;
+    if (toolId == 16415)
+      return std::any_of(m_notes.begin(), m_notes.end(),
+                         [](const CNoteChunk* n) { return n->CanTie(); });
     if (toolId == kDotTool || toolId == kDoubleDotTool) return GetDots() < kMaxDots;
     if (InRange(toolId, 16564, 16567)) return m_pTremolo != nullptr;
     return false;
@@ -692,5 +692,7 @@ bool CStemChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra)
       if (mark.tool == toolId) return m_articulations[mark.byte] != 0;
     return false;
   }
-  return (modeFlags & kSelectMode) || (modeFlags & kArticulationBelow);
+  // In Properties mode a click on the stem opens the note's properties, as
+  // one on its heads does.
+  return (modeFlags & (kSelectMode | kArticulationBelow | kPropertiesMode)) != 0;
 }

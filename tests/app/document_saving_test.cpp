@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <vector>
+
 #include "history/option_ids.h"
 #include "midi/model/midi.h"
 #include "model/part.h"
@@ -445,3 +448,55 @@ TEST_F(DocumentSavingTest, ClosingAsksToSaveAModifiedDocument) {
 }
 
 }  // namespace
+
+// The modified flag follows the undo history: back at the step last saved
+// (or read) the document is unmodified; a save moves that step; steps
+// undone past it and replaced, or a change outside the history, leave no
+// way back.
+TEST_F(DocumentSavingTest, UndoingEveryEditSinceTheSaveLeavesTheDocumentUnmodified) {
+  using Doc = CNotevander4Doc;
+  const auto edit = [](Doc& document) {
+    document.GetScore()->InsertPartUndoable(*document.GetOperationManager(), 0);
+  };
+  const auto undo = [](Doc& document) { ASSERT_TRUE(document.GetUndoHistory().Undo()); };
+  const auto redo = [](Doc& document) { ASSERT_TRUE(document.GetUndoHistory().Redo()); };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void(Doc&)>> steps;
+    bool modified;
+  };
+  const std::vector<Case> cases = {
+      {"nothing done", {}, false},
+      {"an edit", {edit}, true},
+      {"an edit undone", {edit, undo}, false},
+      {"two edits undone", {edit, edit, undo, undo}, false},
+      {"two edits, one undone", {edit, edit, undo}, true},
+      {"an edit undone and redone", {edit, undo, redo}, true},
+      {"an edit saved",
+       {edit, [&](Doc& d) { EXPECT_TRUE(d.SaveAsType(d.GetPathName(), SaveType::kVaz, true)); }},
+       false},
+      {"an edit saved, then undone",
+       {edit, [&](Doc& d) { EXPECT_TRUE(d.SaveAsType(d.GetPathName(), SaveType::kVaz, true)); },
+        undo},
+       true},
+      {"an edit saved, undone and redone",
+       {edit, [&](Doc& d) { EXPECT_TRUE(d.SaveAsType(d.GetPathName(), SaveType::kVaz, true)); },
+        undo, redo},
+       false},
+      {"the saved step undone and replaced",
+       {edit, [&](Doc& d) { EXPECT_TRUE(d.SaveAsType(d.GetPathName(), SaveType::kVaz, true)); },
+        undo, edit, undo},
+       true},
+      {"a change outside the history, then an edit undone",
+       {[](Doc& d) { d.SetModifiedFlag(true); }, edit, undo},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc document;
+    ASSERT_TRUE(document.OnOpenDocument(WriteScore("clean.vaz", 1)));
+    ASSERT_FALSE(document.IsModified());
+    for (const auto& step : c.steps) step(document);
+    EXPECT_EQ(document.IsModified(), c.modified);
+  }
+}

@@ -360,18 +360,36 @@ TEST_F(AppTest, AnOpenModifiedDocumentIsReloadedOnlyWhenTheUserAgrees) {
   CDocument* first = app_.OpenDocumentFile(path);
   ASSERT_NE(first, nullptr);
   CMultiExtDocTemplate& scores = *app_.GetTemplates()[0];
-  CDocument* match = nullptr;
-  std::string shouted = path;
+  // The same file by other names is the open document; a name that differs
+  // in case is another file.
+  std::error_code ignored;
+  fs::create_symlink(path, dir_ / "link.vaz", ignored);
+  std::string shouted = fs::path(path).filename().string();
   std::transform(shouted.begin(), shouted.end(), shouted.begin(), ::toupper);
-  EXPECT_EQ(scores.MatchDocType(shouted, match), CMultiExtDocTemplate::kAlreadyOpen);
-  EXPECT_EQ(match, first);
+  const struct {
+    std::string path;
+    bool open;
+  } names[] = {
+      {path, true},
+      {(dir_ / "." / "open.vaz").string(), true},
+      {(dir_ / "sub" / ".." / "open.vaz").string(), true},
+      {(dir_ / "link.vaz").string(), true},
+      {(dir_ / shouted).string(), false},
+      {(dir_ / "other.vaz").string(), false},
+  };
+  for (const auto& name : names) {
+    CDocument* match = nullptr;
+    EXPECT_EQ(scores.MatchDocType(name.path, match) == CMultiExtDocTemplate::kAlreadyOpen,
+              name.open)
+        << name.path;
+    EXPECT_EQ(match, name.open ? first : nullptr) << name.path;
+  }
 
-  // Not modified: a second document of the same file.
-  CDocument* second = app_.OpenDocumentFile(path);
-  ASSERT_NE(second, nullptr);
-  EXPECT_NE(second, first);
-  EXPECT_EQ(app_.CountDocumentsByMask(CNotevander4App::kScoreView), 2);
-  app_.CloseDocument(second);
+  // Not modified: the open document is shown, no second copy is made.
+  events_.clear();
+  EXPECT_EQ(app_.OpenDocumentFile((dir_ / "." / "open.vaz").string()), first);
+  EXPECT_EQ(events_, (std::vector<std::string>{"activate " + path}));
+  EXPECT_EQ(app_.CountDocumentsByMask(CNotevander4App::kScoreView), 1);
 
   first->SetModifiedFlag(true);
   const std::string question =
@@ -460,8 +478,11 @@ TEST_F(AppTest, OpenedFilesJoinTheRecentListAndVanishedOnesLeaveIt) {
   const std::string kept = WriteScore("kept.vaz");
   const std::string gone = WriteScore("gone.vaz");
   ASSERT_NE(app_.OpenDocumentFile(kept), nullptr);
-  ASSERT_NE(app_.OpenDocumentFile(gone), nullptr);
+  CDocument* goneDocument = app_.OpenDocumentFile(gone);
+  ASSERT_NE(goneDocument, nullptr);
   EXPECT_EQ(app_.GetRecentFiles(), (std::vector<std::string>{gone, kept}));
+  // Closed, then deleted (an open document of it would be shown instead).
+  app_.CloseDocument(goneDocument);
   fs::remove(gone);
   EXPECT_EQ(app_.OpenRecentFile(0), nullptr);
   EXPECT_EQ(app_.GetRecentFiles(), std::vector<std::string>{kept});

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "editor_command_fixture.h"
+#include "model/measure_layout.h"
 #include "model/score_clipboard.h"
 #include "notation/clef_chunk.h"
+#include "notation/edit_mode_bits.h"
 #include "notation/text_chunk.h"
 
 namespace {
@@ -19,6 +21,7 @@ using nv::test::AddClef;
 using Fixture = nv::test::EditorCommandTest;
 
 constexpr int32_t kClipboardQuarter = 4;
+constexpr uint32_t kClipboardFollowUps = nv::edit_mode::kAutoBeaming | nv::edit_mode::kAutoSpacing;
 
 // One part of two staves and four bars; bar 1 holds two chords on the first
 // staff, selected, and a hidden clef on the second.
@@ -82,7 +85,13 @@ TEST_F(ClipboardCommands, EachEditIsOneNamedStep) {
        }},
       {"paste at a position", "Paste",
        [](ClipboardCommands& t) {
-         EXPECT_TRUE(PasteAtMeasurePosition(t.manager(), t.clipboard, t.Measure(2), 0x2000, true));
+         EXPECT_TRUE(
+             PasteAtMeasurePosition(t.manager(), t.clipboard, t.Measure(2), 0x2000, true, 0));
+       }},
+      {"paste at a position, beamed and spaced", "Paste",
+       [](ClipboardCommands& t) {
+         EXPECT_TRUE(PasteAtMeasurePosition(t.manager(), t.clipboard, t.Measure(2), 0x6000, false,
+                                            kClipboardFollowUps));
        }},
       {"nudge", "Edit object's shape and position",
        [](ClipboardCommands& t) { NudgeSelectionCommand(t.manager(), *t.part, 0x800, 1); }},
@@ -111,9 +120,34 @@ TEST_F(ClipboardCommands, PastesLandWhereTheTargetSays) {
   PasteAtBarline(manager(), clipboard, *Bar(3).GetBarline(false), false);
   ASSERT_EQ(part->GetSystemManager()->GetSystemCount(), 5);
   EXPECT_EQ(CountEvents(4), 2u);
-  PasteAtMeasurePosition(manager(), clipboard, Measure(2), 0x2000, false);
+  PasteAtMeasurePosition(manager(), clipboard, Measure(2), 0x2000, false, 0);
   ASSERT_EQ(CountEvents(2), 2u);
   EXPECT_EQ(Measure(2).GetChunks().front()->GetPosition(), 0x2000);
+}
+
+// Pasted late in a bar, the notes are not left squeezed there: with
+// automatic spacing the bars that took them are spaced as after notes
+// entered one by one, which spacing them again does not change.
+TEST_F(ClipboardCommands, APasteLateInABarIsSpacedWithAutomaticSpacing) {
+  ASSERT_TRUE(CopySelectionToClipboard(score(), clipboard));
+  const auto positions = [&](int bar) {
+    std::vector<MeasurePos> at;
+    for (const CMeasureChunk* chunk : Measure(bar).GetChunks())
+      if (chunk->GetTag() == tags::kVerticalEvent) at.push_back(chunk->GetPosition());
+    return at;
+  };
+  PasteAtMeasurePosition(manager(), clipboard, Measure(2), 0x3000, false, 0);
+  EXPECT_EQ(positions(2), (std::vector<MeasurePos>{0x3000, 0x7000}));
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+
+  PasteAtMeasurePosition(manager(), clipboard, Measure(2), 0x3000, false, kClipboardFollowUps);
+  const std::vector<MeasurePos> spaced = positions(2);
+  ASSERT_EQ(spaced.size(), 2u);
+  EXPECT_LT(spaced.front(), 0x3000);
+  manager().Begin(1);
+  TMeasureLayout::RunStaffPass(Bar(2), manager());
+  manager().End();
+  EXPECT_EQ(positions(2), spaced);
 }
 
 TEST_F(ClipboardCommands, CommandsThatChangeNothingLeaveNoStep) {
@@ -122,7 +156,7 @@ TEST_F(ClipboardCommands, CommandsThatChangeNothingLeaveNoStep) {
   ASSERT_FALSE(CopySelectionToClipboard(score(), clipboard));
   EXPECT_FALSE(clipboard.HasContent());
   DeleteSelectionCommand(manager(), score());
-  EXPECT_FALSE(PasteAtMeasurePosition(manager(), clipboard, Measure(2), 0, false));
+  EXPECT_FALSE(PasteAtMeasurePosition(manager(), clipboard, Measure(2), 0, false, 0));
   EXPECT_FALSE(PasteAtBarline(manager(), clipboard, *Bar(2).GetBarline(true), false));
   // An event is none of the objects a click shows or hides.
   EXPECT_FALSE(ToggleChunkVisibility(manager(), *Measure(1).GetChunks().front()));

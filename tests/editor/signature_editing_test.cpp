@@ -3,6 +3,8 @@
 // byte for byte, and what each tool puts where.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
+#include "render/staff_line_layout.h"
 
 namespace {
 
@@ -245,6 +248,45 @@ TEST_F(SignatureEditing, ClefToolsChangeAnOpeningClefAndInsertElsewhere) {
     EXPECT_EQ(Clefs(c.bar, 1).size(), c.bar == 0 ? 1u : 0u);
     ASSERT_TRUE(doc.GetUndoHistory().Undo());
   }
+}
+
+// In a new part (no clef, key or time yet) a clef clicked on the first beat
+// of the first bar is that bar's clef, not a change after its start: the
+// key and the time signature added next are drawn after it. Once a note
+// stands before the click, the clef is a change.
+TEST_F(SignatureEditing, AClefWithNoNoteBeforeItIsTheBarsOwnAndComesFirst) {
+  part = MakePart(1, {kBarWidth, kBarWidth});
+  RelayoutAll();
+  ASSERT_TRUE(Clefs(0, 0).empty());
+  ASSERT_TRUE(InsertClefAt(manager(), At(0), XAtPosition(0, 0x1800), 16447, false, nullptr));
+  ASSERT_TRUE(InsertKeySignatureAt(manager(), At(0), X(0, 5000), 16483, false));
+  ASSERT_TRUE(InsertTimeSignatureAt(manager(), At(0), X(0, 5000), 16479, 0, 0, false));
+  RelayoutAll();
+  ASSERT_EQ(Clefs(0, 0).size(), 1u);
+  EXPECT_EQ(Clefs(0, 0)[0]->GetPosition(), 0);
+  EXPECT_EQ(M(0, 0).GetStartClef(), Clefs(0, 0)[0]);
+  // Where the line draws each sign first.
+  CStaffLineLayout& staffLine = *At(0).staffLine;
+  staffLine.BuildDisplayList(At(0).line->GetBarEntries(), false);
+  const auto leftOf = [&](ChunkTag tag) {
+    int32_t left = INT32_MAX;
+    for (int32_t index : staffLine.GetChunkItems())
+      if (const TDisplayListItem* item = staffLine.GetItem(index);
+          item->chunk && item->chunk->GetTag() == tag)
+        left = std::min(left, item->left);
+    return left;
+  };
+  EXPECT_LT(leftOf(tags::kClef), leftOf(tags::kKeySignature));
+  EXPECT_LT(leftOf(tags::kKeySignature), leftOf(tags::kTimeSignature));
+
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  AddChord(direct, M(0, 0), 0x2000, 0, kQuarter, {{4}});
+  RelayoutAll();
+  ASSERT_TRUE(InsertClefAt(manager(), At(0), XAtPosition(0, 0x5000), 16448, false, nullptr));
+  ASSERT_EQ(Clefs(0, 0).size(), 2u);
+  EXPECT_EQ(Clefs(0, 0)[0]->GetKind(), CClefChunk::kTreble);
+  EXPECT_GT(Clefs(0, 0)[1]->GetPosition(), 0x2000);
+  EXPECT_EQ(Clefs(0, 0)[1]->GetKind(), CClefChunk::kBass);
 }
 
 TEST_F(SignatureEditing, AClefOnTheLineStartStandsForAnEarlierOneAndIsNotChanged) {

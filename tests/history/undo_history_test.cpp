@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "history/operation.h"
@@ -104,12 +105,63 @@ TEST_F(History, PushUndoAndRedoEachCountOneStepOnADocumentWithScore) {
   EXPECT_EQ(midiOnly.counted, 0);
 }
 
-TEST_F(History, UndoAndRedoLeaveTheModifiedFlagAlone) {
+// A count may write the recovery copy: it comes after the step, so the copy
+// holds the state the push, undo or redo left, and its modified flag.
+TEST_F(History, EachStepIsCountedOnceItIsDone) {
+  int seenValue = -1;
+  bool seenModified = false;
+  doc.whenCounted = [&] {
+    seenValue = store.Value(1);
+    seenModified = doc.IsModified();
+  };
+  const struct {
+    const char* name;
+    std::function<void()> run;
+    int value;
+    bool modified;
+  } cases[] = {
+      {"push", [&] { Step(1); }, 1, true},
+      {"second push", [&] { Step(2); }, 2, true},
+      {"undo", [&] { history().Undo(); }, 1, true},
+      {"undo to the start", [&] { history().Undo(); }, 0, false},
+      {"redo", [&] { history().Redo(); }, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.run();
+    EXPECT_EQ(seenValue, c.value);
+    EXPECT_EQ(seenModified, c.modified);
+  }
+}
+
+// The document is unmodified exactly at the step where it was saved: undo
+// and redo tell it when they arrive there or leave it; a step pushed over
+// an undone saved step leaves no way back to it.
+TEST_F(History, TheModifiedFlagFollowsTheStepLastSaved) {
+  EXPECT_TRUE(history().IsClean());
   Step(1);
+  EXPECT_TRUE(doc.IsModified());
+  history().MarkClean();  // saved after step 1
   doc.SetModifiedFlag(false);
+  Step(2);
+  EXPECT_TRUE(doc.IsModified());
   history().Undo();
+  EXPECT_FALSE(doc.IsModified());
+  history().Undo();
+  EXPECT_TRUE(doc.IsModified());
   history().Redo();
   EXPECT_FALSE(doc.IsModified());
+  history().Undo();
+  Step(3);  // replaces the saved step 1
+  history().Undo();
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_FALSE(history().IsClean());
+  // Saved again here, then changed outside the history.
+  history().MarkClean();
+  history().ForgetClean();
+  Step(4);
+  history().Undo();
+  EXPECT_TRUE(doc.IsModified());
 }
 
 TEST_F(History, DeletedObjectComesBackUnderItsIdForEarlierSteps) {

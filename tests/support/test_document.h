@@ -4,6 +4,7 @@
 // holds the document options, and counts the undo steps it is told of. It
 // has no MIDI model; a test may give it a MIDI side to watch what the score
 // asks of it.
+#include <functional>
 #include <memory>
 
 #include "history/document_options.h"
@@ -30,7 +31,10 @@ class CTestDocument : public IScoreDocument, public IPropertiesOwner {
   TObjectIdCounter& GetIdCounter() override { return m_idCounter; }
   IPropertiesOwner& GetOptions() override { return *this; }
   void SetModifiedFlag(bool modified = true) override { m_modified = modified; }
-  void OnUndoStepCounted() override { ++counted; }
+  void OnUndoStepCounted() override {
+    ++counted;
+    if (whenCounted) whenCounted();
+  }
 
   void SetScore(std::unique_ptr<CScore> score) {
     m_score = std::move(score);
@@ -43,6 +47,8 @@ class CTestDocument : public IScoreDocument, public IPropertiesOwner {
   COperationManager* GetOperationManager() const override { return &m_manager; }
 
   int counted = 0;
+  // Runs at each count, where autosave would write its copy.
+  std::function<void()> whenCounted;
 
  private:
   std::unique_ptr<CScore> m_score;

@@ -87,13 +87,29 @@ std::string QtNameFilter(const TFileDialogFilter& filter) {
     const size_t end = filter.patterns.find(';', start);
     const std::string pattern = filter.patterns.substr(start, end - start);
     if (!pattern.empty()) {
-      if (!patterns.empty()) patterns += ' ';
-      patterns += CaseBlindPattern(pattern);
+      // The pattern as written comes first: the file dialog takes a chosen
+      // filter's extension from its first pattern and writes it into the
+      // name typed.
+      const std::string caseBlind = CaseBlindPattern(pattern);
+      const auto add = [&patterns](const std::string& each) {
+        if (!patterns.empty()) patterns += ' ';
+        patterns += each;
+      };
+      if (pattern != "*.*") add(pattern);
+      if (caseBlind != pattern) add(caseBlind);
     }
     if (end == std::string::npos) break;
     start = end + 1;
   }
   return filter.name + " (" + patterns + ")";
+}
+
+qsizetype ChosenFilterIndex(const std::vector<TFileDialogFilter>& filters, const QString& chosen) {
+  for (size_t i = 0; i < filters.size(); ++i)
+    if (chosen == QString::fromStdString(QtNameFilter(filters[i])) ||
+        chosen.simplified() == QString::fromStdString(filters[i].name).simplified())
+      return static_cast<qsizetype>(i);
+  return -1;
 }
 
 std::string FilterExtension(const TFileDialogFilter& filter) {
@@ -175,7 +191,8 @@ bool CAppShellUi::ShowOpenFileDialog(TOpenFileDialogRequest& request) {
   if (dialog.exec() != QDialog::Accepted) return false;
   request.paths.clear();
   for (const QString& file : dialog.selectedFiles()) request.paths.push_back(file.toStdString());
-  request.chosenFilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  request.chosenFilterIndex =
+      static_cast<int>(ChosenFilterIndex(request.filters, dialog.selectedNameFilter())) + 1;
   if (request.chosenFilterIndex < 1) request.chosenFilterIndex = request.filterIndex;
   return true;
 }
@@ -208,13 +225,14 @@ bool CAppShellUi::ShowSaveFileDialog(TSaveFileDialogRequest& request) {
   if (!filters.isEmpty()) dialog.selectNameFilter(filters[first]);
   dialog.setDefaultSuffix(suffixOf(first));
   QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
-    dialog.setDefaultSuffix(suffixOf(filters.indexOf(filter)));
+    dialog.setDefaultSuffix(suffixOf(ChosenFilterIndex(request.filters, filter)));
   });
   if (!request.proposedName.empty())
     dialog.selectFile(QString::fromStdString(request.proposedName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   request.path = dialog.selectedFiles().first().toStdString();
-  request.chosenFilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  request.chosenFilterIndex =
+      static_cast<int>(ChosenFilterIndex(request.filters, dialog.selectedNameFilter())) + 1;
   if (request.chosenFilterIndex < 1) request.chosenFilterIndex = request.filterIndex;
   return true;
 }

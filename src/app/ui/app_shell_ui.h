@@ -5,8 +5,10 @@
 // score documents, the start-up picture and the timed about box. A document
 // without a window of its own is active while it is the one opened last.
 #include <QPointer>
+#include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_shell.h"
 
@@ -90,9 +92,13 @@ class CAppShellUi : public IAppShell {
 };
 
 // The Qt name filter of a filter-list entry: the display name and, hidden
-// from the user, the patterns with letters of either case ("*.vaz" also
-// finds "SONG.VAZ"); "*.*" stands for every file.
+// from the user, each pattern as written and with letters of either case
+// ("*.vaz" also finds "SONG.VAZ"); "*.*" stands for every file.
 std::string QtNameFilter(const TFileDialogFilter& filter);
+// The entry of the list a file dialog's chosen filter is: the dialog names
+// it by its Qt name filter, or by the display name alone while it hides the
+// patterns; -1 when none.
+qsizetype ChosenFilterIndex(const std::vector<TFileDialogFilter>& filters, const QString& chosen);
 // The extension a file saved under a filter gets when its name has none:
 // that of the filter's first pattern ("*.mid" gives "mid"); empty for "*.*".
 std::string FilterExtension(const TFileDialogFilter& filter);

@@ -171,11 +171,13 @@ CMainFrame* CMainFrame::Get() { return qobject_cast<CMainFrame*>(AfxGetMainWnd()
 
 // ---- menus, bars and keys
 
-void CMainFrame::FillMenu(QMenu& menu, const nv::TMenuItem& popup) {
+void CMainFrame::FillMenu(QMenu& menu, const nv::TMenuItem& popup, bool lasting) {
   for (const nv::TMenuItem& item : popup.items) {
     switch (item.kind) {
       case nv::TMenuItem::kSeparator: menu.addSeparator(); break;
-      case nv::TMenuItem::kPopup: FillMenu(*menu.addMenu(QString::fromStdString(item.text)), item); break;
+      case nv::TMenuItem::kPopup:
+        FillMenu(*menu.addMenu(QString::fromStdString(item.text)), item, lasting);
+        break;
       case nv::TMenuItem::kCommand: {
         const QString text = QString::fromStdString(item.text);
         QAction* action = menu.addAction(text.section('\t', 0, 0));
@@ -185,7 +187,7 @@ void CMainFrame::FillMenu(QMenu& menu, const nv::TMenuItem& popup) {
         LabelMenuItem(*action, command);
         action->setData(command);
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
-        m_actions.emplace(command, action);
+        if (lasting) m_actions.emplace(command, action);
         break;
       }
     }
@@ -427,7 +429,7 @@ void CMainFrame::BuildPalettes() {
       [this](QMenu& menu) {
         const nv::TMenuTemplate* resource = nv::LoadMenuTemplate(kPaletteMenu);
         if (const nv::TMenuItem* popup = resource ? resource->root.FindPopupContaining(16384) : nullptr)
-          FillMenu(menu, *popup);
+          FillMenu(menu, *popup, false);
         for (QAction* action : menu.actions())
           if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
       });

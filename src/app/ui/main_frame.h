@@ -55,8 +55,11 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   void UpdateCommandUI(QAction& action, uint32_t command);
   // Whether a command would run now (its handler enables it).
   bool IsCommandEnabled(uint32_t command);
-  // Fills a menu with the items of a menu resource's popup.
-  void FillMenu(QMenu& menu, const nv::TMenuItem& popup);
+  // Fills a menu with the items of a menu resource's popup. The actions of
+  // a lasting menu (the menu bar's) are kept for FindAction and the command
+  // states; a passing menu (a context menu) dies with its actions, which
+  // must not be kept.
+  void FillMenu(QMenu& menu, const nv::TMenuItem& popup, bool lasting = true);
   QAction* FindAction(uint32_t command) const;
 
   // ---- bars

@@ -2,6 +2,7 @@
 
 #include "app/ui/associate_images_command.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -515,10 +516,12 @@ void CNotevander4View::mousePressEvent(QMouseEvent* event) {
       return;
     }
     const bool pickingTool = event->modifiers() & Qt::ControlModifier;
+    const uint32_t modeBefore = nv::ThePaletteSet().GetModeFlags();
     context->OnLButtonDown(EditorPoint(*event), EditorKeys(*event));
     AfterEditorEvent(true);
-    // A Ctrl-click may have chosen the clicked object's tool.
-    if (pickingTool) AfterModeChange();
+    // A Ctrl-click may have chosen the clicked object's tool; a paste ends
+    // the paste mode.
+    if (pickingTool || nv::ThePaletteSet().GetModeFlags() != modeBefore) AfterModeChange();
   } else if (event->button() == Qt::RightButton &&
              CScoreEditContext::TakesRightClick(context->GetModeWord(),
                                                 context->GetCurrentTool())) {
@@ -545,6 +548,20 @@ void CNotevander4View::mouseReleaseEvent(QMouseEvent* event) {
     viewport()->update();
   }
   CheckRecognisedLayout(m_layoutRecognisedAtPress);
+}
+
+void CNotevander4View::contextMenuEvent(QContextMenuEvent* event) {
+  CScoreEditContext* context = GetEditContext();
+  if (!context || IsDocumentBusy() || IsImagePane()) {
+    CScrollZoomView::contextMenuEvent(event);
+    return;
+  }
+  const CPoint scroll = GetScrollPosition();
+  const QPoint logical = event->pos() + QPoint(scroll.x, scroll.y);
+  if (OnContextClick(logical, event->globalPos()))
+    event->accept();
+  else
+    CScrollZoomView::contextMenuEvent(event);
 }
 
 void CNotevander4View::leaveEvent(QEvent* event) {

@@ -161,6 +161,9 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // A right click the editor does not take (Properties mode, Insert or
+  // Delete without a tool), or the menu key, opens the context menu.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void leaveEvent(QEvent* event) override;
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

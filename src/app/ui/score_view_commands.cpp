@@ -321,7 +321,7 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
       if (app) app->GetScoreClipboard().SetShowDialog(true);
       const uint32_t bit = command == kSvcPaste ? kPasteInsert : kPasteReplace;
       if (!(palettes.GetModeFlags() & bit)) {
-        palettes.SetModeFlags(kModeMask, bit);
+        palettes.ArmPaste(bit);
         RefreshPaletteCursor();
       }
       refresh();
@@ -532,7 +532,7 @@ bool CNotevander4View::OnContextClick(QPoint logical, QPoint global) {
   QMenu menu(this);
   // The items go to the main window, which gives them to this view first
   // and sets their states before the menu shows.
-  main->FillMenu(menu, resource->root.items.front());
+  main->FillMenu(menu, resource->root.items.front(), false);
   menu.exec(global);
   return true;
 }

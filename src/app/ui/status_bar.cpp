@@ -166,7 +166,7 @@ void CNVStatusBar::ClickPane(int pane, QPoint globalPos) {
         return;
       }
       QMenu zoom(this);
-      frame->FillMenu(zoom, *popup);
+      frame->FillMenu(zoom, *popup, false);
       zoom.exec(globalPos.isNull() ? mapToGlobal(m_panes[kPaneZoom]->geometry().center())
                                    : globalPos);
       return;

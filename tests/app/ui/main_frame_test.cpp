@@ -34,10 +34,11 @@ TEST(FileDialogFilters, PatternsFindFilesOfEitherCase) {
     const char* qt;
   };
   const Case cases[] = {
-      {{"Notevander Files", "*.vaz"}, "Notevander Files (*.[vV][aA][zZ])"},
-      {{"MIDI Files", "*.rmi;*.mid"}, "MIDI Files (*.[rR][mM][iI] *.[mM][iI][dD])"},
+      {{"Notevander Files", "*.vaz"}, "Notevander Files (*.vaz *.[vV][aA][zZ])"},
+      {{"MIDI Files", "*.rmi;*.mid"}, "MIDI Files (*.rmi *.[rR][mM][iI] *.mid *.[mM][iI][dD])"},
       {{"All files (*.*)", "*.*"}, "All files (*.*) (*)"},
-      {{"Odd", ";*.a1;"}, "Odd (*.[aA]1)"},
+      {{"Odd", ";*.a1;"}, "Odd (*.a1 *.[aA]1)"},
+      {{"Digits", "*.1"}, "Digits (*.1)"},
   };
   for (const Case& c : cases) EXPECT_EQ(QtNameFilter(c.filter), c.qt);
 }

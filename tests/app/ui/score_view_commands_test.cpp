@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -540,6 +542,98 @@ TEST_F(ScoreViewCommandsTest, MainWindowShowsTheScoreMenusWhileAScoreWindowIsAct
   }
   main->CloseWindowsOf(document);
   EXPECT_FALSE(shownMenus().contains("&Edit"));
+  AfxSetMainWnd(nullptr);
+}
+
+// A right click the editor does not take opens the context menu, wherever
+// it is: on a staff or on the empty page, in Properties mode and in Insert
+// mode without a tool; with a tool the click is the editor's. The menu's
+// items take their states from the view, and a command chosen in it runs;
+// the menu's actions are gone with it.
+TEST_F(ScoreViewCommandsTest, ARightClickTheEditorDoesNotTakeOpensTheContextMenu) {
+  auto main = std::make_unique<CMainFrame>();
+  AfxSetMainWnd(main.get());
+  main->resize(1100, 800);
+  main->show();
+  CEMFFrame* window = main->OpenScoreWindow(document);
+  ASSERT_NE(window, nullptr);
+  QApplication::processEvents();
+  CNotevander4View* view = window->GetScoreView();
+  CScoreEditContext* context = view->GetEditContext();
+  ASSERT_NE(context, nullptr);
+  ASSERT_TRUE(context->EnsurePositionCurrent());
+  const CRect staff = context->GetStaffLineRect(context->GetCurrentStaffLine());
+  const CPoint scroll = view->GetScrollPosition();
+  const QPoint onStaff(staff.left + 40 - scroll.x, (staff.top + staff.bottom) / 2 - scroll.y);
+  const QPoint onEmptyPage(staff.left + 40 - scroll.x, staff.top - 200 - scroll.y);
+  // Opens the menu as the window system does after a right press, and
+  // answers its items; once up, the menu is closed, or the Go To item
+  // chosen.
+  const auto rightClick = [&](QPoint at, bool chooseGoTo = false) {
+    QStringList items;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+          if (!menu) return;
+          nv::test::SaveShot(*menu, "score-context-menu.png");
+          QAction* goTo = nullptr;
+          for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            items.push_back(action->text());
+            if (action->data().toUInt() == 32876) goTo = action;
+          }
+          if (chooseGoTo && goTo) goTo->trigger();
+          menu->close();
+        },
+        Qt::QueuedConnection);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    QApplication::processEvents();
+    return items;
+  };
+  nv::CPaletteSet& palettes = nv::ThePaletteSet();
+  palettes.ClearSelection(true);
+  struct Case {
+    const char* name;
+    uint32_t mode;
+    int tool;
+    QPoint at;
+    bool menu;
+  };
+  const Case cases[] = {
+      {"properties, on a staff", kProperties, 0, onStaff, true},
+      {"properties, on the empty page", kProperties, 0, onEmptyPage, true},
+      {"insert without a tool", kInsert, 0, onStaff, true},
+      {"insert with a tool", kInsert, 16403, onStaff, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    palettes.ClearSelection(true);
+    palettes.SetModeFlags(kModeMask, c.mode);
+    if (c.tool) palettes.SelectTool(c.tool);
+    const QStringList items = rightClick(c.at);
+    if (c.menu) {
+      EXPECT_TRUE(items.contains("Add empty pages...")) << items.join("|").toStdString();
+      EXPECT_TRUE(items.contains("Line/Staff Spacing")) << items.join("|").toStdString();
+    } else {
+      EXPECT_TRUE(items.isEmpty()) << items.join("|").toStdString();
+    }
+  }
+  // Chosen, an item runs its command: Go To opens its dialog.
+  palettes.ClearSelection(true);
+  palettes.SetModeFlags(kModeMask, kProperties);
+  bool goToShown = false;
+  nv::test::WhenModal<QDialog>([&](QDialog& dialog) {
+    goToShown = true;
+    dialog.reject();
+  });
+  EXPECT_FALSE(rightClick(onStaff, true).isEmpty());
+  EXPECT_TRUE(goToShown);
+  // The window keeps no action of the menus that went (the Ossia items are
+  // the context menu's alone).
+  EXPECT_EQ(main->FindAction(33213), nullptr);
+  main->CloseWindowsOf(document);
   AfxSetMainWnd(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QImage>
 #include <QMouseEvent>
@@ -18,6 +19,8 @@
 
 #include "app/notevander4_doc.h"
 #include "app/ui/score_view.h"
+#include "dialogs/ui/note_properties_dlg.h"
+#include "dialogs/ui/object_property_dlgs.h"
 #include "editor/in_place_text_editor.h"
 #include "editor/palette_set.h"
 #include "editor/score_edit_context.h"
@@ -39,6 +42,7 @@
 #include "render/system_line_layout.h"
 #include "support/qt_app.h"
 #include "support/note_builder.h"
+#include "support/modal_window.h"
 #include "support/score_fixture.h"
 #include "support/test_support.h"
 
@@ -51,17 +55,24 @@ constexpr int kMouseQuarterTool = 16403;
 constexpr int kMouseLegatoTool = 16436;
 constexpr int kMouseTextTool = 16529;
 constexpr int kMouseLyricTool = 16530;
+constexpr int kMouseTieTool = 16414;
 
 class ScoreViewMouse : public ::testing::Test {
  protected:
   void SetUp() override {
     nv::test::QtApp<QApplication>();
     layout::InstallPageLayout();
-    ASSERT_TRUE(document.OnOpenDocument(kMouseFixture.string()));
     // A main window of an earlier test may have left its palette bars with
     // the program's palette set; these tests run without bars.
     palettes().SetWindows(nullptr);
     savedMode = palettes().GetModeFlags();
+    Open(File());
+  }
+  virtual fs::path File() const { return kMouseFixture; }
+  // The file in a window of 900 x 700, the current staff line in its
+  // middle; start holds its bytes.
+  void Open(const fs::path& file) {
+    ASSERT_TRUE(document.OnOpenDocument(file.string()));
     view = std::make_unique<CNotevander4View>(document);
     view->resize(900, 700);
     view->show();
@@ -129,6 +140,20 @@ class ScoreViewMouse : public ::testing::Test {
   std::string BoxText() const {
     const InPlaceTextEditor* box = context->GetTextBox();
     return box && !box->GetTextBlock().lines.empty() ? box->GetTextBlock().lines[0] : "";
+  }
+  // A viewport point near the given one where the pointer touches an
+  // object of the tag, with the current mode and tool; null when none.
+  QPoint TouchingNear(QPoint near, ChunkTag tag) {
+    for (int dx = 0; dx < 80; dx += 1)
+      for (int dy = 0; dy < 24; dy += 2)
+        for (const QPoint at : {near + QPoint(dx, dy), near + QPoint(-dx, dy),
+                                near + QPoint(dx, -dy), near + QPoint(-dx, -dy)}) {
+          Move(at, Qt::NoButton);
+          if (context->GetTouchedItem() && context->GetTouchedItem()->chunk &&
+              context->GetTouchedItem()->chunk->GetTag() == tag)
+            return at;
+        }
+    return {};
   }
   CRect Staff() const { return context->GetStaffLineRect(context->GetCurrentStaffLine()); }
   int Steps() { return document.GetUndoHistory().CountUndoSteps(); }
@@ -396,6 +421,145 @@ TEST_F(ScoreViewMouse, PasteReplaceAfterPasteLeavesOnlyReplaceArmed) {
   EXPECT_EQ(palettes().GetModeFlags() & mode::kModeMask & ~paste, 0u);
 }
 
+// In Properties mode a click on a note's head or stem opens the note's
+// property dialog, on the staff beside it the staff's.
+TEST_F(ScoreViewMouse, APropertiesClickOnANoteOpensTheNotesProperties) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+  palettes().ClearSelection(true);
+  palettes().SelectTool(kMouseQuarterTool);
+  const QPoint free = FreePointOnStaff();
+  ASSERT_FALSE(free.isNull());
+  Press(free);
+  Release(free);
+  const int steps = Steps();
+  palettes().ClearSelection(true);
+  palettes().SetModeFlags(mode::kModeMask, mode::kProperties);
+  const QPoint head = TouchingNear(free, tags::kNote);
+  const QPoint stem = TouchingNear(free, tags::kStem);
+  const QPoint beside = FreePointOnStaff();
+  const struct {
+    const char* name;
+    QPoint at;
+    bool note;
+  } cases[] = {{"head", head, true}, {"stem", stem, true}, {"staff", beside, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.at.isNull());
+    std::string opened;
+    nv::test::WhenModal<QDialog>([&](QDialog& dialog) {
+      opened = dynamic_cast<CStemPropDlg*>(&dialog)    ? "note"
+               : dynamic_cast<CStaffPropDlg*>(&dialog) ? "staff"
+                                                       : "other";
+      dialog.reject();
+    });
+    Move(c.at, Qt::NoButton);
+    Press(c.at);
+    Release(c.at);
+    EXPECT_EQ(opened, c.note ? "note" : "staff");
+  }
+  // Dialogs cancelled: nothing changed.
+  EXPECT_EQ(Steps(), steps);
+}
+
+// Paste pastes at the next click only: the click after it inserts with the
+// tool the palette shows again.
+TEST_F(ScoreViewMouse, APasteTakesOneClickAndTheToolComesBack) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+  palettes().ClearSelection(true);
+  palettes().SelectTool(kMouseQuarterTool);
+  const QPoint first = FreePointOnStaff();
+  ASSERT_FALSE(first.isNull());
+  Press(first);
+  Release(first);
+  const CRect staff = Staff();
+  palettes().SetModeFlags(mode::kModeMask, mode::kSelect);
+  Press(InViewport({staff.left + 10, staff.top - 30}));
+  Move(InViewport({staff.right - 10, staff.bottom + 30}));
+  Release(InViewport({staff.right - 10, staff.bottom + 30}));
+  ASSERT_TRUE(view->OnCommand(CScoreEditContext::kCopyCommand));
+  ASSERT_TRUE(clipboard.HasContent());
+  palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+  ASSERT_TRUE(view->OnCommand(CScoreEditContext::kPasteCommand));
+  ASSERT_EQ(palettes().GetModeFlags() & mode::kModeMask, mode::kPasteInsert);
+  int steps = Steps();
+  const QPoint free = FreePointOnStaff();
+  Press(free);
+  Release(free);
+  EXPECT_EQ(Steps(), steps + 1);
+  EXPECT_EQ(LastStep(), "Paste");
+  EXPECT_EQ(palettes().GetModeFlags() & mode::kModeMask, mode::kInsert);
+  EXPECT_EQ(palettes().GetCurrentTool(), kMouseQuarterTool);
+  steps = Steps();
+  const QPoint next = FreePointOnStaff();
+  Press(next);
+  Release(next);
+  EXPECT_EQ(Steps(), steps + 1);
+  EXPECT_EQ(LastStep(), "Insert note");
+}
+
+// A barline inserted with a click into a bar that is overfull and carries
+// a hairpin and lyrics, between two of its notes and after its last one:
+// each is one step that leaves the bytes of its golden file, and undo
+// gives the file back.
+class ScoreViewMouseOverfull : public ScoreViewMouse {
+ protected:
+  fs::path File() const override {
+    return fs::path(NV_TEST_DATA_DIR) / "vaz" / "overfull-bar-with-hairpin.vaz";
+  }
+};
+
+TEST_F(ScoreViewMouseOverfull, ABarlineSplitsAnOverfullBarWithAHairpin) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+  palettes().ClearSelection(true);
+  palettes().SelectTool(16456);  // "Barline"
+  const CStaffLineLayout* staffLine = context->GetCurrentStaffLine();
+  ASSERT_NE(staffLine, nullptr);
+  // The device x ranges of the second bar's events, left to right.
+  std::vector<CRect> events;
+  for (int32_t index : staffLine->GetChunkItems()) {
+    const TDisplayListItem* item = staffLine->GetItem(index);
+    if (!item->chunk || item->chunk->GetTag() != tags::kVerticalEvent) continue;
+    const CMeasure* measure = static_cast<const CMeasureChunk*>(item->chunk)->GetMeasure();
+    if (measure && measure->GetBar()->GetIndex() == 1)
+      events.push_back(context->GetItemRect(*item));
+  }
+  ASSERT_EQ(events.size(), 9u);
+  std::sort(events.begin(), events.end(),
+            [](const CRect& a, const CRect& b) { return a.left < b.left; });
+  const CRect staff = Staff();
+  const int y = (staff.top + staff.bottom) / 2;
+  // After the half note (the fourth event), after the last quarter and
+  // after the last note.
+  const struct {
+    const char* name;
+    int x;
+  } clicks[] = {
+      {"barline-after-half-note", (events[3].right + events[4].left) / 2},
+      {"barline-after-last-quarter", (events[7].right + events[8].left) / 2},
+      {"barline-after-last-note", events[8].right + 4},
+  };
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.name);
+    const QPoint at = InViewport({c.x, y});
+    Move(at, Qt::NoButton);
+    const int steps = Steps();
+    Press(at);
+    Release(at);
+    ASSERT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(LastStep(), "Insert barline");
+    const nv::test::Bytes edited = nv::test::SaveBytes(*document.GetScore());
+    const fs::path golden =
+        fs::path(NV_TEST_DATA_DIR) / "vaz" / (std::string("replay-") + c.name + ".vaz");
+    if (std::getenv("NV_UPDATE_GOLDEN_VAZ"))
+      ASSERT_TRUE(nv::WriteFileAtomically(golden, edited.data(), edited.size()));
+    EXPECT_EQ(nv::test::FirstDifference(edited, nv::test::ReadFileBytes(golden)), "") << golden;
+    // The window shows the new bar.
+    EXPECT_FALSE(view->grab().isNull());
+    EXPECT_TRUE(view->OnCommand(nv::kUndoCommandId));
+    EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*document.GetScore()), start), "");
+  }
+}
+
 // Replays of what a user does in the window, one after the other on the
 // fixture: each leaves the bytes of its golden file, and undoing its steps
 // gives the file as it was.
@@ -485,6 +649,28 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
          Move(at, Qt::NoButton);
          click(at);
        }},
+      // A note clicked in; Ctrl+3 takes the sharp, and a click on the head
+      // writes the sharp before it.
+      {"sharp-on-head", 2, [&] {
+         insertWith(kMouseQuarterTool);
+         const QPoint free = FreePointOnStaff();
+         click(free);
+         Tap(Qt::Key_3, Qt::ControlModifier);
+         ASSERT_EQ(palettes().GetCurrentTool(), 16416);
+         click(TouchingNear(free, tags::kNote));
+         EXPECT_EQ(LastStep(), "Insert accidental");
+       }},
+      // Two notes on one line; the Tie tool clicked on the first head ties
+      // it to the second.
+      {"tie-on-head", 3, [&] {
+         insertWith(kMouseQuarterTool);
+         const QPoint free = FreePointOnStaff();
+         click(free);
+         click(FreePointOnStaff());
+         insertWith(kMouseTieTool);
+         click(TouchingNear(free, tags::kNote));
+         EXPECT_EQ(LastStep(), "Insert tie");
+       }},
       // A note clicked in and the line banded and copied (empty bars are
       // left out of a copy); Paste, then Paste Replace, and a click near
       // the line's end replaces the bar there by the copy.
@@ -505,6 +691,18 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
          }
          click(at);
          EXPECT_EQ(LastStep(), "Paste");
+       }},
+      // A note clicked in; the Staccato tool clicked on its head marks the
+      // note, as a click on its stem does.
+      {"staccato-on-head", 2, [&] {
+         insertWith(kMouseQuarterTool);
+         const QPoint free = FreePointOnStaff();
+         click(free);
+         insertWith(16434);  // "Staccato"
+         const QPoint head = TouchingNear(free, tags::kNote);
+         ASSERT_FALSE(head.isNull());
+         click(head);
+         EXPECT_EQ(LastStep(), "Change articulation");
        }},
   };
   for (const Replay& replay : replays) {
