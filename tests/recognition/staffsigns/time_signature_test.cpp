@@ -75,8 +75,9 @@ TEST(TimeSignatureVote, AQuarterOfTheStavesCarriesTheSystem) {
 }
 
 TEST(TimeSignatureValues, OnlyTheValuesOfRealSignaturesAreAllowed) {
-  for (int n : {1, 2, 3, 4, 5, 6, 8, 9, 12}) EXPECT_TRUE(recognition::IsAllowedNumerator(n)) << n;
-  for (int n : {0, 7, 10, 11, 13, 16}) EXPECT_FALSE(recognition::IsAllowedNumerator(n)) << n;
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12})
+    EXPECT_TRUE(recognition::IsAllowedNumerator(n)) << n;
+  for (int n : {0, 10, 11, 13, 16}) EXPECT_FALSE(recognition::IsAllowedNumerator(n)) << n;
   for (int d : {2, 4, 8, 16}) EXPECT_TRUE(recognition::IsAllowedDenominator(d)) << d;
   for (int d : {0, 1, 3, 6, 12}) EXPECT_FALSE(recognition::IsAllowedDenominator(d)) << d;
 }
@@ -87,10 +88,9 @@ TEST(TimeSignatureValues, DigitsReadBecomeASignatureOnlyWithBothPartsAllowed) {
     bool kept;
     int settledNumerator, settledDenominator;
   } cases[] = {
-      {3, 4, true, 3, 4},   {12, 8, true, 12, 8}, {3, 16, true, 3, 16},
-      {3, 3, true, 3, 8},   {6, 6, true, 6, 8},   {9, 3, true, 9, 8},
-      {7, 8, false, 0, 8},  {0, 4, false, 0, 4},  {4, 5, false, 4, 0},
-      {4, 0, false, 4, 0},  {7, 7, false, 0, 0},
+      {3, 4, true, 3, 4},  {12, 8, true, 12, 8}, {3, 16, true, 3, 16}, {3, 3, true, 3, 8},
+      {6, 6, true, 6, 8},  {9, 3, true, 9, 8},   {7, 8, true, 7, 8},   {0, 4, false, 0, 4},
+      {4, 5, false, 4, 0}, {4, 0, false, 4, 0},  {7, 7, false, 7, 0},
   };
   for (const auto& c : cases) {
     int numerator = c.numerator, denominator = c.denominator;
@@ -223,6 +223,169 @@ TEST(DigitClassifier, AFiveWhoseBowlOpensAtTheTopOfTheLowerHalfIsNoSix) {
   box.Set(kLeft, kTop, kLeft + static_cast<int>(std::strlen(kTurnedFive[0])), kTop + kRows);
   const CDigitClassifier digits(page.image, 4);
   EXPECT_EQ(digits.ReadDigit(box, kTop, kTop + 17, kTop + kRows - 1), 5);
+}
+
+// Upper digits of other engravers' time signatures as the pair's box holds
+// them, the middle staff line across them: a 7 whose stroke falls
+// straight from its bar, one whose stroke is a diagonal, and a 2 of the
+// first font, whose diagonal and base must keep it a 2.
+// clang-format off
+constexpr const char* kSevenUpright[] = {
+      "####....############..........####",
+      "####...##############.........####",
+      "######################........####",
+      "#######################......#####",
+      "#########################...######",
+      "#################################.",
+      "#################################.",
+      "#################################.",
+      "######......#####################.",
+      "#####........###################..",
+      "#####.........##################..",
+      "####...........###########..###...",
+      "###.............#########..####...",
+      ".................######....###....",
+      "..........................####....",
+      ".........................####.....",
+      "........................#####.....",
+      ".......................#####......",
+      "......................######......",
+      ".....................######.......",
+      "##################################",
+      "##################################",
+      ".................#########........",
+      "................#########.........",
+      "...............##########.........",
+      "..............##########..........",
+      ".............###########..........",
+      "............###########...........",
+      "............###########...........",
+      "...........############...........",
+      "..........#############...........",
+      ".........#############............",
+      ".........#############............",
+      "........##############............",
+      "........##############............",
+      ".......###############............",
+      ".......###############............",
+      ".......###############............",
+      ".......###############............",
+      ".......###############............",
+      "......################............",
+};
+constexpr const char* kSevenDiagonal[] = {
+      ".........###########...........####",
+      ".##....###############.........####",
+      "###...#################.......#####",
+      "########################......#####",
+      "#########################.....#####",
+      "##########################...######",
+      "###################################",
+      "##################################.",
+      "##################################.",
+      "#######....#######################.",
+      "#####.......#####################..",
+      "#####.........###################..",
+      "####...........##################..",
+      "####............#########.######...",
+      "####..............######..######...",
+      "###.......................#####....",
+      ".##......................######....",
+      ".#......................######.....",
+      ".......................#######.....",
+      "###################################",
+      "###################################",
+      "....................#########......",
+      "...................#########.......",
+      "..................##########.......",
+      ".................###########.......",
+      "................###########........",
+      "...............############........",
+      "..............#############........",
+      "..............############.........",
+      ".............#############.........",
+      "............##############.........",
+      "............##############.........",
+      "...........##############..........",
+      "...........##############..........",
+      "..........###############..........",
+      "..........###############..........",
+      ".........################..........",
+      ".........################..........",
+      ".........################..........",
+      ".........################..........",
+      ".........################..........",
+};
+constexpr const char* kTwoOfTheUprightFont[] = {
+      ".........#################........",
+      ".......#####################......",
+      "......#######################.....",
+      "....#######........###########....",
+      "...######...........###########...",
+      "...######............###########..",
+      "..#######.............##########..",
+      ".##########...........###########.",
+      ".###########..........###########.",
+      ".############..........##########.",
+      ".#############.........##########.",
+      ".#############.........##########.",
+      ".#############........###########.",
+      ".#############........###########.",
+      "..############........###########.",
+      "..###########........############.",
+      "...#########.........###########..",
+      "....#######.........###########...",
+      "......##............###########...",
+      "##################################",
+      "##################################",
+      "................###########.......",
+      "...............##########.........",
+      "..............#########...........",
+      ".............########.............",
+      "...........########...............",
+      "..........######..................",
+      "........######.................###",
+      ".......######..................###",
+      ".....###############..........####",
+      "....###################.......####",
+      "...######################....#####",
+      "..################################",
+      ".#################################",
+      ".################################.",
+      "#################################.",
+      "########..#######################.",
+      "######......####################..",
+      "#####.........##################..",
+      "####...........################...",
+      "####.............#############....",
+};
+// clang-format on
+
+TEST(DigitClassifier, SevensOfOtherEngraversAreReadAndTheirTwosStayTwos) {
+  const struct {
+    const char* what;
+    const char* const* art;
+    size_t rows;
+    int lineRow;  // the middle staff line's first row
+    int digit;
+  } cases[] = {
+      {"upright 7, once read as a 2", kSevenUpright, std::size(kSevenUpright), 20, 7},
+      {"diagonal 7, once unread", kSevenDiagonal, std::size(kSevenDiagonal), 19, 7},
+      {"2 of the upright font", kTwoOfTheUprightFont, std::size(kTwoOfTheUprightFont), 19, 2},
+  };
+  constexpr int kLeft = 10, kTop = 10;
+  for (const auto& c : cases) {
+    test::TBilevelTestPage page(60, 70);
+    page.DrawArt(c.art, c.rows, kLeft, kTop);
+    ASSERT_TRUE(page.Encode());
+    TShortRect box;
+    box.Set(kLeft, kTop, kLeft + static_cast<int>(std::strlen(c.art[0])),
+            kTop + static_cast<int>(c.rows));
+    const CDigitClassifier digits(page.image, 4);
+    EXPECT_EQ(digits.ReadDigit(box, kTop, kTop + c.lineRow, kTop + static_cast<int>(c.rows)),
+              c.digit)
+        << c.what;
+  }
 }
 
 // The lower 4 of a worn 4/4 on a turned page, from its third staff line
@@ -365,8 +528,7 @@ TEST_F(TimeSignaturePagesTest, SignaturesAreReadAtTheStartAndAtBarlines) {
   // A "12" reaches past the 8 under it on both sides and is read over the
   // whole width of its ink; so does "16", whose 6 reaches past the 3 over
   // it beyond the white inside of its bowl. Missed today on the turned
-  // page: the common time after a barline, and the 7/8 left unread is read
-  // as 2/8 (hence the precision).
+  // page: the common time after a barline.
   const struct {
     const char* what;
     double specks, degrees;
@@ -395,15 +557,12 @@ TEST_F(TimeSignaturePagesTest, SignaturesAreReadAtTheStartAndAtBarlines) {
                    found);
     }
     int truthCount = 0, foundCount = 0, right = 0;
-    // 7/8 stands in the score to be left unread.
-    for (const auto& [key, count] : truth) truthCount += std::get<3>(key) >> 8 == 7 ? 0 : count;
+    for (const auto& [key, count] : truth) truthCount += count;
     for (const auto& [key, count] : found) {
       foundCount += count;
       if (const auto it = truth.find(key); it != truth.end()) right += std::min(count, it->second);
     }
     std::printf("%s: times truth %d found %d right %d\n", c.what, truthCount, foundCount, right);
-    // A 7 is no digit the procedure reads: that bar gets no signature.
-    for (const auto& [key, count] : found) EXPECT_NE(std::get<3>(key) >> 8, 7) << c.what;
     EXPECT_GE(right, c.recall * truthCount) << c.what;
     EXPECT_GE(right, c.precision * foundCount) << c.what;
   }
