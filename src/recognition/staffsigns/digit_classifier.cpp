@@ -170,6 +170,17 @@ int CDigitClassifier::ReadOneAndDigit(const TShortRect& box, int middle) const {
   const int t = (W + 1) / 3;
   int h = 0;
   if (C.Max(0, t, &h) < (4 * H + 2) / 5) return 0;
+  // The 1's stroke runs unbroken from top to bottom. The round side of a
+  // bold 3 or 8 is as tall in sum once the staff line across it counts,
+  // but white above and below that line.
+  const int x = box.left + h, longestWhite = std::max(1, H / 16);
+  for (int y = box.top; y < box.bottom;) {
+    int start = y, end = 0;
+    const bool white = m_image.GetColumnRunAt(x, &start, &end);
+    if (end <= y) break;
+    if (white && std::min<int>(end, box.bottom) - y > longestWhite) return 0;
+    y = end;
+  }
   int low = 0;
   if (C.Min(h, h + t, &low) > H / 2) return 0;
   TShortRect rest = box;

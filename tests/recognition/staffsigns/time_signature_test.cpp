@@ -227,8 +227,8 @@ TEST(DigitClassifier, AFiveWhoseBowlOpensAtTheTopOfTheLowerHalfIsNoSix) {
 
 // Upper digits of other engravers' time signatures as the pair's box holds
 // them, the middle staff line across them: a 7 whose stroke falls
-// straight from its bar, one whose stroke is a diagonal, and a 2 of the
-// first font, whose diagonal and base must keep it a 2.
+// straight from its bar, one whose stroke is a diagonal, and a 2 and a 3
+// of the first font.
 // clang-format off
 constexpr const char* kSevenUpright[] = {
       "####....############..........####",
@@ -359,9 +359,51 @@ constexpr const char* kTwoOfTheUprightFont[] = {
       "####...........################...",
       "####.............#############....",
 };
+constexpr const char* kThreeOfTheUprightFont[] = {
+      ".......##################.......",
+      ".....######################.....",
+      "....#######.....############....",
+      "...#######........###########...",
+      "..########.........###########..",
+      "..#########.........###########.",
+      ".###########........###########.",
+      ".############........##########.",
+      ".############........##########.",
+      ".############........##########.",
+      ".############........##########.",
+      ".############........##########.",
+      "..##########........###########.",
+      "...########.........##########..",
+      "....######.........###########..",
+      "...................##########...",
+      ".................###########....",
+      ".............##############.....",
+      "..........###############.......",
+      "################################",
+      "################################",
+      "..............##############....",
+      ".................############...",
+      "..................############..",
+      "...................############.",
+      "....#####...........###########.",
+      "..#########..........###########",
+      ".###########.........###########",
+      ".###########.........###########",
+      "#############........###########",
+      "#############........###########",
+      "#############........###########",
+      "############.........##########.",
+      "############.........##########.",
+      ".##########..........#########..",
+      ".##########.........##########..",
+      "..#########.......###########...",
+      "...#########....############....",
+      "....######################......",
+      "......##################........",
+};
 // clang-format on
 
-TEST(DigitClassifier, SevensOfOtherEngraversAreReadAndTheirTwosStayTwos) {
+TEST(DigitClassifier, DigitsOfOtherEngraversAreRead) {
   const struct {
     const char* what;
     const char* const* art;
@@ -372,6 +414,10 @@ TEST(DigitClassifier, SevensOfOtherEngraversAreReadAndTheirTwosStayTwos) {
       {"upright 7, once read as a 2", kSevenUpright, std::size(kSevenUpright), 20, 7},
       {"diagonal 7, once unread", kSevenDiagonal, std::size(kSevenDiagonal), 19, 7},
       {"2 of the upright font", kTwoOfTheUprightFont, std::size(kTwoOfTheUprightFont), 19, 2},
+      // As wide as four fifths of its height, it is tried as "1x" first;
+      // its round left side, as tall as a 1 once the line counts, is none.
+      {"3 of the upright font, once read as 14", kThreeOfTheUprightFont,
+       std::size(kThreeOfTheUprightFont), 19, 3},
   };
   constexpr int kLeft = 10, kTop = 10;
   for (const auto& c : cases) {
