@@ -257,7 +257,15 @@ int CDigitClassifier::ClassifyDigit(const TShortRect& box, int middle) const {
     if (tr && tl) {
       const int a = (H + 2) / 4, b = (3 * H + 2) / 4;
       const bool flag6 = RR.Min(H / 4, m) <= (W2 + 2) / 5;
-      const bool flag9 = W4 - RRQ.Min(a, b) <= (RRQ.p.mean + 1) / 2 && !R3Q.IsHump(a, b);
+      // A 3's middle point makes a hump in the third quarter, and so may
+      // the foot of a 9's bowl where it joins the stem under the staff
+      // line. A 9's bowl keeps to the box's left edge down to the line,
+      // where a 3 leaves the edge white between its top arc and its
+      // middle point.
+      const TDigitProfile edge = Rows(m_image, left, top, left + (W + 4) / 8, bottom);
+      const bool bowlLeftSide = edge.Min(H / 8, m - (H + 5) / 10) > 0;
+      const bool flag9 =
+          W4 - RRQ.Min(a, b) <= (RRQ.p.mean + 1) / 2 && (bowlLeftSide || !R3Q.IsHump(a, b));
       const bool flag8L = RL.Min(a, b) > (W2 + 4) / 8;
       const bool flag8w = RLQ.RisesAfterFall(a, b);
       bool strong = false;
