@@ -1,6 +1,8 @@
 // The body of a MusicXML part: measures, attributes, print elements,
 // barlines and the time bookkeeping of voices and staves.
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "interchange/musicxml/musicxml_writer.h"
 #include "model/measure.h"
@@ -144,36 +146,116 @@ void CMusicXmlWriter::WriteMeasure(const TMusicXmlPart& part, int barIndex) {
       WriteBarAttributes(part, barIndex);
       if (start) WriteBarline(*start, true);
     }
-    TStaffTime time;
+    int64_t position = 0;
     for (int k = 0; k < staffCount; ++k) {
-      if (k > 0) WriteForwardBackup(-time.position);
-      time = TStaffTime();
-      const CMeasure* measure = part.staves[static_cast<size_t>(k)]->GetMeasure(barIndex);
-      if (!measure) continue;
-      const bool wholeRest = IsWholeRestMeasure(*measure);
-      for (const CMeasureChunk* chunk : measure->GetChunks()) {
-        if (wholeRest && chunk->GetTag() == tags::kVerticalEvent) continue;
-        WriteMeasureChunk(part, *chunk, k, barIndex, time);
-      }
+      if (k > 0) WriteForwardBackup(-position);
+      position = 0;
+      if (const CMeasure* measure = part.staves[static_cast<size_t>(k)]->GetMeasure(barIndex))
+        WriteStaffMeasure(part, *measure, k, barIndex, position);
     }
     // An upbeat is as long as its notes: filled up to the time signature
     // it would be read as a whole bar with a gap before its notes.
     const int64_t length = MeasureLength(barIndex);
-    if (length != time.position && !upbeat) WriteForwardBackup(length - time.position);
+    if (length != position && !upbeat) WriteForwardBackup(length - position);
     WriteMeasureEndAttributes(part, barIndex);
     if (r == repeats - 1 && end) WriteBarline(*end, false);
     m_xml->EndElement();
   }
 }
 
+void CMusicXmlWriter::WriteStaffMeasure(const TMusicXmlPart& part, const CMeasure& measure,
+                                        int staffIndex, int barIndex, int64_t& position) {
+  const bool wholeRest = IsWholeRestMeasure(measure);
+  std::vector<const CMeasureChunk*> chunks;
+  for (const CMeasureChunk* chunk : measure.GetChunks())
+    if (!(wholeRest && chunk->GetTag() == tags::kVerticalEvent)) chunks.push_back(chunk);
+  const auto eventOf = [](const CMeasureChunk* chunk) {
+    return chunk->GetTag() == tags::kVerticalEvent ? static_cast<const CVerticalEventChunk*>(chunk)
+                                                   : nullptr;
+  };
+  // When each chunk stands: an event where the latest of its voices ends
+  // (a voice it leaves out rests meanwhile), anything else where the
+  // earliest voice of the event before it ends.
+  std::vector<int64_t> onsets(chunks.size());
+  std::array<int64_t, CVerticalEventChunk::kVoiceCount> voiceEnds{};
+  int64_t at = 0;
+  unsigned voices = 0;
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    const CVerticalEventChunk* event = eventOf(chunks[i]);
+    onsets[i] = at;
+    if (!event) continue;
+    for (int j = 0; j < CVerticalEventChunk::kVoiceCount; ++j)
+      if (event->GetVoiceChunk(j)) voices |= 1u << j;
+    if (event->IsGrace()) continue;
+    int64_t start = 0;
+    for (int j = 0; j < CVerticalEventChunk::kVoiceCount; ++j)
+      if (event->GetVoiceChunk(j)) start = std::max(start, voiceEnds[static_cast<size_t>(j)]);
+    onsets[i] = start;
+    int64_t earliest = -1;
+    for (int j = 0; j < CVerticalEventChunk::kVoiceCount; ++j) {
+      int64_t& end = voiceEnds[static_cast<size_t>(j)];
+      const CDurationChunk* chunk = event->GetVoiceChunk(j);
+      if (!chunk) {
+        end = std::max(end, start);
+        continue;
+      }
+      end = start + LengthInDivisions(*chunk);
+      earliest = earliest < 0 ? end : std::min(earliest, end);
+    }
+    if (earliest >= 0) at = earliest;
+  }
+  // Each voice in one pass through the measure, then a backup to its start:
+  // readers lay the voices over each other only in this form. Directions
+  // and clef changes go with the first pass.
+  const int staffCount = static_cast<int>(part.staves.size());
+  const int a = staffCount == 1 ? -1 : staffIndex;
+  std::vector<int> passes;
+  for (int j = 0; j < CVerticalEventChunk::kVoiceCount; ++j)
+    if (voices & (1u << j)) passes.push_back(j);
+  // A measure without notes still writes its directions.
+  if (passes.empty()) passes.push_back(-1);
+  for (size_t p = 0; p < passes.size(); ++p) {
+    const int voice = passes[p];
+    if (p > 0) {
+      WriteForwardBackup(-position);
+      position = 0;
+    }
+    for (size_t i = 0; i < chunks.size(); ++i) {
+      const CVerticalEventChunk* event = eventOf(chunks[i]);
+      if (!event) {
+        if (p > 0) continue;
+        WriteForwardBackup(onsets[i] - position);
+        position = onsets[i];
+        WriteMeasureChunk(part, *chunks[i], staffIndex, barIndex);
+        continue;
+      }
+      const CDurationChunk* chunk = voice < 0 ? nullptr : event->GetVoiceChunk(voice);
+      if (!chunk) continue;
+      // Grace notes take no time; they never move the writing back.
+      if (event->IsGrace()) {
+        if (onsets[i] > position) {
+          WriteForwardBackup(onsets[i] - position);
+          position = onsets[i];
+        }
+        WriteVoiceChunk(*chunk, a, staffCount, true, true);
+        continue;
+      }
+      WriteForwardBackup(onsets[i] - position);
+      position = onsets[i];
+      // The event's lyrics go with its first voice.
+      int first = 0;
+      while (!event->GetVoiceChunk(first)) ++first;
+      WriteVoiceChunk(*chunk, a, staffCount, false, first == voice);
+      position += LengthInDivisions(*chunk);
+    }
+  }
+}
+
 void CMusicXmlWriter::WriteMeasureChunk(const TMusicXmlPart& part, const CMeasureChunk& chunk,
-                                        int staffIndex, int barIndex, TStaffTime& time) {
+                                        int staffIndex, int barIndex) {
   const int staffCount = static_cast<int>(part.staves.size());
   const ChunkTag tag = chunk.GetTag();
-  if (tag == tags::kVerticalEvent) {
-    WriteVerticalEvent(static_cast<const CVerticalEventChunk&>(chunk), time, staffIndex,
-                       staffCount);
-  } else if (tag == tags::kClef) {
+  if (tag == tags::kClef) {
     // The part's opening clef is in the first attributes.
     const CSystem* bar = m_part->GetSystemManager()->GetSystem(barIndex);
     if (!(chunk.GetPosition() == 0 && bar && bar->IsFirstSystem()))
@@ -183,56 +265,12 @@ void CMusicXmlWriter::WriteMeasureChunk(const TMusicXmlPart& part, const CMeasur
   }
 }
 
-void CMusicXmlWriter::WriteVerticalEvent(const CVerticalEventChunk& event, TStaffTime& time,
-                                         int staffIndex, int staffCount) {
-  const bool grace = event.IsGrace();
-  const int a = staffCount == 1 ? -1 : staffIndex;
-  if (grace) {
-    // Grace notes take no time: the position and the voices stay.
-    for (int j = 0; j < CVerticalEventChunk::kVoiceCount; ++j) {
-      const CDurationChunk* chunk = event.GetVoiceChunk(j);
-      if (const auto* stem = dynamic_cast<const CStemChunk*>(chunk))
-        WriteStemNotes(*stem, a, staffCount, true);
-      else if (const auto* rest = dynamic_cast<const CRestChunk*>(chunk))
-        WriteRest(*rest, a, true);
-    }
-    return;
-  }
-  int64_t start = 0;
-  for (int j = 0; j < CVerticalEventChunk::kVoiceCount; ++j)
-    if (event.GetVoiceChunk(j)) start = std::max(start, time.voiceEnds[static_cast<size_t>(j)]);
-  WriteForwardBackup(start - time.position);
-  time.position = start;
-  const int voices = event.CountVoices();
-  int counted = 0;
-  for (int j = 0; j < CVerticalEventChunk::kVoiceCount; ++j) {
-    int64_t& end = time.voiceEnds[static_cast<size_t>(j)];
-    const CDurationChunk* chunk = event.GetVoiceChunk(j);
-    if (!chunk) {
-      end = std::max(end, start);
-      continue;
-    }
-    const bool withLyrics = counted == 0;
-    if (const auto* stem = dynamic_cast<const CStemChunk*>(chunk))
-      WriteStemNotes(*stem, a, staffCount, withLyrics);
-    else if (const auto* rest = dynamic_cast<const CRestChunk*>(chunk))
-      WriteRest(*rest, a, withLyrics);
-    ++counted;
-    const int64_t length = LengthInDivisions(*chunk);
-    end = start + length;
-    if (counted == voices)
-      time.position += length;
-    else
-      WriteForwardBackup(-length);
-  }
-  int64_t earliest = time.position;
-  for (int j = 0; j < CVerticalEventChunk::kVoiceCount; ++j)
-    if (event.GetVoiceChunk(j))
-      earliest = std::min(earliest, time.voiceEnds[static_cast<size_t>(j)]);
-  if (earliest < time.position) {
-    WriteForwardBackup(earliest - time.position);
-    time.position = earliest;
-  }
+void CMusicXmlWriter::WriteVoiceChunk(const CDurationChunk& chunk, int staffIndex, int staffCount,
+                                      bool grace, bool withLyrics) {
+  if (const auto* stem = dynamic_cast<const CStemChunk*>(&chunk))
+    WriteStemNotes(*stem, staffIndex, staffCount, grace || withLyrics);
+  else if (const auto* rest = dynamic_cast<const CRestChunk*>(&chunk))
+    WriteRest(*rest, staffIndex, grace || withLyrics);
 }
 
 // --- Attributes --------------------------------------------------------------

@@ -86,11 +86,6 @@ class CMusicXmlWriter {
   // A length in tenths with two decimals.
   static std::string Tenths(int32_t value);
 
-  struct TStaffTime {
-    int64_t position = 0;
-    std::array<int64_t, 4> voiceEnds{};
-  };
-
   // --- Header (driver file)
   void BuildParts(const CPart& part);
   void WriteMovementTitle();
@@ -102,10 +97,14 @@ class CMusicXmlWriter {
   // --- Measures and attributes
   void WritePart(const TMusicXmlPart& part);
   void WriteMeasure(const TMusicXmlPart& part, int barIndex);
+  // One staff's measure, one voice after another from the measure's start;
+  // `position` (in divisions) is where the writing stands, in and out.
+  void WriteStaffMeasure(const TMusicXmlPart& part, const CMeasure& measure, int staffIndex,
+                         int barIndex, int64_t& position);
   void WriteMeasureChunk(const TMusicXmlPart& part, const CMeasureChunk& chunk, int staffIndex,
-                         int barIndex, TStaffTime& time);
-  void WriteVerticalEvent(const CVerticalEventChunk& event, TStaffTime& time, int staffIndex,
-                          int staffCount);
+                         int barIndex);
+  void WriteVoiceChunk(const CDurationChunk& chunk, int staffIndex, int staffCount, bool grace,
+                       bool withLyrics);
   void WriteForwardBackup(int64_t delta);
   void WriteFirstAttributes(const TMusicXmlPart& part, int barIndex);
   void WriteBarAttributes(const TMusicXmlPart& part, int barIndex);

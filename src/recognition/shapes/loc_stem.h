@@ -171,6 +171,10 @@ class CLocStem {
   // --- Pass B: the heads of the chord.
   int FindNoteheads(CLocStaveParams& params);
   int SearchNoteheads(CLocStaveParams& params);
+  // Whether the heads stand off the stave with too few of the ledger lines
+  // between them and the stave seen: the note of a metronome mark over the
+  // stave, a symbol of the text above it.
+  bool LacksLedgerLines() const;
   int GenerateNoteTries(const CLocStaveParams& params);
   void AddNoteTry(const CRect& rect, int position, int side);
   void SelectNoteheads(const CLocStaveParams& params);

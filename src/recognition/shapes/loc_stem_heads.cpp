@@ -66,6 +66,10 @@ int CLocStem::FindNoteheads(CLocStaveParams& params) {
   MeasureEndBeams(0, params);
   MeasureEndBeams(1, params);
   if (SearchNoteheads(params) == 0) return 0;
+  if (LacksLedgerLines()) {
+    noteCount = 0;
+    return 0;
+  }
   FindNoteheadMarks(params, 0);
   FindDots(params);
   FindChordMarks(params);
@@ -91,6 +95,25 @@ int CLocStem::FindNoteheads(CLocStaveParams& params) {
   UpdateChordRect(true);
   accepted = 1;
   return 1;
+}
+
+bool CLocStem::LacksLedgerLines() const {
+  if (noteCount <= 0) return false;
+  int lowest = 1 << 30, highest = -(1 << 30);
+  for (int i = 0; i < noteCount; ++i) {
+    const int code = notes[static_cast<size_t>(i)].position;
+    lowest = std::min(lowest, code);
+    highest = std::max(highest, code);
+  }
+  // The ledger lines between the stave and the head nearest to it.
+  int needed = 0;
+  if (lowest > kTopLineCode)
+    needed = (lowest - kTopLineCode) / 2;
+  else if (highest < kBottomLineCode)
+    needed = (kBottomLineCode - highest) / 2;
+  // One ledger line may be lost to wear or a light print; of more, half
+  // must be seen.
+  return needed >= 2 && 2 * ledgerCount < needed;
 }
 
 int CLocStem::SearchNoteheads(CLocStaveParams& params) {

@@ -290,13 +290,26 @@ void CClefSearch::SearchCClef(int /*mode*/, const TZone& zone, TSink& sink) cons
   const std::vector<int16_t> p = ColumnProfile(middle);
   const int T = (5 * h + 8) / 16;
   const CClefScorer scorer(m_image, &m_stave, &m_engine);
-  const auto offer = [&](int first, int last) {
+  // The columns that hold no more than the staff lines crossing the band.
+  int lines = p.empty() ? 0 : p.front();
+  for (int16_t v : p) lines = std::min<int>(lines, v);
+  const int arcs = lines + (h + 8) / 16;
+  const auto offerOne = [&](int first, int last) {
     const int width = last - first;
     if (width < h / 4 || width > h) return;
     TShortRect rect = CandidateRect(zone, first, last);
     const int zoneTop = rect.top, zoneBottom = rect.bottom;
     const double s = scorer.ScoreCClef(&rect);
     sink.Offer(s, rect, CClefKind(rect.top - zoneTop, zoneBottom - rect.bottom, h));
+  };
+  // Light arcs beside heavy bars may stay under the threshold in the band
+  // between the outer spaces: a candidate is also tried out to the end of
+  // the ink that follows it.
+  const auto offer = [&](int first, int last) {
+    offerOne(first, last);
+    int end = last;
+    while (end + 1 < static_cast<int>(p.size()) && p[static_cast<size_t>(end + 1)] > arcs) ++end;
+    if (end > last) offerOne(first, end);
   };
   ForEachJoinedSegment(p, T, h, kCClefSegmentMemory, offer);
 }

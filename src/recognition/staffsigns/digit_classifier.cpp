@@ -104,6 +104,28 @@ int LastBlackInRow(const CRunImage& image, int y, int from, int limit) {
   return last;
 }
 
+// A 7: a bar across the top that reaches the right quarter, and under the
+// middle line a single narrow stroke whose foot stands well left of the
+// bar's end.
+bool IsSeven(const CRunImage& image, const TShortRect& box, const TDigitProfile& R,
+             const TDigitProfile& RRQ, int m) {
+  const int H = box.Height(), W = box.Width(), top = (H + 2) / 4, W4 = W >> 2;
+  if (R.Max(0, top) < (3 * W + 2) / 4 || RRQ.Max(0, top) < (W4 + 1) / 2) return false;
+  // Below the middle line and the rows it may cover on a turned page.
+  const int first = m + (H + 5) / 10 + 1, last = H - 1;
+  if (last - first < H / 4) return false;
+  // A row of a staff line that the box's trim left at the bottom may span
+  // the box or reach its right side: one such row is allowed, a base
+  // stroke or a cross bar is thicker.
+  int wide = 0, right = 0;
+  const int foot = H - (H + 2) / 3, footEdge = box.left + (4 * W) / 5;
+  for (int y = first; y <= last; ++y) {
+    if (R.At(y) * 5 > 3 * W) ++wide;
+    if (y >= foot && LastBlackInRow(image, box.top + y, box.left, box.right) >= footEdge) ++right;
+  }
+  return wide <= 1 && right <= 1 && R.Mean(first, last) >= (W + 4) / 8;
+}
+
 }  // namespace
 
 void CDigitClassifier::TrimDigitBox(TShortRect* box, int middle) const {
@@ -148,6 +170,17 @@ int CDigitClassifier::ReadOneAndDigit(const TShortRect& box, int middle) const {
   const int t = (W + 1) / 3;
   int h = 0;
   if (C.Max(0, t, &h) < (4 * H + 2) / 5) return 0;
+  // The 1's stroke runs unbroken from top to bottom. The round side of a
+  // bold 3 or 8 is as tall in sum once the staff line across it counts,
+  // but white above and below that line.
+  const int x = box.left + h, longestWhite = std::max(1, H / 16);
+  for (int y = box.top; y < box.bottom;) {
+    int start = y, end = 0;
+    const bool white = m_image.GetColumnRunAt(x, &start, &end);
+    if (end <= y) break;
+    if (white && std::min<int>(end, box.bottom) - y > longestWhite) return 0;
+    y = end;
+  }
   int low = 0;
   if (C.Min(h, h + t, &low) > H / 2) return 0;
   TShortRect rest = box;
@@ -171,6 +204,14 @@ int CDigitClassifier::ClassifyDigit(const TShortRect& box, int middle) const {
   const TDigitProfile R3Q = Rows(m_image, mid, top, (mid + right) / 2, bottom);
   const TDigitProfile C = Columns(m_image, left, top, right, bottom);
   const TDigitProfile CL = Columns(m_image, left, (top + bottom) / 2, right, bottom);
+
+  // Seven: a bar across the top that reaches the right edge, and under the
+  // middle line a single narrow stroke that keeps off the right quarter. A
+  // 2's base, a 4's cross bar and stem, the bowls of 3, 5 and 9 and the
+  // stem of a 1 all put ink in the lower right; the 7's stroke falls from
+  // the bar toward the middle and is tried first, since its diagonal and
+  // broad foot would pass for a 2's.
+  if (IsSeven(m_image, box, R, RRQ, m)) return 7;
 
   // Two: a closed top, an open right side below the line and a base stroke,
   // the left margin narrowing down the diagonal.
@@ -216,7 +257,15 @@ int CDigitClassifier::ClassifyDigit(const TShortRect& box, int middle) const {
     if (tr && tl) {
       const int a = (H + 2) / 4, b = (3 * H + 2) / 4;
       const bool flag6 = RR.Min(H / 4, m) <= (W2 + 2) / 5;
-      const bool flag9 = W4 - RRQ.Min(a, b) <= (RRQ.p.mean + 1) / 2 && !R3Q.IsHump(a, b);
+      // A 3's middle point makes a hump in the third quarter, and so may
+      // the foot of a 9's bowl where it joins the stem under the staff
+      // line. A 9's bowl keeps to the box's left edge down to the line,
+      // where a 3 leaves the edge white between its top arc and its
+      // middle point.
+      const TDigitProfile edge = Rows(m_image, left, top, left + (W + 4) / 8, bottom);
+      const bool bowlLeftSide = edge.Min(H / 8, m - (H + 5) / 10) > 0;
+      const bool flag9 =
+          W4 - RRQ.Min(a, b) <= (RRQ.p.mean + 1) / 2 && (bowlLeftSide || !R3Q.IsHump(a, b));
       const bool flag8L = RL.Min(a, b) > (W2 + 4) / 8;
       const bool flag8w = RLQ.RisesAfterFall(a, b);
       bool strong = false;

@@ -1,7 +1,7 @@
 #pragma once
 // The digits of time signatures, read by a hand-made decision procedure over
-// the black-pixel profiles of the digit's box: 1, 2, 3, 4, 5, 6, 8 and 9,
-// and "1x" (10 + x) from a wide box. 0 means that no digit was read.
+// the black-pixel profiles of the digit's box: 1 to 9, and "1x" (10 + x)
+// from a wide box. 0 means that no digit was read.
 #include "recognition/control/run_image.h"
 
 class CDigitClassifier {

@@ -16,7 +16,8 @@ using namespace nv::recognition;
 
 namespace {
 
-constexpr std::array<int, 9> kTimeNumerators = {1, 2, 3, 4, 5, 6, 8, 9, 12};
+// 7 is read too: a 7/8 thrown away leaves its bars the wrong length.
+constexpr std::array<int, 10> kTimeNumerators = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12};
 constexpr std::array<int, 4> kTimeDenominators = {2, 4, 8, 16};
 
 bool HasEmptyEntry(const TRunProfile& p) {

@@ -239,6 +239,51 @@ TEST_F(MusicXmlExportTest, GrandStaffIsOnePartWithVoicesPerStaff) {
   });
 }
 
+// Readers lay two voices of a staff over each other when each voice runs
+// through the measure once, followed by one backup to its start; written
+// event by event, they were drawn one after the other.
+TEST_F(MusicXmlExportTest, EachVoiceRunsThroughTheMeasureOnce) {
+  NV_REQUIRE_MUSICXML_DTD();
+  CPart* part = AddPart(score(), 2, 2);
+  CSystemManager& m = *part->GetSystemManager();
+  m.GetStaff(0)->SetBracketing(0x300);  // one grand staff
+  m.GetStaff(1)->SetBracketing(0x100);
+  constexpr int32_t kHalf = 3, kQuarter = 4;
+  constexpr MeasurePos kBeat = 0x2000;
+  // Bar 1: quarters in voice 1, halves in voice 2; bar 2: voice 2 enters
+  // on the third beat; the lower staff holds one voice.
+  for (int bar = 0; bar < 2; ++bar) {
+    CMeasure& upper = *m.GetSystem(bar)->GetMeasure(0);
+    for (int beat = 0; beat < 4; ++beat)
+      AddChord(direct, upper, beat * kBeat, 0, kQuarter, {{beat}});
+    if (bar == 0) AddChord(direct, upper, 0, 1, kHalf, {{-4}});
+    AddChord(direct, upper, 2 * kBeat, 1, kHalf, {{-3}});
+    AddChord(direct, *m.GetSystem(bar)->GetMeasure(1), 0, 0, 2, {{-6}});
+  }
+  const auto file = Export(0);
+  const std::string m1 = "/score-partwise/part/measure[1]/",
+                    m2 = "/score-partwise/part/measure[2]/";
+  const int quarter = std::stoi(XPath(file, "string(" + m1 + "note[1]/duration)"));
+  const std::string half = std::to_string(2 * quarter), whole = std::to_string(4 * quarter);
+  // The element names in order, notes by voice: "1 1 1 1 b 2 2" and so on.
+  const auto sequence = [&](const std::string& measure) {
+    const int n = std::stoi(XPath(file, "count(" + measure + "*)"));
+    std::string names;
+    for (int i = 1; i <= n; ++i) {
+      const std::string item = measure + "*[" + std::to_string(i) + "]";
+      const std::string name = XPath(file, "name(" + item + ")");
+      if (name == "note")
+        names += XPath(file, "string(" + item + "/voice)") + " ";
+      else if (name == "backup" || name == "forward")
+        names += name + ":" + XPath(file, "string(" + item + "/duration)") + " ";
+    }
+    return names;
+  };
+  EXPECT_EQ(sequence(m1), "1 1 1 1 backup:" + whole + " 2 2 backup:" + whole + " 5 ");
+  EXPECT_EQ(sequence(m2),
+            "1 1 1 1 backup:" + whole + " forward:" + half + " 2 backup:" + whole + " 5 ");
+}
+
 TEST_F(MusicXmlExportTest, DefaultsFollowTheLayoutKind) {
   NV_REQUIRE_MUSICXML_DTD();
   CPart* part = AddPart(score(), 1, 1);

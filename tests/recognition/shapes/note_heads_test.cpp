@@ -64,6 +64,11 @@ TEST(NoteHeads, ChordsBesideDrawnStems) {
       {"a hollow head above the stave", {{139, false, true}}, false, {}, 0, {139}, 1, 0},
       {"a hollow head on a ledger line", {{138, false, true}}, false, {138}, 0, {138}, 1, 1},
       {"a hollow head in the stave", {{129, true, true}}, true, {}, 0, {129}, 0, 0},
+      // A note high over the stave with no ledger line under it is the note
+      // of a metronome mark, or of text, not of the music.
+      {"five ledger positions over the stave, no line drawn", {{146, true, false}}, true, {}, 0, {}, 0, 0},
+      {"three ledger positions under the stave, no line drawn", {{122, false, false}}, false, {}, 0, {}, 0, 0},
+      {"three ledger lines above, the middle one lost", {{142, false, false}}, false, {138, 142}, 0, {142}, 1, 2},
   };
   for (const TChordCase& c : cases) {
     Page page;
