@@ -10,15 +10,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
-#include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 
+#include "app/command_reach.h"
 #include "app/frame_layout.h"
 #include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
@@ -38,23 +39,23 @@
 #include "app/undo_list.h"
 #include "dialogs/ui/guitar_chord_dlg.h"
 #include "dialogs/ui/instrument_settings_dlg.h"
-#include "midi/performance/midi_port_manager.h"
-#include "history/undo_history.h"
-#include "model/score.h"
-#include "render/text_style_measure.h"
 #include "editor/palette_set.h"
 #include "history/option_ids.h"
 #include "history/property_dialog_hook.h"
+#include "history/undo_history.h"
 #include "imaging/image_commands.h"
 #include "imaging/image_tools.h"
+#include "midi/model/midi.h"
 #include "midi/performance/midi_playback.h"
 #include "midi/performance/midi_port_manager.h"
 #include "midi/ui/midi_device_dialog.h"
-#include "platform/profile_store.h"
+#include "model/score.h"
 #include "platform/command_resources.h"
+#include "platform/profile_store.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/ui/main_wnd.h"
+#include "render/text_style_measure.h"
 
 namespace {
 
@@ -91,6 +92,27 @@ constexpr int kVoiceCount = 4;
 constexpr uint32_t kColouringModeMask = 3;
 // How often the bars' buttons follow their commands' state.
 constexpr int kBarUpdateMs = 250;
+
+// The mini console's transport buttons and the command of the active
+// window's score document each one runs.
+struct TConsoleButton {
+  uint32_t button;
+  uint32_t documentCommand;
+};
+constexpr uint32_t kConsolePlayPause = 1173;
+constexpr uint32_t kConsoleRecord = 1174;
+constexpr TConsoleButton kConsoleButtons[] = {
+    {1171, 32871},  // jump to the beginning
+    {1172, 32870},  // stop
+    {kConsolePlayPause, 32869},
+    {kConsoleRecord, 22442},  // start recording on the play command
+};
+
+const TConsoleButton* FindConsoleButton(uint32_t command) {
+  for (const TConsoleButton& entry : kConsoleButtons)
+    if (entry.button == command) return &entry;
+  return nullptr;
+}
 
 // The narrow list buttons beside Undo and Redo on the main tool bar.
 struct TUndoListButton {
@@ -184,6 +206,7 @@ void CMainFrame::FillMenu(QMenu& menu, const nv::TMenuItem& popup) {
         const uint32_t command = item.command;
         LabelMenuItem(*action, command);
         action->setData(command);
+        action->setVisible(nv::IsCommandOffered(command));
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
         m_actions.emplace(command, action);
         break;
@@ -271,6 +294,7 @@ void CMainFrame::BuildBars() {
         LabelToolButton(*action, button.command);
         const uint32_t command = button.command;
         action->setData(command);
+        action->setVisible(nv::IsCommandOffered(command));
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
         m_actions.emplace(command, action);
         if (info.bar == nv::kBarMain) AddUndoListButton(*bar, command);
@@ -415,6 +439,7 @@ void CMainFrame::BuildAccelerators() {
   const nv::TAcceleratorTable* table = nv::LoadAcceleratorTable(IDR_MAINFRAME);
   if (!table) return;
   for (const nv::TAccelerator& key : table->keys) {
+    if (!nv::IsCommandOffered(key.command)) continue;
     auto* shortcut = new QShortcut(QKeySequence(QString::fromStdString(key.keys)), this);
     const uint32_t command = key.command;
     connect(shortcut, &QShortcut::activated, this, [this, command] { OnCommand(command); });
@@ -494,8 +519,40 @@ bool CMainFrame::OnCommand(uint32_t command) {
   return OnFrameCommand(command);
 }
 
+CNotevander4Doc* CMainFrame::GetActiveScoreDocument() const {
+  CChildFrame* frame = GetActiveFrame();
+  return frame ? dynamic_cast<CNotevander4Doc*>(&frame->GetDocument()) : nullptr;
+}
+
+bool CMainFrame::OnConsoleCommand(uint32_t command) {
+  const TConsoleButton* entry = FindConsoleButton(command);
+  if (!entry) return false;
+  if (CNotevander4Doc* document = GetActiveScoreDocument())
+    document->OnPlayCommand(entry->documentCommand);
+  return true;
+}
+
+bool CMainFrame::UpdateConsoleCommand(QAction& action, uint32_t command) const {
+  if (!FindConsoleButton(command)) return false;
+  const CNotevander4Doc* document = GetActiveScoreDocument();
+  const QToolBar* console = m_bars[nv::kBarMiniConsole];
+  const bool consoleEnabled = console && console->isEnabled();
+  if (command == kConsoleRecord)
+    action.setEnabled(document && document->IsRecordingAvailable());
+  else
+    action.setEnabled(document && consoleEnabled);
+  const CMidi* midi = document ? document->GetMidi() : nullptr;
+  bool checked = false;
+  if (midi && command == kConsolePlayPause) checked = midi->IsPlaying() && !midi->IsPaused();
+  if (midi && command == kConsoleRecord) checked = midi->IsRecording() || midi->HasRecordTarget();
+  action.setCheckable(command == kConsolePlayPause || command == kConsoleRecord);
+  action.setChecked(checked);
+  return true;
+}
+
 bool CMainFrame::OnFrameCommand(uint32_t command) {
   if (m_palettes && m_palettes->OnCommand(command)) return true;
+  if (OnConsoleCommand(command)) return true;
   if (RunShellWindowCommand(*this, command) || RunAppCommand(*this, command)) return true;
   for (const TBarInfo& info : kBarInfo) {
     if (info.toggle == command) {
@@ -534,15 +591,16 @@ bool CMainFrame::OnFrameCommand(uint32_t command) {
   }
 }
 
-void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
-  if (m_palettes && m_palettes->UpdateCommand(action, command)) return;
-  if (UpdateAppCommand(action, command)) return;
+nv::CommandReach CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
+  if (m_palettes && m_palettes->UpdateCommand(action, command)) return nv::CommandReach::kHandled;
+  if (UpdateAppCommand(action, command)) return nv::CommandReach::kHandled;
+  if (UpdateConsoleCommand(action, command)) return nv::CommandReach::kHandled;
   for (const TBarInfo& info : kBarInfo) {
     if (info.toggle == command) {
       action.setCheckable(true);
       action.setChecked(m_bars[info.bar] && m_bars[info.bar]->isVisible());
       action.setEnabled(true);
-      return;
+      return nv::CommandReach::kHandled;
     }
   }
   if (CNotevander4View* view = GetActiveScoreView()) {
@@ -551,11 +609,11 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
       action.setEnabled(enabled);
       action.setCheckable(checked || action.isCheckable());
       action.setChecked(checked);
-      return;
+      return nv::CommandReach::kHandled;
     }
     if (view->OnUpdateCommand(command, enabled)) {
       action.setEnabled(enabled);
-      return;
+      return nv::CommandReach::kHandled;
     }
   }
   if (CChildFrame* frame = GetActiveFrame()) {
@@ -564,7 +622,7 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
       action.setEnabled(enabled);
       action.setCheckable(checked || action.isCheckable());
       action.setChecked(checked);
-      return;
+      return nv::CommandReach::kHandled;
     }
   }
   if (CChildFrame* frame = GetActiveFrame()) {
@@ -575,7 +633,7 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
       action.setEnabled(enabled);
       action.setCheckable(checked || action.isCheckable());
       action.setChecked(checked);
-      return;
+      return nv::CommandReach::kHandled;
     }
   }
   if (command >= nv::kZoomCommandFirst && command <= nv::kZoomCommandLast) {
@@ -584,27 +642,40 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
       view->UpdateZoomAction(action, command);
     else
       action.setEnabled(false);
-    return;
+    return nv::CommandReach::kHandled;
   }
   switch (command) {
     case kToggleStatusBar:
       action.setCheckable(true);
       action.setChecked(m_statusBar->isVisible());
-      return;
+      return nv::CommandReach::kHandled;
     case kFileSave:
-    case kFileSaveAs: action.setEnabled(GetActiveFrame() != nullptr); return;
+    case kFileSaveAs:
+      action.setEnabled(GetActiveFrame() != nullptr);
+      return nv::CommandReach::kHandled;
     case kWindowCascade:
-    case kWindowTile: action.setEnabled(!m_mdiArea->subWindowList().isEmpty()); return;
+    case kWindowTile:
+      action.setEnabled(!m_mdiArea->subWindowList().isEmpty());
+      return nv::CommandReach::kHandled;
     case kResetToolsAndPalettes:
     case kAboutCommand:
     case kTaskWindowCommand:
     case kAppExit:
-    case kFileOpen: action.setEnabled(true); return;
-    default:
-      // Commands of windows and tools still to come.
-      action.setEnabled(false);
-      return;
+    case kFileOpen: action.setEnabled(true); return nv::CommandReach::kHandled;
+    default: break;
   }
+  action.setEnabled(false);
+  if (!nv::IsCommandOffered(command)) {
+    action.setVisible(false);
+    return nv::CommandReach::kNotOffered;
+  }
+  // A command of the windows of other kinds waits for one of them, one of
+  // the score documents for a score or MIDI window.
+  if (!GetActiveScoreDocument() && CNotevander4Doc::IsPlayCommand(command))
+    return nv::CommandReach::kOtherWindows;
+  const uint32_t kinds = nv::WindowKindsOfCommand(command);
+  if (kinds != 0 && (kinds & GetActiveViewKind()) == 0) return nv::CommandReach::kOtherWindows;
+  return nv::CommandReach::kUnhandled;
 }
 
 bool CMainFrame::IsCommandEnabled(uint32_t command) {
@@ -622,6 +693,12 @@ void CMainFrame::UpdateBarCommands() {
   // The list buttons beside Undo and Redo sit in the bar as widgets.
   for (const TUndoListButton& entry : kUndoListButtons)
     if (QAction* action = FindAction(entry.listCommand)) UpdateCommandUI(*action, entry.listCommand);
+}
+
+void CMainFrame::UpdateMiniConsole() {
+  if (QToolBar* console = m_bars[nv::kBarMiniConsole])
+    for (QAction* action : console->actions())
+      if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
 }
 
 void CMainFrame::ToggleBar(nv::MainBar bar) {
