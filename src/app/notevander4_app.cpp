@@ -240,6 +240,10 @@ void CNotevander4App::AddTemplates() {
       std::make_unique<CMultiExtDocTemplate>(kKaraokeDocString, kKaraoke, scoreDocument));
   m_templates.push_back(std::make_unique<CMultiExtDocTemplate>(
       kImageDocString, kImageView, [] { return std::unique_ptr<CDocument>(new CImageDoc()); }));
+  // However a document is closed, its windows go first.
+  for (const auto& docTemplate : m_templates)
+    docTemplate->SetClosingHook(
+        [this](CDocument& document) { m_shell.OnDocumentClosing(document); });
 }
 
 int64_t CNotevander4App::GetTotalRunningSeconds() const {
@@ -373,7 +377,6 @@ void CNotevander4App::CloseDocument(CDocument* document) {
   for (const auto& docTemplate : m_templates) {
     for (const auto& owned : docTemplate->GetDocuments()) {
       if (owned.get() != document) continue;
-      m_shell.OnDocumentClosing(*document);
       docTemplate->CloseDocument(document);
       return;
     }
