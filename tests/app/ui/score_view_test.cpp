@@ -18,6 +18,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/scan_view_window.h"
 #include "app/ui/status_bar.h"
+#include "dialogs/ui/guitar_chord_dlg.h"
 #include "dialogs/ui/tempo_dlg.h"
 #include "dialogs/ui/text_styles_dlg.h"
 #include "dialogs/ui/transpose_sheet.h"
@@ -227,6 +228,25 @@ TEST_F(ScoreViewTest, AScoreWithPageImagesOpensSplitAndItsPanesMoveTogether) {
   palettes.SetModeFlags(0xFFFFFFFF, mode);
   main.CloseWindowsOf(document);
   AfxSetMainWnd(nullptr);
+}
+
+// The Guitar Chord Library runs the chord dialog over the document's own
+// options (the chords' scale and tonality form are the score's).
+TEST_F(ScoreViewTest, TheGuitarChordLibraryRunsOverTheDocumentsOptions) {
+  CEMFFrame frame(document);
+  frame.show();
+  CNotevander4View* view = frame.GetScoreView();
+  view->OnInitialUpdate();
+  bool enabled = false;
+  ASSERT_TRUE(view->OnUpdateCommand(149, enabled));
+  EXPECT_TRUE(enabled);
+  const IPropertiesOwner* options = nullptr;
+  nv::test::WhenModal<CGuchMainDlg>([&](CGuchMainDlg& dialog) {
+    options = dialog.GetForm().GetChord().GetOptionOwner();
+    static_cast<QDialog&>(dialog).reject();
+  });
+  ASSERT_TRUE(view->OnCommand(149));
+  EXPECT_EQ(options, &document);
 }
 
 // The main frame's windows and bars follow the documents.
