@@ -539,6 +539,12 @@ bool CNotevander4App::OpenScansInImageEditor(TImage** pages, int& count) {
   if (!pages || count < 1 || !m_shell.CanShowDocumentKind(kImageView)) return false;
   auto* document = dynamic_cast<CImageDoc*>(NewDocument(kImageView));
   if (!document) return false;
+  // Named as a new document of its kind is ("Image1", "Image2", ...), so
+  // that its window has a caption before it is saved.
+  std::string kind = GetTemplateByMask(kImageView)->GetDocString(1);
+  kind.erase(0, kind.find_first_not_of(' '));
+  document->SetTitle(kind + std::to_string(++m_scanWindowCount));
+  m_shell.OnDocumentTitleChanged(*document);
   bool allAdded = true;
   for (int i = 0; i < count; ++i) {
     TImage* page = std::exchange(pages[i], nullptr);

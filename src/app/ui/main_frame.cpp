@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -76,6 +77,9 @@ constexpr uint32_t kFileSave = 57603;
 constexpr uint32_t kFileSaveAs = 57604;
 constexpr uint32_t kAppExit = 57665;
 constexpr uint32_t kWindowCascade = 57650;
+// Marks the Window menu's entries of open windows, which are made anew
+// whenever the menu opens.
+constexpr char kWindowListEntry[] = "windowListEntry";
 constexpr uint32_t kWindowTile = 57651;
 constexpr uint32_t kMidiDevicesCommand = 22433;
 constexpr uint32_t kPaletteMenu = nv::score_menu::kScoreMenu;
@@ -229,7 +233,10 @@ void CMainFrame::BuildMenus() {
     FillMenu(*sub, popup);
     m_mainMenus.push_back(sub->menuAction());
     if (popup.FindCommand(kFileOpen)) m_fileMenu = sub;
-    if (popup.FindCommand(kWindowCascade)) windowMenu = sub->menuAction();
+    if (popup.FindCommand(kWindowCascade)) {
+      windowMenu = sub->menuAction();
+      connect(sub, &QMenu::aboutToShow, this, [this, sub] { FillWindowList(*sub); });
+    }
   }
   BuildImageMenus(windowMenu);
   BuildScoreMenus();
@@ -252,6 +259,8 @@ void CMainFrame::BuildScoreMenus() {
     m_scoreMenus.push_back(action);
     if (popup.FindCommand(kFileOpen))
       connect(sub, &QMenu::aboutToShow, this, [this, sub] { FillRecentFiles(sub); });
+    if (popup.FindCommand(kWindowCascade))
+      connect(sub, &QMenu::aboutToShow, this, [this, sub] { FillWindowList(*sub); });
   }
 }
 
@@ -495,6 +504,32 @@ void CMainFrame::FillRecentFiles(QMenu* fileMenu) {
     separator->setSeparator(true);
     fileMenu->insertAction(exitAction, separator);
     m_recentActions.push_back(separator);
+  }
+}
+
+// The Window menu ends with the open document windows, numbered in the
+// order they were opened, the active one checked; choosing one brings it
+// to the front.
+void CMainFrame::FillWindowList(QMenu& menu) {
+  for (QAction* action : menu.actions())
+    if (action->property(kWindowListEntry).toBool()) delete action;
+  const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+  if (windows.isEmpty()) return;
+  auto* separator = menu.addSeparator();
+  separator->setProperty(kWindowListEntry, true);
+  int number = 0;
+  for (QMdiSubWindow* window : windows) {
+    const QString label = QString("&%1 %2").arg(++number).arg(window->windowTitle());
+    QAction* entry = menu.addAction(label);
+    entry->setProperty(kWindowListEntry, true);
+    // Only the active window carries a mark; the others show no empty box.
+    const bool active = window == m_mdiArea->activeSubWindow();
+    entry->setCheckable(active);
+    entry->setChecked(active);
+    const QPointer<QMdiSubWindow> target(window);
+    connect(entry, &QAction::triggered, this, [this, target] {
+      if (target) m_mdiArea->setActiveSubWindow(target);
+    });
   }
 }
 

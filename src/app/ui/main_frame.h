@@ -148,6 +148,7 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   void ShowScoreMenus(bool show);
   void AddPenWidthCombo(QToolBar& bar);
   void FillRecentFiles(QMenu* fileMenu);
+  void FillWindowList(QMenu& windowMenu);
   void ToggleBar(nv::MainBar bar);
   void OnSubWindowActivated(QMdiSubWindow* window);
   void OnNoDocumentLeft();
