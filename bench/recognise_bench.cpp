@@ -27,7 +27,7 @@ class CQuietHost : public IRecogHost {
   bool IsAborted() const override { return false; }
   void CancelAll() override {}
   bool AskResolution(const std::string&, int32_t, int32_t*, int32_t*) override { return false; }
-  bool ConfirmPageFailure(const std::string&, const std::string&) override {
+  bool ConfirmPageFailure(const std::string&, const std::string&, bool) override {
     ++failures;
     return true;
   }

@@ -98,7 +98,11 @@ CDocument* CMultiExtDocTemplate::CreateDocument(const std::function<bool(CDocume
 }
 
 void CMultiExtDocTemplate::CloseDocument(CDocument* document) {
-  for (const auto& owned : m_documents)
-    if (owned.get() == document) document->OnCloseDocument();
-  std::erase_if(m_documents, [&](const auto& owned) { return owned.get() == document; });
+  const auto owned =
+      std::find_if(m_documents.begin(), m_documents.end(),
+                   [&](const auto& candidate) { return candidate.get() == document; });
+  if (owned == m_documents.end()) return;
+  if (m_closingHook) m_closingHook(*document);
+  document->OnCloseDocument();
+  m_documents.erase(owned);
 }

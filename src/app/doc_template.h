@@ -47,8 +47,13 @@ class CMultiExtDocTemplate {
   // deleted, when none can be made or the filling failed.
   CDocument* CreateDocument(const std::function<bool(CDocument&)>& fill);
   // Closes (OnCloseDocument), removes and deletes one of the template's
-  // documents.
+  // documents; the hook hears of it first, whoever closes it.
   void CloseDocument(CDocument* document);
+  // Called with a document about to be closed, before the document itself
+  // is: the program closes its windows there, so that nothing of them can
+  // reach a closed document.
+  using ClosingHook = std::function<void(CDocument&)>;
+  void SetClosingHook(ClosingHook hook) { m_closingHook = std::move(hook); }
 
   const std::vector<std::unique_ptr<CDocument>>& GetDocuments() const { return m_documents; }
 
@@ -56,6 +61,7 @@ class CMultiExtDocTemplate {
   uint32_t m_resourceId;
   uint32_t m_kind;
   DocumentFactory m_factory;
+  ClosingHook m_closingHook;
   std::vector<std::unique_ptr<CDocument>> m_documents;
 };
 

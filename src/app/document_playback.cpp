@@ -1,4 +1,7 @@
 // The score document's playback commands and what playback tells its views.
+#include <algorithm>
+#include <iterator>
+
 #include "app/app_shell.h"
 #include "app/midi_event_rows.h"
 #include "app/midi_view.h"
@@ -51,6 +54,32 @@ constexpr uint32_t kSwingCommand = 32794;
 constexpr uint32_t kDrumPatternCommand = 22466;
 constexpr uint32_t kDefaultTempoCommand = 32889;
 constexpr uint32_t kInstrumentTemplatesCommand = 32816;
+
+// Every command the document takes, for windows that have no document.
+constexpr uint32_t kDocumentCommands[] = {kPlayCommand,
+                                          kPlaySpaceCommand,
+                                          kStopCommand,
+                                          kRewindCommand,
+                                          kPlayRangeCommand,
+                                          kRecordCommand,
+                                          kRecordNewTrackCommand,
+                                          kStepTimeRecordCommand,
+                                          kVirtualDrumKitCommand,
+                                          kExternalTimerCommand,
+                                          kSynchroStartCommand,
+                                          kMetronomeCommand,
+                                          kMetronomeSettingsCommand,
+                                          kPlaybackConsoleCommand,
+                                          kNewMidiViewCommand,
+                                          kPianoRollCommand,
+                                          kEventListCommand,
+                                          kOverviewCommand,
+                                          kKaraokeViewCommand,
+                                          kConvertMidiToVazCommand,
+                                          kSwingCommand,
+                                          kDrumPatternCommand,
+                                          kDefaultTempoCommand,
+                                          kInstrumentTemplatesCommand};
 
 // The option each toggle command switches.
 struct TPlayOptionToggle {
@@ -105,6 +134,11 @@ void CNotevander4Doc::UpdatePlayViews(int code, CHint* hint) {
   if (!note || !note->GetNoteChunk()) return;
   TNoteHighlight highlight{note->GetNoteChunk(), played->IsOn()};
   UpdateAllViews(nullptr, nv::midi_update::kPlayHighlight, &highlight);
+}
+
+bool CNotevander4Doc::IsPlayCommand(uint32_t command) {
+  return std::find(std::begin(kDocumentCommands), std::end(kDocumentCommands), command) !=
+         std::end(kDocumentCommands);
 }
 
 bool CNotevander4Doc::OnPlayCommand(uint32_t command) {

@@ -240,6 +240,10 @@ void CNotevander4App::AddTemplates() {
       std::make_unique<CMultiExtDocTemplate>(kKaraokeDocString, kKaraoke, scoreDocument));
   m_templates.push_back(std::make_unique<CMultiExtDocTemplate>(
       kImageDocString, kImageView, [] { return std::unique_ptr<CDocument>(new CImageDoc()); }));
+  // However a document is closed, its windows go first.
+  for (const auto& docTemplate : m_templates)
+    docTemplate->SetClosingHook(
+        [this](CDocument& document) { m_shell.OnDocumentClosing(document); });
 }
 
 int64_t CNotevander4App::GetTotalRunningSeconds() const {
@@ -384,7 +388,6 @@ void CNotevander4App::CloseDocument(CDocument* document) {
   for (const auto& docTemplate : m_templates) {
     for (const auto& owned : docTemplate->GetDocuments()) {
       if (owned.get() != document) continue;
-      m_shell.OnDocumentClosing(*document);
       docTemplate->CloseDocument(document);
       return;
     }
@@ -547,6 +550,12 @@ bool CNotevander4App::OpenScansInImageEditor(TImage** pages, int& count) {
   if (!pages || count < 1 || !m_shell.CanShowDocumentKind(kImageView)) return false;
   auto* document = dynamic_cast<CImageDoc*>(NewDocument(kImageView));
   if (!document) return false;
+  // Named as a new document of its kind is ("Image1", "Image2", ...), so
+  // that its window has a caption before it is saved.
+  std::string kind = GetTemplateByMask(kImageView)->GetDocString(1);
+  kind.erase(0, kind.find_first_not_of(' '));
+  document->SetTitle(kind + std::to_string(++m_scanWindowCount));
+  m_shell.OnDocumentTitleChanged(*document);
   bool allAdded = true;
   for (int i = 0; i < count; ++i) {
     TImage* page = std::exchange(pages[i], nullptr);

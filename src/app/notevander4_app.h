@@ -235,6 +235,7 @@ class CNotevander4App : public IPropertiesOwner, public IScoreDocumentMaker {
 
   // Non-zero while the score-structure command applies a new structure.
   int m_structureBusy = 0;
+  int m_scanWindowCount = 0;
   // The page image the last scan saved for recognition; empty otherwise.
   std::string m_scanImagePath;
 

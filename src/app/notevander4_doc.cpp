@@ -304,7 +304,10 @@ bool CNotevander4Doc::RunRecognition() {
   const std::string documentName = RecognitionDocumentName(*job);
   const int units = RecognitionPageCount(*job);
   LoadRecognitionImages(*job);
-  const int rows = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  // One worker a processor, but none without a page: a row of the
+  // progress dialog that never gets a page would stand there unlabelled.
+  const int rows =
+      std::max(1, std::min(units, static_cast<int>(std::thread::hardware_concurrency())));
   const TRecogOptions options = CurrentRecognitionOptions();
   // The workers never touch the cursor: the modal progress dialog is the
   // run's one busy sign.

@@ -135,6 +135,8 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   // pattern; the metronome, external-timer and synchro-start options.
   // False for another command.
   bool OnPlayCommand(uint32_t command);
+  // Whether the command is one of the document's own (those above).
+  static bool IsPlayCommand(uint32_t command);
   bool UpdatePlayCommand(uint32_t command, bool& enabled) const;
   bool UpdatePlayCommand(uint32_t command, bool& enabled, bool& checked) const;
   // Stops the model; a recording into an armed view is quantised (with a

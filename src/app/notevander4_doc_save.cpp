@@ -139,8 +139,7 @@ bool CNotevander4Doc::SaveAsType(const std::string& path, SaveType type, bool si
 }
 
 bool CNotevander4Doc::SaveMidiForCd(const std::string& path) {
-  SaveAsType(path, SaveType::kMidiFormat1, true);
-  return true;
+  return SaveAsType(path, SaveType::kMidiFormat1, true);
 }
 
 bool CNotevander4Doc::WriteVazFile(const std::string& path) {

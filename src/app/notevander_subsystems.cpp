@@ -5,9 +5,8 @@
 #include "app/musicxml_file_format.h"
 #include "app/niff_file_format.h"
 #include "app/notevander4_app.h"
-#include "editor/palette_set.h"
-#include "platform/music_font.h"
 #include "app/timer_library_startup.h"
+#include "editor/palette_set.h"
 #include "history/option_ids.h"
 #include "imaging/sane_scanner.h"
 #include "midi/model/midi_player.h"
@@ -17,9 +16,8 @@
 #include "midi/performance/midi_score_player.h"
 #include "midi/performance/step_keypad.h"
 #include "midi/performance/timer_binding.h"
-#include "midi/timer/midi_device_system.h"
 #include "model/instrument_names.h"
-#include "platform/message_box.h"
+#include "platform/music_font.h"
 #include "render/page_breaking.h"
 
 CNotevanderSubsystems::CNotevanderSubsystems() = default;
@@ -66,9 +64,6 @@ void CNotevanderSubsystems::InitTimerLibrary() {
 void CNotevanderSubsystems::CreateMidiPortManager() {
   if (!m_pPortManager)
     m_pPortManager = std::make_unique<CMidiPortManager>(nullptr, CNotevander4App::Get());
-  // What keeps the program silent (no sound device, no sequencer) is told
-  // once, at start-up.
-  for (const std::string& notice : TakeMidiDeviceNotices()) AfxMessageBox(notice, MB_ICONWARNING);
 }
 
 void CNotevanderSubsystems::StartEchoIfEnabled() {

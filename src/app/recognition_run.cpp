@@ -4,6 +4,7 @@
 #include "app/notevander4_app.h"
 #include "app/progress_context.h"
 #include "imaging/image.h"
+#include "platform/checked_message_box.h"
 #include "platform/message_box.h"
 
 std::unique_ptr<CRecogList> MakeRecogList(const TRecognitionJob& job) {
@@ -70,8 +71,26 @@ bool CProgressJobRecogHost::AskResolution(const std::string& fileName, int32_t p
   return entered;
 }
 
-bool CProgressJobRecogHost::ConfirmPageFailure(const std::string& text, const std::string& caption) {
-  return CNotevander4App::MessageBoxOnMainThread(text, caption) != IDCANCEL;
+// With pages left the user goes on with them or stops the run; the last
+// page's failure is only told.
+bool CProgressJobRecogHost::ConfirmPageFailure(const std::string& text, const std::string& caption,
+                                               bool pagesLeft) {
+  int answer = IDYES;
+  CNotevander4App::RunDialogOnMainThread([&] {
+    TCheckedMessageBoxRequest request;
+    request.title = caption;
+    request.message = text;
+    request.withCheckBox = false;
+    request.style = (pagesLeft ? MB_YESNO : MB_OK) | MB_ICONWARNING;
+    if (pagesLeft) {
+      request.customCaptions = true;
+      request.captions = {nv::LoadResString(IDS_RECOGNITION_GO_ON),
+                          nv::LoadResString(IDS_RECOGNITION_STOP), ""};
+    }
+    answer = ShowCheckedMessageBox(request);
+    return answer;
+  });
+  return !pagesLeft || answer != IDNO;
 }
 
 void CProgressJobRecogHost::ShowMessages(const TRecogMessages& messages) {

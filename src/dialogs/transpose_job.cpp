@@ -170,7 +170,10 @@ void CTransposeJob::TransposeMeasure(COperationManager& manager, CMeasure& measu
       pair.FollowClef(static_cast<CClefChunk*>(chunk)->GetKind());
     } else if (tag == tags::kGuitarChord) {
       auto* chord = static_cast<CGuitarChordChunk*>(chunk);
-      if (m_options.changeType == kTransposeKey && m_options.transposeSymbols)
+      // Chord names follow wherever the notes change their pitch: a key
+      // change, and a change by half steps too, where names left behind
+      // would no longer fit the notes under them.
+      if (m_options.changeType != kTransposeClef && m_options.transposeSymbols)
         TChordTransposer(pair.to.semitones, askForNewChord, &ChordLibrary())
             .TransposeChord(manager, *chord, pair.to.spellingKey);
       uint32_t moved = 0;

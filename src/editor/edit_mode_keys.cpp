@@ -180,6 +180,12 @@ bool CEditModeKeys::OnUpdateCommand(uint32_t command, bool lyricsHidden, bool& e
       return true;
     }
   switch (command) {
+    case kEscape:
+    case kDotKey:
+    case kMultipleTieKey:
+    case kBeamCycleKey:
+    case kClusterKey:
+    case kDeleteKey: return true;
     case kAutoSpacing: checked = word & mode::kAutoSpacing; return true;
     case kAutoBeaming: checked = word & mode::kAutoBeaming; return true;
     case kHiddenSymbols: checked = word & mode::kHiddenSymbols; return true;

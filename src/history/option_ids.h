@@ -35,6 +35,8 @@ inline constexpr int32_t kScanValue209 = 209;
 inline constexpr int32_t kScanValue210 = 210;
 inline constexpr int32_t kScanValue213 = 213;
 inline constexpr int32_t kScanDevice = 214;  // the scanner chosen in Select Scanner
+// Whether the notices about missing MIDI devices are still shown at start.
+inline constexpr int32_t kShowMidiDeviceNotices = 1540;
 inline constexpr int32_t kRecogFretboardStrings = 513;
 inline constexpr int32_t kRecogEndings = 514;
 inline constexpr int32_t kRecogText = 515;

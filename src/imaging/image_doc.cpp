@@ -81,6 +81,20 @@ std::string WithoutExtension(const std::string& name) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// "page-2.tif", "page-3.tif", ... beside "page.tif": the first name no file
+// has yet.
+std::string UnusedNameBeside(const std::string& path) {
+  const std::string name = FileNameOf(path);
+  const size_t dot = name.rfind('.');
+  const std::string extension = dot == std::string::npos ? ".tif" : name.substr(dot);
+  const std::string stem = path.substr(0, path.size() - name.size()) + WithoutExtension(name);
+  for (int n = 2;; ++n) {
+    const std::string candidate = stem + "-" + std::to_string(n) + extension;
+    std::error_code ec;
+    if (!std::filesystem::exists(candidate, ec)) return candidate;
+  }
+}
+
 IPropertiesOwner* Options() { return GetProgramOptions(); }
 
 IImageDocUi* g_defaultUi = nullptr;
@@ -463,8 +477,21 @@ bool CImageDoc::SaveModified() {
   }
 }
 
+// Recognition reads pages from a file. Pages changed in the window (or
+// never saved) go to a copy under a new name first, so that recognition
+// reads what the window shows and the original scan stays as it is.
 bool CImageDoc::Recognize() {
-  if (!SaveModified()) return false;
+  if (IsModified() || GetPathName().empty()) {
+    const uint32_t question =
+        GetPathName().empty() ? IDS_RECOGNIZE_UNSAVED_PAGES : IDS_RECOGNIZE_CHANGED_PAGES;
+    if (m_ui->ShowMessage(FormatPercentArgs(LoadResString(question), {GetTitle()}),
+                          MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+      return false;
+    // A scan never saved is proposed under its own name; a changed file
+    // under a new one beside it.
+    if (!DoSave({}, true, GetPathName().empty() ? GetTitle() : UnusedNameBeside(GetPathName())))
+      return false;
+  }
   const CRecognitionStartScope start(GetPathName());
   m_ui->RunRecognize();
   return true;
@@ -643,8 +670,10 @@ bool CImageDoc::CheckSaveType(bool reset, bool report) {
 bool CImageDoc::RunSaveAsDialog(std::string& name, bool replace) {
   std::string proposed = WithoutExtension(FileNameOf(name.empty() ? GetPathName() : name));
   if (replace && proposed.empty()) proposed = GetTitle();
-  std::string folder;
-  if (IPropertiesOwner* options = Options()) folder = options->GetSettingString(opt::kLastPageImagePath);
+  // A proposal with its folder stays there; otherwise the last folder used.
+  std::string folder = FolderOf(name);
+  if (IPropertiesOwner* options = Options(); options && folder.empty())
+    folder = options->GetSettingString(opt::kLastPageImagePath);
   if (!folder.empty() && folder != "error") proposed = folder + "/" + proposed;
   auto entryOf = [](int32_t saveType) {
     const auto* entry = std::find_if(kImageSaveFilters.begin(), kImageSaveFilters.end(),
@@ -663,11 +692,11 @@ bool CImageDoc::RunSaveAsDialog(std::string& name, bool replace) {
   return true;
 }
 
-bool CImageDoc::DoSave(const std::string& path, bool replace) {
+bool CImageDoc::DoSave(const std::string& path, bool replace, const std::string& proposal) {
   if (!GetCurrentImage()) return false;
-  std::string name = path;
+  std::string name = path.empty() ? proposal : path;
   bool ask = false;
-  if (name.empty()) {
+  if (path.empty()) {
     CheckSaveType(true, false);
     ask = true;
   } else {

@@ -177,7 +177,9 @@ class CImageDoc : public CDocument {
   void DeleteContents();
   bool CheckSaveType(bool reset, bool report);
   bool RunSaveAsDialog(std::string& name, bool replace);
-  bool DoSave(const std::string& path, bool replace);
+  // Saves to the path; without one, to a name chosen in the Save As dialog,
+  // which starts from the proposal (the document's own name without one).
+  bool DoSave(const std::string& path, bool replace, const std::string& proposal = {});
   // File > Save and Save As.
   bool OnFileSave() { return DoSave(m_pagesLeftOut > 0 ? std::string() : GetPathName(), true); }
   bool OnFileSaveAs() { return DoSave({}, true); }

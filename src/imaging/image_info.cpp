@@ -19,6 +19,17 @@ std::string OneDecimal(double value) {
   return text;
 }
 
+// The image accessors keep whole dots per inch as 39 pixels per metre each,
+// so that a 300-dpi page holds 11700, which the metric factor would show as
+// 297 dpi. A value of that form stands for its whole dpi (and the metres
+// are reckoned from it); any other is taken as true pixels per metre.
+double TruePixelsPerMetre(int32_t pixelsPerMetre) {
+  constexpr int32_t kHeldPerDpi = 39;
+  constexpr double kMetresPerInch = 0.0254;
+  if (pixelsPerMetre % kHeldPerDpi == 0) return pixelsPerMetre / kHeldPerDpi / kMetresPerInch;
+  return pixelsPerMetre;
+}
+
 }  // namespace
 
 TImageInfoPath SplitImageInfoPath(const std::string& path) {
@@ -45,8 +56,10 @@ TImageInfoValues MakeImageInfoValues(const BITMAPINFOHEADER& header, int32_t bit
   values.bitsPerPixel = bitsPerPixel != 0 ? bitsPerPixel : header.biBitCount;
   // 200 dpi exactly, so that the dialog shows the readers' default as such.
   constexpr int32_t kDefaultPpm = 7874;
-  const int32_t xPpm = header.biXPelsPerMeter > 0 ? header.biXPelsPerMeter : kDefaultPpm;
-  const int32_t yPpm = header.biYPelsPerMeter > 0 ? header.biYPelsPerMeter : kDefaultPpm;
+  const double xPpm =
+      TruePixelsPerMetre(header.biXPelsPerMeter > 0 ? header.biXPelsPerMeter : kDefaultPpm);
+  const double yPpm =
+      TruePixelsPerMetre(header.biYPelsPerMeter > 0 ? header.biYPelsPerMeter : kDefaultPpm);
   const auto rx = static_cast<int32_t>(std::trunc(xPpm * 0.0254 + 0.5));
   const auto ry = static_cast<int32_t>(std::trunc(yPpm * 0.0254 + 0.5));
   const int32_t width = header.biWidth, height = std::abs(header.biHeight);
@@ -62,8 +75,8 @@ TImageInfoValues MakeImageInfoValues(const BITMAPINFOHEADER& header, int32_t bit
     case kInfoMillimetres:
       values.width = Whole(static_cast<int64_t>(std::trunc(static_cast<double>(width) / xPpm * 1000 + 0.5)));
       values.height = Whole(static_cast<int64_t>(std::trunc(static_cast<double>(height) / yPpm * 1000 + 0.5)));
-      values.xResolution = Whole((xPpm + 500) / 1000);
-      values.yResolution = Whole((yPpm + 500) / 1000);
+      values.xResolution = Whole(static_cast<int64_t>(std::trunc(xPpm / 1000 + 0.5)));
+      values.yResolution = Whole(static_cast<int64_t>(std::trunc(yPpm / 1000 + 0.5)));
       values.sizeUnit = LoadResString(IDS_UNIT_MM);
       values.resolutionUnit = LoadResString(IDS_UNIT_DPMM);
       break;

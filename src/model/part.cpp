@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "history/operation_manager.h"
 #include "history/part_operations.h"
@@ -278,9 +279,12 @@ void CPart::SetUpFromNewScoreSettings(COperationManager& manager,
   ApplyStaffClefsAndKeys(manager, settings);
   manager.Apply(new COpPartPageTemplates(this, settings.pageFormats));
   Relayout();
-  // The page layout then spreads the line widths over barsPerLine bars, and
-  // a piano score (two normal staves) pans its staves apart once measures
-  // hold controller events.
+  DistributeBarWidths(manager, 0, std::numeric_limits<int>::max(), settings.barsPerLine);
+  if (settings.scoreKind == TNewPartSettings::kPianoKind &&
+      m_pManager->GetNormalStaffCount() == 2) {
+    m_pManager->GetNormalStaff(1)->SetPanUndoable(manager, CStaff::kLowerStaffPan);
+    m_pManager->GetNormalStaff(0)->SetPanUndoable(manager, CStaff::kUpperStaffPan);
+  }
 }
 
 void CPart::ApplyStaffClefsAndKeys(COperationManager& manager, const TNewPartSettings& settings) {

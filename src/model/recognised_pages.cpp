@@ -151,10 +151,14 @@ void CPart::ApplyDefaultStaffSetup(int32_t joinOffsetVoices) {
     normal(0)->SetTemplateUndoable(manager, kUpperStaffTemplate);
     normal(1)->SetTemplateUndoable(manager, kLowerStaffTemplate);
     m_pManager->SetGrandStaffBracketing(manager);
+    normal(1)->SetPanUndoable(manager, CStaff::kLowerStaffPan);
+    normal(0)->SetPanUndoable(manager, CStaff::kUpperStaffPan);
   } else if (n == 3) {
     normal(0)->SetTemplateUndoable(manager, kTopOfThreeTemplate);
     normal(1)->SetTemplateUndoable(manager, kUpperStaffTemplate);
     normal(2)->SetTemplateUndoable(manager, kLowerStaffTemplate);
+    normal(2)->SetPanUndoable(manager, CStaff::kLowerStaffPan);
+    normal(1)->SetPanUndoable(manager, CStaff::kUpperStaffPan);
   } else {
     for (int i = 0; i < n; ++i)
       normal(i)->SetNamesUndoable(manager, nv::FormatPrintf(nv::LoadResString(IDS_RECOGNIZED_PART_NAME).c_str(), i + 1),

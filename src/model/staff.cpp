@@ -19,6 +19,7 @@
 #include "notation/duration_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
+#include "notation/midi_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -112,6 +113,21 @@ void CStaff::SetTemplateUndoable(COperationManager& manager, int32_t index) {
 
 void CStaff::SetBracketingUndoable(COperationManager& manager, uint32_t word) {
   manager.Apply(new COpStaffBracketing(this, word));
+}
+
+void CStaff::SetPanUndoable(COperationManager& manager, int32_t pan) {
+  constexpr int32_t kPanController = 10;
+  CMeasure* first = GetMeasure(0);
+  if (!first) return;
+  manager.Begin(IDS_CHANGE_CONTROLLER_VALUE);
+  for (int32_t voice = 0; voice < kVoiceCount; ++voice) {
+    manager.Begin(IDS_CHANGE_CONTROLLER_VALUE);
+    // The controller chunks keep 14-bit values, the coarse part above.
+    InsertControlEventWithUndo(manager, first, manager.NewObjectId(), 0, voice, kPanController,
+                               (pan & 0x7F) << 7);
+    manager.End();
+  }
+  manager.End();
 }
 
 // ---------------------------------------------------------------- ossia staves

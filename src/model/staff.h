@@ -86,6 +86,14 @@ class CStaff : public CScoreObject {
   uint32_t GetBracketing() const { return m_bracketing; }
   void SetBracketing(uint32_t word) { m_bracketing = word; }
   void SetBracketingUndoable(COperationManager& manager, uint32_t word);
+  // The pans of a grand staff's two staves: the upper one sounds right, the
+  // lower one left.
+  static constexpr int32_t kUpperStaffPan = 114;
+  static constexpr int32_t kLowerStaffPan = 14;
+  // Every voice of the staff plays panned (0 left .. 127 right) from its
+  // first measure on: one controller event of each voice there, each in a
+  // step of its own inside one step.
+  void SetPanUndoable(COperationManager& manager, int32_t pan);
 
   // --- Ossia staves. Counts are -1 for an ossia staff.
   // Consecutive kind-1 staves directly above, resp. kind-2 staves below.

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <optional>
 
-#include "notation/edit_mode_bits.h"
 #include "history/option_ids.h"
 #include "history/undo_history.h"
 #include "imaging/image_doc.h"
@@ -16,9 +14,17 @@
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_part.h"
+#include "model/measure.h"
+#include "model/new_part_settings.h"
 #include "model/part.h"
+#include "model/part_pages.h"
+#include "model/staff.h"
+#include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/edit_mode_bits.h"
+#include "notation/midi_chunk.h"
 #include "platform/string_ids.h"
+#include "render/page_breaking.h"
 #include "support/document_app.h"
 #include "support/staff_page.h"
 
@@ -132,6 +138,49 @@ TEST_F(DocumentFillingTest, ANewScoreFromTheDialogStartsWithDefaultsAndItsEditMo
             (std::vector<std::string>{"new document dialog", "reset tools", "palette layout"}));
   EXPECT_TRUE(document.GetPathName().empty());
   EXPECT_FALSE(document.IsModified());
+}
+
+// A new score's lines hold the bars per line asked for; a piano score's
+// staves pan apart (the upper one right, the lower one left) in every voice.
+TEST_F(DocumentFillingTest, ANewScoreHasItsBarsPerLineAndAPianoItsPans) {
+  layout::InstallPageLayout();
+  struct Case {
+    int32_t kind;
+    int32_t staves;
+    int32_t barsPerLine;
+    bool panned;
+  };
+  for (const Case c : {Case{TNewPartSettings::kPianoKind, 2, 4, true}, Case{0, 2, 3, false},
+                       Case{TNewPartSettings::kPianoKind, 1, 5, false}}) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.staves));
+    shell_.newDocumentDialog = [&](TNewScoreSetup& setup) {
+      setup.part.scoreKind = c.kind;
+      setup.part.staffCount = c.staves;
+      setup.part.lineCount = 3;
+      setup.part.barsPerLine = c.barsPerLine;
+      setup.part.clefs = {1, 2};
+      return true;
+    };
+    CNotevander4Doc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    const CPart& part = *document.GetScore()->GetParts().front();
+    const std::vector<std::vector<CSystem*>> lines = part.GetLayoutPages()->GetLineBars();
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto& line : lines) EXPECT_EQ(line.size(), static_cast<size_t>(c.barsPerLine));
+    const int32_t pans[] = {CStaff::kUpperStaffPan, CStaff::kLowerStaffPan};
+    for (int staff = 0; staff < c.staves; ++staff) {
+      std::vector<std::pair<int32_t, int32_t>> found;  // voice, value
+      for (const CMeasureChunk* chunk :
+           part.GetSystemManager()->GetStaff(staff)->GetMeasure(0)->GetChunks())
+        if (const auto* control = dynamic_cast<const CControlEvChunk*>(chunk);
+            control && control->GetController(0) == 10)
+          found.emplace_back(control->GetEventVoice(0), control->GetValue(0));
+      std::vector<std::pair<int32_t, int32_t>> expected;
+      if (c.panned)
+        for (int32_t voice = 0; voice < 4; ++voice) expected.emplace_back(voice, pans[staff] << 7);
+      EXPECT_EQ(found, expected) << "staff " << staff;
+    }
+  }
 }
 
 TEST_F(DocumentFillingTest, FilesOpenByTheTextAfterTheLastDot) {

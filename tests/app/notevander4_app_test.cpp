@@ -289,10 +289,11 @@ TEST_F(AppTest, ScannedPagesOpenInAnImageWindow) {
     bool inkMajority;  // the first page scanned with the paper as set bits
     int32_t pages;
     bool normalised;
+    const char* title;  // the window's caption before any save
   };
   const Case cases[] = {
-      {"two pages, normalised", 2, true, 2, true},
-      {"more than 32: the rest freed, nothing normalised", 34, true, 32, false},
+      {"two pages, normalised", 2, true, 2, true, "Image1"},
+      {"more than 32: the rest freed, nothing normalised", 34, true, 32, false, "Image2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,6 +314,7 @@ TEST_F(AppTest, ScannedPagesOpenInAnImageWindow) {
         app_.GetTemplateByMask(CNotevander4App::kImageView)->GetDocuments().back().get());
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->GetPageCount(), c.pages);
+    EXPECT_EQ(document->GetTitle(), c.title);
     EXPECT_EQ(document->GetCurrentPage(), 0);
     EXPECT_TRUE(document->IsModified());
     EXPECT_EQ(document->GetViewMode(), CImageDoc::kModeSelection);

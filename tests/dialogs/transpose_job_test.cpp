@@ -151,30 +151,45 @@ TEST_F(TransposeJob, RestsMoveOnlyWhenAsked) {
   }
 }
 
-TEST_F(TransposeJob, ChordSymbolsFollowAKeyChangeWhenAsked) {
+TEST_F(TransposeJob, ChordSymbolsFollowTheNotesWhenAsked) {
   const ObjectId id = direct.NewObjectId();
   direct.Apply(new COpGuitarChordChunkIns(&M(0), id, 0x1000));
   auto* chord = static_cast<CGuitarChordChunk*>(M(0).FindChunkById(id));
   ASSERT_TRUE(chord);
   CGuitarChunkData data;
   data.root = 7 | CGuitarChunkData::kFlat;  // B flat
+  data.bass = 3 | CGuitarChunkData::kFlat;  // over E flat
   chord->SetChord(data);
+  constexpr uint8_t kFlat = CGuitarChunkData::kFlat, kSharp = CGuitarChunkData::kSharp;
   struct Case {
+    const char* what;
     bool symbols;
-    int32_t newKey, move;
-    uint8_t root;
+    int32_t changeType, newKey, value, move;
+    uint8_t root, bass;
   };
   const Case cases[] = {
-      {true, 2, kMoveUp, 1},                                 // C
-      {true, 5, kMoveDown, 6},                               // down a half step: A
-      {false, 2, kMoveUp, 7 | CGuitarChunkData::kFlat},      // left as it is
+      {"C to D major, up", true, kTransposeKey, 2, 2, kMoveUp, 1, 4},
+      {"C to B major, down", true, kTransposeKey, 5, 5, kMoveDown, 6, 2},
+      {"not asked", false, kTransposeKey, 2, 2, kMoveUp, 7 | kFlat, 3 | kFlat},
+      {"three half steps up, spelt with sharps", true, kTransposeChangePitch, 0, 3, kMoveNone,
+       1 | kSharp, 4 | kSharp},
+      {"two half steps down, spelt with flats", true, kTransposeChangePitch, 0, -2, kMoveNone,
+       6 | kFlat, 2 | kFlat},
+      {"half steps, not asked", false, kTransposeChangePitch, 0, 3, kMoveNone, 7 | kFlat,
+       3 | kFlat},
+      {"a clef change keeps the sound", true, kTransposeClef, 0, CClefChunk::kBass, 0, 7 | kFlat,
+       3 | kFlat},
   };
   for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
     CheckUndoRedo("chord", [&] {
-      CTransposeJob({&M(0)}, {.initialKey = 0, .newKey = k.newKey, .transposeSymbols = k.symbols,
-                              .changeType = kTransposeKey})
-          .TransposeScore(*doc.GetOperationManager(), k.newKey, k.move, false);
-      EXPECT_EQ(chord->GetChord().root, k.root) << k.newKey;
+      CTransposeJob({&M(0)}, {.initialKey = 0,
+                              .newKey = k.newKey,
+                              .transposeSymbols = k.symbols,
+                              .changeType = k.changeType})
+          .TransposeScore(*doc.GetOperationManager(), k.value, k.move, false);
+      EXPECT_EQ(chord->GetChord().root, k.root);
+      EXPECT_EQ(chord->GetChord().bass, k.bass);
     });
   }
 }

@@ -283,53 +283,67 @@ TEST_F(ImageDocFiles, APdfIsConvertedAndItsTiffOpened) {
   }
 }
 
-// Recognize hands the document's file over as the start path, and only
-// after the save question allows it.
-TEST_F(ImageDocFiles, RecognizeFollowsTheAnswerToItsSaveQuestion) {
+// Recognize hands a file over as the start path: the document's own when
+// the window shows what it holds; otherwise the pages as the window shows
+// them go to a copy under a new name first (the original stays), and the
+// copy is recognised.
+TEST_F(ImageDocFiles, RecognizeReadsThePagesAsTheWindowShowsThem) {
   struct Case {
     const char* name;
     bool modified;
-    int answer;
-    bool saveAsChosen;  // the Save As dialog of an untitled document
     bool untitled;
+    int answer;
+    bool saveAsChosen;
+    bool recognisedCopy;  // else the original, or nothing when cancelled
     bool recognised;
-    bool savedToDisk;
   };
   const Case cases[] = {
-      {"unmodified: no question", false, IDCANCEL, false, false, true, false},
-      {"yes saves, then recognises", true, IDYES, false, false, true, true},
-      {"no recognises the file as it is", true, IDNO, false, false, true, false},
-      {"cancel ends the command", true, IDCANCEL, false, false, false, false},
-      {"yes with the Save As cancelled ends it", true, IDYES, false, true, false, false},
-      {"yes with Save As names the file", true, IDYES, true, true, true, true},
+      {"unmodified: the file itself, no question", false, false, IDCANCEL, false, false, true},
+      {"changed: a copy under a new name", true, false, IDOK, true, true, true},
+      {"changed, the Save As cancelled: nothing", true, false, IDOK, false, false, false},
+      {"changed, the question cancelled: nothing", true, false, IDCANCEL, false, false, false},
+      {"never saved: saved under a name first", false, true, IDOK, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = WritePages("recognise.tif", 1, false, kSaveTiffPackBits);
-    const auto written = fs::last_write_time(path);
+    const std::vector<uint8_t> original = test::ReadFileBytes(path);
     ScriptedUi ui;
     ui.messageAnswer = c.answer;
-    ui.saveTarget = (dir_ / "named.TIF").string();
+    ui.saveTarget = (dir_ / "copy.TIF").string();
     if (c.saveAsChosen) ui.saveChoices = {kSaveTiffPackBits};
     fs::remove(ui.saveTarget);
     CImageDoc doc(&ui);
     if (c.untitled) {
       Add(doc, Bilevel(24, 10, 3));
+      doc.SetTitle("Scan");
     } else {
       ASSERT_TRUE(doc.OnOpenDocument(path.string()));
       doc.SetPathName(path.string());
     }
     if (c.modified) ASSERT_TRUE(doc.OnCommand(imagecmd::kInvert));
-    fs::last_write_time(path, written - std::chrono::seconds(10));
+    const std::vector<std::string> shown = ArtOf(doc.GetPage(0));
 
     EXPECT_TRUE(doc.OnCommand(imagecmd::kRecognize));
-    EXPECT_EQ(ui.messages.size(), c.modified ? 1u : 0u);
-    const std::string expectedPath = c.untitled ? ui.saveTarget : path.string();
+    EXPECT_EQ(ui.messages.size(), c.modified || c.untitled ? 1u : 0u);
+    EXPECT_EQ(test::ReadFileBytes(path), original) << "the original scan stays as it is";
+    if (!ui.proposedNames.empty()) {
+      // A changed file is proposed under a new name beside it; a scan
+      // never saved under its own.
+      const std::string expected = c.untitled ? "Scan" : (dir_ / "recognise-2").string();
+      EXPECT_EQ(ui.proposedNames.front(), expected);
+    }
+    const std::string started = c.recognisedCopy ? ui.saveTarget : path.string();
     EXPECT_EQ(ui.recognitionStarts,
-              c.recognised ? std::vector<std::string>{expectedPath} : std::vector<std::string>{});
-    const bool saved = c.untitled ? fs::exists(ui.saveTarget)
-                                  : fs::last_write_time(path) != written - std::chrono::seconds(10);
-    EXPECT_EQ(saved, c.savedToDisk);
+              c.recognised ? std::vector<std::string>{started} : std::vector<std::string>{});
+    if (c.recognisedCopy) {
+      // The copy holds the page as the window showed it.
+      CImageDoc copy;
+      ASSERT_TRUE(copy.OnOpenDocument(ui.saveTarget));
+      EXPECT_EQ(ArtOf(copy.GetPage(0)), shown);
+      EXPECT_EQ(doc.GetPathName(), ui.saveTarget);
+      EXPECT_FALSE(doc.IsModified());
+    }
     EXPECT_EQ(GetRecognitionStartPath(), "");
   }
 }

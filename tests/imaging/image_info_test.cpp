@@ -25,7 +25,11 @@ TEST(ImageInfo, ValuesByUnit) {
   for (const Case c : {Case{11811, kInfoPixels, "2550", "3300", "300", "pixels", "dpi"},
                        Case{11811, kInfoInches, "8.5", "11.0", "300", "inches", "dpi"},
                        Case{11811, kInfoMillimetres, "216", "279", "12", "mm", "dpmm"},
-                       Case{11700, kInfoPixels, "2550", "3300", "297", "pixels", "dpi"},
+                       // 39 per dpi, as the program keeps whole dpi: 300, not 297.
+                       Case{11700, kInfoPixels, "2550", "3300", "300", "pixels", "dpi"},
+                       Case{11700, kInfoInches, "8.5", "11.0", "300", "inches", "dpi"},
+                       Case{11700, kInfoMillimetres, "216", "279", "12", "mm", "dpmm"},
+                       Case{11730, kInfoPixels, "2550", "3300", "298", "pixels", "dpi"},
                        // No resolution in the header: 200 dpi, as the readers take it.
                        Case{0, kInfoInches, "12.8", "16.5", "200", "inches", "dpi"},
                        Case{0, kInfoMillimetres, "324", "419", "8", "mm", "dpmm"}}) {

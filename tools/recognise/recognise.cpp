@@ -170,7 +170,7 @@ class CConsoleRecogHost : public IRecogHost {
                  page, *xDpi, *yDpi);
     return false;
   }
-  bool ConfirmPageFailure(const std::string& text, const std::string&) override {
+  bool ConfirmPageFailure(const std::string& text, const std::string&, bool) override {
     std::fprintf(stderr, "recognise: %s\n", text.c_str());
     return true;
   }

@@ -252,14 +252,7 @@ bool RunShellWindowCommand(CMainFrame& frame, uint32_t command) {
   const CNotevander4App* app = CNotevander4App::Get();
   CTaskDlg task(app ? app->GetSettingString(nv::opt::kLastScoreFile) : std::string(), &frame);
   task.exec();
-  if (const uint32_t chosen = task.GetChosenCommand()) {
-    QTimer::singleShot(0, &frame, [&frame, chosen] {
-      // A way not built yet says so instead of doing nothing.
-      if (!frame.OnCommand(chosen))
-        AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_NOT_AVAILABLE_YET),
-                                            {nv::LoadCommandText(chosen).toolTip}),
-                      MB_ICONINFORMATION);
-    });
-  }
+  if (const uint32_t chosen = task.GetChosenCommand())
+    QTimer::singleShot(0, &frame, [&frame, chosen] { frame.OnCommand(chosen); });
   return true;
 }

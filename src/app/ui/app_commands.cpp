@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "app/cd_writer.h"
+#include "app/command_reach.h"
 #include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
 #include "app/ui/main_frame.h"
@@ -42,6 +44,60 @@ constexpr uint32_t kVirtualDrumKit = 22475;
 constexpr uint32_t kScoreStructure = 32820;
 constexpr uint32_t kInstrumentSettings = 22468;
 constexpr char kManualFile[] = "Using_Notevander_5.pdf";
+constexpr uint32_t kCdWriter = 34103;
+
+// The commands that make or open documents, whatever window is active.
+enum class DocumentCommand {
+  kNewScore,
+  kNewMidi,
+  kMidiRecord,
+  kRecognize,
+  kOpenScore,
+  kOpenImage,
+  kMidiToScore,
+  kRecentScore
+};
+struct TDocumentCommand {
+  uint32_t command;
+  DocumentCommand action;
+};
+constexpr TDocumentCommand kDocumentCommands[] = {
+    {57600, DocumentCommand::kNewScore},    {32923, DocumentCommand::kNewMidi},
+    {32913, DocumentCommand::kMidiRecord},  {32863, DocumentCommand::kRecognize},
+    {32914, DocumentCommand::kOpenScore},   {63528, DocumentCommand::kOpenImage},
+    {63530, DocumentCommand::kMidiToScore}, {63529, DocumentCommand::kRecentScore},
+};
+// File-Open filter indexes of the open commands.
+constexpr int kScoreFilter = 1;
+constexpr int kMidiFilter = 2;
+constexpr int kImageFilter = 3;
+
+const TDocumentCommand* FindDocumentCommand(uint32_t command) {
+  for (const TDocumentCommand& entry : kDocumentCommands)
+    if (entry.command == command) return &entry;
+  return nullptr;
+}
+
+void RunDocumentCommand(CNotevander4App& app, DocumentCommand action) {
+  switch (action) {
+    case DocumentCommand::kNewScore: app.OnFileNewVaz(); break;
+    case DocumentCommand::kNewMidi: app.OnFileNewMidi(); break;
+    case DocumentCommand::kMidiRecord: app.OnMidiRecord(); break;
+    case DocumentCommand::kRecognize: app.OnRecognize(); break;
+    case DocumentCommand::kOpenScore: app.OnFileOpenWithFilter(kScoreFilter); break;
+    case DocumentCommand::kOpenImage: app.OnFileOpenWithFilter(kImageFilter); break;
+    case DocumentCommand::kMidiToScore:
+      app.OnFileOpenWithFilter(kMidiFilter, CNotevander4App::MidiToScore);
+      break;
+    case DocumentCommand::kRecentScore: app.OnOpenRecentScore(); break;
+  }
+}
+
+bool IsHelpLink(uint32_t command) {
+  for (const nv::THelpLink& link : nv::kHelpLinks)
+    if (link.command == command) return true;
+  return false;
+}
 
 const TDisplayFormat* FindFormat(uint32_t command) {
   for (const TDisplayFormat& format : kDisplayFormats)
@@ -90,6 +146,19 @@ bool RunAppCommand(CMainFrame& frame, uint32_t command) {
       app->SetSettingInt(format->setting, format->value);
       app->UpdateAllDocuments(0, nullptr);
     }
+    return true;
+  }
+  if (const TDocumentCommand* entry = FindDocumentCommand(command)) {
+    if (app) RunDocumentCommand(*app, entry->action);
+    return true;
+  }
+  if (IsHelpLink(command)) {
+    const std::string address = nv::HelpLinkAddress(command);
+    if (!address.empty()) QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+    return true;
+  }
+  if (command == kCdWriter) {
+    if (app) RunCdWriter(*app, reinterpret_cast<void*>(frame.winId()));
     return true;
   }
   if (command == kManualOnThisComputer) {
@@ -146,7 +215,18 @@ bool UpdateAppCommand(QAction& action, uint32_t command) {
     action.setEnabled(CMidiPortManager::GetInstance() != nullptr);
     return true;
   }
-  if (command == kManualOnThisComputer || command == kProgramPreferences ||
+  if (const TDocumentCommand* entry = FindDocumentCommand(command)) {
+    const CNotevander4App* app = CNotevander4App::Get();
+    action.setEnabled(app && (entry->action != DocumentCommand::kRecentScore ||
+                              !app->GetSettingString(nv::opt::kLastScoreFile).empty()));
+    return true;
+  }
+  if (IsHelpLink(command)) {
+    action.setVisible(nv::IsCommandOffered(command));
+    action.setEnabled(nv::IsCommandOffered(command));
+    return true;
+  }
+  if (command == kManualOnThisComputer || command == kProgramPreferences || command == kCdWriter ||
       command == kVirtualDrumKit || command == kScoreStructure) {
     action.setEnabled(CNotevander4App::Get() != nullptr);
     return true;

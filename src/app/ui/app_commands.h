@@ -1,7 +1,8 @@
 #pragma once
-// Commands of the application that belong to no document: the display
-// formats of MIDI times and velocities, the manual on this computer and the
-// program preferences.
+// Commands of the application that belong to no document: new documents,
+// the open commands of the task window, the display formats of MIDI times
+// and velocities, the help links, the manual on this computer, the CD
+// writer and the program preferences.
 #include <cstdint>
 
 class CMainFrame;

@@ -3,41 +3,47 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QScreen>
+#include <QTimer>
 
-#include "app/notevander4_app.h"
-#include "app/single_instance.h"
 #include "app/doc_template.h"
+#include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
+#include "app/single_instance.h"
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/splash.h"
 #include "dialogs/ui/new_emf_dlg.h"
+#include "dialogs/ui/per_system_commands.h"
 #include "dialogs/ui/tempo_dlg.h"
 #include "editor/palette_set.h"
+#include "history/option_ids.h"
+#include "history/program_options.h"
 #include "imaging/image_doc.h"
 #include "imaging/ui/image_dialogs.h"
 #include "imaging/ui/image_doc_ui.h"
 #include "imaging/ui/image_frame.h"
-#include "midi/model/midi_hints.h"
-#include "midi/ui/drum_track_create_dialog.h"
-#include "midi/ui/midi_metronome_dialog.h"
-#include "dialogs/ui/per_system_commands.h"
-#include "midi/ui/midi_new_track_dialog.h"
-#include "midi/ui/midi_new_view_dialog.h"
-#include "midi/ui/midi_play_range_dialog.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_hints.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
+#include "midi/timer/midi_device_system.h"
+#include "midi/ui/drum_track_create_dialog.h"
 #include "midi/ui/karaoke_view.h"
 #include "midi/ui/midi_event_list.h"
 #include "midi/ui/midi_frame.h"
+#include "midi/ui/midi_metronome_dialog.h"
+#include "midi/ui/midi_new_track_dialog.h"
+#include "midi/ui/midi_new_view_dialog.h"
 #include "midi/ui/midi_overview.h"
 #include "midi/ui/midi_piano_roll.h"
+#include "midi/ui/midi_play_range_dialog.h"
 #include "midi/ui/midi_to_score_dialog.h"
 #include "midi/ui/playback_console.h"
-#include "history/program_options.h"
+#include "platform/checked_message_box.h"
 #include "platform/main_thread_relay.h"
+#include "platform/message_box.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/ui/main_wnd.h"
 #include "recognition/control/ui/recog_opt.h"
@@ -48,6 +54,7 @@ namespace {
 // The main window class name: later starts meet the running program under it.
 constexpr uint32_t kWindowClassName = 24616;
 constexpr uint32_t kResetToolsAndPalettesCommand = 32928;
+constexpr uint32_t kAppTitle = 57344;
 // At most this many characters of the name are used.
 constexpr size_t kMaxClassNameLength = 31;
 
@@ -149,10 +156,46 @@ bool CAppShellUi::CreateMainFrame(const std::string& commandLine) {
   return true;
 }
 
+void CAppShellUi::PostCommand(uint32_t command) {
+  if (!m_frame) return;
+  const QPointer<CMainFrame> frame = m_frame.get();
+  QTimer::singleShot(0, m_frame.get(), [frame, command] {
+    if (frame) frame->OnCommand(command);
+  });
+}
+
+void CAppShellUi::NotifyMiniConsole(CDocument& document, int code) {
+  if (m_frame && code == nv::midi_update::kPlayState &&
+      m_frame->GetActiveScoreDocument() == &document)
+    m_frame->UpdateMiniConsole();
+}
+
 void CAppShellUi::ShowMainWindow() {
   m_frame->show();
   m_frame->activateWindow();
   m_frame->setAcceptDrops(true);
+  // What keeps the program silent (no sound device, no sequencer) is told
+  // once the main window stands, never in front of it.
+  QTimer::singleShot(0, m_frame.get(), [] { ShowMidiDeviceNotices(); });
+}
+
+void ShowMidiDeviceNotices() {
+  const std::vector<std::string> notices = TakeMidiDeviceNotices();
+  CNotevander4App* app = CNotevander4App::Get();
+  if (!app || !app->GetSettingBool(nv::opt::kShowMidiDeviceNotices)) return;
+  for (const std::string& notice : notices) {
+    TCheckedMessageBoxRequest request;
+    request.title = nv::LoadResString(kAppTitle);
+    request.message = notice;
+    request.checkText = nv::LoadResString(IDS_DONT_DISPLAY_INFORMATION);
+    request.style = MB_OK | MB_ICONINFORMATION;
+    request.checkState = 0;
+    ShowCheckedMessageBox(request);
+    if (request.checkState) {
+      app->SetSettingBool(nv::opt::kShowMidiDeviceNotices, false);
+      return;
+    }
+  }
 }
 
 bool CAppShellUi::WantsFolderBrowser() const {

@@ -57,6 +57,10 @@ class CAppShellUi : public IAppShell {
   // updates; it closes with the document it shows.
   void ShowPlaybackConsole(CDocument& document) override;
   void NotifyMidiConsole(CDocument& document, int code, CHint* hint) override;
+  void NotifyMiniConsole(CDocument& document, int code) override;
+  // Runs the command on the main window once start-up has returned to the
+  // message loop.
+  void PostCommand(uint32_t command) override;
   bool AskMidiConversion(CMidi& midi, TMidiConversionChoice& choice) override;
   bool AskTempo(int32_t& noteValue, int32_t& dots, int32_t& perMinute) override;
   bool ChooseRecordTracks(CDocument& document, TRecordTracksChoice& choice) override;
@@ -90,6 +94,11 @@ class CAppShellUi : public IAppShell {
   std::string m_testSaveAnswer;
   CDocument* m_pActiveDocument = nullptr;
 };
+
+// The notices about missing MIDI devices gathered so far (no sequencer, no
+// sound output), each in the box whose "do not display this information
+// again" silences them at later starts; nothing while they are silenced.
+void ShowMidiDeviceNotices();
 
 // The Qt name filter of a filter-list entry: the display name and, hidden
 // from the user, each pattern as written and with letters of either case

@@ -10,15 +10,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
-#include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 
+#include "app/command_reach.h"
 #include "app/frame_layout.h"
 #include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
@@ -38,23 +40,23 @@
 #include "app/undo_list.h"
 #include "dialogs/ui/guitar_chord_dlg.h"
 #include "dialogs/ui/instrument_settings_dlg.h"
-#include "midi/performance/midi_port_manager.h"
-#include "history/undo_history.h"
-#include "model/score.h"
-#include "render/text_style_measure.h"
 #include "editor/palette_set.h"
 #include "history/option_ids.h"
 #include "history/property_dialog_hook.h"
+#include "history/undo_history.h"
 #include "imaging/image_commands.h"
 #include "imaging/image_tools.h"
+#include "midi/model/midi.h"
 #include "midi/performance/midi_playback.h"
 #include "midi/performance/midi_port_manager.h"
 #include "midi/ui/midi_device_dialog.h"
-#include "platform/profile_store.h"
+#include "model/score.h"
 #include "platform/command_resources.h"
+#include "platform/profile_store.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/ui/main_wnd.h"
+#include "render/text_style_measure.h"
 
 namespace {
 
@@ -75,6 +77,9 @@ constexpr uint32_t kFileSave = 57603;
 constexpr uint32_t kFileSaveAs = 57604;
 constexpr uint32_t kAppExit = 57665;
 constexpr uint32_t kWindowCascade = 57650;
+// Marks the Window menu's entries of open windows, which are made anew
+// whenever the menu opens.
+constexpr char kWindowListEntry[] = "windowListEntry";
 constexpr uint32_t kWindowTile = 57651;
 constexpr uint32_t kMidiDevicesCommand = 22433;
 constexpr uint32_t kPaletteMenu = nv::score_menu::kScoreMenu;
@@ -91,6 +96,27 @@ constexpr int kVoiceCount = 4;
 constexpr uint32_t kColouringModeMask = 3;
 // How often the bars' buttons follow their commands' state.
 constexpr int kBarUpdateMs = 250;
+
+// The mini console's transport buttons and the command of the active
+// window's score document each one runs.
+struct TConsoleButton {
+  uint32_t button;
+  uint32_t documentCommand;
+};
+constexpr uint32_t kConsolePlayPause = 1173;
+constexpr uint32_t kConsoleRecord = 1174;
+constexpr TConsoleButton kConsoleButtons[] = {
+    {1171, 32871},  // jump to the beginning
+    {1172, 32870},  // stop
+    {kConsolePlayPause, 32869},
+    {kConsoleRecord, 22442},  // start recording on the play command
+};
+
+const TConsoleButton* FindConsoleButton(uint32_t command) {
+  for (const TConsoleButton& entry : kConsoleButtons)
+    if (entry.button == command) return &entry;
+  return nullptr;
+}
 
 // The narrow list buttons beside Undo and Redo on the main tool bar.
 struct TUndoListButton {
@@ -186,6 +212,7 @@ void CMainFrame::FillMenu(QMenu& menu, const nv::TMenuItem& popup, bool lasting)
         const uint32_t command = item.command;
         LabelMenuItem(*action, command);
         action->setData(command);
+        action->setVisible(nv::IsCommandOffered(command));
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
         if (lasting) m_actions.emplace(command, action);
         break;
@@ -208,7 +235,10 @@ void CMainFrame::BuildMenus() {
     FillMenu(*sub, popup);
     m_mainMenus.push_back(sub->menuAction());
     if (popup.FindCommand(kFileOpen)) m_fileMenu = sub;
-    if (popup.FindCommand(kWindowCascade)) windowMenu = sub->menuAction();
+    if (popup.FindCommand(kWindowCascade)) {
+      windowMenu = sub->menuAction();
+      connect(sub, &QMenu::aboutToShow, this, [this, sub] { FillWindowList(*sub); });
+    }
   }
   BuildImageMenus(windowMenu);
   BuildScoreMenus();
@@ -231,6 +261,8 @@ void CMainFrame::BuildScoreMenus() {
     m_scoreMenus.push_back(action);
     if (popup.FindCommand(kFileOpen))
       connect(sub, &QMenu::aboutToShow, this, [this, sub] { FillRecentFiles(sub); });
+    if (popup.FindCommand(kWindowCascade))
+      connect(sub, &QMenu::aboutToShow, this, [this, sub] { FillWindowList(*sub); });
   }
 }
 
@@ -273,6 +305,7 @@ void CMainFrame::BuildBars() {
         LabelToolButton(*action, button.command);
         const uint32_t command = button.command;
         action->setData(command);
+        action->setVisible(nv::IsCommandOffered(command));
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
         m_actions.emplace(command, action);
         if (info.bar == nv::kBarMain) AddUndoListButton(*bar, command);
@@ -417,6 +450,7 @@ void CMainFrame::BuildAccelerators() {
   const nv::TAcceleratorTable* table = nv::LoadAcceleratorTable(IDR_MAINFRAME);
   if (!table) return;
   for (const nv::TAccelerator& key : table->keys) {
+    if (!nv::IsCommandOffered(key.command)) continue;
     auto* shortcut = new QShortcut(QKeySequence(QString::fromStdString(key.keys)), this);
     const uint32_t command = key.command;
     connect(shortcut, &QShortcut::activated, this, [this, command] { OnCommand(command); });
@@ -475,6 +509,32 @@ void CMainFrame::FillRecentFiles(QMenu* fileMenu) {
   }
 }
 
+// The Window menu ends with the open document windows, numbered in the
+// order they were opened, the active one checked; choosing one brings it
+// to the front.
+void CMainFrame::FillWindowList(QMenu& menu) {
+  for (QAction* action : menu.actions())
+    if (action->property(kWindowListEntry).toBool()) delete action;
+  const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+  if (windows.isEmpty()) return;
+  auto* separator = menu.addSeparator();
+  separator->setProperty(kWindowListEntry, true);
+  int number = 0;
+  for (QMdiSubWindow* window : windows) {
+    const QString label = QString("&%1 %2").arg(++number).arg(window->windowTitle());
+    QAction* entry = menu.addAction(label);
+    entry->setProperty(kWindowListEntry, true);
+    // Only the active window carries a mark; the others show no empty box.
+    const bool active = window == m_mdiArea->activeSubWindow();
+    entry->setCheckable(active);
+    entry->setChecked(active);
+    const QPointer<QMdiSubWindow> target(window);
+    connect(entry, &QAction::triggered, this, [this, target] {
+      if (target) m_mdiArea->setActiveSubWindow(target);
+    });
+  }
+}
+
 QAction* CMainFrame::FindAction(uint32_t command) const {
   auto it = m_actions.find(command);
   return it == m_actions.end() ? nullptr : it->second;
@@ -496,8 +556,40 @@ bool CMainFrame::OnCommand(uint32_t command) {
   return OnFrameCommand(command);
 }
 
+CNotevander4Doc* CMainFrame::GetActiveScoreDocument() const {
+  CChildFrame* frame = GetActiveFrame();
+  return frame ? dynamic_cast<CNotevander4Doc*>(&frame->GetDocument()) : nullptr;
+}
+
+bool CMainFrame::OnConsoleCommand(uint32_t command) {
+  const TConsoleButton* entry = FindConsoleButton(command);
+  if (!entry) return false;
+  if (CNotevander4Doc* document = GetActiveScoreDocument())
+    document->OnPlayCommand(entry->documentCommand);
+  return true;
+}
+
+bool CMainFrame::UpdateConsoleCommand(QAction& action, uint32_t command) const {
+  if (!FindConsoleButton(command)) return false;
+  const CNotevander4Doc* document = GetActiveScoreDocument();
+  const QToolBar* console = m_bars[nv::kBarMiniConsole];
+  const bool consoleEnabled = console && console->isEnabled();
+  if (command == kConsoleRecord)
+    action.setEnabled(document && document->IsRecordingAvailable());
+  else
+    action.setEnabled(document && consoleEnabled);
+  const CMidi* midi = document ? document->GetMidi() : nullptr;
+  bool checked = false;
+  if (midi && command == kConsolePlayPause) checked = midi->IsPlaying() && !midi->IsPaused();
+  if (midi && command == kConsoleRecord) checked = midi->IsRecording() || midi->HasRecordTarget();
+  action.setCheckable(command == kConsolePlayPause || command == kConsoleRecord);
+  action.setChecked(checked);
+  return true;
+}
+
 bool CMainFrame::OnFrameCommand(uint32_t command) {
   if (m_palettes && m_palettes->OnCommand(command)) return true;
+  if (OnConsoleCommand(command)) return true;
   if (RunShellWindowCommand(*this, command) || RunAppCommand(*this, command)) return true;
   for (const TBarInfo& info : kBarInfo) {
     if (info.toggle == command) {
@@ -536,15 +628,16 @@ bool CMainFrame::OnFrameCommand(uint32_t command) {
   }
 }
 
-void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
-  if (m_palettes && m_palettes->UpdateCommand(action, command)) return;
-  if (UpdateAppCommand(action, command)) return;
+nv::CommandReach CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
+  if (m_palettes && m_palettes->UpdateCommand(action, command)) return nv::CommandReach::kHandled;
+  if (UpdateAppCommand(action, command)) return nv::CommandReach::kHandled;
+  if (UpdateConsoleCommand(action, command)) return nv::CommandReach::kHandled;
   for (const TBarInfo& info : kBarInfo) {
     if (info.toggle == command) {
       action.setCheckable(true);
       action.setChecked(m_bars[info.bar] && m_bars[info.bar]->isVisible());
       action.setEnabled(true);
-      return;
+      return nv::CommandReach::kHandled;
     }
   }
   if (CNotevander4View* view = GetActiveScoreView()) {
@@ -553,11 +646,11 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
       action.setEnabled(enabled);
       action.setCheckable(checked || action.isCheckable());
       action.setChecked(checked);
-      return;
+      return nv::CommandReach::kHandled;
     }
     if (view->OnUpdateCommand(command, enabled)) {
       action.setEnabled(enabled);
-      return;
+      return nv::CommandReach::kHandled;
     }
   }
   if (CChildFrame* frame = GetActiveFrame()) {
@@ -566,7 +659,7 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
       action.setEnabled(enabled);
       action.setCheckable(checked || action.isCheckable());
       action.setChecked(checked);
-      return;
+      return nv::CommandReach::kHandled;
     }
   }
   if (CChildFrame* frame = GetActiveFrame()) {
@@ -577,7 +670,7 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
       action.setEnabled(enabled);
       action.setCheckable(checked || action.isCheckable());
       action.setChecked(checked);
-      return;
+      return nv::CommandReach::kHandled;
     }
   }
   if (command >= nv::kZoomCommandFirst && command <= nv::kZoomCommandLast) {
@@ -586,27 +679,40 @@ void CMainFrame::UpdateCommandUI(QAction& action, uint32_t command) {
       view->UpdateZoomAction(action, command);
     else
       action.setEnabled(false);
-    return;
+    return nv::CommandReach::kHandled;
   }
   switch (command) {
     case kToggleStatusBar:
       action.setCheckable(true);
       action.setChecked(m_statusBar->isVisible());
-      return;
+      return nv::CommandReach::kHandled;
     case kFileSave:
-    case kFileSaveAs: action.setEnabled(GetActiveFrame() != nullptr); return;
+    case kFileSaveAs:
+      action.setEnabled(GetActiveFrame() != nullptr);
+      return nv::CommandReach::kHandled;
     case kWindowCascade:
-    case kWindowTile: action.setEnabled(!m_mdiArea->subWindowList().isEmpty()); return;
+    case kWindowTile:
+      action.setEnabled(!m_mdiArea->subWindowList().isEmpty());
+      return nv::CommandReach::kHandled;
     case kResetToolsAndPalettes:
     case kAboutCommand:
     case kTaskWindowCommand:
     case kAppExit:
-    case kFileOpen: action.setEnabled(true); return;
-    default:
-      // Commands of windows and tools still to come.
-      action.setEnabled(false);
-      return;
+    case kFileOpen: action.setEnabled(true); return nv::CommandReach::kHandled;
+    default: break;
   }
+  action.setEnabled(false);
+  if (!nv::IsCommandOffered(command)) {
+    action.setVisible(false);
+    return nv::CommandReach::kNotOffered;
+  }
+  // A command of the windows of other kinds waits for one of them, one of
+  // the score documents for a score or MIDI window.
+  if (!GetActiveScoreDocument() && CNotevander4Doc::IsPlayCommand(command))
+    return nv::CommandReach::kOtherWindows;
+  const uint32_t kinds = nv::WindowKindsOfCommand(command);
+  if (kinds != 0 && (kinds & GetActiveViewKind()) == 0) return nv::CommandReach::kOtherWindows;
+  return nv::CommandReach::kUnhandled;
 }
 
 bool CMainFrame::IsCommandEnabled(uint32_t command) {
@@ -624,6 +730,12 @@ void CMainFrame::UpdateBarCommands() {
   // The list buttons beside Undo and Redo sit in the bar as widgets.
   for (const TUndoListButton& entry : kUndoListButtons)
     if (QAction* action = FindAction(entry.listCommand)) UpdateCommandUI(*action, entry.listCommand);
+}
+
+void CMainFrame::UpdateMiniConsole() {
+  if (QToolBar* console = m_bars[nv::kBarMiniConsole])
+    for (QAction* action : console->actions())
+      if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
 }
 
 void CMainFrame::ToggleBar(nv::MainBar bar) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/bar_layouts.h"
+#include "app/command_reach.h"
 #include "platform/geometry.h"
 
 class CChildFrame;
@@ -51,8 +52,9 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   // Runs a command of the menus, bars, keys or status bar: the active view
   // first, then the frame, then the application. False when nobody took it.
   bool OnCommand(uint32_t command);
-  // Enables and checks a command's action as its handler says.
-  void UpdateCommandUI(QAction& action, uint32_t command);
+  // Enables and checks a command's action as its handler says, and
+  // answers what becomes of the command in the active window.
+  nv::CommandReach UpdateCommandUI(QAction& action, uint32_t command);
   // Whether a command would run now (its handler enables it).
   bool IsCommandEnabled(uint32_t command);
   // Fills a menu with the items of a menu resource's popup. The actions of
@@ -61,6 +63,7 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   // must not be kept.
   void FillMenu(QMenu& menu, const nv::TMenuItem& popup, bool lasting = true);
   QAction* FindAction(uint32_t command) const;
+  CPaletteBars* GetPalettes() const { return m_palettes; }
 
   // ---- bars
   QToolBar* GetBar(nv::MainBar bar) const;
@@ -84,6 +87,9 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   // Where the "Voice Color" button is on the screen; all zero while it is
   // not shown.
   CRect GetVoiceColorButtonRect() const;
+  // The mini console's buttons show the active document's play and record
+  // state (its MIDI model told that the state changed).
+  void UpdateMiniConsole();
   // The drop-down, made when first wanted.
   CDialogUndoRedo* GetUndoRedoList();
   // The image bar's line-width button, under which the width popup opens.
@@ -107,6 +113,9 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   // The captions of the document's windows follow its title and count.
   void UpdateCaptionsOf(CDocument& document) { NumberWindowsOf(document); }
   CChildFrame* GetActiveFrame() const;
+  // The score document of the active window (a score or MIDI window); null
+  // without one.
+  CNotevander4Doc* GetActiveScoreDocument() const;
   // The score pane of the active window; null when it is no score window.
   CNotevander4View* GetActiveScoreView() const;
   uint32_t GetActiveViewKind() const;
@@ -142,6 +151,7 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   void ShowScoreMenus(bool show);
   void AddPenWidthCombo(QToolBar& bar);
   void FillRecentFiles(QMenu* fileMenu);
+  void FillWindowList(QMenu& windowMenu);
   void ToggleBar(nv::MainBar bar);
   void OnSubWindowActivated(QMdiSubWindow* window);
   void OnNoDocumentLeft();
@@ -152,6 +162,10 @@ class CMainFrame : public QMainWindow, private nv::IBarArranger {
   void CascadeWindows();
   QList<CChildFrame*> FramesOf(const CDocument& document) const;
   bool OnFrameCommand(uint32_t command);
+  // The mini console's transport (1171-1174) for the active window's score
+  // document; false for any other command.
+  bool OnConsoleCommand(uint32_t command);
+  bool UpdateConsoleCommand(QAction& action, uint32_t command) const;
   // The drop-down's choice: the command run that many times on the
   // document it was opened for, then the score laid out and shown again.
   void RunUndoRedoChoice(int command, int times);

@@ -155,8 +155,9 @@ bool CMultithreadProgressDlg::OnInitDialog() {
   below.insert(below.end(), std::begin(kTimeLabelIds), std::end(kTimeLabelIds));
   for (int id : below)
     if (QWidget* control = GetDlgItem(id)) control->move(control->x(), control->y() + grow);
+  // The dialog is not placed yet: it first shows centred over its parent,
+  // at its grown size. Placing it here would pin it to the screen's corner.
   setFixedSize(width(), height() + grow);
-  move(x(), y() - grow / 2);
   return true;
 }
 

@@ -109,22 +109,29 @@ void Acquire(CMainFrame& frame, CNotevander4App& app) {
   CarryOut(frame, app, pages, question.DoModal());
 }
 
+// The open scores go before a recognition makes its new one, after the
+// user was asked (unless another kind of window is active) and had the
+// chance to save them. Cancelling keeps them open; the recognition still
+// runs.
+void CloseScoresForRecognition(CMainFrame& frame, CNotevander4App& app) {
+  CMultiExtDocTemplate* scores = app.GetTemplateByMask(CNotevander4App::kScoreView);
+  if (!scores || scores->GetDocuments().empty()) return;
+  const CDocument* active = app.GetShell().GetActiveDocument();
+  if (!active || dynamic_cast<const CNotevander4Doc*>(active)) {
+    CPostScanCloseVAZDlg question(&frame);
+    if (question.DoModal() != IDOK) return;
+  }
+  if (!app.SaveAllModified()) return;
+  while (!scores->GetDocuments().empty()) app.CloseDocument(scores->GetDocuments().back().get());
+}
+
 }  // namespace
 
 bool SaveScansForRecognition(CMainFrame& frame, CNotevander4App& app, std::vector<TImage*>& pages, bool recognize) {
   if (pages.empty()) return false;
-  CMultiExtDocTemplate* scores = app.GetTemplateByMask(CNotevander4App::kScoreView);
-  if (recognize && scores && !scores->GetDocuments().empty()) {
-    const CDocument* active = app.GetShell().GetActiveDocument();
-    bool close = true;
-    if (!active || dynamic_cast<const CNotevander4Doc*>(active)) {
-      CPostScanCloseVAZDlg question(&frame);
-      close = question.DoModal() == IDOK;
-    }
-    if (close && app.SaveAllModified())
-      while (!scores->GetDocuments().empty()) scores->CloseDocument(scores->GetDocuments().back().get());
-  }
   app.TakeScanImagePath();
+  // The scan is saved before anything else happens, so that nothing that
+  // follows can lose it.
   QString filters;
   for (const TScanFileType& type : kScanFileTypes) filters += QString(filters.isEmpty() ? "" : ";;") + type.filter;
   QFileDialog dialog(&frame, QString(), QString::fromStdString(app.GetSettingString(nv::opt::kLastPageImagePath)), filters);
@@ -151,8 +158,11 @@ bool SaveScansForRecognition(CMainFrame& frame, CNotevander4App& app, std::vecto
   }
   owned.clear();
   app.AddToRecentFileList(path.string());
-  app.SetScanImagePath(path.string());
-  if (recognize) app.OnRecognize();
+  if (recognize) {
+    CloseScoresForRecognition(frame, app);
+    app.SetScanImagePath(path.string());
+    app.OnRecognize();
+  }
   app.TakeScanImagePath();
   return true;
 }

@@ -1,13 +1,12 @@
 #include "app/ui/score_view.h"
 
-#include "app/ui/associate_images_command.h"
-
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QTimerEvent>
 #include <algorithm>
 #include <cmath>
@@ -16,45 +15,47 @@
 #include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
 #include "app/status_panes.h"
+#include "app/ui/associate_images_command.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/ruler_strip.h"
 #include "app/ui/scan_view_window.h"
-#include "app/ui/score_view_commands.h"
 #include "app/ui/score_print.h"
+#include "app/ui/score_view_commands.h"
 #include "app/ui/status_bar.h"
 #include "app/ui/tool_cursors.h"
+#include "dialogs/ui/edit_dialogs.h"
+#include "dialogs/ui/text_styles_dlg.h"
+#include "dialogs/ui/transpose_sheet.h"
 #include "editor/edit_mode_keys.h"
 #include "editor/layout_handles.h"
 #include "editor/palette_set.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
-#include "dialogs/ui/edit_dialogs.h"
-#include "dialogs/ui/text_styles_dlg.h"
-#include "dialogs/ui/transpose_sheet.h"
+#include "history/operation_manager.h"
+#include "history/option_ids.h"
 #include "history/program_options.h"
+#include "history/undo_history.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_player.h"
 #include "model/measure.h"
-#include "model/staff.h"
-#include "notation/item_pools.h"
-#include "notation/note_chunk.h"
-#include "render/page_breaking.h"
-#include "render/staff_line_layout.h"
-#include "render/text_style_measure.h"
-#include "history/operation_manager.h"
-#include "history/option_ids.h"
-#include "history/undo_history.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "model/staff.h"
+#include "notation/edit_mode_bits.h"
+#include "notation/item_pools.h"
+#include "notation/note_chunk.h"
 #include "platform/checked_message_box.h"
 #include "platform/dc.h"
 #include "platform/message_box.h"
 #include "platform/scroll_codes.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
-#include "platform/virtual_keys.h"
 #include "platform/ui/color_ref.h"
+#include "platform/virtual_keys.h"
+#include "render/page_breaking.h"
+#include "render/staff_line_layout.h"
+#include "render/text_style_measure.h"
 
 namespace {
 
@@ -220,6 +221,44 @@ void CNotevander4View::OnInitialUpdate(double zoom) {
       Refresh();
     }
   }
+  // A score recognised from page images shows them above it, once the
+  // window stands at its size.
+  if (GetPaneRowCount() <= 1 && HasPageImages())
+    QTimer::singleShot(0, this, [this] {
+      CEMFFrame* frame = CEMFFrame::Containing(this);
+      if (!frame || frame->GetRowCount() != 1) return;
+      frame->SplitRow(frame->height() / 2);
+      m_document.UpdateAllViews(nullptr, kHintPageImagesChanged, nullptr);
+    });
+}
+
+bool CNotevander4View::HasPageImages() const {
+  const CScore* score = GetScore();
+  if (!score) return false;
+  const std::vector<CPart*>& parts = score->GetParts();
+  return std::any_of(parts.begin(), parts.end(),
+                     [](const CPart* part) { return part->HasPageImages(); });
+}
+
+CNotevander4View* CNotevander4View::GetTwinView() {
+  const CEMFFrame* frame = CEMFFrame::Containing(this);
+  if (!frame || frame->GetRowCount() != 2) return this;
+  return frame->GetPane(frame->GetPane(0) == this ? 1 : 0);
+}
+
+// The panes of a split window show the same place at the same zoom: the
+// page image above the score.
+void CNotevander4View::MirrorToTwin() {
+  CNotevander4View* twin = GetTwinView();
+  if (twin == this || !twin || m_mirroring || twin->m_mirroring) return;
+  m_mirroring = true;
+  if (twin->m_zoom != m_zoom) {
+    twin->SetZoom(m_zoom);
+    twin->OnZoomChanged();
+  }
+  const CPoint scroll = GetScrollPosition();
+  twin->ScrollTo(scroll.x, scroll.y);
+  m_mirroring = false;
 }
 
 void CNotevander4View::OnUpdate(IDocumentView*, int hint, void* hintObject) {
@@ -279,6 +318,7 @@ void CNotevander4View::Refresh() {
 void CNotevander4View::OnZoomChanged() {
   if (m_editContext) m_editContext->SetZoom(m_zoom);
   Refresh();
+  MirrorToTwin();
 }
 
 CScoreEditContext* CNotevander4View::GetEditContext() {
@@ -308,6 +348,7 @@ CScoreEditContext* CNotevander4View::GetEditContext() {
 void CNotevander4View::OnScrolled() {
   viewport()->update();
   WriteStatusPanes();
+  MirrorToTwin();
 }
 
 int CNotevander4View::GetRulerPageIndex() const {
@@ -503,6 +544,7 @@ void CNotevander4View::AfterEditorEvent(bool changed) {
 void CNotevander4View::mousePressEvent(QMouseEvent* event) {
   CScrollZoomView::mousePressEvent(event);
   m_layoutRecognisedAtPress = IsLayoutRecognised();
+  m_handAnchor = event->position().toPoint();
   CScoreEditContext* context = GetEditContext();
   if (!context || IsDocumentBusy() ||
       !CScoreEditContext::TakesMouse(context->GetModeWord(), IsImagePane()))
@@ -575,6 +617,7 @@ void CNotevander4View::leaveEvent(QEvent* event) {
 // position on it.
 void CNotevander4View::mouseMoveEvent(QMouseEvent* event) {
   CScrollZoomView::mouseMoveEvent(event);
+  if (DragWithHand(*event)) return;
   // A drag in the open box selects its text.
   if (HasOpenTextBox() && (event->buttons() & Qt::LeftButton)) {
     m_editContext->TextBoxMouseMove(EditorPoint(*event), true);
@@ -594,6 +637,22 @@ void CNotevander4View::mouseMoveEvent(QMouseEvent* event) {
   if (!bar || frame->GetActiveScoreView() != this) return;
   WritePagePanes(*bar, PageIndexAtLogical(logical));
   bar->SetPaneText(CNVStatusBar::kPanePosition, PositionStatusText(logical));
+}
+
+// In Hand mode the page follows the pointer while the button is down (in
+// either pane; the other one follows).
+bool CNotevander4View::DragWithHand(const QMouseEvent& event) {
+  if (!(event.buttons() & Qt::LeftButton) || !m_editContext || IsDocumentBusy() ||
+      !(m_editContext->GetModeWord() & nv::edit_mode::kHand))
+    return false;
+  const QPoint at = event.position().toPoint();
+  if (at != m_handAnchor) {
+    const CPoint scroll = GetScrollPosition();
+    ScrollTo(std::clamp(scroll.x + m_handAnchor.x() - at.x(), 0, GetScrollLimit(0)),
+             std::clamp(scroll.y + m_handAnchor.y() - at.y(), 0, GetScrollLimit(1)));
+    m_handAnchor = at;
+  }
+  return true;
 }
 
 void CNotevander4View::FollowInScanView(CPoint device) {

@@ -27,6 +27,7 @@ class CPart;
 class CRulerStrip;
 class TViewRuler;
 class CScore;
+class QMouseEvent;
 namespace nv::print {
 struct TPrintPreviewState;
 }
@@ -68,6 +69,8 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   int GetPaneRow() const { return m_paneRow; }
   int GetPaneRowCount() const { return m_paneRowCount; }
   bool IsImagePane() const { return m_paneRowCount == 2 && m_paneRow == 0; }
+  // The other pane of a split window; the view itself when not split.
+  CNotevander4View* GetTwinView();
 
   // The whole arrangement of pages (document units).
   CSize GetDocSize() const override { return m_arrangement.GetTotalSize(); }
@@ -180,6 +183,11 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   // The Scan View window, when shown and following the mouse, shows the
   // place of the page image under the device point.
   void FollowInScanView(CPoint device);
+  // Whether a score of the document keeps page images.
+  bool HasPageImages() const;
+  void MirrorToTwin();
+  // A Hand drag moved the page; false when the move is none.
+  bool DragWithHand(const QMouseEvent& event);
   // Every part's page-image files as image documents, each file once.
   void OpenPageImageFiles();
   // The part of the page in the middle of the window.
@@ -223,6 +231,10 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   std::unique_ptr<nv::print::TPrintPreviewState> m_printPreview;
   // Where the context menu was opened (the ossia commands act there).
   QPoint m_contextAnchor;
+  // Where the last press was, and where a Hand drag last moved the page.
+  QPoint m_handAnchor;
+  // Set while this view passes its zoom and scroll position to its twin.
+  bool m_mirroring = false;
   // Long View opened the Scan View window, which a later view mode closes.
   bool m_longViewShowsScan = false;
   // The editor's window timers by the editor's timer number.

@@ -19,6 +19,7 @@
 #include "app/ui/score_print.h"
 #include "app/ui/score_view.h"
 #include "app/ui/status_bar.h"
+#include "dialogs/ui/guitar_chord_dlg.h"
 #include "dialogs/ui/per_system_commands.h"
 #include "dialogs/ui/text_styles_dlg.h"
 #include "editor/palette_set.h"
@@ -71,6 +72,7 @@ constexpr uint32_t kSvcPasteReplace = 57639;
 constexpr uint32_t kSvcDelete = 57632;
 constexpr uint32_t kSvcSelectAll = 57642;
 constexpr uint32_t kSvcTextStyles = 33212;
+constexpr uint32_t kSvcGuitarChordLibrary = 149;
 // The per-system dialogs, over the editor's current system.
 constexpr uint32_t kSvcSystemManager = 32819;
 constexpr uint32_t kSvcSpacing = 35025;
@@ -81,6 +83,7 @@ constexpr uint32_t kSvcOssiaLast = 33215;
 constexpr uint32_t kSvcEditorCommands[] = {
     32776, 63547, 32901, 32936, 32837, 32900, 63502, 32892,  // the selection's stems and voices
     32853, 32947, 32888, 33174, 32789, 32828, 32829,         // score-wide
+    63545, 63546,                                            // auto spacing and beaming
     32991, 33140, 33141, 33142, 33143, 32992, 33144, 33145, 33146, 33147};
 
 // View menu.
@@ -354,6 +357,11 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
       viewport()->update();
       return true;
     }
+    case kSvcGuitarChordLibrary:
+      // The scale and tonality form are the document's: its chords follow.
+      RunGuitarChordLibraryBrowser(&m_document, this);
+      relayoutAndRefresh();
+      return true;
     case kSvcShowActiveStaff:
       if (IPropertiesOwner* settings = Settings())
         settings->SetPrefBool(nv::opt::kShowActiveStaff, !settings->GetPrefBool(nv::opt::kShowActiveStaff));
@@ -484,6 +492,7 @@ bool CNotevander4View::OnUpdateViewCommand(uint32_t command, bool& enabled, bool
     case kSvcDelete:
     case kSvcSelectAll:
     case kSvcTextStyles:
+    case kSvcGuitarChordLibrary:
     case kSvcSystemManager:
     case kSvcSpacing:
     case kSvcRelink:

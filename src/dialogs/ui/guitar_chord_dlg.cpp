@@ -280,6 +280,16 @@ void CGuchMainDlg::OnCancel() {
   CDialog::OnCancel();
 }
 
+void RunGuitarChordLibraryBrowser(IPropertiesOwner* documentOptions, QWidget* parent) {
+  CGuchLibrary library;
+  std::string message;
+  library.LoadDefault(&message);
+  if (!message.empty()) AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+  if (IsUndefinedGuitarChord(LastUsedGuitarChord())) DefineLastUsedGuitarChord(library);
+  CGuchMainDlg dialog(LastUsedGuitarChord(), 0, documentOptions, library, parent);
+  dialog.DoModal();
+}
+
 bool RunGuitarChordLibraryDialog(CGuitarChordChunk& preview, CGuchLibrary& library, int32_t& index) {
   CGuchMainDlg dialog(preview.GetChord(), preview.GetDisplayMode(), preview.GetOptionOwner(), library,
                       AfxGetMainWnd());

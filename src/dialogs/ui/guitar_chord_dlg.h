@@ -84,6 +84,12 @@ class CGuchMainDlg : public CDialog {
   int m_startCommand = -1;
 };
 
+// The Guitar Chord Library command: the dialog on the last used chord and
+// the default library, over the document's options (chord names follow
+// its notation; the scale and tonality form are its options). Changes of
+// the library are kept whichever button ends it.
+void RunGuitarChordLibraryBrowser(IPropertiesOwner* documentOptions, QWidget* parent);
+
 // The dialog for the chord symbols' library lookup: the preview and the
 // index as chosen on OK.
 bool RunGuitarChordLibraryDialog(CGuitarChordChunk& preview, CGuchLibrary& library, int32_t& index);

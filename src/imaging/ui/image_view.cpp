@@ -249,11 +249,13 @@ void CImageView::PaintComposition(QPainter& painter) const {
   switch (m_document.GetViewMode()) {
     case CImageDoc::kModeSelection:
       if (!m_tracker.Ordered().IsRectEmpty()) {
+        // Black with white dashes over it: seen on white paper and on
+        // black ink alike.
         const CRect o = m_tracker.Ordered();
-        painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
         painter.drawRect(o.left, o.top, o.Width() - 1, o.Height() - 1);
         painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
-        painter.setBackgroundMode(Qt::TransparentMode);
         painter.drawRect(o.left, o.top, o.Width() - 1, o.Height() - 1);
       }
       break;

@@ -8,6 +8,7 @@
 #include "midi/model/midi_track_event.h"
 #include "midi/performance/midi_grid_geometry.h"
 #include "platform/dc.h"
+#include "platform/music_font.h"
 
 void CMidiRectRegistry::Remove(const CMidiTrackEvent* event, const CMidiRect* rect) {
   auto it = m_rects.find(event);
@@ -170,11 +171,40 @@ CRect CMidiMeasureRect::GetScaledRect(double sx, double sy) const {
           static_cast<int32_t>(right * sx), static_cast<int32_t>(bottom * sy)};
 }
 
+namespace {
+
+// The sign of a measure that repeats the one before, from the music font,
+// centred on the middle of the cell with its baseline there.
+void DrawMeasureRepeatSign(CDC& dc, const CRect& cell) {
+  constexpr uint8_t kMeasureRepeatCode = 0x8B;
+  const int size = cell.Height() / 16;
+  LOGFONTA font;
+  font.lfCharSet = DEFAULT_CHARSET;
+  font.SetFaceName(nv::kMusicFontFace);
+  font.lfHeight = size * 480 / 75;
+  CFont musicFont;
+  musicFont.CreateFontIndirect(&font);
+  CFont* oldFont = dc.SelectObject(&musicFont);
+  const int oldMode = dc.SetBkMode(TRANSPARENT);
+  const uint32_t oldAlign = dc.SetTextAlign(TA_BASELINE | TA_CENTER);
+  const CPoint centre = cell.CenterPoint();
+  dc.TextOut(centre.x, centre.y, std::string(1, static_cast<char>(kMeasureRepeatCode)));
+  dc.SetTextAlign(oldAlign);
+  dc.SetBkMode(oldMode);
+  dc.SelectObject(oldFont);
+}
+
+}  // namespace
+
 void CMidiMeasureRect::Draw(CDC& dc, double sx, double sy) const {
-  if (m_pMeasure && m_pMeasure->IsRepeatLast()) return;
   CPen white(PS_SOLID, 1, RGB(255, 255, 255));
   CPen* oldPen = dc.SelectObject(&white);
   const CRect cell = GetScaledRect(sx, sy);
+  if (m_pMeasure && m_pMeasure->IsRepeatLast()) {
+    DrawMeasureRepeatSign(dc, cell);
+    dc.SelectObject(oldPen);
+    return;
+  }
   const CPoint oldOrigin = dc.GetViewportOrg();
   dc.SetViewportOrg(oldOrigin.x + cell.left, oldOrigin.y + cell.top);
   for (const auto& rect : m_rects) rect->Draw(dc, sx, sy, drawFrames);

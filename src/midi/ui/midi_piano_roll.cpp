@@ -13,6 +13,7 @@
 #include "history/properties_owner.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
+#include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_event_names.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
@@ -41,6 +42,9 @@ constexpr uint32_t kRollDelete = 57632;
 constexpr uint32_t kRollPaste = 57637;
 constexpr uint32_t kRollSelectAll = 57642;
 constexpr uint32_t kRollProgramChange = 22464;
+constexpr uint32_t kRollPasteSpecial = 22457;
+constexpr uint32_t kRollDeleteTrack = 22460;
+constexpr uint32_t kRollVelocityDuration = 22465;
 constexpr int32_t kRollInsertEventName = 44181;
 constexpr uint32_t kRollRecord = 22442;
 constexpr uint32_t kRollDrumKit = 32883;
@@ -592,6 +596,14 @@ bool CMidiPianoRoll::OnCommand(uint32_t command) {
     case kRollProgramChange:
       InsertProgramChangeAtCurrentTime();
       return true;
+    case kRollPasteSpecial:
+      if (notated)
+        CMidiPerTrackView::PasteSpecialCommand(midi ? std::max(midi->GetCurrentTime(), 0) : 0);
+      return true;
+    case kRollVelocityDuration:
+      if (notated) CMidiPerTrackView::VelocityDurationCommand();
+      return true;
+    case kRollDeleteTrack: DeleteShownTrack(); return true;
     case kRollRecord:
     case kRollDrumKit: {
       CNotevander4Doc* document = GetMidiDocument();
@@ -619,9 +631,42 @@ void CMidiPianoRoll::OnSnapCommand(int32_t command) {
   AfterSnap(SnapMarkedTrackNotes(*manager, *m_pTrack, GetSnapTicks(), m_pWriteBack), m_pWriteBack);
 }
 
+void CMidiPianoRoll::DeleteShownTrack() {
+  CMidi* midi = GetMidi();
+  COperationManager* manager = midi ? midi->GetOperationRecorder() : nullptr;
+  CMidiTrack* track = m_pTrack;
+  if (!track || !manager || !track->GetPart() || !track->GetPart()->CanDeleteTrack(track)) return;
+  // The window of the track goes with it; nothing of it may be drawn again.
+  CChildFrame* frame = FrameOfView(this);
+  m_pTrack = nullptr;
+  track->Delete(*manager);
+  NotifyViews(nv::midi_update::kRefreshAll);
+  if (frame) frame->deleteLater();
+}
+
 bool CMidiPianoRoll::OnUpdateCommand(uint32_t command, bool& enabled, bool& checked) const {
   const CNotevander4Doc* document = GetMidiDocument();
+  const bool notated = GetValueMode() == kNotatedValues;
+  const bool marks = m_pTrack && m_pTrack->HasMarks();
+  const CMidi* midi = GetMidi();
+  const CMidiClipboard* clipboard = GetApplicationMidiClipboard();
+  checked = false;
   switch (command) {
+    case kRollNextPage: enabled = midi && m_pTrack && midi->GetNextTrack(m_pTrack); return true;
+    case kRollPreviousPage:
+      enabled = midi && m_pTrack && midi->GetPreviousTrack(m_pTrack);
+      return true;
+    case kRollCopy: enabled = marks; return true;
+    case kRollCut:
+    case kRollDelete:
+    case kRollVelocityDuration: enabled = marks && notated; return true;
+    case kRollPaste:
+    case kRollPasteSpecial: enabled = notated && clipboard && !clipboard->IsEmpty(); return true;
+    case kRollSelectAll:
+    case kRollProgramChange: enabled = true; return true;
+    case kRollDeleteTrack:
+      enabled = m_pTrack && m_pTrack->GetPart() && m_pTrack->GetPart()->CanDeleteTrack(m_pTrack);
+      return true;
     case kRollRecord:
       enabled = document && document->OwnsMidi() && document->IsRecordingAvailable();
       checked = document && m_pTrack && !document->IsDrumKitArmed() &&

@@ -40,14 +40,18 @@ class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {
   bool IsTracking() const override;
   void RecalcLayout() override;
 
-  // The piano roll's commands (pages, clipboard, select all, program
-  // change, recording and drum-kit arming); false for any other.
+  // The piano roll's commands (pages, clipboard, paste special, select all,
+  // velocity and duration, program change, delete track, recording and
+  // drum-kit arming); false for any other.
   bool OnCommand(uint32_t command);
   bool OnUpdateCommand(uint32_t command, bool& enabled, bool& checked) const;
   // A program change at the model's current time, at the start when no
   // position is set, unless the track has one exactly there; answers the
   // program change there (null in the sounding values or without a track).
   CMidiTrackEvent* InsertProgramChangeAtCurrentTime();
+  // "Delete Track": the shown track goes (when its part allows it), and
+  // with it the window.
+  void DeleteShownTrack();
 
  protected:
   std::string GetToolTipText(const CMidiRect& rect) const override;

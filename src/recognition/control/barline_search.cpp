@@ -250,6 +250,7 @@ void CRecogEngine::CompactBarlines() {
 
 bool CRecogEngine::GetBarlines() {
   if (!m_staveTable || !m_barlines || !m_spaceBarlines) {
+    m_failureReason = IDS_PAGE_FAILED_MEMORY;
     Report(IDS_GET_BARLINES_NO_MEMORY, IDS_CAPTION_ERROR, MB_ICONERROR);
     return false;
   }
@@ -288,6 +289,7 @@ bool CRecogEngine::GetBarlines() {
     CompactBarlines();
     FindBracesAndBrackets();
   } catch (const std::bad_alloc&) {
+    m_failureReason = IDS_PAGE_FAILED_MEMORY;
     Report(IDS_GET_BARLINES_NO_MEMORY, IDS_CAPTION_ERROR, MB_ICONERROR);
     return false;
   }

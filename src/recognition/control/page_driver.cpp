@@ -62,7 +62,11 @@ void CRecogEngine::HandOverBarlines(const TStaveTable& table) {
 bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
   // Tables left from an earlier page go first.
   FreePageBuffers();
-  if (!page.pageImage || !page.bits || !m_builder) return false;
+  m_failureReason = 0;
+  if (!page.pageImage || !page.bits || !m_builder) {
+    m_failureReason = IDS_PAGE_FAILED_NO_IMAGE;
+    return false;
+  }
   SetPageGeometry(page.pageImage->bmiHeader);
   TPageFormat format;
   format.SetSizeFromPixels(Width(), Height(), Resolution());
@@ -72,7 +76,10 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
   bool result = false;
   m_lastStaveCount = 0;
   m_lastOssiaBytes = 0;
-  if (PreparePage(page.bits)) {
+  if (!PreparePage(page.bits)) {
+    // Without a reason of its own, no staff line was long enough.
+    if (m_failureReason == 0) m_failureReason = IDS_PAGE_FAILED_NO_STAVES;
+  } else {
     TStaveTable& table = *StaveTable();
     m_lastStaveCount = table.count;
     if (table.skew != 0 && page.firstAttempt) {
@@ -84,7 +91,12 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
         // that the page closes in a known state.
         const bool found = GetBarlines();
         m_builder->BuildSystems(table);
-        if (found && ConsolidateBarlines(*m_builder)) {
+        if (!found) {
+          // The search fails only when its buffers cannot be had.
+          if (m_failureReason == 0) m_failureReason = IDS_PAGE_FAILED_MEMORY;
+        } else if (!ConsolidateBarlines(*m_builder)) {
+          m_failureReason = IDS_PAGE_FAILED_BARS;
+        } else {
           TBarlineTable& barlines = *BarlineTable();
           // The barlines are handed over by stave index, so after the ossia
           // search has inserted its records: handed over before, every
@@ -92,18 +104,26 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
           if (m_recogOptions.IsSet(nv::opt::kRecogOssias)) RecognizeOssias(table, barlines, page, progress);
           HandOverBarlines(table);
           result = RecognizeSigns(table, barlines, page, progress) != 0;
+          if (!result && m_failureReason == 0) m_failureReason = IDS_PAGE_FAILED_SYMBOLS;
         }
       } catch (const std::bad_alloc&) {
         Report(IDS_MEMORY, 0, MB_ICONERROR);
+        m_failureReason = IDS_PAGE_FAILED_MEMORY;
       } catch (const std::exception& error) {
         // Whatever else breaks on this page fails this page alone, with
         // what broke as its reason.
         Report(0, IDS_CAPTION_ERROR, MB_ICONERROR, error.what());
+        m_failureReason = IDS_PAGE_FAILED_SYMBOLS;
       } catch (const CLocExc&) {
+        m_failureReason = IDS_PAGE_FAILED_SYMBOLS;
       } catch (const CLocExc*) {
+        m_failureReason = IDS_PAGE_FAILED_SYMBOLS;
       } catch (const CLocExc_BadNum&) {
+        m_failureReason = IDS_PAGE_FAILED_SYMBOLS;
       } catch (const CLocExc_BadNum*) {
+        m_failureReason = IDS_PAGE_FAILED_SYMBOLS;
       } catch (const CLocLostLocalizerAllocateError&) {
+        m_failureReason = IDS_PAGE_FAILED_MEMORY;
       }
       PageLocalizer().Reset();
       m_builder->EndPage();

@@ -79,6 +79,8 @@ class CRecogController {
   void ResetThreadProgress(int index);
   void CountPageDone();
   bool IsAborted() const;
+  // Whether pages of the job wait for a worker.
+  bool HasPagesLeft() const { return m_job && m_job->HasPagesLeft(); }
 
  private:
   CRecogList* m_job;

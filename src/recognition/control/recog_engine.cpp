@@ -84,12 +84,14 @@ void CRecogEngine::FreePageBuffers() {
 
 bool CRecogEngine::PreparePage(const uint8_t* bits) {
   if (m_headerDpi < 1 || m_headerDpi > kMaxDpi) {
+    m_failureReason = IDS_PAGE_FAILED_RESOLUTION;
     Report(IDS_RECOGNITION_BAD_RESOLUTION, IDS_CAPTION_MESSAGE, MB_ICONERROR,
            nv::FormatPercentArgs(nv::LoadResString(IDS_RECOGNITION_BAD_RESOLUTION),
                                  {std::to_string(m_headerDpi), std::to_string(kMaxDpi)}));
     return false;
   }
   if (m_page.width > kMaxPageSide || m_page.height > kMaxPageSide) {
+    m_failureReason = IDS_PAGE_FAILED_TOO_LARGE;
     Report(IDS_RECOGNITION_PAGE_TOO_LARGE, IDS_CAPTION_MESSAGE, MB_ICONERROR,
            nv::FormatPercentArgs(nv::LoadResString(IDS_RECOGNITION_PAGE_TOO_LARGE),
                                  {std::to_string(m_page.width), std::to_string(m_page.height),
@@ -102,12 +104,14 @@ bool CRecogEngine::PreparePage(const uint8_t* bits) {
       try {
         table->assign(m_page.imageBytes / 4, 0);
       } catch (const std::bad_alloc&) {
+        m_failureReason = IDS_PAGE_FAILED_MEMORY;
         Report(IDS_RLE_NO_MEMORY, IDS_CAPTION_MESSAGE, MB_ICONERROR);
         return false;
       }
     }
     if (EncodeRowRuns(m_page, bits, m_runImage.RowTable()) == 0 ||
         EncodeColumnRuns(m_page, bits, m_runImage.ColumnTable()) == 0) {
+      m_failureReason = IDS_PAGE_FAILED_MEMORY;
       Report(IDS_RLE_TABLE_NO_MEMORY, IDS_CAPTION_ERROR, MB_ICONERROR);
       return false;
     }
@@ -120,6 +124,7 @@ bool CRecogEngine::PreparePage(const uint8_t* bits) {
     }
     return FindStaves();
   } catch (const std::bad_alloc&) {
+    m_failureReason = IDS_PAGE_FAILED_MEMORY;
     Report(IDS_MEMORY, 0, MB_ICONERROR);
     return false;
   }
@@ -129,6 +134,7 @@ bool CRecogEngine::FindStaves() {
   try {
     if (!m_traceTable) m_traceTable = std::make_unique<TStaveTraceTable>();
   } catch (const std::bad_alloc&) {
+    m_failureReason = IDS_PAGE_FAILED_MEMORY;
     Report(IDS_MEMORY, 0, MB_ICONERROR);
     return false;
   }
@@ -136,6 +142,7 @@ bool CRecogEngine::FindStaves() {
   try {
     list = std::make_unique<TLongRunList>();
   } catch (const std::bad_alloc&) {
+    m_failureReason = IDS_PAGE_FAILED_MEMORY;
     Report(IDS_LONG_RUNS_NO_MEMORY, IDS_CAPTION_MESSAGE, MB_OK);
     return false;
   }

@@ -251,6 +251,9 @@ class CRecogEngine {
   size_t LastSignBufferBytes() const { return m_lastSignBytes; }
   // The staves the last page driven had.
   int LastStaveCount() const { return m_lastStaveCount; }
+  // Why the last page driven failed: the string id of the reason, 0 when
+  // it did not fail or the reason is not known.
+  uint32_t LastFailureReason() const { return m_failureReason; }
   // The bytes of work buffers the ossia search of the last page obtained.
   size_t LastOssiaBufferBytes() const { return m_lastOssiaBytes; }
   // For the tests: the next barline search runs out of memory at its start.
@@ -354,5 +357,6 @@ class CRecogEngine {
   size_t m_lastSignBytes = 0;
   size_t m_lastOssiaBytes = 0;
   int m_lastStaveCount = 0;
+  uint32_t m_failureReason = 0;
   bool m_failBarlineSearch = false;
 };

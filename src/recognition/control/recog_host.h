@@ -31,8 +31,10 @@ class IRecogHost {
   // false (the page keeps what it states).
   virtual bool AskResolution(const std::string& fileName, int32_t pageNumber, int32_t* xDpi,
                              int32_t* yDpi) = 0;
-  // A page failed: true for OK (go on), false for Cancel (end the run).
-  virtual bool ConfirmPageFailure(const std::string& text, const std::string& caption) = 0;
+  // A page failed (the text says why): true goes on, false ends the run.
+  // With pages left the user chooses; without, the message is only told.
+  virtual bool ConfirmPageFailure(const std::string& text, const std::string& caption,
+                                  bool pagesLeft) = 0;
   // What the engine had to tell the user about a page.
   virtual void ShowMessages(const TRecogMessages& messages) = 0;
   // A page with this many staves was recognised into the builder's page

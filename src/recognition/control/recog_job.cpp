@@ -1,5 +1,6 @@
 #include "recognition/control/recog_job.h"
 
+#include <algorithm>
 #include <utility>
 
 CRecogItem::CRecogItem(std::string fileName, int32_t pageNumber, std::unique_ptr<CRecogList> group)
@@ -42,6 +43,12 @@ CRecogItem* CRecogList::GetFirst() {
 CRecogItem* CRecogList::GetNext() {
   if (m_next >= m_items.size()) return nullptr;
   return m_items[m_next++].get();
+}
+
+bool CRecogList::HasPagesLeft() const {
+  return std::any_of(
+      m_items.begin() + static_cast<std::ptrdiff_t>(std::min(m_next, m_items.size())),
+      m_items.end(), [](const auto& item) { return item->HasPixels(); });
 }
 
 void CRecogList::RemoveAll() {

@@ -56,6 +56,8 @@ class CRecogList {
   CRecogItem* GetFirst();
   // The item at the cursor, which moves on; null at the end.
   CRecogItem* GetNext();
+  // Whether a page (an item with an image) waits at or after the cursor.
+  bool HasPagesLeft() const;
   void RemoveAll();
   // The items, which leave the list (its cursor rewinds).
   std::vector<std::unique_ptr<CRecogItem>> TakeAll();

@@ -103,9 +103,12 @@ bool CRecogThread::PageLoop() {
     results.RemovePage(m_builder);
     m_builder = nullptr;
     m_controller.ReleasePage(page);
+    const uint32_t reason = m_engine->LastFailureReason();
+    const std::string text = nv::LoadResString(IDS_RECOGNITION_FAILED_FOR_PAGE) + title +
+                             (reason ? ": " + nv::LoadResString(reason) + "." : std::string());
     if (m_controller.IsAborted() ||
-        !host.ConfirmPageFailure(nv::LoadResString(IDS_RECOGNITION_FAILED_FOR_PAGE) + title,
-                                 nv::LoadResString(IDS_CAPTION_WARNING))) {
+        !host.ConfirmPageFailure(text, nv::LoadResString(IDS_CAPTION_WARNING),
+                                 m_controller.HasPagesLeft())) {
       host.CancelAll();
       return false;
     }

@@ -333,11 +333,13 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
   } catch (const TCancelled&) {
     // A cancel.
   } catch (const std::bad_alloc&) {
+    m_failureReason = IDS_PAGE_FAILED_MEMORY;
   } catch (const CLocExc&) {
   } catch (const CLocExc*) {
   } catch (const CLocExc_BadNum&) {
   } catch (const CLocExc_BadNum*) {
   } catch (const CLocLostLocalizerAllocateError&) {
+    m_failureReason = IDS_PAGE_FAILED_MEMORY;
   }
   // Nothing of this page reaches the next one.
   localizer.Reset();

@@ -9,11 +9,15 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScreen>
 #include <QWheelEvent>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "app/notevander4_doc.h"
@@ -155,6 +159,50 @@ TEST_F(DocumentWindowsTest, NewAndCascadedWindowsTakeTwoThirdsOfTheArea) {
   ASSERT_TRUE(third.OnOpenDocument(kTwoParts.string()));
   EXPECT_TRUE(frame->OpenScoreWindow(third)->isMaximized());
   for (CNotevander4Doc* document : {&first, &second, &third}) frame->CloseWindowsOf(*document);
+}
+
+// The Window menu (the main window's and the score window's) lists the
+// open windows by caption, the active one checked; choosing one brings it
+// to the front, and a closed one leaves the list.
+TEST_F(DocumentWindowsTest, TheWindowMenuListsTheOpenWindows) {
+  auto frame = ShownMainFrame(1200, 900);
+  CEMFFrame* one = frame->OpenScoreWindow(first);
+  frame->OpenScoreWindow(second);
+  std::vector<QMenu*> windowMenus;
+  for (QAction* top : frame->menuBar()->actions())
+    if (QMenu* menu = top->menu())
+      for (QAction* item : menu->actions())
+        if (item->data().toUInt() == 57650) windowMenus.push_back(menu);
+  ASSERT_EQ(windowMenus.size(), 2u) << "the main window's and the score window's";
+  const auto listed = [](QMenu& menu) {
+    emit menu.aboutToShow();
+    std::vector<std::string> entries;
+    for (QAction* item : menu.actions())
+      if (!item->isSeparator() && !item->data().isValid())
+        entries.push_back((item->isChecked() ? "* " : "") + item->text().toStdString());
+    return entries;
+  };
+  for (QMenu* menu : windowMenus) {
+    EXPECT_EQ(listed(*menu), (std::vector<std::string>{"&1 First", "* &2 Second"}));
+    EXPECT_EQ(listed(*menu).size(), 2u) << "opened again, the list is made anew";
+  }
+  QMenu& menu = *windowMenus.back();
+  if (const char* shots = std::getenv("NV_DIALOG_SHOTS"); shots && *shots) {
+    listed(menu);
+    menu.popup(frame->mapToGlobal(QPoint(200, 30)));
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(shots) +
+                                                         "/window-menu.png");
+    menu.hide();
+  }
+  listed(menu);
+  for (QAction* item : menu.actions())
+    if (item->text() == "&1 First") item->trigger();
+  EXPECT_EQ(frame->GetMdiArea()->activeSubWindow(), one);
+  frame->CloseWindowsOf(first);
+  EXPECT_EQ(listed(menu), (std::vector<std::string>{"* &1 Second"}));
+  frame->CloseWindowsOf(second);
+  EXPECT_EQ(listed(menu), std::vector<std::string>{});
 }
 
 // The part, page and position panes speak of the page under the pointer,

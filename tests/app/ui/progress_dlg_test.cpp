@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "platform/message_box.h"
@@ -148,6 +150,32 @@ TEST_F(ProgressDialogTest, FourWorkerRowsGrowTheDialogBy200Pixels) {
     if (label->text() == "Page 4")
       labelled = label->geometry().bottom() + 1 == dialog.GetDlgItem(2044)->y();
   EXPECT_TRUE(labelled);
+}
+
+// Grown by its rows, the dialog still opens centred over its window.
+TEST_F(ProgressDialogTest, TheGrownDialogOpensCentredOverItsWindow) {
+  QWidget window;
+  window.setGeometry(100, 100, 600, 600);  // well inside the screen
+  window.show();
+  for (const int rows : {1, 8}) {
+    SCOPED_TRACE(rows);
+    CMultithreadProgressJob job(rows, rows, nullptr, nullptr);
+    RowsDialog dialog(job, &window);
+    ASSERT_TRUE(dialog.Create());
+    dialog.OnInitDialog();
+    dialog.show();
+    const QPoint offset = dialog.frameGeometry().center() - window.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+    if (const char* shots = std::getenv("NV_DIALOG_SHOTS"); shots && *shots) {
+      for (int row = 0; row < rows; ++row)
+        job.GetRow(row)->SetStatusText("page.tif, p. " + std::to_string(row + 1));
+      dialog.OnTimer();
+      for (int i = 0; i < 20; ++i) QApplication::processEvents();
+      QGuiApplication::primaryScreen()->grabWindow(0).save(
+          QString::fromUtf8(shots) + QString("/progress-%1-rows.png").arg(rows));
+    }
+    dialog.hide();
+  }
 }
 
 TEST_F(ProgressDialogTest, AJobRunsUnderItsDialogUntilItsWorkerIsDone) {

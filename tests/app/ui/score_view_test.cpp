@@ -2,42 +2,44 @@
 
 #include <gtest/gtest.h>
 
-#include <QTreeWidget>
-#include <QListWidget>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <cmath>
 
 #include "app/notevander4_doc.h"
 #include "app/scroll_zoom.h"
+#include "app/ui/app_shell_ui.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/scan_view_window.h"
 #include "app/ui/status_bar.h"
-#include "editor/property_dialogs.h"
-#include "editor/score_edit_context.h"
-#include "editor/selection_set.h"
-#include "app/ui/app_shell_ui.h"
-#include "recognition/control/ui/associate_dlg.h"
+#include "dialogs/ui/guitar_chord_dlg.h"
 #include "dialogs/ui/tempo_dlg.h"
 #include "dialogs/ui/text_styles_dlg.h"
 #include "dialogs/ui/transpose_sheet.h"
+#include "editor/palette_set.h"
+#include "editor/property_dialogs.h"
+#include "editor/score_edit_context.h"
+#include "editor/selection_set.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
-#include "platform/message_box.h"
-#include "platform/profile_store.h"
-#include "model/part.h"
 #include "model/measure.h"
+#include "model/part.h"
 #include "model/score.h"
 #include "model/score_clipboard.h"
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/text_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "platform/message_box.h"
+#include "platform/profile_store.h"
 #include "platform/ui/main_wnd.h"
+#include "recognition/control/ui/associate_dlg.h"
 #include "render/page_breaking.h"
 #include "render/staff_line_layout.h"
 #include "support/document_app.h"
@@ -174,6 +176,77 @@ TEST_F(ScoreViewTest, SplitPutsTheNewViewOnTopAndRemovingItLeavesOnePane) {
   // The removed view goes now, while its document is still there (a later
   // test's event loop would delete it after the document).
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A score that keeps page images opens split: the page image above, the
+// score below. The panes show the same place at the same zoom whichever one
+// is zoomed or scrolled, and in Hand mode dragging either moves both.
+TEST_F(ScoreViewTest, AScoreWithPageImagesOpensSplitAndItsPanesMoveTogether) {
+  document.GetScore()->GetParts().front()->SetPageImage(0, "page.tif", 0, "");
+  CMainFrame main;
+  AfxSetMainWnd(&main);
+  main.resize(900, 800);
+  main.show();
+  CEMFFrame* frame = main.OpenScoreWindow(document);
+  ASSERT_TRUE(nv::test::ProcessEventsUntil([&] { return frame->GetRowCount() == 2; }));
+  CNotevander4View* image = frame->GetPane(0);
+  CNotevander4View* score = frame->GetPane(1);
+  EXPECT_TRUE(image->IsImagePane());
+  EXPECT_EQ(frame->GetScoreView(), score);
+  EXPECT_EQ(image->GetTwinView(), score);
+  EXPECT_EQ(score->GetTwinView(), image);
+  const auto together = [&] {
+    EXPECT_EQ(image->GetZoom(), score->GetZoom());
+    EXPECT_EQ(image->GetScrollPosition(), score->GetScrollPosition());
+  };
+  ASSERT_TRUE(score->OnCommand(40280));  // 200 %
+  together();
+  image->ZoomIn();
+  together();
+  score->ScrollTo(score->GetScrollLimit(0) / 4, score->GetScrollLimit(1) / 4);
+  together();
+  ASSERT_GT(score->GetScrollLimit(0) - score->GetScrollPosition().x, 80);
+  ASSERT_GT(score->GetScrollLimit(1) - score->GetScrollPosition().y, 100);
+
+  nv::CPaletteSet& palettes = nv::ThePaletteSet();
+  const uint32_t mode = palettes.GetModeFlags();
+  ASSERT_TRUE(main.OnCommand(33207));  // Hand
+  for (CNotevander4View* pane : {image, score}) {
+    const CPoint before = pane->GetScrollPosition();
+    const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+      QMouseEvent event(type, QPointF(at), pane->viewport()->mapToGlobal(QPointF(at)),
+                        Qt::LeftButton, buttons, Qt::NoModifier);
+      QApplication::sendEvent(pane->viewport(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, {300, 200}, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {280, 170}, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {260, 150}, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {260, 150}, Qt::NoButton);
+    EXPECT_EQ(pane->GetScrollPosition(), CPoint(before.x + 40, before.y + 50));
+    together();
+  }
+  palettes.SetModeFlags(0xFFFFFFFF, mode);
+  main.CloseWindowsOf(document);
+  AfxSetMainWnd(nullptr);
+}
+
+// The Guitar Chord Library runs the chord dialog over the document's own
+// options (the chords' scale and tonality form are the score's).
+TEST_F(ScoreViewTest, TheGuitarChordLibraryRunsOverTheDocumentsOptions) {
+  CEMFFrame frame(document);
+  frame.show();
+  CNotevander4View* view = frame.GetScoreView();
+  view->OnInitialUpdate();
+  bool enabled = false;
+  ASSERT_TRUE(view->OnUpdateCommand(149, enabled));
+  EXPECT_TRUE(enabled);
+  const IPropertiesOwner* options = nullptr;
+  nv::test::WhenModal<CGuchMainDlg>([&](CGuchMainDlg& dialog) {
+    options = dialog.GetForm().GetChord().GetOptionOwner();
+    static_cast<QDialog&>(dialog).reject();
+  });
+  ASSERT_TRUE(view->OnCommand(149));
+  EXPECT_EQ(options, &document);
 }
 
 // The main frame's windows and bars follow the documents.

@@ -109,6 +109,36 @@ TEST_F(ImageViewReplay, LeftButtonLiftMovesTheAreaAndLeavesAHole) {
   EXPECT_EQ(ArtOf(doc_.GetCurrentImage()), ArtOf(BlockPage().get()));
 }
 
+// The selection frame shows on white paper and on black ink: along every
+// side some of its pixels are black and some white.
+TEST_F(ImageViewReplay, TheSelectionFrameShowsOnWhiteAndOnBlack) {
+  doc_.SetViewMode(CImageDoc::kModeSelection);
+  // From the white paper across the block (10..30) and out again.
+  Drag(Qt::LeftButton, 5, 15, 60, 70);
+  const QImage shown = view_->RenderComposition();
+  if (const char* shots = std::getenv("NV_DIALOG_SHOTS"))
+    shown.save(QString(shots) + "/image_selection.png");
+  const auto count = [&](int x0, int y0, int x1, int y1, bool dark) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) n += (qGray(shown.pixel(x, y)) < 128) == dark;
+    return n;
+  };
+  struct Side {
+    const char* name;
+    int x0, y0, x1, y1;
+  };
+  const Side sides[] = {{"top over the block", 11, 15, 28, 15},
+                        {"top on white", 35, 15, 58, 15},
+                        {"left", 5, 16, 5, 68},
+                        {"bottom", 6, 69, 58, 69},
+                        {"right", 59, 16, 59, 68}};
+  for (const Side& side : sides) {
+    EXPECT_GT(count(side.x0, side.y0, side.x1, side.y1, true), 0) << side.name;
+    EXPECT_GT(count(side.x0, side.y0, side.x1, side.y1, false), 0) << side.name;
+  }
+}
+
 TEST_F(ImageViewReplay, RightButtonCopiesWithoutAHole) {
   doc_.SetViewMode(CImageDoc::kModeSelection);
   Drag(Qt::LeftButton, 5, 5, 40, 40);

@@ -78,7 +78,45 @@ TEST_F(PageDriverTest, APageGoesThroughEveryStageInTwelveStepsAndLeavesNothingBe
     EXPECT_EQ(fixture_->builder->GetState(), CScoreBuilder::kPartBegun) << "the page is closed";
     EXPECT_TRUE(engine_.PageLocalizer().IsEmpty());
     EXPECT_EQ(engine_.StaveTable(), nullptr) << "page buffers freed";
+    EXPECT_EQ(engine_.LastFailureReason(), 0u);
   }
+}
+
+// A page that fails says why, in words the user can act on.
+TEST_F(PageDriverTest, AFailedPageKnowsWhy) {
+  struct Case {
+    const char* what;
+    TImagePtr (*page)();
+    int32_t dpi;  // 0: as drawn
+    bool withImage;
+    uint32_t reason;
+  };
+  const Case cases[] = {
+      {"blank paper", [] { return TImagePtr(CreateBilevelImage(1650, 1275)); }, 0, true,
+       IDS_PAGE_FAILED_NO_STAVES},
+      {"a resolution beyond use", [] { return test::DrawKnownBarsPage(); }, 9600, true,
+       IDS_PAGE_FAILED_RESOLUTION},
+      {"no image", [] { return test::DrawKnownBarsPage(); }, 0, false, IDS_PAGE_FAILED_NO_IMAGE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture_ = std::make_unique<test::BuilderFixture>();
+    Load(c.page());
+    if (c.dpi != 0) {
+      SetImageXDpi(page_.get(), c.dpi);
+      SetImageYDpi(page_.get(), c.dpi);
+    }
+    if (!c.withImage) record_.bits = nullptr;
+    CCountingProgress progress;
+    EXPECT_FALSE(Recognise(progress));
+    EXPECT_EQ(engine_.LastFailureReason(), c.reason);
+  }
+  // The next page starts without the last one's reason.
+  fixture_ = std::make_unique<test::BuilderFixture>();
+  Load(test::DrawKnownBarsPage());
+  CCountingProgress progress;
+  EXPECT_TRUE(Recognise(progress));
+  EXPECT_EQ(engine_.LastFailureReason(), 0u);
 }
 
 TEST_F(PageDriverTest, ACancelEndsThePageClosedAndEmpty) {
@@ -130,12 +168,13 @@ TEST_F(PageDriverTest, ARecognitionExceptionFailsThePageClosedAndEmpty) {
   struct Case {
     const char* what;
     void (*raise)();
+    uint32_t reason;
   };
   const Case cases[] = {
-      {"item unusable", [] { throw CLocExc(); }},
-      {"index outside a table", [] { throw CLocExc_BadNum(37); }},
-      {"work buffer lost", [] { throw CLocLostLocalizerAllocateError(); }},
-      {"out of memory", [] { throw std::bad_alloc(); }},
+      {"item unusable", [] { throw CLocExc(); }, IDS_PAGE_FAILED_SYMBOLS},
+      {"index outside a table", [] { throw CLocExc_BadNum(37); }, IDS_PAGE_FAILED_SYMBOLS},
+      {"work buffer lost", [] { throw CLocLostLocalizerAllocateError(); }, IDS_PAGE_FAILED_MEMORY},
+      {"out of memory", [] { throw std::bad_alloc(); }, IDS_PAGE_FAILED_MEMORY},
   };
   for (const Case& c : cases) {
     for (const int at : {2, 11}) {
@@ -145,6 +184,7 @@ TEST_F(PageDriverTest, ARecognitionExceptionFailsThePageClosedAndEmpty) {
       CThrowingProgress progress(at, c.raise);
       EXPECT_FALSE(Recognise(progress));
       EXPECT_EQ(progress.done, at) << "nothing after the failing stage";
+      EXPECT_EQ(engine_.LastFailureReason(), c.reason);
       EXPECT_EQ(progress.pops, 1);
       EXPECT_EQ(fixture_->builder->GetState(), CScoreBuilder::kPartBegun) << "the page is closed";
       EXPECT_TRUE(engine_.PageLocalizer().IsEmpty()) << "the handed-over barlines are gone";
@@ -162,6 +202,7 @@ TEST_F(PageDriverTest, AFailedBarlineSearchStillBuildsTheSystemsAndEndsThePage) 
   const TRecogMessages messages = engine_.TakeMessages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages.front().textId, IDS_GET_BARLINES_NO_MEMORY);
+  EXPECT_EQ(engine_.LastFailureReason(), IDS_PAGE_FAILED_MEMORY);
   EXPECT_TRUE(progress.ranges.empty()) << "no symbol pass";
   EXPECT_EQ(fixture_->builder->GetState(), CScoreBuilder::kPartBegun) << "the page is closed";
   EXPECT_GT(fixture_->Part().GetSystemManager()->GetSystemCount(), 0) << "the systems were built";

@@ -63,8 +63,10 @@ class CTestHost : public IRecogHost {
     asked.push_back({*x, *y});
     return false;
   }
-  bool ConfirmPageFailure(const std::string& text, const std::string& caption) override {
+  bool ConfirmPageFailure(const std::string& text, const std::string& caption,
+                          bool pagesLeft) override {
     failures.push_back(text + " | " + caption);
+    pagesLeftAtFailures.push_back(pagesLeft);
     return !cancelAtFailure;
   }
   void ShowMessages(const TRecogMessages& shown) override {
@@ -81,6 +83,7 @@ class CTestHost : public IRecogHost {
   std::vector<std::pair<int, int>> asked;
   std::vector<std::string> failures;
   std::vector<std::string> messages;
+  std::vector<bool> pagesLeftAtFailures;
   std::vector<std::string> recognised;
 };
 
@@ -240,14 +243,15 @@ TEST_F(RecognitionRunTest, FailedPagesAreDroppedAndCancelEndsTheRun) {
     bool cancel;
     bool merged;
     std::vector<std::vector<std::string>> parts;
-    size_t failures;
+    // Whether pages waited at each failure (the user chose then).
+    std::vector<bool> pagesLeft;
   };
   const Case cases[] = {
-      {{g, e, g}, false, true, {{"good.tif", "good.tif"}}, 1},
+      {{g, e, g}, false, true, {{"good.tif", "good.tif"}}, {true}},
       // Cancel at the failure: the page before stays, the page after is
       // never recognised.
-      {{g, e, g}, true, true, {{"good.tif"}}, 1},
-      {{e, e}, false, false, {}, 2},
+      {{g, e, g}, true, true, {{"good.tif"}}, {true}},
+      {{e, e}, false, false, {}, {true, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.job.size() << " pages, cancel " << c.cancel);
@@ -259,8 +263,11 @@ TEST_F(RecognitionRunTest, FailedPagesAreDroppedAndCancelEndsTheRun) {
     host.cancelAtFailure = c.cancel;
     EXPECT_EQ(Run(host), c.merged);
     EXPECT_EQ(PartPages(), c.parts);
-    ASSERT_EQ(host.failures.size(), c.failures);
-    EXPECT_EQ(host.failures.front(), "Recognition failed for page empty.tif, p. 1 | WARNING");
+    EXPECT_EQ(host.pagesLeftAtFailures, c.pagesLeft);
+    ASSERT_FALSE(host.failures.empty());
+    // The message says why.
+    EXPECT_EQ(host.failures.front(),
+              "Recognition failed for page empty.tif, p. 1: no staves were found on it. | WARNING");
     EXPECT_EQ(host.aborted, c.cancel);
   }
 }

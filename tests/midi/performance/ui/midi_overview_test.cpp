@@ -16,7 +16,9 @@
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
+#include "midi/performance/midi_hit_rects.h"
 #include "midi/performance/ui/midi_grid_window_fixture.h"
+#include "platform/dc.h"
 
 namespace nv::test {
 namespace {
@@ -71,6 +73,51 @@ TEST_F(OverviewTest, RowsHeadersAndAMovedNote) {
   EXPECT_EQ(first->GetTotalDuration(), 120);
   ASSERT_TRUE(document_.GetUndoHistory().Undo());
   EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
+}
+
+// A measure that repeats the one before shows the repeat sign, centred in
+// its cell, instead of its events.
+TEST(MidiMeasureCell, ARepeatedMeasureDrawsTheRepeatSignInsteadOfItsEvents) {
+  QtApp<QApplication>();
+  CMidiRectRegistry registry;
+  CMidiMeasure measure(1);
+  CMidiMeasureRect cell(&measure, {0, 0, 480, 256}, &registry);
+  cell.Add(std::make_unique<CMidiRect>(nullptr, CRect{20, 20, 120, 40}));
+  const auto draw = [&] {
+    QImage image(480, 256, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    CDC dc(&image);
+    cell.Draw(dc, 1.0, 1.0);
+    return image;
+  };
+  // The ink's bounds, and whether the note's red shows.
+  const auto inspect = [](const QImage& image, QRect& ink) {
+    bool red = false;
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        red = red || (c.red() > 200 && c.green() < 80 && c.blue() < 80);
+        if (qGray(c.rgb()) < 100)
+          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+          bottom = std::max(bottom, y);
+      }
+    ink = right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    return red;
+  };
+  QRect ink;
+  EXPECT_TRUE(inspect(draw(), ink));
+  measure.SetRepeatLastFlag(true);
+  const QImage repeated = draw();
+  if (const char* shots = std::getenv("NV_DIALOG_SHOTS"))
+    repeated.save(QString(shots) + "/midi_repeat_sign.png");
+  EXPECT_FALSE(inspect(repeated, ink));
+  ASSERT_FALSE(ink.isEmpty()) << "the sign is drawn";
+  // On the middle of the cell, a sixteenth of its height the music font's
+  // staff.
+  EXPECT_NEAR(ink.center().x(), 240, 3);
+  EXPECT_NEAR(ink.center().y(), 128, 16);
+  EXPECT_LT(ink.height(), 128);
 }
 
 // The commands on the rows: Show Track 0, Delete Track only with exactly
