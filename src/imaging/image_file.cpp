@@ -32,7 +32,8 @@ TShell* OpenFile(const std::filesystem::path& path, bool bilevel, int ask, int* 
 }
 
 // The one page of a BMP, out of its shell.
-TImage* ReadBmpPage(const uint8_t* data, size_t size, int32_t index, bool bilevel, int* code, int32_t* count) {
+TImage* ReadBmpPage(const uint8_t* data, size_t size, int32_t index, bool bilevel, int* code,
+                    int32_t* count) {
   TShellPtr pages(ReadBmpPages(data, size, bilevel, code));
   if (count) *count = GetShellCount(pages.get());
   TImage* stored = GetShellImage(pages.get(), index);
@@ -91,8 +92,8 @@ TShell* ReadImagePages(const uint8_t* data, size_t size, bool bilevel, int ask, 
   return ReadTiffPages(data, size, bilevel, ask, code);
 }
 
-TImage* ReadImagePage(const uint8_t* data, size_t size, int32_t index, bool bilevel, int ask, int* code,
-                      int32_t* count) {
+TImage* ReadImagePage(const uint8_t* data, size_t size, int32_t index, bool bilevel, int ask,
+                      int* code, int32_t* count) {
   if (code) *code = kLoadCodeBmp;
   if (IsBmp(data, size)) return ReadBmpPage(data, size, index, bilevel, code, count);
   return ReadTiffPage(data, size, index, bilevel, ask, code, count);
@@ -100,8 +101,8 @@ TImage* ReadImagePage(const uint8_t* data, size_t size, int32_t index, bool bile
 
 TShell* OpenImageFile(const std::filesystem::path& path, int* code) { return OpenFile(path, false, 0, code); }
 
-TImage* OpenImageFilePage(const std::filesystem::path& path, int32_t index, bool bilevel, int ask, int* code,
-                          int32_t* count) {
+TImage* OpenImageFilePage(const std::filesystem::path& path, int32_t index, bool bilevel, int ask,
+                          int* code, int32_t* count) {
   return OpenPage(path, index, bilevel, ask, code, count, false);
 }
 

@@ -57,8 +57,8 @@ TShell* OpenImageFile(const std::filesystem::path& path, int* code);
 // the other pages are counted (`count`, 0 when the file cannot be read), not
 // decoded. Null when the file or that page cannot be read, the reason in the
 // imaging messages unless the page is beyond `count`.
-TImage* OpenImageFilePage(const std::filesystem::path& path, int32_t index, bool bilevel, int ask, int* code,
-                          int32_t* count);
+TImage* OpenImageFilePage(const std::filesystem::path& path, int32_t index, bool bilevel, int ask,
+                          int* code, int32_t* count);
 // The same for TIFF files alone.
 TImage* OpenTiffPageBilevel(const std::filesystem::path& path, int32_t index, int32_t* count);
 TShell* OpenImageFileBilevel(const std::filesystem::path& path, int ask, int* code);
@@ -78,10 +78,10 @@ TShell* ReadImagePages(const uint8_t* data, size_t size, bool bilevel, int ask, 
 TShell* ReadBmpPages(const uint8_t* data, size_t size, bool bilevel, int* code);
 TShell* ReadTiffPages(const uint8_t* data, size_t size, bool bilevel, int ask, int* code);
 // One page, as OpenImageFilePage reads it.
-TImage* ReadImagePage(const uint8_t* data, size_t size, int32_t index, bool bilevel, int ask, int* code,
-                      int32_t* count);
-TImage* ReadTiffPage(const uint8_t* data, size_t size, int32_t index, bool bilevel, int ask, int* code,
-                     int32_t* count);
+TImage* ReadImagePage(const uint8_t* data, size_t size, int32_t index, bool bilevel, int ask,
+                      int* code, int32_t* count);
+TImage* ReadTiffPage(const uint8_t* data, size_t size, int32_t index, bool bilevel, int ask,
+                     int* code, int32_t* count);
 // The pages of a TIFF, their kinds checked but none decoded; -1, with the
 // reason in the imaging messages, when one cannot be read.
 int32_t CountTiffPages(const uint8_t* data, size_t size);

@@ -57,7 +57,8 @@ int LoadPageToHandle(const std::filesystem::path& path, int page, TImageHandle* 
   // Only the page asked for is decoded.
   int32_t count = 0;
   **handle = OpenTiffPageBilevel(path, page - 1, &count);
-  if (!**handle) return count > 0 && (page < 1 || page > count) ? kPageMissing : kPageFileUnreadable;
+  if (!**handle)
+    return count > 0 && (page < 1 || page > count) ? kPageMissing : kPageFileUnreadable;
   NormalizeBilevelPolarity(*handle, nullptr);
   return 0;
 }

@@ -37,9 +37,9 @@ enum class RunEnd { kExited, kCancelled, kTimedOut, kNotStarted };
 
 struct TRun {
   RunEnd end = RunEnd::kNotStarted;
-  int exitStatus = -1;     // kExited: the status, -1 when a signal ended it
-  std::string messages;    // what the program wrote to stderr
-  int startError = 0;      // kNotStarted: errno
+  int exitStatus = -1;   // kExited: the status, -1 when a signal ended it
+  std::string messages;  // what the program wrote to stderr
+  int startError = 0;    // kNotStarted: errno
 };
 
 // A folder of its own in the temporary folder, removed with everything in
@@ -48,7 +48,8 @@ class TPrivateFolder {
  public:
   TPrivateFolder() {
     std::error_code error;
-    std::string pattern = (std::filesystem::temp_directory_path(error) / "notevander-pdf.XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path(error) / "notevander-pdf.XXXXXX").string();
     if (!error && mkdtemp(pattern.data())) m_path = pattern;
   }
   ~TPrivateFolder() {
@@ -68,7 +69,9 @@ std::vector<std::string> ChildEnvironment(const std::string& temporaryFolder) {
   std::vector<std::string> variables;
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view variable(*entry);
-    if (variable.starts_with("TMPDIR=") || variable.starts_with("TEMP=") || variable.starts_with("TMP=")) continue;
+    if (variable.starts_with("TMPDIR=") || variable.starts_with("TEMP=") ||
+        variable.starts_with("TMP="))
+      continue;
     variables.emplace_back(variable);
   }
   for (const char* name : {"TMPDIR=", "TEMP=", "TMP="}) variables.push_back(name + temporaryFolder);
@@ -147,8 +150,8 @@ pid_t StartProgram(const std::filesystem::path& program, std::vector<std::string
   return child;
 }
 
-TRun RunConversion(const TPdfConversionHooks& hooks, const std::string& pdf, const std::string& tiff,
-                   const std::string& temporaryFolder) {
+TRun RunConversion(const TPdfConversionHooks& hooks, const std::string& pdf,
+                   const std::string& tiff, const std::string& temporaryFolder) {
   TRun run;
   int messages = -1;
   const pid_t child = StartProgram(hooks.program, {hooks.program.string(), pdf, tiff},
@@ -160,7 +163,8 @@ TRun RunConversion(const TPdfConversionHooks& hooks, const std::string& pdf, con
   int status = 0;
   for (;;) {
     pollfd wait{messages, POLLIN, 0};
-    if (poll(&wait, messages >= 0 ? 1 : 0, kPollMilliseconds) > 0 && !ReadAvailable(messages, run.messages)) {
+    if (poll(&wait, messages >= 0 ? 1 : 0, kPollMilliseconds) > 0 &&
+        !ReadAvailable(messages, run.messages)) {
       close(messages);
       messages = -1;
     }
@@ -185,7 +189,8 @@ TRun RunConversion(const TPdfConversionHooks& hooks, const std::string& pdf, con
     fcntl(messages, F_SETFL, O_NONBLOCK);
     char buffer[1024];
     for (ssize_t n; (n = read(messages, buffer, sizeof buffer)) > 0;)
-      if (run.messages.size() < kMaxMessageBytes) run.messages.append(buffer, static_cast<size_t>(n));
+      if (run.messages.size() < kMaxMessageBytes)
+        run.messages.append(buffer, static_cast<size_t>(n));
     close(messages);
   }
   if (run.end == RunEnd::kExited) run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -211,16 +216,14 @@ std::string ReasonOf(const std::string& messages) {
 
 std::string DescribeFailure(const TRun& run, const TPdfConversionHooks& hooks) {
   switch (run.end) {
-    case RunEnd::kNotStarted:
-      return hooks.program.string() + ": " + std::strerror(run.startError);
+    case RunEnd::kNotStarted: return hooks.program.string() + ": " + std::strerror(run.startError);
     case RunEnd::kTimedOut:
       return FormatPercentArgs(LoadResString(IDS_PDF_CONVERSION_TIMED_OUT),
                                {std::to_string(hooks.timeLimitSeconds)});
     case RunEnd::kExited:
       if (std::string reason = ReasonOf(run.messages); !reason.empty()) return reason;
       return LoadResString(IDS_PDF_CONVERSION_ENDED);
-    case RunEnd::kCancelled:
-      break;
+    case RunEnd::kCancelled: break;
   }
   return {};
 }
@@ -242,7 +245,8 @@ bool ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath, c
   const std::string tiff = std::filesystem::absolute(tiffPath, error).string();
   auto fail = [&](const std::string& reason) {
     if (hooks.report)
-      hooks.report(LoadResString(IDS_PDF_CONVERSION_FAILED) + (reason.empty() ? "" : "\n" + reason));
+      hooks.report(LoadResString(IDS_PDF_CONVERSION_FAILED) +
+                   (reason.empty() ? "" : "\n" + reason));
     return false;
   };
   if (FileExists(tiff)) {

@@ -366,8 +366,8 @@ TShell* ReadTiffPages(const uint8_t* data, size_t size, bool bilevel, int ask, i
   return shell;
 }
 
-TImage* ReadTiffPage(const uint8_t* data, size_t size, int32_t index, bool bilevel, int ask, int* code,
-                     int32_t* count) {
+TImage* ReadTiffPage(const uint8_t* data, size_t size, int32_t index, bool bilevel, int ask,
+                     int* code, int32_t* count) {
   if (count) *count = 0;
   if (!HasTiffMagic(data, size)) {
     PrintMessage("OpenImageFile", 1, "%s", LoadResString(IDS_NOT_IMAGE_FILE).c_str());
@@ -387,11 +387,13 @@ TImage* ReadTiffPage(const uint8_t* data, size_t size, int32_t index, bool bilev
     return nullptr;
   }
   if (count) *count = pages;
-  if (index < 0 || index >= pages || !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(index))) return nullptr;
+  if (index < 0 || index >= pages || !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(index)))
+    return nullptr;
   TImagePtr page(AllocImage());
   if (!page) return nullptr;
   int status = LoadTIFF(tiff.get(), page.get());
-  if (status == kImageBadType && code && !IsPageBilevelOrGray(tiff.get())) *code = kLoadCodeOtherKind;
+  if (status == kImageBadType && code && !IsPageBilevelOrGray(tiff.get()))
+    *code = kLoadCodeOtherKind;
   if (status == 0 && bilevel) status = MakePageBilevel(page.get(), ask);
   return status == 0 ? page.release() : nullptr;
 }

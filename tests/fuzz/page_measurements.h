@@ -17,8 +17,9 @@ inline void MeasurePage(const TImage* page) {
   if (!bilevel) return;
   const int type = GetImageType(page);
   const int made = type == kImageBilevel ? CopyImage(bilevel.get(), page)
-                   : type == kImageGray  ? ThresholdToBilevel(bilevel.get(), page, ComputeAutoThreshold(page))
-                                         : -1;
+                   : type == kImageGray
+                       ? ThresholdToBilevel(bilevel.get(), page, ComputeAutoThreshold(page))
+                       : -1;
   if (made != 0) return;
   ComputeBlackRatio(bilevel.get());
   TImage* raw = bilevel.get();

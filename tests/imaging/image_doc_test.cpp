@@ -267,7 +267,8 @@ TEST_F(ImageDocFiles, OpenFailuresNameTheirReason) {
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(8));
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                 samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
     std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff)), 0);
     for (uint32_t i = 0; i < std::min(height, 4u); ++i) TIFFWriteScanline(tiff, row.data(), i, 0);
@@ -288,11 +289,13 @@ TEST_F(ImageDocFiles, OpenFailuresNameTheirReason) {
     std::string message;  // the whole message, or its start
     bool whole;
   };
-  for (const Case& c : {Case{bmp, LoadResString(IDS_IMAGE_COMPRESSED_BMP), true},
-                        Case{colour, LoadResString(IDS_IMAGE_OPEN_FAILED), true},
-                        Case{text, cannotRead(text, "OpenImageFile: The file is neither a TIFF nor a BMP image"), true},
-                        Case{huge, cannotRead(huge, "InitImage: "), false},
-                        Case{truncated, cannotRead(truncated, ""), false}}) {
+  for (const Case& c :
+       {Case{bmp, LoadResString(IDS_IMAGE_COMPRESSED_BMP), true},
+        Case{colour, LoadResString(IDS_IMAGE_OPEN_FAILED), true},
+        Case{text, cannotRead(text, "OpenImageFile: The file is neither a TIFF nor a BMP image"),
+             true},
+        Case{huge, cannotRead(huge, "InitImage: "), false},
+        Case{truncated, cannotRead(truncated, ""), false}}) {
     SCOPED_TRACE(c.path.filename().string());
     ScriptedUi ui;
     CImageDoc doc(&ui);
@@ -302,7 +305,8 @@ TEST_F(ImageDocFiles, OpenFailuresNameTheirReason) {
     if (c.whole)
       EXPECT_EQ(ui.messages[0], c.message);
     else
-      EXPECT_TRUE(ui.messages[0].starts_with(c.message) && ui.messages[0].size() > c.message.size() + 5)
+      EXPECT_TRUE(ui.messages[0].starts_with(c.message) &&
+                  ui.messages[0].size() > c.message.size() + 5)
           << ui.messages[0];
   }
 }

@@ -1,5 +1,7 @@
 // TIFF and BMP files: round trips, the tags written, the resolution rules,
 // and files that must be refused without harm.
+#include "imaging/image_file.h"
+
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -11,7 +13,6 @@
 #include <functional>
 
 #include "image_test_support.h"
-#include "imaging/image_file.h"
 #include "imaging/image_messages.h"
 #include "imaging/image_ops.h"
 #include "platform/byte_order.h"
@@ -125,7 +126,8 @@ TEST_F(ImageFileTest, APageIsReadAloneWithThePageCount) {
       ASSERT_TRUE(page) << TakeImagingMessages();
       EXPECT_EQ(count, 3);
       EXPECT_EQ(code, kSaveTiffPackBits);
-      EXPECT_TRUE(test::SamePixels(page.get(), GetShellImage(pages.get(), i))) << type << " page " << i;
+      EXPECT_TRUE(test::SamePixels(page.get(), GetShellImage(pages.get(), i)))
+          << type << " page " << i;
       EXPECT_EQ(GetImageXDpi(page.get()), 300 + i);
       TImagePtr bilevel(OpenTiffPageBilevel(tiff, i, &count));
       ASSERT_TRUE(bilevel);

@@ -1,4 +1,6 @@
 // Staff-line spacing and skew on pages the test draws itself.
+#include "imaging/staff_spacing.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "imaging/image_file.h"
 #include "imaging/image_handle.h"
 #include "imaging/image_ops.h"
-#include "imaging/staff_spacing.h"
 
 namespace nv {
 namespace {
@@ -65,7 +66,8 @@ TEST(StaffSpacing, TinyPagesEndTheSearch) {
       for (bool inked : {false, true}) {
         TImagePtr page(CreateBilevelImage(height, width));
         if (inked)
-          for (int32_t row = 0; row < height; row += 2) FillImageRect(page.get(), 0, row, width, 1, 1);
+          for (int32_t row = 0; row < height; row += 2)
+            FillImageRect(page.get(), 0, row, width, 1, 1);
         int32_t spacing = -1;
         EXPECT_EQ(Measure(page.get(), &spacing), 0);
         EXPECT_GE(spacing, 0);
@@ -78,7 +80,9 @@ TEST(StaffSpacing, TinyPagesEndTheSearch) {
 // information reads them.
 TEST(StaffSpacing, PagesOfAThreeRowScanEndTheSearch) {
   int code = 0;
-  TShellPtr pages(OpenImageFile(std::string(NV_TEST_DATA_DIR) + "/../fuzz/corpus/fuzz_tiff_reader/bilevel_g4_two_pages.tif", &code));
+  TShellPtr pages(OpenImageFile(
+      std::string(NV_TEST_DATA_DIR) + "/../fuzz/corpus/fuzz_tiff_reader/bilevel_g4_two_pages.tif",
+      &code));
   ASSERT_TRUE(pages);
   ASSERT_EQ(GetShellCount(pages.get()), 2);
   for (int32_t i = 0; i < 2; ++i) {

@@ -113,7 +113,8 @@ TEST_F(RecogniseTest, RefusalsAndFailuresHaveTheirStatus) {
       {Path("page.tif") + " --option 530=1 -o " + Path("out.vaz"), 2, "usage"},
       {Path("page.tif") + " --option 514 -o " + Path("out.vaz"), 2, "usage"},
       {Path("page.tif") + " --option 514=on -o " + Path("out.vaz"), 2, "usage"},
-      {Path("blank.tif") + " -o " + Path("out.vaz"), 1, "Recognition failed for page blank.tif, p. 1"},
+      {Path("blank.tif") + " -o " + Path("out.vaz"), 1,
+       "Recognition failed for page blank.tif, p. 1"},
       {Path("page.tif") + " -o " + Path("nofolder/out.vaz"), 2, "could not be written"},
   };
   for (const Case& c : cases) {

@@ -209,7 +209,8 @@ int main(int argc, char** argv) {
     return Fail(nv::FormatPercentArgs(nv::LoadResString(IDS_PAGE_NOT_IN_FILE),
                                       {path, std::to_string(pageNumber), std::to_string(count)}));
   if (!wanted)
-    return Fail(nv::FormatPercentArgs(nv::LoadResString(IDS_CANNOT_READ_IMAGE), {path, nv::TakeImagingMessages()}));
+    return Fail(nv::FormatPercentArgs(nv::LoadResString(IDS_CANNOT_READ_IMAGE),
+                                      {path, nv::TakeImagingMessages()}));
   const TImage* page = wanted.get();
 
   const int type = nv::GetImageType(page);

@@ -75,7 +75,8 @@ void RemovePrivateFolder() {
         uint16_t length = 0;
         std::memcpy(&length, buffer + at + 16, sizeof length);
         const char* name = buffer + at + 19;
-        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) unlinkat(gPrivateFolderFd, name, 0);
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+          unlinkat(gPrivateFolderFd, name, 0);
         at += length;
       }
     }
@@ -106,7 +107,8 @@ void InstallEndHandlers() {
 // folder; Ghostscript is told of it alone.
 bool MakePrivateFolder() {
   const char* inherited = std::getenv("TMPDIR");
-  std::string pattern = std::string(inherited && *inherited ? inherited : "/tmp") + "/pdfpages.XXXXXX";
+  std::string pattern =
+      std::string(inherited && *inherited ? inherited : "/tmp") + "/pdfpages.XXXXXX";
   if (!mkdtemp(pattern.data()) || pattern.size() >= sizeof gPrivateFolder) return false;
   std::snprintf(gPrivateFolder, sizeof gPrivateFolder, "%s", pattern.c_str());
   gPrivateFolderFd = open(gPrivateFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -118,7 +120,9 @@ bool MakePrivateFolder() {
   return true;
 }
 
-std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+std::string FdPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
 
 // Everything Ghostscript says, kept for the reason of a failure; it reads no
 // input.
@@ -126,7 +130,9 @@ struct TMessages {
   std::string text;
 };
 
-int GsInput(void*, char*, int) { return 0; }
+int GsInput(void*, char*, int) {
+  return 0;
+}
 int GsOutput(void* handle, const char* text, int length) {
   auto* messages = static_cast<TMessages*>(handle);
   if (messages->text.size() < kMaxMessageBytes)
@@ -174,7 +180,8 @@ int Fail(const std::string& reason) {
 }
 
 int FailWithMessages(const std::string& reason, const TMessages& messages) {
-  for (const std::string& line : ErrorLines(messages.text)) std::fprintf(stderr, "pdfpages: %s\n", line.c_str());
+  for (const std::string& line : ErrorLines(messages.text))
+    std::fprintf(stderr, "pdfpages: %s\n", line.c_str());
   return Fail(reason);
 }
 
@@ -202,7 +209,9 @@ int OpenOutput(const std::filesystem::path& folder, mode_t mode) {
 bool HoldsTiff(int fd) {
   struct stat status {};
   unsigned char head[4] = {};
-  if (fstat(fd, &status) != 0 || status.st_size < 8 || pread(fd, head, sizeof head, 0) != sizeof head) return false;
+  if (fstat(fd, &status) != 0 || status.st_size < 8 ||
+      pread(fd, head, sizeof head, 0) != sizeof head)
+    return false;
   return (head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
          (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42);
 }
@@ -265,11 +274,13 @@ int main(int argc, char** argv) {
   setrlimit(RLIMIT_FSIZE, &limit);
 
   TMessages messages;
-  const int result = RunGhostscript({"Notevander", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffg4", "-r350",
-                                     "-sOutputFile=" + FdPath(output), FdPath(pdf)},
-                                    messages);
+  const int result =
+      RunGhostscript({"Notevander", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffg4", "-r350",
+                      "-sOutputFile=" + FdPath(output), FdPath(pdf)},
+                     messages);
   RemovePrivateFolder();
-  if (result != 0) return FailWithMessages("Ghostscript failed (" + std::to_string(result) + ")", messages);
+  if (result != 0)
+    return FailWithMessages("Ghostscript failed (" + std::to_string(result) + ")", messages);
   if (!HoldsTiff(output)) return FailWithMessages("Ghostscript wrote no page", messages);
   if (!PlaceOutput(output, target)) {
     std::fprintf(stderr, "pdfpages: %s: %s\n", target.c_str(), std::strerror(errno));

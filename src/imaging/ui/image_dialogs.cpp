@@ -233,7 +233,8 @@ void nv::LoadImageFileDialogHelper(const std::string& path, int pageIndex, QWidg
   int32_t count = 0;
   TImagePtr page(OpenImageFilePage(path, pageIndex, false, 0, &code, &count));
   if (!page) return;
-  TImagePtr copy(CopyImageRect(page.get(), 0, 0, nv::GetImageWidth(page.get()), nv::GetImageHeight(page.get())));
+  TImagePtr copy(CopyImageRect(page.get(), 0, 0, nv::GetImageWidth(page.get()),
+                               nv::GetImageHeight(page.get())));
   page.reset();
   if (!copy) return;
   TImagePtr thumbnail;

@@ -66,7 +66,8 @@ pid_t RunningConverter() {
 
 class PdfConversion : public test::ScratchDirTest {
  protected:
-  PdfConversion() : ScratchDirTest("pdf_conversion"), tmp_(dir_ / "tmp"), tmpEnv_("TMPDIR", tmp_.string()) {
+  PdfConversion()
+      : ScratchDirTest("pdf_conversion"), tmp_(dir_ / "tmp"), tmpEnv_("TMPDIR", tmp_.string()) {
     // The binary's one application object: its widget tests need QApplication.
     test::QtApp<QApplication>();
     fs::create_directories(tmp_);
@@ -109,7 +110,8 @@ class PdfConversion : public test::ScratchDirTest {
   // folder.
   std::set<std::string> Beside() const {
     std::set<std::string> names = Names(dir_);
-    for (auto it = names.begin(); it != names.end();) it = it->starts_with("tmp") ? names.erase(it) : std::next(it);
+    for (auto it = names.begin(); it != names.end();)
+      it = it->starts_with("tmp") ? names.erase(it) : std::next(it);
     return names;
   }
 
@@ -159,8 +161,8 @@ TEST_F(PdfConversion, PagesBecomeAGroup4TiffAt350Dpi) {
 TEST_F(PdfConversion, AnyNameConverts) {
   WritePdf(dir_ / "plain.pdf", 1);
   const std::string longStem(244, 'n');
-  for (const std::string stem : {"|pipe", "bad \xff\xfe bytes", "-dSAFER", "%s %d %%", "it's \"quoted\" $(x)",
-                                 longStem.c_str()}) {
+  for (const std::string stem : {"|pipe", "bad \xff\xfe bytes", "-dSAFER", "%s %d %%",
+                                 "it's \"quoted\" $(x)", longStem.c_str()}) {
     SCOPED_TRACE(stem);
     fs::copy_file(dir_ / "plain.pdf", dir_ / (stem + ".pdf"));
     ASSERT_TRUE(Convert(stem + ".pdf", stem + ".tif")) << (reports_.empty() ? "" : reports_.back());
@@ -206,13 +208,15 @@ TEST_F(PdfConversion, FailuresAreToldWithTheirReasonAndLeaveNothing) {
                         Case{"fifo.pdf", NV_PDFPAGES, "fifo.pdf: not a regular file"},
                         Case{"folder.pdf", NV_PDFPAGES, "folder.pdf: not a regular file"},
                         Case{"missing.pdf", NV_PDFPAGES, "missing.pdf: No such file or directory"},
-                        Case{"good.pdf", missingProgram, missingProgram.string() + ": No such file or directory"}}) {
+                        Case{"good.pdf", missingProgram,
+                             missingProgram.string() + ": No such file or directory"}}) {
     SCOPED_TRACE(c.pdf);
     hooks_.program = c.program;
     reports_.clear();
     EXPECT_FALSE(Convert(c.pdf));
     ASSERT_EQ(reports_.size(), 1u);
-    EXPECT_TRUE(reports_[0].starts_with(LoadResString(IDS_PDF_CONVERSION_FAILED) + "\n")) << reports_[0];
+    EXPECT_TRUE(reports_[0].starts_with(LoadResString(IDS_PDF_CONVERSION_FAILED) + "\n"))
+        << reports_[0];
     EXPECT_NE(reports_[0].find(c.reason), std::string::npos) << reports_[0];
     EXPECT_EQ(Beside(), inputs);
     EXPECT_TRUE(Names(tmp_).empty());
@@ -235,7 +239,9 @@ TEST_F(PdfConversion, HostilePostScriptIsConfined) {
       {"delete", "(" + tmp + "/victim.txt) deletefile showpage"},
       {"read", "/Helvetica findfont 20 scalefont setfont 100 100 moveto (" + tmp +
                    "/secret.txt) (r) file 100 string readstring pop show showpage"},
-      {"move the output", "<< /OutputFile (" + tmp + "/moved.tif) >> setpagedevice 0 0 moveto 99 99 lineto stroke showpage"},
+      {"move the output",
+       "<< /OutputFile (" + tmp +
+           "/moved.tif) >> setpagedevice 0 0 moveto 99 99 lineto stroke showpage"},
       {"move the output into its own folder",
        "<< /OutputFile (TMPDIR) getenv pop (/moved.tif) concatstrings >> setpagedevice showpage"},
   };
@@ -245,7 +251,8 @@ TEST_F(PdfConversion, HostilePostScriptIsConfined) {
     reports_.clear();
     EXPECT_FALSE(Convert("hostile.pdf"));
     ASSERT_EQ(reports_.size(), 1u);
-    EXPECT_GT(reports_[0].size(), LoadResString(IDS_PDF_CONVERSION_FAILED).size() + 1) << reports_[0];
+    EXPECT_GT(reports_[0].size(), LoadResString(IDS_PDF_CONVERSION_FAILED).size() + 1)
+        << reports_[0];
     EXPECT_EQ(Beside(), (std::set<std::string>{"hostile.pdf"}));
     EXPECT_EQ(Names(tmp_), (std::set<std::string>{"victim.txt", "secret.txt"}));
     EXPECT_EQ(test::ReadFileText(tmp_ / "victim.txt"), "keep me");
@@ -260,8 +267,9 @@ TEST_F(PdfConversion, DocumentsWithoutEndStopAtTheTimeLimit) {
     reports_.clear();
     EXPECT_FALSE(Convert("endless.pdf"));
     ASSERT_EQ(reports_.size(), 1u);
-    EXPECT_EQ(reports_[0], LoadResString(IDS_PDF_CONVERSION_FAILED) + "\n" +
-                               FormatPercentArgs(LoadResString(IDS_PDF_CONVERSION_TIMED_OUT), {"1"}));
+    EXPECT_EQ(reports_[0],
+              LoadResString(IDS_PDF_CONVERSION_FAILED) + "\n" +
+                  FormatPercentArgs(LoadResString(IDS_PDF_CONVERSION_TIMED_OUT), {"1"}));
     EXPECT_EQ(Beside(), (std::set<std::string>{"endless.pdf"}));
     EXPECT_TRUE(Names(tmp_).empty());
   }
@@ -286,7 +294,8 @@ TEST_F(PdfConversion, ACancelledOrKilledConversionLeavesNothing) {
     EXPECT_FALSE(Convert("endless.pdf"));
     ASSERT_EQ(reports_.size(), c.reports);
     if (c.reports)
-      EXPECT_EQ(reports_[0], LoadResString(IDS_PDF_CONVERSION_FAILED) + "\n" + LoadResString(IDS_PDF_CONVERSION_ENDED));
+      EXPECT_EQ(reports_[0], LoadResString(IDS_PDF_CONVERSION_FAILED) + "\n" +
+                                 LoadResString(IDS_PDF_CONVERSION_ENDED));
     EXPECT_EQ(Beside(), (std::set<std::string>{"endless.pdf"}));
     EXPECT_TRUE(Names(tmp_).empty());
     EXPECT_EQ(RunningConverter(), 0);
@@ -304,7 +313,8 @@ TEST_F(PdfConversion, TheConversionEndsWithTheProgram) {
     close(fds[0]);
     bool told = false;
     hooks_.poll = [&] {
-      if (const pid_t pid = RunningConverter(); pid && !told) told = write(fds[1], &pid, sizeof pid) == sizeof pid;
+      if (const pid_t pid = RunningConverter(); pid && !told)
+        told = write(fds[1], &pid, sizeof pid) == sizeof pid;
       return true;
     };
     Convert("endless.pdf");
@@ -347,7 +357,8 @@ TEST_F(PdfConversion, TheProgressWindowCancelsByItsCloseBoxAndEscape) {
         window.close();
       }
     });
-    EXPECT_FALSE(ConvertPdfToTiff((dir_ / "endless.pdf").string(), (dir_ / "endless.tif").string(), hooks));
+    EXPECT_FALSE(
+        ConvertPdfToTiff((dir_ / "endless.pdf").string(), (dir_ / "endless.tif").string(), hooks));
     EXPECT_TRUE(progress.IsCancelled());
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_EQ(Beside(), (std::set<std::string>{"endless.pdf"}));
@@ -366,9 +377,11 @@ TEST_F(PdfConversion, TheTimeLimitIsASetting) {
   hooks.program = NV_PDFPAGES;
   WriteText(dir_ / "endless.pdf", kEndlessLoop);
   test::MessageCapture messages;
-  EXPECT_FALSE(ConvertPdfToTiff((dir_ / "endless.pdf").string(), (dir_ / "endless.tif").string(), hooks));
+  EXPECT_FALSE(
+      ConvertPdfToTiff((dir_ / "endless.pdf").string(), (dir_ / "endless.tif").string(), hooks));
   ASSERT_EQ(messages.messages.size(), 1u);
-  EXPECT_NE(messages.messages[0].find(FormatPercentArgs(LoadResString(IDS_PDF_CONVERSION_TIMED_OUT), {"1"})),
+  EXPECT_NE(messages.messages[0].find(
+                FormatPercentArgs(LoadResString(IDS_PDF_CONVERSION_TIMED_OUT), {"1"})),
             std::string::npos);
   EXPECT_EQ(Beside(), (std::set<std::string>{"endless.pdf"}));
 }
