@@ -37,6 +37,7 @@ int LoadRecognitionImages(CRecogList& list) {
     ++loaded;
     const BITMAPINFOHEADER& header = *nv::GetImageHeader(image);
     AddPageBounds(bounds, header.biWidth, header.biHeight, header.biXPelsPerMeter, header.biYPelsPerMeter);
+    item->Holder().FreeImages();
   }
   list.largestWidth = bounds.largestWidth;
   list.largestHeight = bounds.largestHeight;

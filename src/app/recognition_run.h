@@ -17,9 +17,10 @@ std::unique_ptr<CRecogList> MakeRecogList(const TRecognitionJob& job);
 int RecognitionPageCount(const CRecogList& list);
 // The new document's name: the first header's name with ".vaz".
 std::string RecognitionDocumentName(const CRecogList& list);
-// Loads the image of every page entry (headers stay without one) and keeps
-// the largest page size of those with a trusted resolution. The number of
-// pages whose image loaded.
+// Reads the image of every page entry (headers have none) for the largest
+// page size of those with a trusted resolution, and lets it go again: the
+// run reads each page when its turn comes. The number of pages whose image
+// could be read.
 int LoadRecognitionImages(CRecogList& list);
 
 class CProgressJobRecogHost : public IRecogHost {

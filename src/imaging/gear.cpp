@@ -93,17 +93,17 @@ int CGear::LoadPage(const std::filesystem::path& path, int page, int ask) {
   if (!ReadFilePrefix(path, 4, prefix)) return status_;
   FreeImages();
   int code = 0;
-  TShellPtr pages(OpenImageFileBilevel(path, ask, &code));
-  if (!pages) {
-    status_ = kPageFileUnreadable;
-  } else if (const TImage* wanted = GetShellImage(pages.get(), page - 1); !wanted) {
+  int32_t count = 0;
+  // Only the page asked for is decoded.
+  TImage* wanted = OpenImageFilePage(path, page - 1, true, ask, &code, &count);
+  if (!wanted && count > 0 && (page < 1 || page > count)) {
     status_ = kPageMissing;
+  } else if (!wanted) {
+    status_ = kPageFileUnreadable;
   } else {
-    image_ = FullCopy(wanted);
-    if (image_) {
-      NormalizeBilevelPolarity(&image_, nullptr);
-      UpdateLayout();
-    }
+    image_ = wanted;
+    NormalizeBilevelPolarity(&image_, nullptr);
+    UpdateLayout();
     status_ = image_ ? 0 : kImageNoMemory;
   }
   UpdatePreview();

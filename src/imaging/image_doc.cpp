@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
 #include "imaging/image_commands.h"
 #include "imaging/image_file.h"
+#include "imaging/image_messages.h"
 #include "imaging/image_ops.h"
 #include "imaging/image_pixels.h"
 #include "imaging/image_tools.h"
@@ -24,6 +26,13 @@ namespace {
 using namespace nv;
 
 constexpr double kDegreesPerRadian = 57.29577951307855;
+
+// What the imaging library said of a failed read, without its last line end.
+std::string ImagingReason() {
+  std::string reason = TakeImagingMessages();
+  while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+  return reason;
+}
 
 static_assert(kImageSaveFilters[0].saveType == kSaveTiffUncompressed && kImageSaveFilters[1].saveType == kSaveTiffPackBits &&
               kImageSaveFilters[2].saveType == kSaveTiffG4 && kImageSaveFilters[3].saveType == kSaveBmp);
@@ -614,23 +623,41 @@ bool CImageDoc::OpenPdf(const std::string& path) {
 bool CImageDoc::OnOpenDocument(const std::string& path) {
   if (IsPdfExtension(ExtensionOf(path))) return OpenPdf(path);
   DeleteContents();
-  int code = 0;
-  TShellPtr shell(OpenImageFile(path, &code));
-  m_saveType = code;
-  const int32_t total = GetShellCount(shell.get());
-  bool ok = shell && total > 0;
-  for (int32_t i = 0; ok && i < std::min(total, kMaxPages); ++i) {
-    const TImage* image = GetShellImage(shell.get(), i);
-    int32_t width = 0, height = 0;
-    GetImageSize(image, &width, &height);
-    TImage* copy = CopyImageRect(image, 0, 0, width, height);
-    ok = copy != nullptr;
-    if (ok) m_pages[static_cast<size_t>(m_pageCount++)] = copy;
+  // The pages the document holds are decoded one by one; those beyond are
+  // only counted.
+  ClearImagingMessages();
+  int code = kLoadCodeBmp;
+  int32_t total = 0;
+  std::vector<uint8_t> bytes;
+  bool ok = ReadPageImageFile(path, bytes, "OpenImageFile");
+  bool otherKind = false;
+  for (int32_t i = 0; ok && i < std::max(std::min(total, kMaxPages), 1); ++i) {
+    int pageCode = kLoadCodeBmp;
+    TImage* page = ReadImagePage(bytes.data(), bytes.size(), i, false, 0, &pageCode, &total);
+    if (i == 0 || pageCode == kLoadCodeOtherKind) code = pageCode;
+    // Only black-and-white and gray pages are shown and edited.
+    const int type = GetImageType(page);
+    otherKind = code == kLoadCodeOtherKind || (page && type != kImageBilevel && type != kImageGray);
+    ok = page && !otherKind;
+    if (ok) {
+      CopyWholeDpi(page, page);  // the document keeps whole dpi
+      m_pages[static_cast<size_t>(m_pageCount++)] = page;
+    } else
+      DeleteImage(page);
   }
+  m_saveType = code;
   if (!ok) {
     DeleteContents();
-    m_ui->ShowMessage(
-        LoadResString(code == kLoadCodeCompressedBmp ? IDS_IMAGE_COMPRESSED_BMP : IDS_IMAGE_OPEN_FAILED), MB_ICONWARNING);
+    // A file of another kind of image is told so; any other is told what
+    // is wrong with it.
+    std::string message;
+    if (code == kLoadCodeCompressedBmp)
+      message = LoadResString(IDS_IMAGE_COMPRESSED_BMP);
+    else if (otherKind)
+      message = LoadResString(IDS_IMAGE_OPEN_FAILED);
+    else
+      message = FormatPercentArgs(LoadResString(IDS_CANNOT_READ_IMAGE), {path, ImagingReason()});
+    m_ui->ShowMessage(message, MB_ICONWARNING);
     return false;
   }
   SetPathName(path);

@@ -2,6 +2,7 @@
 // count pages, save by save type.
 #include "imaging/image_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +29,32 @@ TShell* OpenFile(const std::filesystem::path& path, bool bilevel, int ask, int* 
   std::vector<uint8_t> bytes;
   if (!ReadImageFile(path, bytes)) return nullptr;
   return ReadImagePages(bytes.data(), bytes.size(), bilevel, ask, code);
+}
+
+// The one page of a BMP, out of its shell.
+TImage* ReadBmpPage(const uint8_t* data, size_t size, int32_t index, bool bilevel, int* code,
+                    int32_t* count) {
+  TShellPtr pages(ReadBmpPages(data, size, bilevel, code));
+  if (count) *count = GetShellCount(pages.get());
+  TImage* stored = GetShellImage(pages.get(), index);
+  if (!stored) return nullptr;
+  TImage* page = AllocImage();
+  if (!page) return nullptr;
+  *page = *stored;
+  // The block now belongs to the page alone.
+  stored->dib = stored->bits = stored->topRow = nullptr;
+  return page;
+}
+
+TImage* OpenPage(const std::filesystem::path& path, int32_t index, bool bilevel, int ask, int* code,
+                 int32_t* count, bool tiffOnly) {
+  ClearImagingMessages();
+  if (code) *code = kLoadCodeBmp;
+  if (count) *count = 0;
+  std::vector<uint8_t> bytes;
+  if (!ReadImageFile(path, bytes)) return nullptr;
+  if (tiffOnly) return ReadTiffPage(bytes.data(), bytes.size(), index, bilevel, ask, code, count);
+  return ReadImagePage(bytes.data(), bytes.size(), index, bilevel, ask, code, count);
 }
 
 TShell* OpenBmp(const std::filesystem::path& path, bool bilevel, int* code) {
@@ -65,7 +92,23 @@ TShell* ReadImagePages(const uint8_t* data, size_t size, bool bilevel, int ask, 
   return ReadTiffPages(data, size, bilevel, ask, code);
 }
 
+TImage* ReadImagePage(const uint8_t* data, size_t size, int32_t index, bool bilevel, int ask,
+                      int* code, int32_t* count) {
+  if (code) *code = kLoadCodeBmp;
+  if (IsBmp(data, size)) return ReadBmpPage(data, size, index, bilevel, code, count);
+  return ReadTiffPage(data, size, index, bilevel, ask, code, count);
+}
+
 TShell* OpenImageFile(const std::filesystem::path& path, int* code) { return OpenFile(path, false, 0, code); }
+
+TImage* OpenImageFilePage(const std::filesystem::path& path, int32_t index, bool bilevel, int ask,
+                          int* code, int32_t* count) {
+  return OpenPage(path, index, bilevel, ask, code, count, false);
+}
+
+TImage* OpenTiffPageBilevel(const std::filesystem::path& path, int32_t index, int32_t* count) {
+  return OpenPage(path, index, true, 0, nullptr, count, true);
+}
 
 TShell* OpenImageFileBilevel(const std::filesystem::path& path, int ask, int* code) {
   return OpenFile(path, true, ask, code);
@@ -78,11 +121,21 @@ TShell* OpenTiffBilevel(const std::filesystem::path& path, int ask) {
   return ReadTiffPages(bytes.data(), bytes.size(), true, ask, nullptr);
 }
 
+// A TIFF's pages are counted without decoding any (their kinds are
+// checked); a BMP, one page, is read.
 int CountImageFilePages(const std::filesystem::path& path, int* count) {
-  int code = 0;
-  TShell* shell = OpenImageFileBilevel(path, 0, &code);
-  if (count) *count = GetShellCount(shell);
-  DeleteShell(shell);
+  ClearImagingMessages();
+  if (count) *count = 0;
+  std::vector<uint8_t> bytes;
+  if (!ReadImageFile(path, bytes)) return kImageNoMemory;
+  if (!IsBmp(bytes.data(), bytes.size())) {
+    const int32_t pages = CountTiffPages(bytes.data(), bytes.size());
+    if (count) *count = std::max(pages, 0);
+    return pages >= 0 ? 0 : kImageNoMemory;
+  }
+  int code = kLoadCodeBmp;
+  TShellPtr shell(ReadBmpPages(bytes.data(), bytes.size(), true, &code));
+  if (count) *count = GetShellCount(shell.get());
   if (code == kLoadCodeCompressedBmp) return kCountPagesCompressedBmp;
   return shell ? 0 : kImageNoMemory;
 }

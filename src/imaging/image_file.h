@@ -24,6 +24,9 @@ namespace nv {
 // TIFF's first page (1, 4, 32773, ...).
 inline constexpr int kLoadCodeBmp = 1024;
 inline constexpr int kLoadCodeCompressedBmp = 1025;
+// Set by the one-page readers for a TIFF page that is neither black and
+// white nor gray (colour, more than one sample, other depths).
+inline constexpr int kLoadCodeOtherKind = 1026;
 inline constexpr int kCountPagesCompressedBmp = -2040;
 
 // Save types.
@@ -50,6 +53,14 @@ bool HasTiffMagic(const uint8_t* data, size_t size);
 
 // Public entries.
 TShell* OpenImageFile(const std::filesystem::path& path, int* code);
+// Page `index` (from 0) of a file, decoded alone, made bilevel on request:
+// the other pages are counted (`count`, 0 when the file cannot be read), not
+// decoded. Null when the file or that page cannot be read, the reason in the
+// imaging messages unless the page is beyond `count`.
+TImage* OpenImageFilePage(const std::filesystem::path& path, int32_t index, bool bilevel, int ask,
+                          int* code, int32_t* count);
+// The same for TIFF files alone.
+TImage* OpenTiffPageBilevel(const std::filesystem::path& path, int32_t index, int32_t* count);
 TShell* OpenImageFileBilevel(const std::filesystem::path& path, int ask, int* code);
 TShell* OpenTiffBilevel(const std::filesystem::path& path, int ask);
 int CountImageFilePages(const std::filesystem::path& path, int* count);
@@ -66,6 +77,14 @@ int SaveBmp(const std::filesystem::path& path, const TShell* shell);
 TShell* ReadImagePages(const uint8_t* data, size_t size, bool bilevel, int ask, int* code);
 TShell* ReadBmpPages(const uint8_t* data, size_t size, bool bilevel, int* code);
 TShell* ReadTiffPages(const uint8_t* data, size_t size, bool bilevel, int ask, int* code);
+// One page, as OpenImageFilePage reads it.
+TImage* ReadImagePage(const uint8_t* data, size_t size, int32_t index, bool bilevel, int ask,
+                      int* code, int32_t* count);
+TImage* ReadTiffPage(const uint8_t* data, size_t size, int32_t index, bool bilevel, int ask,
+                     int* code, int32_t* count);
+// The pages of a TIFF, their kinds checked but none decoded; -1, with the
+// reason in the imaging messages, when one cannot be read.
+int32_t CountTiffPages(const uint8_t* data, size_t size);
 // The BMP form of a shell's first page; false when there is none.
 bool EncodeBmp(const TShell* shell, std::vector<uint8_t>& out);
 

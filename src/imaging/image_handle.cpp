@@ -54,12 +54,11 @@ int LoadPageToHandle(const std::filesystem::path& path, int page, TImageHandle* 
   if (path.empty()) return 0;
   std::vector<uint8_t> prefix;
   if (!ReadFilePrefix(path, 4, prefix)) return kImageNoMemory;
-  TShellPtr pages(OpenTiffBilevel(path, 0));
-  if (!pages) return kPageFileUnreadable;
-  const TImage* wanted = GetShellImage(pages.get(), page - 1);
-  if (!wanted) return kPageMissing;
-  **handle = CopyImageRect(wanted, 0, 0, GetImageWidth(wanted), GetImageHeight(wanted));
-  if (!**handle) return kImageNoMemory;
+  // Only the page asked for is decoded.
+  int32_t count = 0;
+  **handle = OpenTiffPageBilevel(path, page - 1, &count);
+  if (!**handle)
+    return count > 0 && (page < 1 || page > count) ? kPageMissing : kPageFileUnreadable;
   NormalizeBilevelPolarity(*handle, nullptr);
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "imaging/page_image_loader.h"
 
 #include <cstring>
-#include <memory>
 
 #include "imaging/image.h"
 #include "imaging/image_file.h"
@@ -12,13 +11,14 @@ namespace {
 
 constexpr double kMetresPerInch = 0.0254;
 
-struct TShellCloser {
-  void operator()(TShell* shell) const { nv::FreeImagePages(shell); }
-};
-
-// Turns a page of more than one bit into a bilevel one with ink as set bits.
+// Turns a page of more than one bit into a bilevel one with ink as set bits;
+// the page is taken either way.
 TImage* MakeBilevel(TImage* image) {
-  if (nv::GetImageType(image) != nv::kImageGray) image = nv::ConvertToGrayImage(image);
+  if (nv::GetImageType(image) != nv::kImageGray) {
+    TImage* gray = nv::ConvertToGrayImage(image);
+    if (!gray) nv::DeleteImage(image);
+    image = gray;
+  }
   if (!image) return nullptr;
   const int threshold = nv::ComputeAutoThreshold(image);
   TImage* cell = image;
@@ -43,20 +43,17 @@ bool CImagingPageLoader::LoadPage(const std::string& path, int32_t pageIndex,
                                   TPageImageFile& out) {
   out = TPageImageFile();
   int code = 0;
-  std::unique_ptr<TShell, TShellCloser> shell(nv::OpenImageFile(path, &code));
-  if (!shell) return false;
-  out.pageCount = nv::GetShellCount(shell.get());
-  if (pageIndex < 0 || pageIndex >= out.pageCount) return false;
-  const TImage* page = nv::GetShellImage(shell.get(), pageIndex);
+  int32_t count = 0;
+  // Only the page asked for is decoded.
+  TImage* page = nv::OpenImageFilePage(path, pageIndex, false, 0, &code, &count);
+  if (count > 0) out.pageCount = count;
   if (!page) return false;
   int32_t width = 0;
   int32_t height = 0;
   nv::GetImageSize(page, &width, &height);
-  TImage* copy = nv::CopyImageRect(page, 0, 0, width, height);
-  if (!copy) return false;
-  out.resolution = nv::GetImageHeader(copy)->biXPelsPerMeter * kMetresPerInch;
-  if (nv::GetImageBitCount(copy) != 1) copy = MakeBilevel(copy);
-  nv::TImagePtr bilevel(copy);
+  out.resolution = nv::GetImageHeader(page)->biXPelsPerMeter * kMetresPerInch;
+  if (nv::GetImageBitCount(page) != 1) page = MakeBilevel(page);
+  nv::TImagePtr bilevel(page);
   if (!bilevel || !out.bitmap.Allocate(width, height)) return false;
   for (int32_t row = 0; row < height; ++row)
     std::memcpy(&out.bitmap.bits[static_cast<size_t>(row) * out.bitmap.stride],

@@ -158,8 +158,10 @@ double MeasureStaffLineSpacing(TImageHandle handle, bool wantSpacing, int32_t* s
   std::vector<Strip> strips;
   std::vector<int32_t> ink;
   bool found = false;
+  // Each window starts half a window further down; a window of one row
+  // still moves on by a row, or a page of two or three rows never ends.
   for (int32_t y0 = height / 8, y1 = y0 + windowRows; y1 < searchEnd && windowRows > 0;
-       y0 = (y0 + y1) / 2, y1 = y0 + windowRows) {
+       y0 = std::max((y0 + y1) / 2, y0 + 1), y1 = y0 + windowRows) {
     strips.clear();
     for (int32_t x0 = firstX; x0 + kStripWidth < stripsEnd && strips.size() < kMaxStaffStrips; x0 += kStripPitch) {
       CountStripInk(page, x0, y0, y1, ink);

@@ -155,19 +155,35 @@ void ReadResolution(TIFF* tiff, uint32_t width, double* xDpi, double* yDpi) {
   *yDpi = UsableDpi(y);
 }
 
-// Reads the current directory into a fresh image.
-int LoadTIFF(TIFF* tiff, TImage* image) {
-  uint32_t width = 0, height = 0;
-  uint16_t photometric = 0, bits = 1, samples = 1, orientation = ORIENTATION_TOPLEFT;
-  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+// Whether the current directory holds one sample of 1 or 8 bits.
+bool IsPageBilevelOrGray(TIFF* tiff) {
+  uint16_t bits = 1, samples = 1;
   if (!TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits)) bits = 1;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  if ((bits != 1 && bits != 8) || samples != 1) {
+  return (bits == 1 || bits == 8) && samples == 1;
+}
+
+// The size and depth of the current directory; kImageBadType, with the
+// reason in the messages, when it is not a page this reader decodes (one
+// sample of 1 or 8 bits, within the size limits). Its pixels are not read.
+int ReadPageKind(TIFF* tiff, uint32_t* width, uint32_t* height, uint16_t* bits) {
+  *width = *height = 0;
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, height);
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+  if (!TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, bits)) *bits = 1;
+  if (!IsPageBilevelOrGray(tiff)) {
     nv::PrintMessage("LoadTIFF", 1, "Image N&B et 256 niveaux de gris seulement\n");
     return nv::kImageBadType;
   }
+  return nv::IsImageSizeAllowed(*width, *height, *bits) ? 0 : nv::kImageBadType;
+}
+
+// Reads the current directory into a fresh image.
+int LoadTIFF(TIFF* tiff, TImage* image) {
+  uint32_t width = 0, height = 0;
+  uint16_t photometric = 0, bits = 1, orientation = ORIENTATION_TOPLEFT;
+  if (const int code = ReadPageKind(tiff, &width, &height, &bits); code != 0) return code;
+  TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
   double xDpi, yDpi;
   ReadResolution(tiff, width, &xDpi, &yDpi);
@@ -207,6 +223,20 @@ TShell* ReadAllDirectories(TIFF* tiff, bool bilevel, int ask) {
     }
   } while (TIFFReadDirectory(tiff));
   return shell.release();
+}
+
+// The number of pages from the current directory on, each checked to be of
+// a kind the reader decodes; -1 when one is not. As when every page is read,
+// the pages end where a directory cannot be read.
+int32_t CountDirectories(TIFF* tiff) {
+  int32_t count = 0;
+  do {
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 1;
+    if (ReadPageKind(tiff, &width, &height, &bits) != 0) return -1;
+    ++count;
+  } while (count < INT32_MAX && TIFFReadDirectory(tiff));
+  return count;
 }
 
 const char* SoftwareName() { return gSoftwareName; }
@@ -334,6 +364,50 @@ TShell* ReadTiffPages(const uint8_t* data, size_t size, bool bilevel, int ask, i
   TShell* shell = ReadAllDirectories(tiff, bilevel, ask);
   TIFFClose(tiff);
   return shell;
+}
+
+TImage* ReadTiffPage(const uint8_t* data, size_t size, int32_t index, bool bilevel, int ask,
+                     int* code, int32_t* count) {
+  if (count) *count = 0;
+  if (!HasTiffMagic(data, size)) {
+    PrintMessage("OpenImageFile", 1, "%s", LoadResString(IDS_NOT_IMAGE_FILE).c_str());
+    return nullptr;
+  }
+  MemoryStream stream;
+  stream.data = data;
+  stream.size = size;
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(OpenStream(&stream, "r"), TIFFClose);
+  if (!tiff) return nullptr;
+  uint16_t compression = 0;
+  if (code && TIFFGetField(tiff.get(), TIFFTAG_COMPRESSION, &compression)) *code = compression;
+  const int32_t pages = CountDirectories(tiff.get());
+  if (pages < 0) {
+    // The first page that is not of a readable kind is the current one.
+    if (code && !IsPageBilevelOrGray(tiff.get())) *code = kLoadCodeOtherKind;
+    return nullptr;
+  }
+  if (count) *count = pages;
+  if (index < 0 || index >= pages || !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(index)))
+    return nullptr;
+  TImagePtr page(AllocImage());
+  if (!page) return nullptr;
+  int status = LoadTIFF(tiff.get(), page.get());
+  if (status == kImageBadType && code && !IsPageBilevelOrGray(tiff.get()))
+    *code = kLoadCodeOtherKind;
+  if (status == 0 && bilevel) status = MakePageBilevel(page.get(), ask);
+  return status == 0 ? page.release() : nullptr;
+}
+
+int32_t CountTiffPages(const uint8_t* data, size_t size) {
+  if (!HasTiffMagic(data, size)) {
+    PrintMessage("OpenImageFile", 1, "%s", LoadResString(IDS_NOT_IMAGE_FILE).c_str());
+    return -1;
+  }
+  MemoryStream stream;
+  stream.data = data;
+  stream.size = size;
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(OpenStream(&stream, "r"), TIFFClose);
+  return tiff ? CountDirectories(tiff.get()) : -1;
 }
 
 TTiffFile* OpenTiffRead(const std::filesystem::path& path) {

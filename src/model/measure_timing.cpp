@@ -191,8 +191,9 @@ bool CMeasure::ComputeTiming(bool skipGrace) {
     }
     if (lastSlot >= 0 && !onlyLongRests) previous = ve;
   }
+  const uint32_t before = m_duration;
   m_duration = static_cast<uint32_t>(*std::max_element(ends.begin(), ends.end()));
-  if (m_pBar) m_pBar->UpdateDuration();
+  if (m_pBar) m_pBar->MeasureDurationChanged(*this, before);
   if (!skipGrace) PlaceGraceEvents();
   if (GetMidiMeasure())
     if (IMidiServices* midi = GetMidiServices()) midi->MarkMeasureChanged(*this);

@@ -7,6 +7,21 @@
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 
+namespace {
+
+std::atomic<uint64_t> gIdChanges{0};
+
+}  // namespace
+
+void CScoreObject::SetId(ObjectId id) {
+  m_id = id;
+  gIdChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t CScoreObject::IdChangeCount() {
+  return gIdChanges.load(std::memory_order_relaxed);
+}
+
 void CScoreObject::WriteRecord(CVazWriter& writer) const {
   writer.BeginChunk(m_tag, m_id);
   WriteBody(writer);

@@ -33,7 +33,10 @@ class CScoreObject : public CScoreSyncObject {
 
   ChunkTag GetTag() const { return m_tag; }
   ObjectId GetId() const { return m_id; }
-  void SetId(ObjectId id) { m_id = id; }
+  void SetId(ObjectId id);
+  // Counts every change of an object's id: an index by id is good while the
+  // count is the one it was built at.
+  static uint64_t IdChangeCount();
 
   // The value the chunk-delete undo step keeps to recreate the object.
   virtual int GetSubtype() const { return 0; }

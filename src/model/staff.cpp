@@ -4,6 +4,7 @@
 
 #include "history/operation_manager.h"
 #include "history/staff_operations.h"
+#include "model/id_index.h"
 #include "model/instrument_names.h"
 #include "model/instrument_templates.h"
 #include "model/measure.h"
@@ -53,7 +54,9 @@ size_t VoiceSlot(int voice) {
 bool IsVoice(int voice) { return voice >= 0 && voice < CStaff::kVoiceCount; }
 }  // namespace
 
-CStaff::CStaff(ObjectId id) : CScoreObject(tags::kStaff, id) {}
+CStaff::CStaff(ObjectId id)
+    : CScoreObject(tags::kStaff, id),
+      m_spannerIndex(std::make_unique<TIdIndex<CLongChunkData>>()) {}
 
 CStaff::~CStaff() {
   for (CLongChunkData* spanner : m_spanners) delete spanner;
@@ -286,6 +289,13 @@ CMeasure* CStaff::RemoveMeasureAt(int barIndex, bool keepSlot) {
 
 int CStaff::FindMeasureIndex(const CMeasure* measure) const {
   if (!measure) return -1;
+  // The number of its bar is its place along the staff (the list confirms
+  // it): a staff of many thousand bars is not searched for each measure.
+  if (const CSystem* bar = measure->GetBar()) {
+    const int at = bar->GetIndex();
+    if (at >= 0 && at < GetMeasureSlotCount() && m_measures[static_cast<size_t>(at)] == measure)
+      return at;
+  }
   auto it = std::find(m_measures.begin(), m_measures.end(), measure);
   return it == m_measures.end() ? -1 : static_cast<int>(it - m_measures.begin());
 }
@@ -342,11 +352,13 @@ void CStaff::AppendMeasuresFrom(CStaff& other) {
   }
   for (CLongChunkData* spanner : other.m_spanners) AddSpanner(spanner);
   other.m_spanners.clear();
+  other.m_spannerIndex->Forget();
 }
 
 void CStaff::MoveContentTo(CStaff& other) {
   for (CLongChunkData* spanner : m_spanners) other.AddSpanner(spanner);
   m_spanners.clear();
+  m_spannerIndex->Forget();
   const int count = std::min(GetMeasureSlotCount(), other.GetMeasureSlotCount());
   for (int i = 0; i < count; ++i) {
     CMeasure* from = GetMeasure(i);
@@ -430,21 +442,27 @@ void CStaff::ClearContentWithOssias(COperationManager& manager) {
 
 void CStaff::AddSpanner(CLongChunkData* spanner) {
   if (!spanner) return;
-  if (std::find(m_spanners.begin(), m_spanners.end(), spanner) == m_spanners.end())
+  if (!m_spannerIndex->Contains(spanner, m_spanners)) {
     m_spanners.push_back(spanner);
+    m_spannerIndex->Listed(spanner);
+  }
   spanner->SetStaff(this);
 }
 
+// Searched from the end: the spanners an edit takes out are mostly those it
+// just made.
 bool CStaff::RemoveSpanner(CLongChunkData* spanner) {
-  auto it = std::find(m_spanners.begin(), m_spanners.end(), spanner);
-  if (it == m_spanners.end()) return false;
-  m_spanners.erase(it);
+  if (!spanner || !m_spannerIndex->Contains(spanner, m_spanners)) return false;
+  auto it = std::find(m_spanners.rbegin(), m_spanners.rend(), spanner);
+  if (it == m_spanners.rend()) return false;
+  m_spanners.erase(std::next(it).base());
+  m_spannerIndex->Unlisted(spanner);
   return true;
 }
 
 int CStaff::FindSpannerIndex(const CLongChunkData* spanner) const {
-  auto it = std::find(m_spanners.begin(), m_spanners.end(), spanner);
-  return it == m_spanners.end() ? -1 : static_cast<int>(it - m_spanners.begin());
+  auto it = std::find(m_spanners.rbegin(), m_spanners.rend(), spanner);
+  return it == m_spanners.rend() ? -1 : static_cast<int>(m_spanners.rend() - it) - 1;
 }
 
 void CStaff::InsertSpannerAt(int index, CLongChunkData* spanner) {
@@ -453,13 +471,14 @@ void CStaff::InsertSpannerAt(int index, CLongChunkData* spanner) {
   const size_t at = index < 0 ? m_spanners.size()
                               : std::min(static_cast<size_t>(index), m_spanners.size());
   m_spanners.insert(m_spanners.begin() + static_cast<std::ptrdiff_t>(at), spanner);
+  // Among spanners of one id the list's order decides: the index then
+  // stands aside.
+  m_spannerIndex->Listed(spanner);
   spanner->SetStaff(this);
 }
 
 CLongChunkData* CStaff::FindLongChunkData(ObjectId id) const {
-  for (CLongChunkData* spanner : m_spanners)
-    if (spanner->GetId() == id) return spanner;
-  return nullptr;
+  return m_spannerIndex->Find(id, m_spanners);
 }
 
 void CStaff::LayoutSpanners() {
@@ -571,6 +590,7 @@ void CStaff::DetachAll(ScoreObjectList& list) {
     delete spanner;
   }
   m_spanners.clear();
+  m_spannerIndex->Forget();
   list.push_back(this);
   if (m_pManager && m_pManager->GetStaffIndex(this) != CSystemManager::kNotFound)
     m_pManager->RemoveStaff(this);
@@ -892,5 +912,6 @@ void CStaff::LinkKeySignatureChain() { ChainKeySignatures(m_measures, false); }
 void CStaff::ForgetLinks() {
   m_measures.clear();
   m_spanners.clear();
+  m_spannerIndex->Forget();
   m_pManager = nullptr;
 }

@@ -8,6 +8,7 @@
 // the notation objects.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct TStaffVoiceRecord {
   uint8_t solo = 0;
   bool operator==(const TStaffVoiceRecord&) const = default;
 };
+
+template <class T>
+class TIdIndex;
 
 class CStaff : public CScoreObject {
  public:
@@ -205,9 +209,10 @@ class CStaff : public CScoreObject {
   bool RemoveSpanner(CLongChunkData* spanner);
   // Index of the spanner in the list; -1 when not listed.
   int FindSpannerIndex(const CLongChunkData* spanner) const;
-  // Lists the spanner at the index (at the end past it, or for -1), taking
-  // it out of its old place first; undo puts spanners back where they
-  // were, so that the staff writes them in the same order.
+  // InsertSpannerAt lists the spanner at the index (at the end past it, or
+  // for -1), taking it out of its old place first; undo puts spanners back
+  // where they were, so that the staff writes them in the same order.
+  // FindLongChunkData answers the first listed spanner of that id, or null.
   void InsertSpannerAt(int index, CLongChunkData* spanner);
   CLongChunkData* FindLongChunkData(ObjectId id) const;
   void LayoutSpanners();
@@ -370,6 +375,8 @@ class CStaff : public CScoreObject {
   int m_index = 0;
   std::vector<CMeasure*> m_measures;
   std::vector<CLongChunkData*> m_spanners;
+  // The spanners by id, for the edits that find them so.
+  std::unique_ptr<TIdIndex<CLongChunkData>> m_spannerIndex;
   int32_t m_kind = kNormal;
   int32_t m_instrument = 0;
   std::string m_name;

@@ -91,11 +91,13 @@ void CSystem::SetMeasure(int staffIndex, CMeasure* measure) {
   if (staffIndex < 0) return;
   if (staffIndex >= GetSlotCount()) m_measures.resize(static_cast<size_t>(staffIndex) + 1);
   m_measures[static_cast<size_t>(staffIndex)] = measure;
+  m_durationSettled = false;
   if (measure) measure->SetBar(this, measure->IsShown());
 }
 
 CMeasure* CSystem::TakeMeasure(int staffIndex) {
   if (staffIndex < 0 || staffIndex >= GetSlotCount()) return nullptr;
+  m_durationSettled = false;
   return std::exchange(m_measures[static_cast<size_t>(staffIndex)], nullptr);
 }
 
@@ -188,11 +190,22 @@ void CSystem::ReorderMeasures(const std::vector<CStaff*>& staves) {
   std::vector<CMeasure*> reordered(staves.size(), nullptr);
   for (CMeasure* measure : m_measures) {
     if (!measure) continue;
-    auto it = std::find(staves.begin(), staves.end(), measure->GetStaff());
-    if (it != staves.end() && measure->GetStaff()) reordered[static_cast<size_t>(it - staves.begin())] = measure;
+    // A staff knows its place in the list (the list confirms it), so that a
+    // part of thousands of staves is not searched for each measure.
+    const CStaff* staff = measure->GetStaff();
+    const int numbered = staff ? staff->GetIndex() : -1;
+    size_t at = staves.size();
+    if (numbered >= 0 && static_cast<size_t>(numbered) < staves.size() &&
+        staves[static_cast<size_t>(numbered)] == staff)
+      at = static_cast<size_t>(numbered);
+    else if (staff)
+      at = static_cast<size_t>(std::find(staves.begin(), staves.end(), staff) - staves.begin());
+    if (at < staves.size())
+      reordered[at] = measure;
     else delete measure;
   }
   m_measures = std::move(reordered);
+  m_durationSettled = false;
 }
 
 void CSystem::InitFromStaves(CSystemManager* manager, const std::vector<CStaff*>& staves,
@@ -425,6 +438,22 @@ void CSystem::UpdateDuration() {
   for (const CMeasure* measure : m_measures)
     if (measure) duration = std::max(duration, measure->GetDuration());
   m_duration = duration;
+  m_durationSettled = true;
+}
+
+// While no measure came or went since the duration was last the longest
+// measure's, one measure's change decides it alone unless the longest one
+// got shorter: filling a bar of thousands of staves stays linear.
+void CSystem::MeasureDurationChanged(const CMeasure& measure, uint32_t before) {
+  const CStaff* staff = measure.GetStaff();
+  const int slot = staff ? staff->GetIndex() : -1;
+  const bool inSlot =
+      slot >= 0 && slot < GetSlotCount() && m_measures[static_cast<size_t>(slot)] == &measure;
+  const uint32_t after = measure.GetDuration();
+  if (!m_durationSettled || !inSlot || (after < m_duration && before >= m_duration))
+    UpdateDuration();
+  else
+    m_duration = std::max(m_duration, after);
 }
 
 bool CSystem::HasTimingErrorBefore(int count) const {

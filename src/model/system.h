@@ -178,7 +178,10 @@ class CSystem : public CScoreObject {
   void SetStartTempo(int32_t tempo) { m_startTempo = tempo; }
   // Score time the bar lasts: the longest of its measures.
   uint32_t GetDuration() const { return m_duration; }
-  void SetDuration(uint32_t duration) { m_duration = duration; }
+  void SetDuration(uint32_t duration) {
+    m_duration = duration;
+    m_durationSettled = false;
+  }
   // Every measure's timing pass.
   void RecomputeTiming();
   // The timing, then the horizontal spacing of the events and the chunks
@@ -186,6 +189,9 @@ class CSystem : public CScoreObject {
   void UpdateSpacing(COperationManager& manager);
   // The duration becomes the longest of the measures' (0 without measures).
   void UpdateDuration();
+  // The same after the timing of one measure of the bar changed its
+  // duration from `before`, without looking at the others where it need not.
+  void MeasureDurationChanged(const CMeasure& measure, uint32_t before);
   // Whether one of the first count measures has its timing-error flag.
   bool HasTimingErrorBefore(int count) const;
   void MarkAllTimingErrors();
@@ -334,6 +340,9 @@ class CSystem : public CScoreObject {
   int32_t m_startTempo = kDefaultStartTempo;
   CSystemManager* m_pManager;
   std::vector<CMeasure*> m_measures;
+  // Whether the duration is the longest measure's since no measure came or
+  // went (MeasureDurationChanged may then judge one change alone).
+  bool m_durationSettled = false;
   int32_t m_storedWidth = kDefaultWidth;
   int32_t m_currentWidth = kDefaultWidth;
   int32_t m_contentOffset = 0;

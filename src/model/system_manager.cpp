@@ -7,13 +7,14 @@
 #include "history/operation_manager.h"
 #include "history/staff_operations.h"
 #include "history/system_operations.h"
+#include "model/id_index.h"
 #include "model/measure.h"
+#include "model/midi_services.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/vaz_writer.h"
-#include "model/midi_services.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
@@ -58,11 +59,18 @@ int IndexOf(const std::vector<T*>& list, const T* item) {
 }  // namespace
 
 CSystemManager::CSystemManager(TObjectIdCounter* counter)
-    : m_pCounter(counter ? counter : &m_ownCounter) {}
+    : m_barIndex(std::make_unique<TIdIndex<CSystem>>()),
+      m_pCounter(counter ? counter : &m_ownCounter) {}
 
 CSystemManager::~CSystemManager() {
   for (CStaff* staff : m_staves) delete staff;
   for (CSystem* bar : m_bars) delete bar;
+}
+
+void CSystemManager::ForgetContent() {
+  m_staves.clear();
+  m_bars.clear();
+  m_barIndex->Forget();
 }
 
 CScore* CSystemManager::GetScore() const { return m_pPart ? m_pPart->GetScore() : nullptr; }
@@ -82,6 +90,7 @@ void CSystemManager::Init(CPart* part, int staffCount, int barCount) {
   m_pPart = part;
   m_staves.assign(static_cast<size_t>(std::max(staffCount, 0)), nullptr);
   m_bars.assign(static_cast<size_t>(std::max(barCount, 0)), nullptr);
+  m_barIndex->Forget();
 }
 
 void CSystemManager::SetStaffAt(int index, CStaff* staff) {
@@ -94,6 +103,7 @@ void CSystemManager::SetSystemAt(int index, CSystem* bar) {
   if (index < 0) return;
   if (index >= GetSystemCount()) m_bars.resize(static_cast<size_t>(index) + 1, nullptr);
   m_bars[static_cast<size_t>(index)] = bar;
+  m_barIndex->Forget();
   if (bar) bar->SetIndex(index);
 }
 
@@ -127,6 +137,7 @@ void CSystemManager::RepairAfterLink(CLoadClaims& claimed, ScoreObjectList& crea
     if (claim(bar, tags::kSystem)) bars.push_back(bar);
   m_staves = std::move(staves);
   m_bars = std::move(bars);
+  m_barIndex->Forget();
   RenumberStaves();
 
   // The barlines as the bars name them, before the bars forget their links.
@@ -265,6 +276,7 @@ CSystem* CSystemManager::InsertSystem(ObjectId barId, ObjectId barlineId, int in
   const bool newAtStart = NewBarlineAtStart(index, before);
   auto* bar = new CSystem(barId, GetStaffCount(), this, at);
   m_bars.insert(m_bars.begin() + at, bar);
+  m_barIndex->Listed(bar);
   for (CStaff* staff : m_staves) staff->InsertMeasureAt(at, nullptr);
   CSystem* prev = GetSystem(at - 1);
   CSystem* next = GetSystem(at + 1);
@@ -300,6 +312,7 @@ CSystem* CSystemManager::InsertBar(int index, int32_t width, int32_t barlineKind
   const int at = std::clamp(index, 0, GetSystemCount());
   auto* bar = new CSystem(NewId(), 0, this, at);
   m_bars.insert(m_bars.begin() + at, bar);
+  m_barIndex->Listed(bar);
   bar->InitFromStaves(this, m_staves, at, width);
   CSystem* prev = GetSystem(at - 1);
   CSystem* next = GetSystem(at + 1);
@@ -323,6 +336,7 @@ CSystem* CSystemManager::AppendSingleStaffBar(ObjectId barId, ObjectId measureId
   if (!staff || !m_bars.empty()) return nullptr;
   auto* bar = new CSystem(barId, 0, this, 0);
   m_bars.push_back(bar);
+  m_barIndex->Listed(bar);
   bar->InitSingleStaff(this, staff, measureId, CSystem::kDefaultWidth);
   NewBarline(startBarlineId, CBarlineChunk::kSingle)->AttachSystem(bar, true);
   NewBarline(endBarlineId, CBarlineChunk::kSingle)->AttachSystem(bar, false);
@@ -380,6 +394,7 @@ void CSystemManager::RemoveSystem(CSystem* bar, bool keepRightBarline,
   // The bar keeps its measures (they go with it); the staves lose the slot.
   for (CStaff* staff : m_staves) staff->RemoveMeasureAt(index, /*keepSlot=*/false);
   m_bars.erase(m_bars.begin() + index);
+  m_barIndex->Unlisted(bar);
   RenumberBars(index);
 }
 
@@ -458,9 +473,11 @@ void CSystemManager::AppendPart(CSystemManager& other, bool fromEnd) {
     for (CSystem* bar : other.m_bars) {
       bar->SetSystemManager(this);
       m_bars.push_back(bar);
+      m_barIndex->Listed(bar);
       if (CBarlineChunk* end = bar->GetBarline(false)) end->SetPart(m_pPart);
     }
     other.m_bars.clear();
+    other.m_barIndex->Forget();
     RenumberBars();
   }
 
@@ -528,7 +545,15 @@ CStaff* CSystemManager::GetNormalStaff(int n, int* index) const {
 }
 
 CSystem* CSystemManager::FindSystemById(ObjectId id, int* index) const {
-  return FindById(m_bars, id, index);
+  CSystem* bar = m_barIndex->Find(id, m_bars);
+  if (!index) return bar;
+  // A bar knows its place while the bars are numbered.
+  const int at = bar ? bar->GetIndex() : -1;
+  if (bar && at >= 0 && at < GetSystemCount() && m_bars[static_cast<size_t>(at)] == bar)
+    *index = at;
+  else
+    FindById(m_bars, id, index);
+  return bar;
 }
 
 CStaff* CSystemManager::FindStaffById(ObjectId id, int* index) const {

@@ -9,8 +9,9 @@
 // i-1's end barline; a part keeps at least one staff and one bar once it has
 // been set up.
 #include <climits>
-#include <map>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -26,6 +27,8 @@ class CScore;
 class CStaff;
 class CSystem;
 class IMidiServices;
+template <class T>
+class TIdIndex;
 
 class CSystemManager {
  public:
@@ -68,10 +71,7 @@ class CSystemManager {
   void RepairAfterLink(CLoadClaims& claimed, ScoreObjectList& created);
   // Empties both lists without deleting anything (a part that a load leaves
   // without an owner).
-  void ForgetContent() {
-    m_staves.clear();
-    m_bars.clear();
-  }
+  void ForgetContent();
 
   // --- Staves
   // Inserts a staff (a fresh id when id is 0) at the index, or appends it;
@@ -244,6 +244,8 @@ class CSystemManager {
 
   CPart* m_pPart = nullptr;
   std::vector<CSystem*> m_bars;
+  // The bars by id, for the edits that find them so.
+  std::unique_ptr<TIdIndex<CSystem>> m_barIndex;
   std::vector<CStaff*> m_staves;
   TObjectIdCounter m_ownCounter;
   TObjectIdCounter* m_pCounter;

@@ -47,7 +47,10 @@ CTimeSignatureChunk::~CTimeSignatureChunk() {
 
 void CTimeSignatureChunk::AttachSystem(CSystem* bar, bool sort) {
   if (!bar) return;
-  Attach(bar, std::find(m_bars.begin(), m_bars.end(), bar) != m_bars.end(), sort);
+  // A listed bar has this signature: the list is searched only then.
+  const bool listed = bar->GetTimeSignature() == this &&
+                      std::find(m_bars.begin(), m_bars.end(), bar) != m_bars.end();
+  Attach(bar, listed, sort);
 }
 
 void CTimeSignatureChunk::AttachLoadedSystem(CSystem* bar) {
@@ -63,8 +66,20 @@ void CTimeSignatureChunk::AttachLoadedSystem(CSystem* bar) {
 
 void CTimeSignatureChunk::Attach(CSystem* bar, bool listed, bool sort) {
   bar->SetTimeSignature(this);
-  if (!listed) m_bars.push_back(bar);
-  if (sort) SortBars();
+  const auto byIndex = [](const CSystem* a, const CSystem* b) {
+    return a->GetIndex() < b->GetIndex();
+  };
+  if (!listed && sort && m_barsInOrder) {
+    // Where a stable sort would put it: after the bars of lower or equal
+    // index.
+    m_bars.insert(std::upper_bound(m_bars.begin(), m_bars.end(), bar, byIndex), bar);
+  } else {
+    if (!listed) m_bars.push_back(bar);
+    if (sort)
+      SortBars();
+    else
+      m_barsInOrder = false;
+  }
   if (const CScore* score = bar->GetScore())
     if (IMidiServices* midi = score->GetMidiServices()) midi->OnBarTimeSignatureChanged(*bar);
 }
@@ -89,6 +104,7 @@ void CTimeSignatureChunk::ForgetDestroyedBar(CSystem* bar) {
 void CTimeSignatureChunk::SortBars() {
   std::stable_sort(m_bars.begin(), m_bars.end(),
                    [](const CSystem* a, const CSystem* b) { return a->GetIndex() < b->GetIndex(); });
+  m_barsInOrder = true;
 }
 
 std::pair<int32_t, int32_t> CTimeSignatureChunk::GetFraction() const {

@@ -81,7 +81,10 @@ class CTimeSignatureChunk : public CChunk {
   void ReadBody(CVazReader& reader) override;
   // The bars link it; after a load they stand in bar order.
   void AfterLoad() override { SortBars(); }
-  void ForgetLinks() override { m_bars.clear(); }
+  void ForgetLinks() override {
+    m_bars.clear();
+    m_barsInOrder = true;
+  }
 
  private:
   // Becomes the bar's signature; lists it unless `listed`.
@@ -91,6 +94,10 @@ class CTimeSignatureChunk : public CChunk {
   void UpdateMidiBars() const;
 
   std::vector<CSystem*> m_bars;
+  // Whether the bars stand in bar order since they were last sorted: a bar
+  // that comes later then goes into its place without a sort of them all.
+  // Bars keep their order as bars are numbered anew.
+  bool m_barsInOrder = true;
   uint8_t m_courtesy = 1;
   int32_t m_numerator = kDefaultNumerator;
   int32_t m_denominator = 0;

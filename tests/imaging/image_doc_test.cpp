@@ -250,22 +250,64 @@ TEST_F(ImageDocFiles, RefusedSaveTypesAskAgain) {
   }
 }
 
+// A colour image and a compressed BMP get the messages of their kinds; a
+// file that is damaged or no image at all is told what is wrong with it.
 TEST_F(ImageDocFiles, OpenFailuresNameTheirReason) {
-  // A BMP with RLE compression, and a file that is no image.
   const fs::path bmp = WritePages("rle.bmp", 1, false, kSaveBmp);
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(ReadWholeFile(bmp, bytes));
-  bytes[30] = 1;
+  bytes[30] = 1;  // RLE compression
   ASSERT_TRUE(WriteFileAtomically(bmp, bytes.data(), bytes.size()));
   const fs::path text = dir_ / "notes.tif";
   ASSERT_TRUE(WriteFileAtomically(text, "hello", 5));
-  for (const auto& [path, message] : {std::pair{bmp, IDS_IMAGE_COMPRESSED_BMP}, std::pair{text, IDS_IMAGE_OPEN_FAILED}}) {
-      ScriptedUi ui;
+  auto rawTiff = [&](const char* name, uint32_t width, uint32_t height, uint16_t samples) {
+    const fs::path path = dir_ / name;
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(8));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                 samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff)), 0);
+    for (uint32_t i = 0; i < std::min(height, 4u); ++i) TIFFWriteScanline(tiff, row.data(), i, 0);
+    TIFFClose(tiff);
+    return path;
+  };
+  const fs::path colour = rawTiff("colour.tif", 4, 4, 3);
+  const fs::path huge = rawTiff("huge.tif", 70000, 1, 1);
+  const fs::path truncated = WritePages("truncated.tif", 1, true, kSaveTiffUncompressed);
+  ASSERT_TRUE(ReadWholeFile(truncated, bytes));
+  bytes.resize(bytes.size() / 2);
+  ASSERT_TRUE(WriteFileAtomically(truncated, bytes.data(), bytes.size()));
+  auto cannotRead = [](const fs::path& path, const std::string& reason) {
+    return FormatPercentArgs(LoadResString(IDS_CANNOT_READ_IMAGE), {path.string(), reason});
+  };
+  struct Case {
+    fs::path path;
+    std::string message;  // the whole message, or its start
+    bool whole;
+  };
+  for (const Case& c :
+       {Case{bmp, LoadResString(IDS_IMAGE_COMPRESSED_BMP), true},
+        Case{colour, LoadResString(IDS_IMAGE_OPEN_FAILED), true},
+        Case{text, cannotRead(text, "OpenImageFile: The file is neither a TIFF nor a BMP image"),
+             true},
+        Case{huge, cannotRead(huge, "InitImage: "), false},
+        Case{truncated, cannotRead(truncated, ""), false}}) {
+    SCOPED_TRACE(c.path.filename().string());
+    ScriptedUi ui;
     CImageDoc doc(&ui);
-    EXPECT_FALSE(doc.OnOpenDocument(path.string()));
+    EXPECT_FALSE(doc.OnOpenDocument(c.path.string()));
     EXPECT_EQ(doc.GetPageCount(), 0);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0], LoadResString(message));
+    if (c.whole)
+      EXPECT_EQ(ui.messages[0], c.message);
+    else
+      EXPECT_TRUE(ui.messages[0].starts_with(c.message) &&
+                  ui.messages[0].size() > c.message.size() + 5)
+          << ui.messages[0];
   }
 }
 

@@ -1,15 +1,18 @@
 // TIFF and BMP files: round trips, the tags written, the resolution rules,
 // and files that must be refused without harm.
+#include "imaging/image_file.h"
+
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "image_test_support.h"
-#include "imaging/image_file.h"
 #include "imaging/image_messages.h"
 #include "imaging/image_ops.h"
 #include "platform/byte_order.h"
@@ -107,6 +110,113 @@ TEST_F(ImageFileTest, TiffPagesRoundTripInEveryCompression) {
     }
     ++index;
   }
+}
+
+// One page is decoded alone, the others only counted: every page of a
+// TIFF in every kind, a BMP's one page, and what lies beyond the last page.
+TEST_F(ImageFileTest, APageIsReadAloneWithThePageCount) {
+  const fs::path tiff = dir_ / "pages.tif";
+  for (const int type : {kImageBilevel, kImageGray}) {
+    TShellPtr pages = ThreePages(type);
+    ASSERT_EQ(SaveImagePages(tiff, pages.get(), kSaveTiffPackBits), 0);
+    for (int32_t i = 0; i < 3; ++i) {
+      int code = 0;
+      int32_t count = 0;
+      TImagePtr page(OpenImageFilePage(tiff, i, false, 0, &code, &count));
+      ASSERT_TRUE(page) << TakeImagingMessages();
+      EXPECT_EQ(count, 3);
+      EXPECT_EQ(code, kSaveTiffPackBits);
+      EXPECT_TRUE(test::SamePixels(page.get(), GetShellImage(pages.get(), i)))
+          << type << " page " << i;
+      EXPECT_EQ(GetImageXDpi(page.get()), 300 + i);
+      TImagePtr bilevel(OpenTiffPageBilevel(tiff, i, &count));
+      ASSERT_TRUE(bilevel);
+      EXPECT_EQ(GetImageType(bilevel.get()), kImageBilevel);
+    }
+    int count = 0;
+    EXPECT_EQ(CountImageFilePages(tiff, &count), 0);
+    EXPECT_EQ(count, 3);
+    for (const int32_t beyond : {-1, 3}) {
+      int32_t pagesThere = 0;
+      EXPECT_FALSE(TImagePtr(OpenImageFilePage(tiff, beyond, false, 0, nullptr, &pagesThere)));
+      EXPECT_EQ(pagesThere, 3);
+      EXPECT_EQ(TakeImagingMessages(), "");
+    }
+  }
+  const fs::path bmp = dir_ / "page.bmp";
+  ASSERT_EQ(SaveImagePages(bmp, ThreePages(kImageBilevel).get(), kSaveBmp), 0);
+  int code = 0;
+  int32_t count = 0;
+  TImagePtr page(OpenImageFilePage(bmp, 0, false, 0, &code, &count));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(code, kLoadCodeBmp);
+  EXPECT_EQ(GetImageWidth(page.get()), 37);
+  EXPECT_FALSE(TImagePtr(OpenTiffPageBilevel(bmp, 0, &count))) << "a BMP is no TIFF";
+  // A colour page is told by its code.
+  WriteRawTiff(tiff, 4, 4, 8, 3, nullptr);
+  EXPECT_FALSE(TImagePtr(OpenImageFilePage(tiff, 0, false, 0, &code, &count)));
+  EXPECT_EQ(code, kLoadCodeOtherKind);
+}
+
+// The resident memory of this process now, or the most it had since the
+// last reset, in kilobytes.
+int64_t StatusKilobytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(field)) return std::atoll(line.c_str() + std::strlen(field));
+  return -1;
+}
+
+// A small file of a hundred huge blank pages: the first page costs the
+// memory of one page (50 MB), not of a hundred.
+TEST_F(ImageFileTest, TheFirstOfAHundredHugePagesCostsTheMemoryOfOne) {
+  // One blank page encoded once, its strip written as it is under a hundred
+  // directories.
+  const fs::path one = dir_ / "one.tif";
+  {
+    TImagePtr blank(CreateBilevelImage(20000, 20000));
+    ASSERT_TRUE(blank);
+    ASSERT_EQ(SaveTiffG4(one, blank.get()), 0);
+  }
+  std::vector<uint8_t> strip;
+  {
+    TIFF* in = TIFFOpen(one.c_str(), "r");
+    ASSERT_TRUE(in);
+    strip.resize(static_cast<size_t>(TIFFRawStripSize(in, 0)));
+    ASSERT_GT(TIFFReadRawStrip(in, 0, strip.data(), static_cast<tmsize_t>(strip.size())), 0);
+    TIFFClose(in);
+  }
+  const fs::path path = dir_ / "huge.tif";
+  TIFF* out = TIFFOpen(path.c_str(), "w");
+  ASSERT_TRUE(out);
+  for (int page = 0; page < 100; ++page) {
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, 20000);
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, 20000);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 20000);
+    ASSERT_GT(TIFFWriteRawStrip(out, 0, strip.data(), static_cast<tmsize_t>(strip.size())), 0);
+    ASSERT_TRUE(TIFFWriteDirectory(out));
+  }
+  TIFFClose(out);
+  ASSERT_LT(fs::file_size(path), size_t{1} << 20);
+  int count = 0;
+  ASSERT_EQ(CountImageFilePages(path, &count), 0);
+  EXPECT_EQ(count, 100);
+  // The peak from here on.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const int64_t before = StatusKilobytes("VmRSS:");
+  int32_t pages = 0;
+  TImagePtr first(OpenImageFilePage(path, 0, false, 0, nullptr, &pages));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(pages, 100);
+  EXPECT_EQ(GetImageWidth(first.get()), 20000);
+  const int64_t peak = StatusKilobytes("VmHWM:");
+  ASSERT_GT(before, 0);
+  EXPECT_LT(peak - before, 200 * 1024) << "kilobytes";
 }
 
 TEST_F(ImageFileTest, GroupFourIsRefusedForGrayPagesAndNothingIsWritten) {

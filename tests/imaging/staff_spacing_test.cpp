@@ -1,10 +1,14 @@
 // Staff-line spacing and skew on pages the test draws itself.
+#include "imaging/staff_spacing.h"
+
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "image_test_support.h"
+#include "imaging/image_file.h"
 #include "imaging/image_handle.h"
 #include "imaging/image_ops.h"
-#include "imaging/staff_spacing.h"
 
 namespace nv {
 namespace {
@@ -51,6 +55,42 @@ TEST(StaffSpacing, BlankPageGivesNothing) {
   EXPECT_EQ(Measure(page.get(), &spacing), 0);
   EXPECT_EQ(spacing, 0);
   EXPECT_EQ(MeasureStaffLineSpacing(nullptr, true, &spacing, 300), 0);
+}
+
+// Pages lower than a search window end the search at once: a window of a
+// row or two must still move down the page.
+TEST(StaffSpacing, TinyPagesEndTheSearch) {
+  for (int32_t height = 1; height <= 8; ++height) {
+    for (int32_t width : {22, 100, 2480}) {
+      SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+      for (bool inked : {false, true}) {
+        TImagePtr page(CreateBilevelImage(height, width));
+        if (inked)
+          for (int32_t row = 0; row < height; row += 2)
+            FillImageRect(page.get(), 0, row, width, 1, 1);
+        int32_t spacing = -1;
+        EXPECT_EQ(Measure(page.get(), &spacing), 0);
+        EXPECT_GE(spacing, 0);
+      }
+    }
+  }
+}
+
+// The pages of a small two-page scan (22 x 3 pixels each), read as the page
+// information reads them.
+TEST(StaffSpacing, PagesOfAThreeRowScanEndTheSearch) {
+  int code = 0;
+  TShellPtr pages(OpenImageFile(
+      std::string(NV_TEST_DATA_DIR) + "/../fuzz/corpus/fuzz_tiff_reader/bilevel_g4_two_pages.tif",
+      &code));
+  ASSERT_TRUE(pages);
+  ASSERT_EQ(GetShellCount(pages.get()), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    TImage* page = GetShellImage(pages.get(), i);
+    int32_t spacing = -1;
+    EXPECT_EQ(Measure(page, &spacing), 0);
+    EXPECT_EQ(spacing, 0);
+  }
 }
 
 TEST(StaffSpacing, ThickBarsAreNotLines) {

@@ -102,6 +102,41 @@ TEST_F(MeasureTiming, BarsAgainstTheirLength) {
   }
 }
 
+// The bar lasts as long as its longest measure, whichever measure was timed
+// last: a measure growing, the longest shrinking, another shrinking, and a
+// measure taken out of the bar (and put back) before another is timed.
+TEST_F(MeasureTiming, TheBarLastsAsLongAsItsLongestMeasure) {
+  CPart* wide = nv::test::AddPart(score(), 3, 1);
+  CSystem& bar = *wide->GetSystemManager()->GetSystem(0);
+  auto fill = [&](int staff, int quarters) {
+    CMeasure& measure = *bar.GetMeasure(staff);
+    measure.DeleteAllChunks();
+    for (int i = 0; i < quarters; ++i) AddEvent(measure, 0x100 * (i + 1), {{0, false, 4}});
+    measure.ComputeTiming(false);
+  };
+  struct Step {
+    const char* name;
+    int staff;
+    int quarters;  // -1: the measure leaves the bar; -2: it comes back
+    int barQuarters;
+  };
+  CMeasure* away = nullptr;
+  for (const Step& step : {Step{"first", 0, 2, 2}, Step{"a longer one", 1, 5, 5},
+                           Step{"a shorter one", 2, 3, 5}, Step{"the longest shrinks", 1, 1, 3},
+                           Step{"another shrinks", 0, 1, 3}, Step{"the longest grows", 2, 6, 6},
+                           Step{"the longest leaves", 2, -1, 6}, Step{"another is timed", 0, 2, 2},
+                           Step{"it comes back", 2, -2, 2}, Step{"another is timed", 1, 1, 6}}) {
+    SCOPED_TRACE(step.name);
+    if (step.quarters == -1)
+      away = bar.TakeMeasure(step.staff);
+    else if (step.quarters == -2)
+      bar.SetMeasure(step.staff, away);
+    else
+      fill(step.staff, step.quarters);
+    EXPECT_EQ(bar.GetDuration(), static_cast<uint32_t>(step.barQuarters * kQuarter));
+  }
+}
+
 TEST_F(MeasureTiming, EventTimesFollowTheVoices) {
   SetTime(4, 4);
   CMeasure& measure = M(0, 0);

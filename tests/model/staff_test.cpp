@@ -260,6 +260,47 @@ TEST_F(StaffTest, SpannersAreLinkedOnceAndFollowTheirStaff) {
   EXPECT_EQ(first->FindLongChunkData(13), nullptr);
 }
 
+// Edits find spanners by id: whatever was added, taken out, put back at a
+// place, given another id, or shares its id with another, the answer is the
+// list's own (the first spanner of that id in list order).
+TEST_F(StaffTest, SpannersAreFoundByTheirIdAsTheListStands) {
+  CStaff& staff = *AddPart(score(), 1, 1)->GetSystemManager()->GetStaff(0);
+  std::vector<StaffTestSpanner*> made;
+  for (ObjectId id : {1, 2, 3, 4, 5}) {
+    made.push_back(new StaffTestSpanner(id));
+    staff.AddSpanner(made.back());
+  }
+  auto expectFound = [&](ObjectId id, const CLongChunkData* spanner, int index) {
+    EXPECT_EQ(staff.FindLongChunkData(id), spanner) << id;
+    if (spanner) EXPECT_EQ(staff.FindSpannerIndex(spanner), index) << id;
+  };
+  for (int i = 0; i < 5; ++i)
+    expectFound(static_cast<ObjectId>(i + 1), made[static_cast<size_t>(i)], i);
+  staff.AddSpanner(made[1]);  // listed once only
+  EXPECT_EQ(staff.GetSpanners().size(), 5u);
+
+  EXPECT_TRUE(staff.RemoveSpanner(made[2]));
+  EXPECT_FALSE(staff.RemoveSpanner(made[2]));
+  expectFound(3, nullptr, -1);
+  EXPECT_EQ(staff.FindSpannerIndex(made[2]), -1);
+  staff.InsertSpannerAt(1, made[2]);
+  expectFound(3, made[2], 1);
+  expectFound(2, made[1], 2);
+
+  made[3]->SetId(40);  // renumbered, as a load or a paste does
+  expectFound(40, made[3], 3);
+  expectFound(4, nullptr, -1);
+
+  auto* twin = new StaffTestSpanner(1);
+  staff.AddSpanner(twin);
+  expectFound(1, made[0], 0);
+  EXPECT_TRUE(staff.RemoveSpanner(made[0]));
+  expectFound(1, twin, 4);
+  staff.InsertSpannerAt(0, made[0]);
+  expectFound(1, made[0], 0);
+  expectFound(5, made[4], 4);
+}
+
 TEST_F(StaffTest, IncompleteSpannersArePrunedAndAllCanBeDeleted) {
   CStaff* staff = AddPart(score(), 1, 1)->GetSystemManager()->GetStaff(0);
   for (ObjectId id : {21, 22, 23}) staff->AddSpanner(new StaffTestSpanner(id));

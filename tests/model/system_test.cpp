@@ -135,6 +135,16 @@ TEST_F(SystemTest, NewBarsJoinTheSignatureBeforeThemAndOwnershipMovesOn) {
   CSystem* added = m.InsertBar(1, CSystem::kDefaultWidth, CBarlineChunk::kSingle);
   EXPECT_EQ(added->GetTimeSignature(), signature);
   EXPECT_EQ(signature->GetBars()[1], added);
+  // Listed in bar order wherever they join: at the end, and after a list
+  // that a load left unsorted.
+  m.InsertBar(m.GetSystemCount(), CSystem::kDefaultWidth, CBarlineChunk::kSingle);
+  EXPECT_EQ(signature->GetBars(), m.GetSystems());
+  CSystem* second = m.GetSystem(1);
+  signature->DetachSystem(second, false);
+  signature->AttachSystem(second, false);
+  EXPECT_EQ(signature->GetBars().back(), second);
+  m.InsertBar(m.GetSystemCount(), CSystem::kDefaultWidth, CBarlineChunk::kSingle);
+  EXPECT_EQ(signature->GetBars(), m.GetSystems());
   EXPECT_TRUE(m.GetSystem(0)->OwnsTimeSignature());
   EXPECT_FALSE(m.GetSystem(0)->IsEmpty());
   EXPECT_TRUE(added->IsEmpty());

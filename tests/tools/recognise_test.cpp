@@ -92,6 +92,8 @@ TEST_F(RecogniseTest, RefusalsAndFailuresHaveTheirStatus) {
   nv::TImagePtr page = DrawKnownBarsPage();
   pages[0] = page.get();
   ASSERT_EQ(nv::SaveImages(dir_ / "page.tif", pages, 1, nv::kSaveTiffG4), 0);
+  ASSERT_TRUE(nv::WriteFileAtomically(dir_ / "notes.tif", "hello", 5));
+  ASSERT_TRUE(nv::WriteFileAtomically(dir_ / "empty.pdf", "", 0));
   struct Case {
     std::string args;
     int status;
@@ -101,12 +103,18 @@ TEST_F(RecogniseTest, RefusalsAndFailuresHaveTheirStatus) {
       {Path("page.tif"), 2, "usage"},
       {Path("page.tif") + " -o " + Path("out.pdf"), 2, "no format"},
       {Path("missing.tif") + " -o " + Path("out.vaz"), 2, "cannot be read"},
+      // The reason the reader or the conversion gives, each time.
+      {Path("notes.tif") + " -o " + Path("out.vaz"), 2,
+       "cannot be read: OpenImageFile: The file is neither a TIFF nor a BMP image"},
+      {Path("empty.pdf") + " -o " + Path("out.vaz"), 2, "PDF to Tiff conversion failed."},
+      {Path("empty.pdf") + " -o " + Path("out.vaz"), 2, "empty.pdf: the file is empty"},
       {Path("page.tif") + " --page 3 -o " + Path("out.vaz"), 2, "not 3"},
       // Only the recognition options, each as ID=VALUE.
       {Path("page.tif") + " --option 530=1 -o " + Path("out.vaz"), 2, "usage"},
       {Path("page.tif") + " --option 514 -o " + Path("out.vaz"), 2, "usage"},
       {Path("page.tif") + " --option 514=on -o " + Path("out.vaz"), 2, "usage"},
-      {Path("blank.tif") + " -o " + Path("out.vaz"), 1, "Recognition failed for page blank.tif, p. 1"},
+      {Path("blank.tif") + " -o " + Path("out.vaz"), 1,
+       "Recognition failed for page blank.tif, p. 1"},
       {Path("page.tif") + " -o " + Path("nofolder/out.vaz"), 2, "could not be written"},
   };
   for (const Case& c : cases) {

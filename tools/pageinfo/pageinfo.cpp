@@ -200,15 +200,18 @@ int main(int argc, char** argv) {
   }
   if (path.empty()) return Usage();
 
+  // Only the page asked for is decoded: a file of many large pages costs
+  // the memory of one.
   int code = 0;
-  nv::TShellPtr pages(nv::OpenImageFile(path, &code));
-  if (!pages)
-    return Fail(nv::FormatPercentArgs(nv::LoadResString(IDS_CANNOT_READ_IMAGE), {path, nv::TakeImagingMessages()}));
-  const int32_t count = nv::GetShellCount(pages.get());
-  const TImage* page = nv::GetShellImage(pages.get(), pageNumber - 1);
-  if (!page)
+  int32_t count = 0;
+  const nv::TImagePtr wanted(nv::OpenImageFilePage(path, pageNumber - 1, false, 0, &code, &count));
+  if (!wanted && count > 0 && pageNumber > count)
     return Fail(nv::FormatPercentArgs(nv::LoadResString(IDS_PAGE_NOT_IN_FILE),
                                       {path, std::to_string(pageNumber), std::to_string(count)}));
+  if (!wanted)
+    return Fail(nv::FormatPercentArgs(nv::LoadResString(IDS_CANNOT_READ_IMAGE),
+                                      {path, nv::TakeImagingMessages()}));
+  const TImage* page = wanted.get();
 
   const int type = nv::GetImageType(page);
   std::printf("pages: %d\n", count);

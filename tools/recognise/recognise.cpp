@@ -35,6 +35,7 @@
 #include "app/recognition_job.h"
 #include "app/recognition_run.h"
 #include "imaging/image_file.h"
+#include "imaging/image_messages.h"
 #include "imaging/pdf_conversion.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -130,7 +131,16 @@ std::filesystem::path ConversionProgram() {
   return NV_PDFPAGES_IN_BUILD;
 }
 
-// The image to read for a file: a PDF's TIFF beside it. Empty on failure.
+// Lines as one, separated by `separator`.
+std::string OneLine(std::string text, const std::string& separator) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+    text.replace(at, 1, separator);
+  return text;
+}
+
+// The image to read for a file: a PDF's TIFF beside it. Empty, the reason
+// told, on failure.
 std::string ImageFile(const std::string& path) {
   if (LowerExtension(path) != ".pdf") return path;
   const std::string absolute = std::filesystem::absolute(path).string();
@@ -143,7 +153,7 @@ std::string ImageFile(const std::string& path) {
   hooks.program = ConversionProgram();
   hooks.askExisting = [](const std::string&) { return nv::ExistingTiffChoice::kUseFile; };
   hooks.report = [&path](const std::string& message) {
-    std::fprintf(stderr, "recognise: %s: %s\n", path.c_str(), message.c_str());
+    std::fprintf(stderr, "recognise: %s: %s\n", path.c_str(), OneLine(message, " ").c_str());
   };
   return nv::ConvertPdfToTiff(absolute, tiff, hooks) ? tiff : std::string();
 }
@@ -208,9 +218,11 @@ int Recognise(const TOptions& options) {
   job.entries.push_back({ScanTitle(options.images.front()), 0, true});
   for (const std::string& image : options.images) {
     const std::string file = ImageFile(image);
+    if (file.empty()) return kExitUsage;  // the conversion told why
     int count = 0;
-    if (file.empty() || nv::CountImageFilePages(file, &count) != 0 || count <= 0) {
-      std::fprintf(stderr, "recognise: %s: the image cannot be read\n", image.c_str());
+    if (nv::CountImageFilePages(file, &count) != 0 || count <= 0) {
+      std::fprintf(stderr, "recognise: %s: the image cannot be read: %s\n", image.c_str(),
+                   OneLine(nv::TakeImagingMessages(), "; ").c_str());
       return kExitUsage;
     }
     if (options.page > count) {

@@ -214,8 +214,15 @@ void CPDFtoTIFFDlg::ShowPaths(const std::string& pdfPath, const std::string& tif
   SetDlgItemText(kTiffPath, tiffPath);
   for (int id : {kPdfPath, kTiffPath})
     if (auto* edit = GetDlgItemAs<QLineEdit>(id)) edit->setReadOnly(true);
+  m_cancelled = false;
+  setWindowModality(Qt::ApplicationModal);
   show();
   QApplication::processEvents();
+}
+
+void CPDFtoTIFFDlg::OnCancel() {
+  m_cancelled = true;
+  hide();
 }
 
 // ---- the helper of the score view's Image Information
@@ -223,11 +230,12 @@ void CPDFtoTIFFDlg::ShowPaths(const std::string& pdfPath, const std::string& tif
 void nv::LoadImageFileDialogHelper(const std::string& path, int pageIndex, QWidget* parent) {
   if (path.empty()) return;
   int code = 0;
-  TShellPtr pages(OpenImageFile(path, &code));
-  const TImage* page = pages ? nv::GetShellImage(pages.get(), pageIndex) : nullptr;
+  int32_t count = 0;
+  TImagePtr page(OpenImageFilePage(path, pageIndex, false, 0, &code, &count));
   if (!page) return;
-  TImagePtr copy(CopyImageRect(page, 0, 0, nv::GetImageWidth(page), nv::GetImageHeight(page)));
-  pages.reset();
+  TImagePtr copy(CopyImageRect(page.get(), 0, 0, nv::GetImageWidth(page.get()),
+                               nv::GetImageHeight(page.get())));
+  page.reset();
   if (!copy) return;
   TImagePtr thumbnail;
   if (nv::GetImageBitCount(copy.get()) > 1) {

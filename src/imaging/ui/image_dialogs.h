@@ -79,11 +79,19 @@ class CImageInfoDlg : public CDialog {
 // 1 use the file; -1 Cancel.
 int AskExistingTiff(const std::string& tiffPath, QWidget* parent);
 
-// Shown while a PDF is converted.
+// Shown while a PDF is converted, keeping the user's input from the other
+// windows; its close box and Escape cancel the conversion.
 class CPDFtoTIFFDlg : public CDialog {
  public:
   explicit CPDFtoTIFFDlg(QWidget* parent = nullptr) : CDialog(301, parent) {}
   void ShowPaths(const std::string& pdfPath, const std::string& tiffPath);
+  bool IsCancelled() const { return m_cancelled; }
+
+ protected:
+  void OnCancel() override;
+
+ private:
+  bool m_cancelled = false;
 };
 
 namespace nv {

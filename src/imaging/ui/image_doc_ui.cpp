@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 
 #include "app/app_shell.h"
 #include "app/notevander4_app.h"
+#include "app/profile_spec.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/status_bar.h"
 #include "imaging/image_file.h"
@@ -98,7 +100,7 @@ void CImageDocUi::RunRecognize() {
   if (CNotevander4App* app = CNotevander4App::Get()) app->OnRecognize();
 }
 
-bool CImageDocUi::ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath) {
+nv::TPdfConversionHooks CImageDocUi::ConversionHooks(CPDFtoTIFFDlg& progress) {
   nv::TPdfConversionHooks hooks;
   hooks.program = CNotevander4App::GetProgramFolder() / nv::kPdfConversionProgram;
   hooks.askExisting = [](const std::string& tiff) {
@@ -108,7 +110,6 @@ bool CImageDocUi::ConvertPdfToTiff(const std::string& pdfPath, const std::string
       default: return nv::ExistingTiffChoice::kCancel;
     }
   };
-  CPDFtoTIFFDlg progress(AfxGetMainWnd());
   hooks.progress = [&progress](bool show, const std::string& pdf, const std::string& tiff) {
     if (show)
       progress.ShowPaths(pdf, tiff);
@@ -116,7 +117,17 @@ bool CImageDocUi::ConvertPdfToTiff(const std::string& pdfPath, const std::string
       progress.hide();
   };
   hooks.report = [](const std::string& message) { AfxMessageBox(message, MB_ICONERROR); };
-  // The windows keep painting; the user's input waits.
-  hooks.poll = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-  return nv::ConvertPdfToTiff(pdfPath, tiffPath, hooks);
+  // The windows keep painting; the progress window, modal, alone takes the
+  // user's input.
+  hooks.poll = [&progress] {
+    QApplication::processEvents();
+    return !progress.IsCancelled();
+  };
+  hooks.timeLimitSeconds = std::max(GetProfileIntByString(IDS_PROFILE_PDF_CONVERSION_SECONDS), 1);
+  return hooks;
+}
+
+bool CImageDocUi::ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath) {
+  CPDFtoTIFFDlg progress(AfxGetMainWnd());
+  return nv::ConvertPdfToTiff(pdfPath, tiffPath, ConversionHooks(progress));
 }

@@ -6,6 +6,9 @@
 #include <QRect>
 
 #include "imaging/image_doc.h"
+#include "imaging/pdf_conversion.h"
+
+class CPDFtoTIFFDlg;
 
 class CImageDocUi : public IImageDocUi {
  public:
@@ -22,6 +25,10 @@ class CImageDocUi : public IImageDocUi {
 
   // The one the program's image documents use.
   static void Install();
+  // A conversion in the program's windows: the question about an existing
+  // TIFF, the progress window (its close box and Escape cancel), the error
+  // box, and the time limit of the settings.
+  static nv::TPdfConversionHooks ConversionHooks(CPDFtoTIFFDlg& progress);
 
  private:
   QRect m_thresholdRect;  // where the threshold dialog reopens after a preview

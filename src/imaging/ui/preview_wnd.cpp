@@ -85,13 +85,13 @@ bool CPreviewWnd::ShowFilePage(const std::string& path, int page) {
     return false;
   }
   int code = 0;
-  nv::TShellPtr pages(nv::OpenImageFileBilevel(path, 0, &code));
-  const TImage* image = pages ? nv::GetShellImage(pages.get(), page - 1) : nullptr;
+  int32_t count = 0;
+  const nv::TImagePtr image(nv::OpenImageFilePage(path, page - 1, true, 0, &code, &count));
   if (!image) {
     Clear();
     return false;
   }
-  return ShowImage(image);
+  return ShowImage(image.get());
 }
 
 bool CPreviewWnd::DetectContentArea(CRect* area) const {

@@ -226,9 +226,17 @@ bool CMidiMeasureWriter::WriteMeasure(CMidiMeasure& midiMeasure, CMeasure& measu
   if (!anyVoice) WriteVoice(voices[0], midiMeasure, measure, 0);
 
   // Timed anew, but not through Invalidate: its voice ordering would move
-  // the voices just assigned to other slots.
-  if (m_options.relayout)
-    if (CSystem* bar = measure.GetBar()) bar->RecomputeTiming();
+  // the voices just assigned to other slots. The other measures of the bar
+  // keep their timing, unless, without a time signature, their check
+  // against the bar's duration changed with it: a bar of thousands of
+  // staves is timed once per measure, not once per measure for each.
+  if (m_options.relayout) {
+    if (CSystem* bar = measure.GetBar()) {
+      const uint32_t before = bar->GetDuration();
+      measure.ComputeTiming(false);
+      if (!bar->GetTimeSignature() && bar->GetDuration() != before) bar->RecomputeTiming();
+    }
+  }
   if (m_options.flipEvenVoiceStems) {
     std::vector<CVerticalEventChunk*> events;
     measure.CollectVerticalEvents(events);

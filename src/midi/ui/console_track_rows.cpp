@@ -1,12 +1,15 @@
 #include "midi/ui/console_track_rows.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
+#include <algorithm>
 #include <set>
 
 #include "app/notevander4_doc.h"
@@ -65,8 +68,8 @@ void RefreshTrackStrips(const CMidiTrack* track, const CMidiInstrument* instrume
 
 // --- TConsoleStrip
 
-TConsoleStrip::TConsoleStrip(CTrPlDlg& panel, const TConsoleRow& row)
-    : m_panel(panel), m_row(row) {}
+TConsoleStrip::TConsoleStrip(CTrPlDlg& panel, const TConsoleRow& row, const QRect& rowRect)
+    : m_panel(panel), m_row(row), m_rect(rowRect) {}
 
 TConsoleStrip::~TConsoleStrip() {
   for (QWidget* control : m_controls) delete control;
@@ -81,9 +84,10 @@ void TConsoleStrip::UpdateViews() const {
     document->UpdateAllViews(nullptr);
 }
 
-void TConsoleStrip::Create(const QRect& rowRect,
-                           const std::array<TConsoleColumnLayout, kConsoleColumns>& layout) {
-  m_rect = rowRect;
+void TConsoleStrip::Create(const std::array<TConsoleColumnLayout, kConsoleColumns>& layout) {
+  if (m_created) return;
+  m_created = true;
+  const QRect rowRect = m_rect;
   QWidget* parent = &m_panel;
   const int rowHeight = rowRect.height();
   const int middle = rowRect.center().y();
@@ -419,10 +423,7 @@ bool CTrPlDlg::OnInitDialog() {
   if (m_pMidi) {
     QRect row = m_rowRect;
     for (const TConsoleRow& entry : CollectConsoleRows(*m_pMidi)) {
-      auto strip = std::make_unique<TConsoleStrip>(*this, entry);
-      strip->Create(row, m_layout);
-      strip->SetBandColor(m_bandColours[entry.band]);
-      m_rows.push_back(std::move(strip));
+      m_rows.push_back(std::make_unique<TConsoleStrip>(*this, entry, row));
       row.translate(0, m_rowPitch);
     }
   }
@@ -430,6 +431,21 @@ bool CTrPlDlg::OnInitDialog() {
   setFixedHeight(height + (m_rows.empty() ? 0 : m_rowPitch / 6));
   setMinimumWidth(m_rowRect.right() + 2);
   return true;
+}
+
+void CTrPlDlg::ShowRows(int top, int bottom) {
+  if (m_rowPitch <= 0 || m_rows.empty()) return;
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen) bottom = std::min(bottom, top + screen->availableGeometry().height());
+  const int rows = static_cast<int>(m_rows.size());
+  const int first = std::clamp(top / m_rowPitch, 0, rows);
+  const int end = std::clamp(bottom / m_rowPitch + 1, first, rows);
+  for (int i = first; i < end; ++i) {
+    TConsoleStrip& strip = *m_rows[static_cast<size_t>(i)];
+    if (strip.IsCreated()) continue;
+    strip.Create(m_layout);
+    strip.SetBandColor(m_bandColours[strip.GetBand()]);
+  }
 }
 
 void CTrPlDlg::RefreshStrips(const CMidiInstrument* instrument, int first, int last,

@@ -30,12 +30,14 @@ struct TConsoleColumnLayout {
   int width = 0;
 };
 
-// One row and its controls.
+// One row and its controls. A row has its place from the start; its
+// controls are made when it first comes into view.
 class TConsoleStrip {
  public:
-  TConsoleStrip(CTrPlDlg& panel, const TConsoleRow& row);
+  TConsoleStrip(CTrPlDlg& panel, const TConsoleRow& row, const QRect& rowRect);
   ~TConsoleStrip();
-  void Create(const QRect& rowRect, const std::array<TConsoleColumnLayout, kConsoleColumns>& layout);
+  void Create(const std::array<TConsoleColumnLayout, kConsoleColumns>& layout);
+  bool IsCreated() const { return m_created; }
   void Refresh(int first, int last);
   // A control of the row changed (a notification or scroll code, with a
   // position for the bars).
@@ -59,6 +61,7 @@ class TConsoleStrip {
   QRect m_rect;
   std::array<QWidget*, kConsoleColumns> m_controls{};
   bool m_wasDrum = false;
+  bool m_created = false;
 };
 
 class CTrPlDlg : public CDialog {
@@ -76,6 +79,10 @@ class CTrPlDlg : public CDialog {
   CMidi* GetMidi() const { return m_pMidi; }
   int GetRowPitch() const { return m_rowPitch; }
   const std::vector<std::unique_ptr<TConsoleStrip>>& GetRows() const { return m_rows; }
+  // Makes the controls of the rows between these panel rows (those the
+  // view shows), at most a screen's height of them: a file of thousands of
+  // tracks opens with the controls of the few rows in sight.
+  void ShowRows(int top, int bottom);
   // Refreshes the columns of the rows of that channel and port (all rows
   // for null); with a track, only that track's rows.
   void RefreshStrips(const CMidiInstrument* instrument, int first, int last,

@@ -87,19 +87,32 @@ IPropertiesOwner* Settings() { return GetProgramOptions(); }
 
 // The rows' scroll area: a line step is one row, a page five, whatever the
 // area sets when it lays its bars out again.
+// The view of the rows: it asks the panel for the controls of the rows
+// that come into sight as it scrolls or grows.
 class CConsoleRowsArea : public QScrollArea {
  public:
-  CConsoleRowsArea(QWidget* parent, int rowPitch) : QScrollArea(parent), m_rowPitch(rowPitch) {}
+  CConsoleRowsArea(QWidget* parent, int rowPitch) : QScrollArea(parent), m_rowPitch(rowPitch) {
+    QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+                     [this] { ShowRowsInView(); });
+  }
   bool eventFilter(QObject* watched, QEvent* event) override {
     const bool result = QScrollArea::eventFilter(watched, event);
     ApplySteps();
     return result;
+  }
+  void ShowRowsInView() {
+    if (auto* panel = dynamic_cast<CTrPlDlg*>(widget())) {
+      const int top = verticalScrollBar()->value();
+      // The area's own height: its viewport is laid out only once shown.
+      panel->ShowRows(top, top + height());
+    }
   }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QScrollArea::resizeEvent(event);
     ApplySteps();
+    ShowRowsInView();
   }
 
  private:
@@ -384,6 +397,7 @@ void CMidiConsole::CreateTrackPanel() {
   m_pPanelArea->show();
   setMinimumHeight(m_headerHeight);
   resize(width(), top + panelHeight + across + m_margin);
+  static_cast<CConsoleRowsArea*>(m_pPanelArea)->ShowRowsInView();
   if (m_buttons[1]) m_buttons[1]->setFocus();
 }
 

@@ -147,6 +147,10 @@ bool CRecogController::GetNextPage(TRecogPage& page, int thread, bool newPart) {
     page.firstAttempt = 1;
     CRecogItem* item = m_job ? m_job->GetNext() : nullptr;
     if (!item) return false;
+    // A page's image is read when its turn comes, so that a job holds only
+    // the pages in work; an entry without one is a part header (or a page
+    // that cannot be read).
+    if (!item->GetGroup()) item->GetImage();
     if (!item->HasPixels()) {
       // A part header: the next real page starts a new part.
       newPart = true;

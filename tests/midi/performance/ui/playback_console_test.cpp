@@ -7,11 +7,13 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "app/midi_file_formats.h"
 #include "midi/model/midi_test_document.h"
@@ -23,8 +25,8 @@
 #include "platform/profile_store.h"
 #include "support/document_app.h"
 #include "support/qt_app.h"
-#include "support/smf_builder.h"
 #include "support/score_fixture.h"
+#include "support/smf_builder.h"
 #include "support/test_support.h"
 
 namespace nv::test {
@@ -252,6 +254,42 @@ TEST_F(ConsoleTest, ManyRowsStayOnTheScreenAndTheHeadingsScrollWithThem) {
   }
   sideways->setValue(0);
   EXPECT_EQ(heading->x(), x);
+}
+
+// A file of many tracks: the rows in sight get their controls, the others
+// when they are scrolled into sight; each row's controls show its track.
+TEST_F(ConsoleTest, RowsGetTheirControlsWhenTheyComeIntoSight) {
+  CMidiTestDocument doc;
+  CMidiPart* part = doc.AddPart(1);
+  CMidiInstrument* piano = doc.Instrument(0);
+  for (int i = 0; i < 400; ++i)
+    doc.AddNote(doc.AddTrack(part, "T" + std::to_string(i)), 0, 10, 60, piano);
+  CMidiConsole console(&doc.midi());
+  ASSERT_TRUE(console.CreateConsole());
+  const auto& rows = console.GetPanel()->GetRows();
+  ASSERT_GE(rows.size(), 400u);
+  auto made = [&] {
+    return std::count_if(rows.begin(), rows.end(),
+                         [](const auto& row) { return row->IsCreated(); });
+  };
+  EXPECT_TRUE(rows.front()->IsCreated());
+  EXPECT_FALSE(rows.back()->IsCreated());
+  const auto inSight = made();
+  EXPECT_LT(inSight, 200) << "rows with controls of " << rows.size();
+
+  console.show();
+  QApplication::processEvents();
+  auto* view = qobject_cast<QScrollArea*>(console.GetPanel()->parentWidget()->parentWidget());
+  ASSERT_TRUE(view);
+  ASSERT_GT(view->verticalScrollBar()->maximum(), 0);
+  view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+  ASSERT_TRUE(rows.back()->IsCreated());
+  EXPECT_LT(made(), 2 * inSight + 2);
+  auto* name = dynamic_cast<QLineEdit*>(rows.back()->GetControl(kColName));
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->text().toStdString(), "T399");
+  if (const char* folder = std::getenv("NV_SCREENSHOT_DIR"))
+    console.grab().save(QString(folder) + "/playback_console_many_tracks.png");
 }
 
 class ConsoleScoreTest : public ScoreTest {
