@@ -289,7 +289,8 @@ TEST_P(NiffRoundTripTable, EveryPartFileKeepsItsBarsAndNotes) {
       // A part without staves has no page to write: its file is refused
       // with a message, not opened as an empty part.
       EXPECT_FALSE(opened) << name << " part " << i + 1;
-      EXPECT_EQ(messages.messages.size(), 1u) << name << " part " << i + 1;
+      ASSERT_EQ(messages.messages.size(), 1u) << name << " part " << i + 1;
+      EXPECT_NE(messages.messages[0].find(file.filename().string()), std::string::npos) << messages.messages[0];
       messages.messages.clear();
       continue;
     }
