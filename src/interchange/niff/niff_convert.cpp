@@ -271,8 +271,10 @@ bool CNiffImport::ConvertNotes(int cursor, int pass) {
       s.voice = voice ? m_reader.TagI16(voice, 0) % 4 : -1;
       // An event stands at its time slice; a stem's own place is its line,
       // beside the heads. Grace events share the main event's slice, so
-      // only their stems tell where they stand.
-      s.stemX = grace ? place.At(m_reader, chunk) : place.x;
+      // only their stems tell where they stand; a grace stem drawn right of
+      // the slice (its head just before the main note's) still stands
+      // before the main event.
+      s.stemX = grace ? std::min(place.At(m_reader, chunk), place.x - 1) : place.x;
     } else if (id == FourCC("note")) {
       if (s.skip) continue;
       const uint32_t pitch = kNoteBase + uint32_t(int32_t(m_reader.I8(chunk, 1)));

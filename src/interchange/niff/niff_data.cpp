@@ -20,7 +20,6 @@
 #include "notation/gliss_chunk_data.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/jump_chunk.h"
-#include "notation/text_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/long_chunk_end.h"
@@ -29,10 +28,12 @@
 #include "notation/simple_measure_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/tempo_mark_chunk.h"
+#include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/trill_chunk.h"
 #include "notation/tuplet_chunk_data.h"
+#include "notation/ve_base_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "render/page_breaking.h"
 #include "render/score_page_layout.h"
@@ -79,6 +80,8 @@ constexpr TBarlineForm kBarlineForms[] = {
 
 // Repeat-sign codes of the jump symbols, by jump kind.
 constexpr int kJumpSigns[] = {0, 20, 21, 12, 13, 17, 1, 16, 2, 19, 7, 11, 15, 0};
+// The jump kind whose sign repeats the bar before.
+constexpr int kRepeatLastJump = 10;
 // Dynamic codes by dynamic kind.
 constexpr int kDynamicCodes[] = {0, 17, 19, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 1, 10, 20};
 constexpr const char* kTempoWords[] = {"Lento",   "Largo",      "Adagio",      "Andante", "Allegro",
@@ -110,6 +113,15 @@ struct TLineRect {
   int64_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// Readers take barlines closer together than a staff space for one, so a
+// bar laid out narrower than that (an empty bar, a stored width of next to
+// nothing) takes two staff spaces of the line's first staff in the file.
+int64_t FileBarWidth(const CSystemLineLayout& line, const CMeasure& measure) {
+  const CStaffLineLayout* first = line.GetFirstStaffLine();
+  const int64_t least = first ? first->GetStaffHeight() / 2 : 0;
+  return std::max<int64_t>(measure.GetBarWidth(), least);
+}
+
 // Where the staff line's five lines stand on the page, in layout units, as
 // the page is drawn: from the page's left margin and the line's indent, over
 // the width of the line's bars.
@@ -121,7 +133,7 @@ TLineRect StaffLineRect(const CSystemLineLayout& line, const CStaffLineLayout& s
   // stored widths): the measures' x positions stay inside the staff.
   int64_t width = 0;
   for (const CMeasure* measure : staffLine.GetMeasures())
-    if (measure) width += measure->GetBarWidth();
+    if (measure) width += FileBarWidth(line, *measure);
   rect.right = rect.left + (width > 0 ? width : line.GetBarsWidth());
   rect.top = line.GetStaffLineTop(&staffLine);
   rect.bottom = rect.top + staffLine.GetStaffHeight();
@@ -292,13 +304,14 @@ chunk* CEMF_FIN::WriteClef(const CClefChunk& clef, bool small) {
   return chunk;
 }
 
-void CEMF_FIN::WriteKeySignature(const CKeySignatureChunk& key) {
-  const int count = key.GetCount();
+chunk* CEMF_FIN::WriteKeySignature(const CKeySignatureChunk* key) {
+  const int count = key ? key->GetCount() : 0;
   auto* chunk = Make<chk_KeySgn>();
-  chunk->SetShape(count <= 0 ? 0 : key.GetKind() == 0x20 ? count + 7 : count);
+  chunk->SetShape(count <= 0 ? 0 : key->GetKind() == 0x20 ? count + 7 : count);
+  return chunk;
 }
 
-void CEMF_FIN::WriteTimeSignature(const CTimeSignatureChunk& time) {
+chunk* CEMF_FIN::WriteTimeSignature(const CTimeSignatureChunk& time) {
   const int top = time.GetNumerator();
   const int bottom = time.GetStoredDenominator();
   m_clock->SetTimeSignature(top, bottom);
@@ -310,6 +323,7 @@ void CEMF_FIN::WriteTimeSignature(const CTimeSignatureChunk& time) {
     chunk->SetTop(top == 4 ? -1 : -2);  // common time, cut time
     chunk->SetBottom(255);
   }
+  return chunk;
 }
 
 void CEMF_FIN::WriteMultiMeasureRest(int32_t bars) {
@@ -320,6 +334,15 @@ void CEMF_FIN::WriteMultiMeasureRest(int32_t bars) {
   TRational length = m_clock->TimeSignature().Scaled(uint64_t(bars));
   rest->SetDuration(length.Numerator(), length.Denominator());
   Tag<tag_MultiMeasure>(rest)->SetValue(bars);
+}
+
+void CEMF_FIN::WriteMeasureRepeat(int64_t barWidth) {
+  // The sign a jump of the repeat-last kind is written with, in the middle
+  // of the bar.
+  auto* sign = Make<chk_RepeatSign>();
+  sign->SetGraphical(FromTable(kJumpSigns, kRepeatLastJump));
+  sign->SetLogical(6);
+  AddAbsPlace(sign, Dots(barWidth / 2), Dots(-m_staffHeight));
 }
 
 void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
@@ -349,14 +372,17 @@ void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
     if (writeClef) AddAbsPlace(WriteClef(*clef, false), 0, 0);
     const CKeySignatureChunk* key = measure->GetKeySignature();
     // Readers expect a key after every clef: the key in effect, so that a
-    // reader taking it as a key change keeps the key.
-    if (key && (i == 0 || key->IsFirstHolder(measure) || writeClef))
-      WriteKeySignature(*key);
-    else if (writeClef)
-      Make<chk_KeySgn>()->SetShape(0);
+    // reader taking it as a key change keeps the key. Signatures stand at
+    // the measure start: one placed by default width would fall into the
+    // next bar when this one is narrow.
+    if ((key && (i == 0 || key->IsFirstHolder(measure))) || writeClef)
+      AddAbsPlace(WriteKeySignature(key), 0, Dots(-m_staffHeight));
     if (const CTimeSignatureChunk* time = bar ? bar->GetTimeSignature() : nullptr)
-      if (time->GetFirstHolder() == bar) WriteTimeSignature(*time);
+      if (time->GetFirstHolder() == bar)
+        AddAbsPlace(WriteTimeSignature(*time), 0, Dots(-m_staffHeight));
+    const int64_t width = FileBarWidth(*staffLine.GetLine(), *measure);
     if (bar && bar->GetMeasureCount() > 1) WriteMultiMeasureRest(bar->GetMeasureCount());
+    if (measure->IsRepeatLast()) WriteMeasureRepeat(width);
     const std::vector<CMeasureChunk*>& chunks = measure->GetChunks();
     // Slur and trill starts at an event's position go with that event's
     // stem, wherever the measure lists them.
@@ -377,17 +403,14 @@ void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
         // time slice.
         AddAbsPlace(WriteClef(*static_cast<const CClefChunk*>(chunk), true),
                     Dots(m_measureX + chunk->GetX() - m_referenceX), 0);
-        if (key)
-          WriteKeySignature(*key);
-        else
-          Make<chk_KeySgn>()->SetShape(0);
+        WriteKeySignature(key);
       }
       else if (chunk->GetTag() == tags::kVerticalEvent)
         WriteEvent(*measure, *static_cast<const CVerticalEventChunk*>(chunk));
       else
         WriteMeasureSymbol(*chunk);
     }
-    x += measure->GetBarWidth();
+    x += width;
     WriteBarline(measure->GetBarline(false), x, false);
     previous = measure;
   }
@@ -498,7 +521,12 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
     head->SetStaffStep(int8_t(note->GetPitch() & 0xFF));
     head->SetDuration(noteValue.Numerator(), noteValue.Denominator());
     uint32_t anchor = 0;
-    if (const uint8_t accidental = note->GetAccidental()) {
+    // Codes that name no accidental (flag bits alone, kinds the program
+    // does not know) write none: a natural in their place would alter the
+    // notes after it in the measure.
+    int32_t alteration = 0;
+    if (const uint8_t accidental = note->GetAccidental();
+        accidentals::AlterationOfCode(accidental, alteration)) {
       Make<chk_Accidental>()->SetShape(AccidentalShape(accidental));
       anchor = FourCC("acdl");
       if (accidental & 0x04) {

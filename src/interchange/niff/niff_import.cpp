@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "history/operation_manager.h"
 #include "interchange/niff/niff_chunk.h"
@@ -16,6 +17,7 @@
 #include "notation/barline_chunk.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
+#include "platform/string_table.h"
 
 namespace {
 
@@ -53,6 +55,8 @@ bool CNiffImport::Refuse(int code) {
   if (code == TNiffReadResult::kLimits) {
     m_result.messageId = IDS_NIFF_LIMITS;
     m_result.icon = MB_ICONINFORMATION;
+    // Of several part files, the one that was refused.
+    m_result.text = nv::FormatPercentArgs(nv::LoadResString(IDS_NIFF_FILE_NAMED), {m_path});
   } else if (code == TNiffReadResult::kNoGraphics) {
     m_result.messageId = IDS_NIFF_NO_GRAPHICS;
     m_result.icon = MB_ICONINFORMATION;
@@ -133,18 +137,24 @@ bool CNiffImport::Run(COperationManager& manager) {
 
   m_builder->ResetSystems();
   bool converted = true;
+  int stoppedPage = 0, stoppedSystem = 0;
   for (int page = 0; page < m_reader.GetPageCount() && converted; ++page) {
     m_reader.SeekPage(cursor, page);
     for (int system = 0; system < m_reader.GetSystemCount(page) && converted; ++system) {
       m_reader.SeekSystem(cursor, system);
       m_builder->NextSystem();
       converted = ConvertSystem(cursor);
+      stoppedPage = page;
+      stoppedSystem = system;
     }
   }
-  if (converted)
+  if (converted) {
     ResolveTies();
-  else
+  } else {
     m_stoppedEarly = true;
+    m_result.text = nv::FormatPercentArgs(nv::LoadResString(IDS_NIFF_LEFT_OUT),
+                                          {std::to_string(stoppedSystem + 1), std::to_string(stoppedPage + 1)});
+  }
   m_reader.CloseCursor(cursor);
   m_builder->Finish();
   return true;

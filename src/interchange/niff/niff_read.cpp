@@ -54,7 +54,8 @@ int32_t RoundHalfUp(double x) { return int32_t(std::floor(x + 0.5)); }
 
 std::string TNiffReadResult::Message() const {
   if (messageId == 0) return text;
-  return nv::FormatPercentArgs(nv::LoadResString(messageId), args);
+  const std::string message = nv::FormatPercentArgs(nv::LoadResString(messageId), args);
+  return text.empty() ? message : message + "\n" + text;
 }
 
 // ---- loading ----

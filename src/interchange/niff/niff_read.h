@@ -31,7 +31,10 @@ struct TNiffReadResult {
   uint32_t messageId = 0;  // string id; 0 when `text` says it all
   unsigned icon = 0;       // MB_ICON* of the message box, 0 for none
   std::vector<std::string> args;  // %1 the path, %2 the version text
-  std::string text;               // kFileError: the sentence for the user
+  // kFileError: the sentence for the user; with a message id, a sentence
+  // added to the message (the file a message does not name, what an import
+  // that stopped early left out).
+  std::string text;
   bool Ok() const { return code == kOk; }
   // The message as the user reads it.
   std::string Message() const;

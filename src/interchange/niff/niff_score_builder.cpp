@@ -48,6 +48,9 @@ void CNiffScoreBuilder::NewSystemBar() {
     bar = m_bars.InsertSystem(m_manager.NewObjectId(), m_manager.NewObjectId(), m_bars.GetSystemCount(), false);
   }
   if (!bar) return;
+  // The system's staves give the bar its width; a default width wider than
+  // they are would leave an empty bar after the system's last barline.
+  bar->SetWidth(0);
   for (int slot = 0; slot < m_bars.GetStaffCount(); ++slot) {
     CMeasure* measure = bar->GetMeasure(slot);
     if (!measure) {

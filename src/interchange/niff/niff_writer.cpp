@@ -91,23 +91,31 @@ void CEMF_FIN::BuildSetup(bool wholeScore) {
   if (!parts) throw TBuildFailure{Failure::kNoMemory};
   m_strings = Make<chk_StringTbl>();
   const CInstrumentTemplates& instruments = m_score.GetInstrumentTable();
-  for (int i = 0; i < instruments.GetCount(); ++i) {
-    const TInstrumentTemplate& instrument = instruments.GetTemplate(i);
-    int64_t name = AddString(wholeScore ? std::string() : instrument.Name());
-    int64_t abbreviation = AddString(wholeScore ? std::string() : instrument.Abbreviation());
+  auto describe = [&](int id, const std::string& instrumentName,
+                      const std::string& instrumentAbbreviation, int transposition) {
+    int64_t name = AddString(wholeScore ? std::string() : instrumentName);
+    int64_t abbreviation = AddString(wholeScore ? std::string() : instrumentAbbreviation);
     chunk* description = MakeVariant<chk_PartDescr, chk_lPartDescr>(parts, [&](auto& part) {
-      part.SetPartId(instrument.index);
+      part.SetPartId(id);
       part.SetName(name);
       part.SetAbbreviation(abbreviation);
       part.SetStaves(1);
       part.SetMidiChannel(-1);
       part.SetMidiCable(-1);
-      part.SetTransposition(instrument.transposition);
+      part.SetTransposition(transposition);
     });
     if (!wholeScore)
       for (int verse = 0; verse < 4; ++verse)
         Tag<tag_LyricVOff>(description)->SetVerseOffset(verse + 1, kLyricVerseOffsets[verse]);
+  };
+  for (int i = 0; i < instruments.GetCount(); ++i) {
+    const TInstrumentTemplate& instrument = instruments.GetTemplate(i);
+    describe(instrument.index, instrument.Name(), instrument.Abbreviation(),
+             instrument.transposition);
   }
+  // Readers refuse a file without a part description; scores of older
+  // versions may have no instrument table.
+  if (instruments.GetCount() == 0) describe(0, std::string(), std::string(), 0);
 
   finlist* fonts = m_root->NewFontsList();
   if (!fonts) throw TBuildFailure{Failure::kNoMemory};

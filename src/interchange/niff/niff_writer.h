@@ -65,9 +65,12 @@ class CEMF_FIN {
   void WriteBarline(const CBarlineChunk* barline, int64_t x, bool opening);
   void WriteTimeSlice(int kind, const TRational& start, int64_t x);
   chunk* WriteClef(const CClefChunk& clef, bool small);
-  void WriteKeySignature(const CKeySignatureChunk& key);
-  void WriteTimeSignature(const CTimeSignatureChunk& time);
+  // The key in effect, or no key (code 0) without one.
+  chunk* WriteKeySignature(const CKeySignatureChunk* key);
+  chunk* WriteTimeSignature(const CTimeSignatureChunk& time);
   void WriteMultiMeasureRest(int32_t bars);
+  // The sign of a measure that repeats the one before it.
+  void WriteMeasureRepeat(int64_t barWidth);
   void WriteEvent(const CMeasure& measure, const CVerticalEventChunk& event);
   void OpenGraceGroup(const CMeasure& measure, const CVerticalEventChunk& event);
   void WriteStem(const CDurationChunk& stem);

@@ -263,7 +263,11 @@ TEST_P(NiffGoldenTest, ExportMatchesTheStoredFiles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, NiffGoldenTest, ::testing::Values("render/grand-staff", "render/signatures", "musicxml/notes", "musicxml/measures", "musicxml/directions", "niff/every-symbol", "niff/three-parts"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, NiffGoldenTest,
+                         ::testing::Values("render/grand-staff", "render/signatures",
+                                           "musicxml/notes", "musicxml/measures",
+                                           "musicxml/directions", "niff/every-symbol",
+                                           "niff/three-parts", "niff/rests-and-repeats"));
 
 class NiffSaveTest : public ::testing::Test {
  protected:

@@ -169,13 +169,60 @@ void BuildThreeParts(TBuilt& f) {
   f.Time();
 }
 
+// Two parts of five bars in 3/4, then common time from bar 3. The violin
+// rests four bars in bar 2 and repeats its bar 3 in bar 4; the piano plays
+// in every bar on both staves, a staccato among its notes.
+void BuildRestsAndRepeats(TBuilt& f) {
+  nv::test::AddPart(f.Score(), 1, 5);
+  nv::test::AddPart(f.Score(), 2, 5);
+  f.Score().GetParts()[0]->SetName("Violin");
+  f.Score().GetParts()[1]->SetName("Piano");
+  nv::test::AddClef(*f.M(0, 0, 0), 0, CClefChunk::kTreble);
+  nv::test::AddClef(*f.M(0, 0, 1), 0, CClefChunk::kTreble);
+  nv::test::AddClef(*f.M(0, 1, 1), 0, CClefChunk::kBass);
+  for (int bar = 0; bar < 5; ++bar) f.M(bar, 1, 1)->SetShown(true);
+  for (int part = 0; part < 2; ++part) {
+    f.Bar(0, part)->ChangeTimeSignature(f.direct, 3, 4);
+    f.Bar(2, part)->ChangeTimeSignature(f.direct, 4, 0);
+    f.Bar(4, part)->GetBarline(false)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kFinal);
+  }
+
+  for (int beat = 0; beat < 3; ++beat)
+    AddChord(f.direct, *f.M(0), 0x0800 + beat * 0x2800, 0, 4, {{2 + beat}});
+  f.Bar(1)->SetMeasureCount(4);
+  AddChord(f.direct, *f.M(2), 0x0800, 0, 3, {{4}});
+  AddChord(f.direct, *f.M(2), 0x4400, 0, 4, {{3}});
+  AddChord(f.direct, *f.M(2), 0x6000, 0, 4, {{2, 0x80}});
+  f.M(3)->SetRepeatLast(true);
+  AddChord(f.direct, *f.M(4), 0x0800, 0, 2, {{4}});
+
+  for (int bar = 0; bar < 5; ++bar) {
+    const int beats = bar < 2 ? 3 : 4;
+    for (int beat = 0; beat < beats; ++beat) {
+      const MeasurePos at = MeasurePos(0x0800 + beat * (0x7000 / beats));
+      CStemChunk* upper =
+          AddChord(f.direct, *f.M(bar, 0, 1), at, 0, 4, {{bar + beat}, {bar + beat + 2}});
+      if (bar == 1 && beat == 0) {
+        TStemArticulations marks = upper->GetArticulations();
+        marks[TStemArticulations::kStaccato] = 1;
+        upper->SetArticulations(marks);
+      }
+    }
+    AddChord(f.direct, *f.M(bar, 1, 1), 0x0800, 0, bar < 2 ? 3 : 2, {{bar}})
+        ->SetDots(bar < 2 ? 1 : 0);
+  }
+  f.Time();
+}
+
 TEST(NiffFixtureScores, StoredScoresAreTheBuiltOnes) {
   struct Fixture {
     const char* name;
     void (*build)(TBuilt&);
   };
   const bool update = std::getenv("NV_UPDATE_GOLDEN_NIFF") != nullptr;
-  for (const Fixture& fixture : {Fixture{"every-symbol", BuildEverySymbol}, Fixture{"three-parts", BuildThreeParts}}) {
+  for (const Fixture& fixture :
+       {Fixture{"every-symbol", BuildEverySymbol}, Fixture{"three-parts", BuildThreeParts},
+        Fixture{"rests-and-repeats", BuildRestsAndRepeats}}) {
     TBuilt built;
     fixture.build(built);
     const nv::test::Bytes bytes = nv::test::SaveBytes(built.Score());

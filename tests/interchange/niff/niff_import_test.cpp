@@ -204,6 +204,7 @@ TEST(NiffImport, LimitsAreRefused) {
     TImported imported(MakeFile(c.plan, [](TNiffFile& f, int, int) { f.Slice(1, 0); }));
     EXPECT_FALSE(imported.added) << c.name;
     EXPECT_EQ(imported.result.messageId, 57368u) << c.name;
+    EXPECT_NE(imported.result.Message().find("The file is \"test.nif\"."), std::string::npos) << c.name;
     EXPECT_EQ(imported.doc.GetScore()->GetPartCount(), 0) << c.name;
   }
 }
@@ -475,6 +476,8 @@ TEST(NiffImport, TimeSliceWithoutPlacementStopsTheConversion) {
   EXPECT_TRUE(imported.added) << "the part keeps what was built";
   EXPECT_TRUE(imported.stoppedEarly);
   EXPECT_EQ(imported.result.messageId, 57364u);
+  EXPECT_NE(imported.result.Message().find("ends before system 2 of page 1"), std::string::npos)
+      << imported.result.Message();
   EXPECT_EQ(imported.Events(0).size(), 1u);
 }
 
