@@ -70,6 +70,10 @@ class COpMeasureChunkSimplePosPitch : public TValueAtom<COpMeasureChunkSimplePos
 // paths.
 class COpMeasureChunkChangeMeasure : public CScoreAtomOperation {
  public:
+  // The second object may stand in another bar.
+  bool ReachesPastItsBar() const override {
+    return CScoreAtomOperation::ReachesPastItsBar() || m_destinationIds[1] != m_targetIds[1];
+  }
   COpMeasureChunkChangeMeasure(CMeasureChunk* chunk, CMeasure* destination);
   COpMeasureChunkChangeMeasure(CScore* score, const IdPath& ids, const IdPath& destination);
   bool Execute() override;
