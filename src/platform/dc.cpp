@@ -11,25 +11,12 @@
 #include <optional>
 
 #include "platform/codepage.h"
+#include "platform/font_faces.h"
 #include "platform/music_font.h"
 
 namespace {
 
 QColor DcColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
-// The metric-compatible faces installed in place of the faces that scores
-// and settings name.
-std::string ResolvedFace(const std::string& face) {
-  static const std::pair<const char*, const char*> kFaces[] = {
-      {"Times New Roman", "Liberation Serif"},
-      {"Arial", "Liberation Sans"},
-      {"Courier New", "Liberation Mono"},
-  };
-  for (const auto& [asked, installed] : kFaces)
-    if (QString::fromLatin1(asked).compare(QString::fromStdString(face), Qt::CaseInsensitive) == 0)
-      return installed;
-  return face;
-}
 
 bool HasFontSystem() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
 
@@ -192,7 +179,7 @@ struct CDC::Impl {
   const QFont& QtFont(const LOGFONTA& f) const {
     auto found = fonts.find(f.ToRaw());
     if (found != fonts.end()) return found->second;
-    QFont font(QString::fromStdString(nv::Cp1252ToUtf8(ResolvedFace(f.FaceName()))));
+    QFont font(QString::fromStdString(nv::Cp1252ToUtf8(nv::InstalledFaceFor(f.FaceName()))));
     if (f.lfWeight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(f.lfWeight, 1, 1000)));
     font.setItalic(f.lfItalic != 0);
     font.setUnderline(f.lfUnderline != 0);
