@@ -427,6 +427,16 @@ bool CDC::TextOut(int x, int y, const std::string& text) {
   const QFontMetricsF metrics(font);
   const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   const double width = metrics.horizontalAdvance(s);
+  // An escapement (tenths of a degree, counter-clockwise) turns the line of
+  // text about the reference point; the alignment holds along the turned
+  // line, as on the vertical ruler, whose labels read upwards.
+  const bool turned = f.lfEscapement != 0;
+  if (turned) {
+    p.save();
+    p.translate(x, y);
+    p.rotate(-f.lfEscapement / 10.0);
+    x = y = 0;
+  }
   const QPointF origin = impl_->AlignedOrigin(x, y, width, metrics.ascent(), metrics.descent());
   if (impl_->state.bkMode == OPAQUE)
     p.fillRect(QRectF(origin.x(), origin.y() - metrics.ascent(), width, metrics.height()),
@@ -435,6 +445,7 @@ bool CDC::TextOut(int x, int y, const std::string& text) {
   p.setPen(DcColor(impl_->state.textColor));
   p.setRenderHint(QPainter::TextAntialiasing, true);
   p.drawText(origin, s);
+  if (turned) p.restore();
   return true;
 }
 
