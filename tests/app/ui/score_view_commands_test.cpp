@@ -553,6 +553,9 @@ TEST_F(ScoreViewCommandsTest, ClosingThePreviewGivesBackTheScoreWindowsBars) {
   }
   main->CloseWindowsOf(document);
   AfxSetMainWnd(nullptr);
+  // The page setup gave up a recognised layout, so closing the preview
+  // showed the Scan View window; it is put away for the tests after.
+  CZoomWnd::Get().hide();
 }
 
 // The main window shows the score window's menus while a score window is
