@@ -344,6 +344,11 @@ CMidiTrackEvent* InsertNewMidiEvent(CMidiTrack& track, CMidiTrackEvent* caret, u
   return made;
 }
 
+bool IsScoreLinkedRow(CMidiTrackEvent& event) {
+  const CMidi* midi = event.GetMidi();
+  return NoteOfRow(&event) && midi && midi->GetScore();
+}
+
 bool ApplyMidiEventEdits(CMidiTrackEvent& event,
                          const std::vector<std::unique_ptr<CMidiParam>>& params,
                          const std::vector<IMidiParamEditor*>& editors) {
@@ -352,7 +357,7 @@ bool ApplyMidiEventEdits(CMidiTrackEvent& event,
   COperationManager* recorder = midi ? midi->GetOperationRecorder() : nullptr;
   if (!document || !recorder) return false;
   CMidiNote* note = NoteOfRow(&event);
-  const bool scoreLinked = note && midi->GetScore();
+  const bool scoreLinked = IsScoreLinkedRow(event);
   // A score-linked note changes outside the history: the step that counts
   // is the write-back into the score, which brings the notes along.
   std::unique_ptr<COperationManager> privateManager;
@@ -386,8 +391,6 @@ bool ApplyMidiEventEdits(CMidiTrackEvent& event,
         midi->UpdateInstrumentList();
         return false;
       }
-      midi->RelayoutScore();
-      midi->RelayoutScore();
     }
     recorder->End();
   }

@@ -120,6 +120,10 @@ std::vector<CMidiMeasure*> RowEventMeasures(CMidiTrackEvent* event);
 CMidiTrackEvent* InsertNewMidiEvent(CMidiTrack& track, CMidiTrackEvent* caret, uint32_t kind,
                                     int32_t subType);
 
+// A note of a model with a score: an edit of it is written back into the
+// score (ApplyMidiEventEdits), never applied to the note alone.
+bool IsScoreLinkedRow(CMidiTrackEvent& event);
+
 // The edited values of one event applied (each param read from its editor
 // first, where it has one). A note of a model with a score is changed
 // outside the history, then written back into the score as one step "Move

@@ -399,10 +399,7 @@ bool WriteClipboardChangesToScore(const CMidiClipboard& clipboard, const TViewEd
                                  : edit.part->GetScorePart() != nullptr;
   std::vector<CMidiMeasure*> measures = clipboard.GetChangedMeasures();
   if (!scored || measures.empty()) return true;
-  if (!WriteMidiMeasuresToScore(*edit.manager, measures)) return false;
-  edit.part->RelayoutScorePart();
-  edit.part->RelayoutScorePart();
-  return true;
+  return WriteMidiMeasuresToScore(*edit.manager, measures);
 }
 
 bool RunClipboardEdit(CMidiClipboard* clipboard, const std::optional<TViewEdit>& edit,

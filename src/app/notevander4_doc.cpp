@@ -651,6 +651,15 @@ void CNotevander4Doc::NotifyMidiViews(IDocumentView* sender, int code, CHint* hi
   CNotevander4App::CurrentShell().NotifyMidiConsole(*this, code, hint);
 }
 
+void CNotevander4Doc::RefreshScoreViews() {
+  // Hint 0 asks a score view to arrange and draw its pages again; the MIDI
+  // views keep to their own updates.
+  constexpr int kRefreshHint = 0;
+  const std::vector<IDocumentView*> views = GetViews();
+  for (IDocumentView* view : views)
+    if (!dynamic_cast<IMidiDocumentView*>(view)) view->OnUpdate(nullptr, kRefreshHint, nullptr);
+}
+
 void CNotevander4Doc::OnViewTimer(int timerId) {
   if (timerId == kAutosaveTimerId) m_autosave.OnMinuteTick();
 }

@@ -252,6 +252,7 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   // the score twins of the notes played (code 1).
   void UpdatePlayViews(int code, CHint* hint) override;
   bool HasMidiRecordTarget() const override { return m_pArmedView != nullptr; }
+  void RefreshScoreViews() override;
 
   // Takes ownership; the previous score is deleted.
   void SetScore(std::unique_ptr<CScore> score);

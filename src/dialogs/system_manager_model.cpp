@@ -252,6 +252,9 @@ void CSystemManagerModel::CommitAbbreviation(int record, const std::string& text
 void CSystemManagerModel::CommitName(int record, const std::string& typed,
                                      const std::vector<std::string>& items) {
   const std::string text = SmTrimmed(typed);
+  // The first item is the command that adds a part, never a name: a staff
+  // left with it keeps its own.
+  if (SamePartName(text, nv::LoadResString(kSmAddNewPartId))) return;
   const bool listed = std::any_of(items.begin(), items.end(),
                                   [&](const std::string& item) { return SamePartName(item, text); });
   if (!listed || !m_partList.ChooseName(record, text, m_editor.GetScore().GetInstrumentTable()))

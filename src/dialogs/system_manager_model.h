@@ -120,7 +120,8 @@ class CSystemManagerModel {
   void CommitVoice(int record, int voice, int32_t program);
   void CommitAbbreviation(int record, const std::string& text);
   // items: the name editor's list; a text that is one of them (in any
-  // case) is chosen from the records or the templates.
+  // case) is chosen from the records or the templates. The text of the
+  // "Add New Part..." item changes nothing.
   void CommitName(int record, const std::string& text, const std::vector<std::string>& items);
   // The name editor's list: "Add New Part...", first occurrences of the
   // records' names, then the template names.

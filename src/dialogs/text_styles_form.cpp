@@ -58,9 +58,14 @@ std::vector<int> CTextStylesForm::ListOrder() const {
   std::vector<int> order(static_cast<size_t>(m_working.GetSize()));
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-    return Folded(m_working.GetAt(a).Name()) < Folded(m_working.GetAt(b).Name());
+    return Folded(ListName(m_working.GetAt(a).Name())) < Folded(ListName(m_working.GetAt(b).Name()));
   });
   return order;
+}
+
+std::string CTextStylesForm::ListName(const std::string& name) {
+  const size_t first = name.find_first_not_of(' ');
+  return first == std::string::npos ? name : name.substr(first);
 }
 
 bool CTextStylesForm::DeleteStyle(int working) {

@@ -45,9 +45,13 @@ class CTextStylesForm {
   // answers how many.
   int ImportStyles(const std::vector<tagETextStyle>& styles);
 
-  // The working indexes in list order (sorted by name, case-insensitive as
-  // the list box sorts).
+  // The working indexes in list order (sorted by the shown name,
+  // case-insensitive as the list box sorts).
   std::vector<int> ListOrder() const;
+  // A style's name as the lists show it: without the blanks that set the
+  // standard styles' names (" Title") apart in the stored table, so that
+  // every name starts at the list's edge.
+  static std::string ListName(const std::string& name);
   // OK: the styles that came from the target replace their records there;
   // the new ones are appended in working order.
   void WriteBack(CETextStyleMgr& target) const;

@@ -267,7 +267,24 @@ bool CScoreEditContext::TakesMouse(uint32_t modeWord, bool imagePane) {
   return !imagePane || (modeWord & (nv::edit_mode::kHand | nv::edit_mode::kZoom));
 }
 
+namespace {
+// Marks the run of a press or release handler: a click lays its part out
+// once (RefreshPosition).
+class TClickScope {
+ public:
+  explicit TClickScope(bool& inClick) : m_inClick(inClick) { m_inClick = true; }
+  ~TClickScope() { m_inClick = false; }
+  TClickScope(const TClickScope&) = delete;
+  TClickScope& operator=(const TClickScope&) = delete;
+
+ private:
+  bool& m_inClick;
+};
+}  // namespace
+
 bool CScoreEditContext::OnLButtonDown(CPoint device, uint32_t keys) {
+  m_clickLayout.reset();
+  const TClickScope click(m_inClick);
   SetRubberBandVisible(false);
   m_ctrlClick = (keys & kMouseControl) && !IsPreviewActive();
   TScaledPoint at;
@@ -495,6 +512,9 @@ void CScoreEditContext::FinishSpannerDrag() {
 }
 
 void CScoreEditContext::OnLButtonUp() {
+  // Only a plain click keeps the press's layout; a drag lays out anew.
+  if (m_dragState != kNoDrag) m_clickLayout.reset();
+  const TClickScope click(m_inClick);
   EnsurePositionCurrent();
   switch (m_dragState) {
     case kSelectDrag:
@@ -532,6 +552,7 @@ void CScoreEditContext::OnLButtonUp() {
   m_guide.SetEraseSkip(3);
   CloseOpenSteps();
   RefreshPosition();
+  m_clickLayout.reset();
 }
 
 void CScoreEditContext::OnRButtonUp() {

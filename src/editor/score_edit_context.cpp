@@ -6,6 +6,7 @@
 
 #include "editor/palette_set.h"
 #include "editor/score_edit_view.h"
+#include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
 #include "history/properties_owner.h"
@@ -170,8 +171,14 @@ void CScoreEditContext::ForceResolve() {
 }
 
 void CScoreEditContext::RefreshPosition() {
-  if (m_pPart) m_pPart->Relayout();
+  const bool laidOut = m_inClick && m_clickLayout && m_clickLayout->part == m_pPart &&
+                       m_manager.GetDepth() == 0 &&
+                       m_clickLayout->atoms == m_manager.GetExecutedCount() &&
+                       m_clickLayout->counter == m_score.GetChangeCounter();
+  if (m_pPart && !laidOut) m_pPart->Relayout();
   if (m_snapshot != m_score.GetChangeCounter()) ResolveCurrentPosition();
+  if (m_inClick && m_pPart && m_manager.GetDepth() == 0)
+    m_clickLayout = TClickLayout{m_pPart, m_manager.GetExecutedCount(), m_score.GetChangeCounter()};
 }
 
 int CScoreEditContext::GetCurrentPageNumber() const {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,9 @@ class CScoreEditContext : public ILayoutEditContext {
   // True when the position is current, else the resolution's answer.
   bool EnsurePositionCurrent();
   // The current part laid out again, then resolved when the layout moved.
+  // During a click (a press and its release) the part is laid out once:
+  // the layout made stays while no atom has run, no step is open and
+  // nobody has laid the score out since.
   void RefreshPosition();
   void InvalidatePosition() { m_snapshot = 0; }
   CPart* GetCurrentPart() const { return m_pPart; }
@@ -695,6 +699,14 @@ class CScoreEditContext : public ILayoutEditContext {
   int m_staffLineIndex = 0;
   int m_voice = 1;
   int32_t m_snapshot = 0;
+  // What the last layout of the current click was made after.
+  struct TClickLayout {
+    const CPart* part = nullptr;
+    uint64_t atoms = 0;
+    int32_t counter = 0;
+  };
+  std::optional<TClickLayout> m_clickLayout;
+  bool m_inClick = false;
   bool m_lineMarks[2] = {false, false};
   uint8_t m_controllerDisplay = 0;
   bool m_velocityActive = false;

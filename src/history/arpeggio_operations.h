@@ -56,6 +56,10 @@ class COpArpeggioProperty : public TValueAtom<COpArpeggioProperty, uint8_t> {
 // disconnects them; the inverse does the opposite.
 class COpArpeggioConnect : public CScoreAtomOperation {
  public:
+  // The second object may stand in another bar.
+  bool ReachesPastItsBar() const override {
+    return CScoreAtomOperation::ReachesPastItsBar() || m_lowerIds[1] != m_targetIds[1];
+  }
   COpArpeggioConnect(CArpeggioChunk* upper, CArpeggioChunk* lower, bool connect);
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;

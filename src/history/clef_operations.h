@@ -10,6 +10,7 @@ class CMeasure;
 // measure; its inverse is COpClefDel.
 class COpClefIns : public CScoreAtomOperation {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   COpClefIns(CMeasure* measure, MeasurePos position, ObjectId id);
   COpClefIns(CScore* score, const IdPath& ids, MeasurePos position, int rank = -1);
   bool Execute() override;
@@ -24,6 +25,7 @@ class COpClefIns : public CScoreAtomOperation {
 // kind and visibility come back through the atoms recorded before it).
 class COpClefDel : public CScoreAtomOperation {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   explicit COpClefDel(CClefChunk* clef);
   COpClefDel(CScore* score, const IdPath& ids, MeasurePos position);
   bool Execute() override;
@@ -37,6 +39,7 @@ class COpClefDel : public CScoreAtomOperation {
 // The clef kind.
 class COpClefChg : public TValueAtom<COpClefChg, int32_t> {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   COpClefChg(CClefChunk* clef, int32_t kind);
   COpClefChg(const COpClefChg& other, TSwapValues swap) : TValueAtom(other, swap) {}
   bool Set(int32_t kind);

@@ -58,6 +58,10 @@ class COpDurationChunkVoice : public TValueAtom<COpDurationChunkVoice, int32_t> 
 // leaving the chunk in its own slot, when the target slot is taken.
 class COpDurationChunkChangeVe : public CScoreAtomOperation {
  public:
+  // The second object may stand in another bar.
+  bool ReachesPastItsBar() const override {
+    return CScoreAtomOperation::ReachesPastItsBar() || m_eventIds[1] != m_targetIds[1];
+  }
   COpDurationChunkChangeVe(CDurationChunk* chunk, CVerticalEventChunk* target, int32_t voice);
   COpDurationChunkChangeVe(CScore* score, const IdPath& ids, const IdPath& target, int32_t newVoice,
                            int32_t oldVoice);

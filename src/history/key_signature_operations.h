@@ -17,6 +17,7 @@ struct TKeySignatureValues {
 
 class COpKeySignatureChg : public TValueAtom<COpKeySignatureChg, TKeySignatureValues> {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   COpKeySignatureChg(CKeySignatureChunk* signature, int32_t count, uint8_t kind, bool courtesy);
   COpKeySignatureChg(const COpKeySignatureChg& other, TSwapValues swap) : TValueAtom(other, swap) {}
   bool Set(const TKeySignatureValues& values);
@@ -24,6 +25,7 @@ class COpKeySignatureChg : public TValueAtom<COpKeySignatureChg, TKeySignatureVa
 
 class COpHideKeySignature : public TValueAtom<COpHideKeySignature, bool> {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   COpHideKeySignature(CKeySignatureChunk* signature, bool hidden);
   COpHideKeySignature(const COpHideKeySignature& other, TSwapValues swap)
       : TValueAtom(other, swap) {}
@@ -36,6 +38,7 @@ class COpHideKeySignature : public TValueAtom<COpHideKeySignature, bool> {
 // inverse is COpKeySignatureDel.
 class COpKeySignatureIns : public CScoreAtomOperation {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   COpKeySignatureIns(CMeasure* measure, ObjectId id);
   COpKeySignatureIns(CScore* score, const IdPath& ids);
   bool Execute() override;
@@ -46,6 +49,7 @@ class COpKeySignatureIns : public CScoreAtomOperation {
 // signature in effect before its first measure.
 class COpKeySignatureDel : public CScoreAtomOperation {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   explicit COpKeySignatureDel(CKeySignatureChunk* signature);
   COpKeySignatureDel(CScore* score, const IdPath& ids);
   bool Execute() override;

@@ -70,6 +70,10 @@ class COpMeasureChunkSimplePosPitch : public TValueAtom<COpMeasureChunkSimplePos
 // paths.
 class COpMeasureChunkChangeMeasure : public CScoreAtomOperation {
  public:
+  // The second object may stand in another bar.
+  bool ReachesPastItsBar() const override {
+    return CScoreAtomOperation::ReachesPastItsBar() || m_destinationIds[1] != m_targetIds[1];
+  }
   COpMeasureChunkChangeMeasure(CMeasureChunk* chunk, CMeasure* destination);
   // rank: the place among the chunks at its position in the destination
   // (-1: after them).

@@ -17,6 +17,7 @@ bool DeleteMeasureDirect(CMeasure* measure);
 // inverse is COpMeasureDel.
 class COpMeasureCreate : public CScoreAtomOperation {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   COpMeasureCreate(CStaff* staff, CSystem* bar, ObjectId id);
   COpMeasureCreate(CScore* score, const IdPath& ids);
   bool Execute() override;
@@ -31,6 +32,7 @@ class COpMeasureCreate : public CScoreAtomOperation {
 // through the atoms recorded before it).
 class COpMeasureDel : public CScoreAtomOperation {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   explicit COpMeasureDel(CMeasure* measure);
   COpMeasureDel(CScore* score, const IdPath& ids);
   bool Execute() override;

@@ -51,6 +51,10 @@ class COpNoteHeadParam : public TValueAtom<COpNoteHeadParam, int32_t> {
 // inverse exchanges the paths.
 class COpNoteHeadChgStem : public CScoreAtomOperation {
  public:
+  // The second object may stand in another bar.
+  bool ReachesPastItsBar() const override {
+    return CScoreAtomOperation::ReachesPastItsBar() || m_stemIds[1] != m_targetIds[1];
+  }
   COpNoteHeadChgStem(CNoteChunk* note, CStemChunk* target);
   COpNoteHeadChgStem(CScore* score, const IdPath& ids, const IdPath& target);
   bool Execute() override;

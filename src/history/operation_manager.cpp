@@ -29,6 +29,7 @@ bool COperationManager::Add(CAtomOperation* atom) {
   std::unique_ptr<CAtomOperation> owned(atom);
   if (!owned || !m_pOpenStep) return false;
   BindAtom(*owned);
+  ++m_executed;
   if (!owned->Execute()) return false;
   m_pOpenStep->Add(std::move(owned));
   return true;
@@ -39,6 +40,7 @@ bool COperationManager::Apply(CAtomOperation* atom) {
   std::unique_ptr<CAtomOperation> owned(atom);
   if (!owned) return false;
   BindAtom(*owned);
+  ++m_executed;
   return owned->Execute();
 }
 
@@ -57,6 +59,7 @@ void COperationManager::End() {
 void COperationManager::Cancel() {
   if (!m_pOpenStep) return;
   std::unique_ptr<CMultiOperation> step = std::move(m_pOpenStep);
+  ++m_executed;
   if (std::unique_ptr<COperation> inverse = step->Invert()) inverse->Execute();
   m_depth = 0;
 }

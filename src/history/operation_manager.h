@@ -60,6 +60,9 @@ class COperationManager {
   CScore* GetScoreOverride() const { return m_pScoreOverride; }
   void SetScoreOverride(CScore* score) { m_pScoreOverride = score; }
   int GetDepth() const { return m_depth; }
+  // How many atoms this manager has run (executed, folded in, cancelled):
+  // a caller that remembers it knows whether anything ran since.
+  uint64_t GetExecutedCount() const { return m_executed; }
   // The step being built; null when no transaction is open.
   const CMultiOperation* GetOpenStep() const { return m_pOpenStep.get(); }
 
@@ -67,6 +70,7 @@ class COperationManager {
   void BindAtom(CAtomOperation& atom) const;
 
   int m_depth = 0;
+  uint64_t m_executed = 0;
   IScoreDocument* m_pDocument;
   CScore* m_pScoreOverride = nullptr;
   std::unique_ptr<CMultiOperation> m_pOpenStep;

@@ -44,6 +44,10 @@ class CScoreAtomOperation : public CAtomOperation {
   bool IsResolved() const { return m_resolved; }
   // How many levels below the measure the lookup descends (0 to 3).
   int GetDepth() const { return m_depth; }
+  // Whether the change reaches past the bar of the path (or the path names
+  // none): the signs in effect for later bars, the bars and staves
+  // themselves, spanners, settings. Such a change settles the whole score.
+  virtual bool ReachesPastItsBar() const { return m_targetIds[0] == 0 || m_targetIds[1] == 0; }
 
   // Path setters. Each writes ids and pointers into the arrays the caller
   // names (the atom's own or a second path); writing level 0 of the atom's own

@@ -18,6 +18,7 @@ bool DeleteBarDirect(CSystem* bar, bool startSide);
 // taking that barline along.
 class COpSystemIns : public CScoreAtomOperation {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   COpSystemIns(CPart* part, ObjectId barId, ObjectId barlineId, int index, bool before);
   COpSystemIns(CScore* score, ObjectId partId, ObjectId barId, ObjectId barlineId, int index,
                bool before);
@@ -39,6 +40,7 @@ class COpSystemIns : public CScoreAtomOperation {
 // barline that leaves, for the inverse COpSystemIns.
 class COpSystemDel : public CScoreAtomOperation {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   COpSystemDel(CSystem* bar, bool startSide);
   COpSystemDel(CScore* score, ObjectId partId, ObjectId barId, ObjectId barlineId, int index,
                bool startSide);
@@ -75,6 +77,7 @@ class COpSystemResize : public TValueAtom<COpSystemResize, int32_t> {
 // The number of bars the bar stands for as a multi-measure rest.
 class COpSystemSetMultiRest : public TValueAtom<COpSystemSetMultiRest, int32_t> {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   COpSystemSetMultiRest(CSystem* bar, int32_t count);
   COpSystemSetMultiRest(const COpSystemSetMultiRest& other, TSwapValues swap)
       : TValueAtom(other, swap) {}
@@ -85,6 +88,7 @@ class COpSystemSetMultiRest : public TValueAtom<COpSystemSetMultiRest, int32_t> 
 // bar B (one part); a swap undoes itself.
 class COpSwapMeasures : public CScoreAtomOperation {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   COpSwapMeasures(CStaff* staffA, CSystem* barA, CStaff* staffB, CSystem* barB);
   bool Execute() override;
   std::unique_ptr<COperation> Invert() override;

@@ -17,6 +17,7 @@ struct TTimeSignatureValues {
 
 class COpTimeSignatureChg : public TValueAtom<COpTimeSignatureChg, TTimeSignatureValues> {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   COpTimeSignatureChg(CTimeSignatureChunk* signature, int32_t numerator, int32_t denominator,
                       bool courtesy);
   COpTimeSignatureChg(const COpTimeSignatureChg& other, TSwapValues swap)
@@ -26,6 +27,7 @@ class COpTimeSignatureChg : public TValueAtom<COpTimeSignatureChg, TTimeSignatur
 
 class COpHideTimeSignature : public TValueAtom<COpHideTimeSignature, bool> {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   COpHideTimeSignature(CTimeSignatureChunk* signature, bool hidden);
   COpHideTimeSignature(const COpHideTimeSignature& other, TSwapValues swap)
       : TValueAtom(other, swap) {}
@@ -37,6 +39,7 @@ class COpHideTimeSignature : public TValueAtom<COpHideTimeSignature, bool> {
 // COpTimeSignatureDel. Refused at a bar that owns its signature.
 class COpTimeSignatureIns : public CScoreAtomOperation {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   COpTimeSignatureIns(CSystem* bar, ObjectId id);
   COpTimeSignatureIns(CScore* score, const IdPath& ids);
   bool Execute() override;
@@ -48,6 +51,7 @@ class COpTimeSignatureIns : public CScoreAtomOperation {
 // the inverse COpTimeSignatureIns.
 class COpTimeSignatureDel : public CScoreAtomOperation {
  public:
+  bool ReachesPastItsBar() const override { return true; }
   explicit COpTimeSignatureDel(CTimeSignatureChunk* signature);
   COpTimeSignatureDel(CScore* score, const IdPath& ids);
   bool Execute() override;

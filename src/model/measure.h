@@ -285,7 +285,8 @@ class CMeasure : public CScoreObject {
   // The model's step after a change in the measure: the events order their
   // voices (grace events last, from the end), the measures after it follow
   // (and the one before for its grace notes) unless noNeighbours, and the
-  // bar is timed anew.
+  // bar is timed anew. A following measure whose voices keep their order
+  // ends the run: the measures after it see the same neighbour as before.
   void Invalidate(COperationManager& manager, bool graceOnly, bool noNeighbours);
   // From MIDI: a rest of the length (bits 10..2 of 1/512 whole notes: the
   // highest gives the value, the set bits right below it the dots) in the
@@ -478,6 +479,11 @@ class CMeasure : public CScoreObject {
   // The dots of a chunk a time-addressed insertion made, the bar's timing
   // held.
   void GiveInsertedDots(COperationManager& manager, CDurationChunk& chunk, int32_t dots);
+  // The voice order of the events (grace events last, from the end); true
+  // when any voice moved.
+  bool ReorderEventVoices(COperationManager& manager, bool graceOnly);
+  // The bar timed anew and the MIDI twin brought in step.
+  void RetimeAfterInvalidate();
   // The chunks a writer lists, in order.
   std::vector<const CMeasureChunk*> ChunksToWrite(const CVazWriter& writer) const;
   // Whether a clef of this measure stands at the start.

@@ -328,20 +328,43 @@ bool CMeasure::CheckTiming() {
   return false;
 }
 
-void CMeasure::Invalidate(COperationManager& manager, bool graceOnly, bool noNeighbours) {
+bool CMeasure::ReorderEventVoices(COperationManager& manager, bool graceOnly) {
   const std::vector<CVerticalEventChunk*> events = EventsOf(*this);
+  bool moved = false;
   if (!graceOnly)
     for (CVerticalEventChunk* ve : events)
-      if (!ve->IsGrace()) ve->ReorderVoicesWithUndo(manager);
+      if (!ve->IsGrace()) moved |= ve->ReorderVoicesWithUndo(manager);
   for (auto it = events.rbegin(); it != events.rend(); ++it)
-    if ((*it)->IsGrace()) (*it)->ReorderVoicesWithUndo(manager);
-  if (!graceOnly && !noNeighbours) {
-    if (CMeasure* next = GetNextMeasure()) next->Invalidate(manager, false, false);
-    if (CMeasure* previous = GetPrevMeasure()) previous->Invalidate(manager, true, false);
-  }
+    if ((*it)->IsGrace()) moved |= (*it)->ReorderVoicesWithUndo(manager);
+  return moved;
+}
+
+void CMeasure::RetimeAfterInvalidate() {
   if (m_pBar) m_pBar->RecomputeTiming();
   if (GetMidiMeasure())
     if (IMidiServices* midi = GetMidiServices()) midi->FlushMeasureChanges(*this);
+}
+
+void CMeasure::Invalidate(COperationManager& manager, bool graceOnly, bool noNeighbours) {
+  ReorderEventVoices(manager, graceOnly);
+  if (graceOnly || noNeighbours) {
+    RetimeAfterInvalidate();
+    return;
+  }
+  // The voices of the following measures continue those before them: each
+  // measure is ordered anew until one keeps its order, so an edit reaches
+  // as far as it changes something and not to the end of a long staff.
+  // The run is walked as the nesting of one call per measure would: every
+  // measure's neighbours first, from the last of the run back to this one.
+  std::vector<CMeasure*> run{this};
+  for (CMeasure* next = GetNextMeasure(); next; next = next->GetNextMeasure()) {
+    run.push_back(next);
+    if (!next->ReorderEventVoices(manager, false)) break;
+  }
+  for (auto it = run.rbegin(); it != run.rend(); ++it) {
+    if (CMeasure* previous = (*it)->GetPrevMeasure()) previous->Invalidate(manager, true, false);
+    (*it)->RetimeAfterInvalidate();
+  }
 }
 
 CDurationChunk* CMeasure::InsertRestAtTime(COperationManager& manager, double fraction,

@@ -45,6 +45,9 @@ class IScoreDocument {
   // console as NotifyMidiViews, and the score views the played notes
   // (code 1).
   virtual void UpdatePlayViews(int code, CHint* hint) { NotifyMidiViews(code, hint); }
+  // The score was rewritten and laid out again outside the score windows
+  // (the MIDI views' write-back): they draw it anew.
+  virtual void RefreshScoreViews() {}
   // Whether a MIDI track view is armed as the recording target.
   virtual bool HasMidiRecordTarget() const { return false; }
 

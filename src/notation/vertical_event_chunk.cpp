@@ -297,18 +297,25 @@ void CVerticalEventChunk::SetGraceWithUndo(COperationManager& manager, bool grac
   if (grace != m_grace) manager.Apply(new COpVeGrace(this, grace));
 }
 
-void CVerticalEventChunk::ReorderVoicesWithUndo(COperationManager& manager) {
+bool CVerticalEventChunk::ReorderVoicesWithUndo(COperationManager& manager) {
   Permutation order{};
   TVoiceAssignment().Compute(*this, order);
-  if (order != Permutation{0, 1, 2, 3}) manager.Apply(new COpVeReorderVoices(this, order));
+  bool moved = false;
+  if (order != Permutation{0, 1, 2, 3}) {
+    manager.Apply(new COpVeReorderVoices(this, order));
+    moved = true;
+  }
   // A beamed stem outside its beam's voice moves its beam's stems along.
   for (CDurationChunk* voice : m_voices) {
     CStemChunk* stem = AsStem(voice);
     if (!stem || !stem->GetBeam() || stem->GetBeam()->GetVoice() == stem->GetVoice()) continue;
     for (CStemChunk* member : stem->GetBeam()->GetStems())
-      if (member->GetVe() && member->GetVoice() != stem->GetVoice())
+      if (member->GetVe() && member->GetVoice() != stem->GetVoice()) {
         member->SetVoiceWithUndo(manager, stem->GetVoice());
+        moved = true;
+      }
   }
+  return moved;
 }
 
 bool CVerticalEventChunk::DeleteWithUndo(COperationManager& manager) {

@@ -187,7 +187,8 @@ class CVerticalEventChunk : public CVeBaseChunk {
   void SetGraceWithUndo(COperationManager& manager, bool grace);
   // The voice assignment's order, applied as an edit when it differs from
   // the present one; beamed stems then take their beam's slot as voice.
-  void ReorderVoicesWithUndo(COperationManager& manager);
+  // Answers whether any voice moved.
+  bool ReorderVoicesWithUndo(COperationManager& manager);
   // Step "Delete vertical event": the voices, then the event.
   bool DeleteWithUndo(COperationManager& manager) override;
 

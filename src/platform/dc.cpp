@@ -11,25 +11,12 @@
 #include <optional>
 
 #include "platform/codepage.h"
+#include "platform/font_faces.h"
 #include "platform/music_font.h"
 
 namespace {
 
 QColor DcColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
-// The metric-compatible faces installed in place of the faces that scores
-// and settings name.
-std::string ResolvedFace(const std::string& face) {
-  static const std::pair<const char*, const char*> kFaces[] = {
-      {"Times New Roman", "Liberation Serif"},
-      {"Arial", "Liberation Sans"},
-      {"Courier New", "Liberation Mono"},
-  };
-  for (const auto& [asked, installed] : kFaces)
-    if (QString::fromLatin1(asked).compare(QString::fromStdString(face), Qt::CaseInsensitive) == 0)
-      return installed;
-  return face;
-}
 
 bool HasFontSystem() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
 
@@ -192,7 +179,7 @@ struct CDC::Impl {
   const QFont& QtFont(const LOGFONTA& f) const {
     auto found = fonts.find(f.ToRaw());
     if (found != fonts.end()) return found->second;
-    QFont font(QString::fromStdString(nv::Cp1252ToUtf8(ResolvedFace(f.FaceName()))));
+    QFont font(QString::fromStdString(nv::Cp1252ToUtf8(nv::InstalledFaceFor(f.FaceName()))));
     if (f.lfWeight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(f.lfWeight, 1, 1000)));
     font.setItalic(f.lfItalic != 0);
     font.setUnderline(f.lfUnderline != 0);
@@ -440,6 +427,16 @@ bool CDC::TextOut(int x, int y, const std::string& text) {
   const QFontMetricsF metrics(font);
   const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   const double width = metrics.horizontalAdvance(s);
+  // An escapement (tenths of a degree, counter-clockwise) turns the line of
+  // text about the reference point; the alignment holds along the turned
+  // line, as on the vertical ruler, whose labels read upwards.
+  const bool turned = f.lfEscapement != 0;
+  if (turned) {
+    p.save();
+    p.translate(x, y);
+    p.rotate(-f.lfEscapement / 10.0);
+    x = y = 0;
+  }
   const QPointF origin = impl_->AlignedOrigin(x, y, width, metrics.ascent(), metrics.descent());
   if (impl_->state.bkMode == OPAQUE)
     p.fillRect(QRectF(origin.x(), origin.y() - metrics.ascent(), width, metrics.height()),
@@ -448,6 +445,7 @@ bool CDC::TextOut(int x, int y, const std::string& text) {
   p.setPen(DcColor(impl_->state.textColor));
   p.setRenderHint(QPainter::TextAntialiasing, true);
   p.drawText(origin, s);
+  if (turned) p.restore();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "render/text_style_measure.h"
 
 #include "model/score.h"
+#include "model/system.h"
 #include "model/text_style_mgr.h"
 #include "notation/text_chunk.h"
 #include "platform/dc.h"
@@ -16,4 +17,11 @@ void PrepareScoreLayout(CScore& score) {
   // Fonts measure the same without a surface to draw on.
   CDC dc(static_cast<QImage*>(nullptr));
   score.PrepareLayout(CTextStyleMeasure(dc, score.GetTextStyles()));
+}
+
+void PrepareBarsLayout(CScore& score, const std::vector<CSystem*>& bars) {
+  CDC dc(static_cast<QImage*>(nullptr));
+  const CTextStyleMeasure measure(dc, score.GetTextStyles());
+  for (CSystem* bar : bars)
+    if (bar) bar->LayoutTexts(measure);
 }

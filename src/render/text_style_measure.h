@@ -2,11 +2,14 @@
 // Measures text blocks for layout in the fonts of the score's text styles
 // at 100 %, on a device context; and the score's text preparation run with
 // such a measure (before a relayout that must see texts that changed).
+#include <vector>
+
 #include "notation/text_measure.h"
 
 class CDC;
 class CETextStyleMgr;
 class CScore;
+class CSystem;
 
 class CTextStyleMeasure : public ITextMeasure {
  public:
@@ -21,3 +24,5 @@ class CTextStyleMeasure : public ITextMeasure {
 // Every text and syllable of the score measured on a measuring context of
 // its own (fonts measure as the window draws them).
 void PrepareScoreLayout(CScore& score);
+// The same for the texts and syllables of some bars of the score.
+void PrepareBarsLayout(CScore& score, const std::vector<CSystem*>& bars);

@@ -32,12 +32,16 @@
 #include "history/operation_manager.h"
 #include "history/part_operations.h"
 #include "history/score_operations.h"
+#include "history/step_reach.h"
 #include "history/staff_operations.h"
 #include "history/stem_operations.h"
 #include "history/symbol_operations.h"
 #include "history/system_operations.h"
 #include "history/time_signature_operations.h"
 #include "history/undo_history.h"
+#include "model/system.h"
+#include "model/system_manager.h"
+#include "model/vaz_writer.h"
 #include "notation/all8_chunk_data.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/beam_chunk_data.h"
@@ -696,6 +700,20 @@ std::string ClassName(std::type_index type) {
 
 class AtomCatalogue : public testing::TestWithParam<size_t> {};
 
+// Every bar's own bytes, by part and bar id.
+std::map<std::pair<ObjectId, ObjectId>, Bytes> BarBytes(const CScore& score) {
+  std::map<std::pair<ObjectId, ObjectId>, Bytes> bars;
+  for (CPart* part : score.GetParts()) {
+    const CSystemManager& manager = *part->GetSystemManager();
+    for (int i = 0; i < manager.GetSystemCount(); ++i) {
+      CVazWriter writer;
+      manager.GetSystem(i)->Write(writer);
+      bars[{part->GetId(), manager.GetSystem(i)->GetId()}] = writer.Bytes();
+    }
+  }
+  return bars;
+}
+
 TEST_P(AtomCatalogue, DoUndoRedoDirectAndRecreation) {
   const TAtomRow& row = AtomRows()[GetParam()];
   SCOPED_TRACE(row.name);
@@ -704,6 +722,7 @@ TEST_P(AtomCatalogue, DoUndoRedoDirectAndRecreation) {
   nv::test::CTestDocument doc;
   Piece piece(doc);
   const Bytes original = SaveBytes(*piece.score);
+  const std::map<std::pair<ObjectId, ObjectId>, Bytes> barsBefore = BarBytes(*piece.score);
   COperationManager& op = *doc.GetOperationManager();
   op.Begin(1);
   row.edit(piece, op);
@@ -726,6 +745,19 @@ TEST_P(AtomCatalogue, DoUndoRedoDirectAndRecreation) {
   }
   const Bytes edited = SaveBytes(*piece.score);
   EXPECT_NE(edited, original);
+  // Undo and redo settle only the bars a step names when it says it stays
+  // within them: then no other bar may have changed.
+  std::vector<TStepBar> named;
+  ASSERT_NE(doc.GetUndoHistory().GetNextUndoStep(), nullptr);
+  if (CollectStepBars(*doc.GetUndoHistory().GetNextUndoStep(), named)) {
+    EXPECT_FALSE(named.empty());
+    for (const auto& [bar, bytes] : BarBytes(*piece.score)) {
+      const auto before = barsBefore.find(bar);
+      const bool changed = before == barsBefore.end() || before->second != bytes;
+      const bool isNamed = std::find(named.begin(), named.end(), TStepBar{bar.first, bar.second}) != named.end();
+      EXPECT_TRUE(!changed || isNamed) << "bar " << bar.second << " changed outside the step's bars";
+    }
+  }
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   EXPECT_EQ(FirstDifference(SaveBytes(*piece.score), original), "") << "undo";
   ASSERT_TRUE(doc.GetUndoHistory().Redo());

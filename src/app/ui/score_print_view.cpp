@@ -79,7 +79,9 @@ void CNotevander4View::EnterPrintPreview() {
 }
 
 void CNotevander4View::ClosePrintPreview() {
-  if (CMainFrame* main = CMainFrame::Get()) main->SwitchLayout(nv::kLayoutScore, false);
+  // Forced: the bars' layouts keep the preview's against the score windows'
+  // own switches until the preview itself closes.
+  if (CMainFrame* main = CMainFrame::Get()) main->SwitchLayout(nv::kLayoutScore, true);
   std::unique_ptr<nv::print::TPrintPreviewState> state = std::move(m_printPreview);
   CScore* score = GetScore();
   if (!state || !score) return;

@@ -35,6 +35,7 @@
 #include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/program_options.h"
+#include "history/step_reach.h"
 #include "history/undo_history.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_player.h"
@@ -42,6 +43,7 @@
 #include "model/part.h"
 #include "model/score.h"
 #include "model/staff.h"
+#include "model/system.h"
 #include "notation/edit_mode_bits.h"
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
@@ -118,6 +120,42 @@ class CPainterOverlayCanvas : public IOverlayCanvas {
   QPainter& m_painter;
   CPoint m_scroll;
 };
+
+// A step undone or redone gives the score back its objects; what derives
+// from them (text sizes, the layout, the times and the MIDI made from
+// them) is made again: for the bars the step changed and their neighbours,
+// whose voices, ties and grace notes reach across the barlines, or for the
+// whole score when the step reaches further (null bars) or names a bar
+// that is gone.
+void SettleAfterStep(CScore& score, const std::vector<TStepBar>* bars) {
+  std::vector<CSystem*> settled;
+  std::vector<CPart*> parts;
+  for (const TStepBar& ref : bars ? *bars : std::vector<TStepBar>{}) {
+    CPart* part = score.FindPartById(ref.part);
+    CSystem* bar = part ? part->FindSystemById(ref.bar) : nullptr;
+    if (!bar) {
+      bars = nullptr;
+      break;
+    }
+    if (std::find(parts.begin(), parts.end(), part) == parts.end()) parts.push_back(part);
+    for (CSystem* each : {bar->GetPrevSystem(), bar, bar->GetNextSystem()})
+      if (each && std::find(settled.begin(), settled.end(), each) == settled.end())
+        settled.push_back(each);
+  }
+  if (!bars) {
+    PrepareScoreLayout(score);
+    score.RelayoutParts(nullptr);
+    score.RelayoutParts(nullptr);
+    score.RecomputeAllTimings();
+    return;
+  }
+  PrepareBarsLayout(score, settled);
+  for (CPart* part : parts) {
+    score.RelayoutParts(part);
+    score.RelayoutParts(part);
+  }
+  for (CSystem* bar : settled) bar->RecomputeTiming();
+}
 
 }  // namespace
 
@@ -719,14 +757,14 @@ bool CNotevander4View::OnCommand(uint32_t command) {
   switch (command) {
     case kUndoCommand:
     case kRedoCommand: {
+      // What the step reaches is read before it runs.
+      const COperation* step =
+          command == kUndoCommand ? history.GetNextUndoStep() : history.GetNextRedoStep();
+      std::vector<TStepBar> bars;
+      const bool withinBars = step && CollectStepBars(*step, bars);
       const bool done = command == kUndoCommand ? history.Undo() : history.Redo();
       if (done) {
-        if (CScore* score = GetScore()) {
-          PrepareScoreLayout(*score);
-          score->RelayoutParts(nullptr);
-          score->RelayoutParts(nullptr);
-          score->RecomputeAllTimings();
-        }
+        if (CScore* score = GetScore()) SettleAfterStep(*score, withinBars ? &bars : nullptr);
         m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
       }
       return true;

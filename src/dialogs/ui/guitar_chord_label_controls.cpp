@@ -11,8 +11,9 @@
 namespace guch_label {
 namespace {
 
-constexpr std::array<const char*, 7> kLabelRootItems = {"C",          "  D",          "    E",           "      F",
-                                                        "        G", "          A", "            B"};
+// Plain letters: the lists choose by position (item = note - 1), and a
+// letter set in by blanks reads as a staircase down the list.
+constexpr std::array<const char*, 7> kLabelRootItems = {"C", "D", "E", "F", "G", "A", "B"};
 constexpr std::array<const char*, 5> kLabelTonalities = {"", "maj", "min", "dim", "aug"};
 constexpr std::array<const char*, 6> kLabelExtensions = {"", "6", "7", "9", "11", "13"};
 constexpr std::array<const char*, 15> kLabelAugmentations = {

@@ -10,6 +10,7 @@
 
 #include "app/ui/color_dialog.h"
 #include "dialogs/score_wide_rules.h"
+#include "platform/font_faces.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -232,19 +233,12 @@ void CFirstPageDlg::OnOK() {
 
 bool ChooseFontWithColour(QWidget* parent, LOGFONTA& font, uint32_t& colour) {
   constexpr int kBold = 700, kNormal = 400;
-  QFont initial(QString::fromStdString(font.FaceName()));
-  if (font.lfHeight != 0) initial.setPixelSize(std::abs(font.lfHeight));
-  initial.setBold(font.lfWeight >= kBold);
-  initial.setItalic(font.lfItalic != 0);
-  initial.setUnderline(font.lfUnderline != 0);
-  initial.setStrikeOut(font.lfStrikeOut != 0);
   bool chosen = false;
-  const QFont picked = QFontDialog::getFont(&chosen, initial, parent, QString(),
+  const QFont picked = QFontDialog::getFont(&chosen, nv::FontForChooser(font), parent, QString(),
                                             QFontDialog::ScalableFonts);
   if (!chosen) return false;
-  font.SetFaceName(picked.family().toStdString());
-  if (picked.pixelSize() > 0) font.lfHeight = -picked.pixelSize();
-  else if (picked.pointSize() > 0) font.lfHeight = -picked.pointSize();
+  font.SetFaceName(nv::ChosenFace(picked, font.FaceName()));
+  font.lfHeight = nv::ChosenPixelHeight(picked);
   font.lfWeight = picked.bold() ? kBold : kNormal;
   font.lfItalic = picked.italic() ? 1 : 0;
   font.lfUnderline = picked.underline() ? 1 : 0;

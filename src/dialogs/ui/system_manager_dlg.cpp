@@ -82,6 +82,11 @@ bool CEMFSystemDlg::OnInitDialog() {
   if (auto* name = GetDlgItemAs<QComboBox>(kSmNameEditor)) {
     name->setEditable(true);
     name->lineEdit()->setMaxLength(kSmNameChars);
+    // Enter ends the edit with the typed name: without a completer it does
+    // not choose the list's first item ("Add New Part...") for it, and the
+    // typing joins no list.
+    name->setCompleter(nullptr);
+    name->setInsertPolicy(QComboBox::NoInsert);
     connect(name, &QComboBox::activated, this, [this](int index) {
       if (index == 0 && m_openEditor == kSmNameEditor) OpenTemplates(true);
     });
@@ -324,18 +329,22 @@ void CEMFSystemDlg::CloseEditor() {
 }
 
 void CEMFSystemDlg::OpenTemplates(bool addNew) {
-  if (!m_runTemplates) return;
   CScore& score = *m_model.GetPartList().GetPart()->GetScore();
   CInstrumentTemplates table = score.GetInstrumentTable();
   std::string name;
-  if (!m_runTemplates(table, addNew, name)) return;
-  ApplyTemplateTable(m_model.GetEditor().GetOperationManager(), score, table);
-  if (addNew && !name.empty()) {
-    auto* box = GetDlgItemAs<QComboBox>(kSmNameEditor);
+  const bool chosen = m_runTemplates && m_runTemplates(table, addNew, name);
+  if (chosen) ApplyTemplateTable(m_model.GetEditor().GetOperationManager(), score, table);
+  if (!addNew || m_openEditor != kSmNameEditor) return;
+  auto* box = GetDlgItemAs<QComboBox>(kSmNameEditor);
+  if (chosen && !name.empty()) {
     box->setItemText(0, QString::fromStdString(name));
     box->setEditText(QString::fromStdString(name));
     CommitEditor();
+    return;
   }
+  // Nothing added: the cell shows the staff's name again, not the item's.
+  box->setEditText(QString::fromStdString(m_model.GetPartList()[m_editRecord].name));
+  if (QLineEdit* edit = box->lineEdit()) edit->selectAll();
 }
 
 void CEMFSystemDlg::OnCommand(int id) {

@@ -11,6 +11,7 @@
 #include "dialogs/edit_text_styles.h"
 #include "platform/codepage.h"
 #include "platform/dc.h"
+#include "platform/font_faces.h"
 #include "platform/message_box.h"
 #include "platform/string_table.h"
 
@@ -30,21 +31,15 @@ std::string StyleMessage(uint32_t id, const std::string& name) {
 
 // The system's font dialog, then its colour dialog for the text colour.
 bool ChooseStyleFont(QWidget* parent, LOGFONTA& font, COLORREF& colour) {
-  QFont initial(QString::fromStdString(nv::Cp1252ToUtf8(font.FaceName())));
-  if (font.lfHeight != 0) initial.setPixelSize(std::abs(font.lfHeight));
-  initial.setBold(font.lfWeight >= 600);
-  initial.setItalic(font.lfItalic != 0);
-  initial.setUnderline(font.lfUnderline != 0);
-  initial.setStrikeOut(font.lfStrikeOut != 0);
   bool chosen = false;
-  const QFont picked = QFontDialog::getFont(&chosen, initial, parent, QString(), QFontDialog::ScalableFonts);
+  const QFont picked =
+      QFontDialog::getFont(&chosen, nv::FontForChooser(font), parent, QString(), QFontDialog::ScalableFonts);
   if (!chosen) return false;
   const QColor colourPicked =
       QColorDialog::getColor(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)), parent);
   if (!colourPicked.isValid()) return false;
-  font.SetFaceName(nv::Utf8ToCp1252(picked.family().toStdString()));
-  const int pixels = picked.pixelSize() > 0 ? picked.pixelSize() : static_cast<int>(picked.pointSizeF() * 96 / 72 + 0.5);
-  font.lfHeight = -pixels;
+  font.SetFaceName(nv::ChosenFace(picked, font.FaceName()));
+  font.lfHeight = nv::ChosenPixelHeight(picked);
   font.lfWeight = picked.bold() ? 700 : 400;
   font.lfItalic = picked.italic() ? 1 : 0;
   font.lfUnderline = picked.underline() ? 1 : 0;
@@ -90,11 +85,12 @@ void CTextStylesLibDialog::FillList() {
   std::vector<int> items = m_choice.Items();
   // Sorted as the list box sorts: without regard to case.
   std::stable_sort(items.begin(), items.end(), [this](int a, int b) {
-    return QString::fromStdString(m_library.GetAt(a).Name())
-               .compare(QString::fromStdString(m_library.GetAt(b).Name()), Qt::CaseInsensitive) < 0;
+    return QString::fromStdString(CTextStylesForm::ListName(m_library.GetAt(a).Name()))
+               .compare(QString::fromStdString(CTextStylesForm::ListName(m_library.GetAt(b).Name())),
+                        Qt::CaseInsensitive) < 0;
   });
   for (int index : items) {
-    auto* item = new QListWidgetItem(QString::fromStdString(m_library.GetAt(index).Name()));
+    auto* item = new QListWidgetItem(QString::fromStdString(CTextStylesForm::ListName(m_library.GetAt(index).Name())));
     item->setData(Qt::UserRole, index);
     list->addItem(item);
   }
@@ -165,7 +161,8 @@ void CTextStylesDlg::FillList() {
   const QSignalBlocker quiet(m_list);
   m_list->clear();
   for (int working : m_form.ListOrder()) {
-    auto* item = new QListWidgetItem(QString::fromStdString(m_form.GetWorking().GetAt(working).Name()));
+    auto* item =
+        new QListWidgetItem(QString::fromStdString(CTextStylesForm::ListName(m_form.GetWorking().GetAt(working).Name())));
     item->setData(Qt::UserRole, working);
     m_list->addItem(item);
   }

@@ -69,8 +69,6 @@ bool SnapMarkedNotesOf(COperationManager& manager, const std::vector<CMidiTrack*
       manager.Cancel();
       return false;
     }
-    part.RelayoutScorePart();
-    part.RelayoutScorePart();
   }
   if (unlinked) part.ReassignInstruments(manager);
   manager.End();

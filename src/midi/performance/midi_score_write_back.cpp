@@ -21,6 +21,8 @@
 #include "midi/performance/midi_measure_writer.h"
 #include "midi/performance/score_to_midi.h"
 #include "model/measure.h"
+#include "model/part.h"
+#include "model/score_document.h"
 #include "model/midi_services.h"
 #include "model/staff.h"
 #include "model/system.h"
@@ -447,7 +449,20 @@ bool CMidiScoreWriteBack::ResyncScoreFromMidiMeasures(COperationManager& manager
   for (const TWriteBackPair& pair : pairs)
     manager.Add(new COpRegenerateMidiMeasure(pair.score, true, true));
   manager.End();
-  return m_unwritten.empty();
+  if (!m_unwritten.empty()) return false;
+  // The score shows what was written: its parts are laid out again, in two
+  // passes as after every edit, and its windows draw them.
+  std::vector<CPart*> parts;
+  for (const TWriteBackPair& pair : pairs)
+    if (CPart* part = pair.score->GetBar() ? pair.score->GetBar()->GetPart() : nullptr;
+        part && std::find(parts.begin(), parts.end(), part) == parts.end())
+      parts.push_back(part);
+  for (CPart* part : parts) {
+    part->Relayout();
+    part->Relayout();
+  }
+  if (IScoreDocument* document = midi->GetDocument()) document->RefreshScoreViews();
+  return true;
 }
 
 bool CMidiScoreWriteBack::ResyncScoreFromMidiTrack(COperationManager& manager, CMidiTrack& track) {

@@ -299,10 +299,6 @@ void CMidiControllersView::mouseReleaseEvent(QMouseEvent* event) {
         NotifyViews(nv::midi_update::kRefreshAll);
         return;
       }
-      if (CMidi* midi = GetMidi()) {
-        midi->RelayoutScore();
-        midi->RelayoutScore();
-      }
     }
     m_writeBackMeasures.clear();
   }

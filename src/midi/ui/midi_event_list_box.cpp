@@ -386,7 +386,9 @@ void CMidiEventListBox::OnParamCommitted(CMidiParam* param) {
                                    [param](const auto& own) { return own.get() == param; });
   if (!m_pEdited || !param || !current) return;
   const int column = param->GetColumn();
-  if (column == 2 || column == 3) {
+  // A note of a score changes through the score, as a whole row's edit
+  // does: the write-back notates it again and makes it anew.
+  if (column == 2 || column == 3 || IsScoreLinkedRow(*m_pEdited)) {
     CMidiTrackEvent* edited = m_pEdited;
     EndEdit(true);
     // The event may have moved: it is edited again where it now is.

@@ -551,8 +551,6 @@ void CMidiPianoRoll::EndNewNote() {
       NotifyViews(nv::midi_update::kRefreshAll);
       return;
     }
-    midi->RelayoutScore();
-    midi->RelayoutScore();
   }
   manager->End();
   if (!m_pTrack->GetStaff()) note->Mark();

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -495,6 +496,68 @@ TEST_F(ScoreViewCommandsTest, PageSetupStaysInThePreviewAfterApplyAndLeavesItOnO
   EXPECT_EQ(document.GetScore()->GetParam(0), 0);
   EXPECT_EQ(scan.isVisible(), recognised);
   scan.hide();
+}
+
+// The preview shows its own tool bar in place of the main window's bars;
+// closing it, or a Page Setup finished with OK, gives back the score
+// window's bars, and Reset Tools and Palettes (F1) keeps them.
+TEST_F(ScoreViewCommandsTest, ClosingThePreviewGivesBackTheScoreWindowsBars) {
+  auto main = std::make_unique<CMainFrame>();
+  AfxSetMainWnd(main.get());
+  main->resize(1100, 800);
+  main->show();
+  CEMFFrame* window = main->OpenScoreWindow(document);
+  ASSERT_NE(window, nullptr);
+  QApplication::processEvents();
+  CNotevander4View* view = window->GetScoreView();
+  ASSERT_NE(view, nullptr);
+  const auto shown = [&](nv::MainBar bar) {
+    QToolBar* toolBar = main->GetBar(bar);
+    return toolBar && !toolBar->isHidden();
+  };
+  const auto expectScoreBars = [&](const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_EQ(main->GetLayouts().GetCurrentKind(), nv::kLayoutScore);
+    for (nv::MainBar bar : {nv::kBarMain, nv::kBarVaz, nv::kBarNavigator}) EXPECT_TRUE(shown(bar)) << bar;
+    EXPECT_FALSE(shown(nv::kBarPrintPreview));
+  };
+  expectScoreBars("the score window");
+  constexpr uint32_t kResetToolsAndPalettes = 32928;
+  const auto press = [&](int button) {
+    QTimer::singleShot(0, view, [button] {
+      auto* dialog = dynamic_cast<CDialogDocumentPageSetup*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      dialog->GetDlgItemAs<QPushButton>(button)->click();
+    });
+    EXPECT_TRUE(view->OnCommand(32818));
+  };
+  struct TLeave {
+    const char* how;
+    std::function<void()> enterAndLeave;
+  };
+  const TLeave ways[] = {
+      {"Close of the preview", [&] {
+         ASSERT_TRUE(view->OnCommand(34109));
+         EXPECT_EQ(main->GetLayouts().GetCurrentKind(), nv::kLayoutPrintPreview);
+         EXPECT_TRUE(shown(nv::kBarPrintPreview));
+         EXPECT_FALSE(shown(nv::kBarMain));
+         EXPECT_FALSE(shown(nv::kBarVaz));
+         ASSERT_TRUE(view->OnCommand(33199));
+       }},
+      {"Page Setup with OK", [&] { press(IDOK); }},
+  };
+  for (const TLeave& way : ways) {
+    way.enterAndLeave();
+    EXPECT_FALSE(view->IsPrintPreviewOn());
+    expectScoreBars(way.how);
+    main->OnCommand(kResetToolsAndPalettes);
+    expectScoreBars("F1");
+  }
+  main->CloseWindowsOf(document);
+  AfxSetMainWnd(nullptr);
+  // The page setup gave up a recognised layout, so closing the preview
+  // showed the Scan View window; it is put away for the tests after.
+  CZoomWnd::Get().hide();
 }
 
 // The main window shows the score window's menus while a score window is

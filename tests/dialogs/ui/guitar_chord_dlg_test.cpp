@@ -80,6 +80,15 @@ TEST_F(GuitarChordDialog, ShowsTheRecordOfTheLabelAndItsDiagram) {
               nv::test::SaveShot(dialog, "guitar_chord_dialog.png");
               // A label without a record.
               auto* root = dialog.GetDlgItemAs<QComboBox>(ChordDlg::kRoot);
+              // The root and bass lists: the letters, one under the other.
+              const auto items = [&](int id) {
+                QStringList texts;
+                auto* box = dialog.GetDlgItemAs<QComboBox>(id);
+                for (int i = 0; box && i < box->count(); ++i) texts << box->itemText(i);
+                return texts.join(",");
+              };
+              EXPECT_EQ(items(ChordDlg::kRoot), "C,D,E,F,G,A,B");
+              EXPECT_EQ(items(ChordDlg::kBass), "none,C,D,E,F,G,A,B");
               root->setCurrentIndex(5);
               emit root->activated(5);
               EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kPreview), "A");

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <array>
 #include <filesystem>
 
 #include "app/ui/voice_colors_list.h"
@@ -214,6 +215,73 @@ TEST_F(PerSystemDialogs, SystemManagerEditsAndAppliesInOneStep) {
   EXPECT_EQ(LastStepName(), "System manager changes");
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "");
+}
+
+// The part-name cell: Enter ends the edit with the typed name, and only
+// choosing "Add New Part..." opens the templates; cancelled there, the
+// cell shows the staff's name again and OK keeps it. Insert and Remove
+// follow the selected row in "Super" and stay off while a cell is edited.
+TEST_F(PerSystemDialogs, SystemManagerNameCellAndRowCommands) {
+  settings.SetPrefBool(nv::opt::kWarnDataLoss, false);
+  CEditContextNavigator navigator(*editor);
+  CEMFSystemDlg dialog(*editor, nullptr, &settings);
+  dialog.SetNavigator(&navigator);
+  int templateRuns = 0;
+  dialog.SetTemplatesRunner([&](CInstrumentTemplates&, bool, std::string&) {
+    ++templateRuns;
+    return false;  // cancelled
+  });
+  const int result = Run(dialog, [&] {
+    CScrollListBox& list = *dialog.GetList();
+    auto* name = dialog.GetDlgItemAs<QComboBox>(1139);
+    const auto rowCommands = [&] {
+      return std::array<bool, 3>{dialog.GetDlgItem(1024)->isEnabled(), dialog.GetDlgItem(1025)->isEnabled(),
+                                 dialog.GetDlgItem(1026)->isEnabled()};
+    };
+    const std::array<bool, 3> on{true, true, true}, off{false, false, false};
+    const auto press = [&](QWidget* target, int key) {
+      QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(target, &event);
+    };
+    // "Active" edits which staves show, not the staves themselves.
+    list.SetCurSel(1);
+    EXPECT_EQ(rowCommands(), off);
+    dialog.GetDlgItemAs<QComboBox>(1136)->setCurrentIndex(1);  // "Super"
+    list.SetCurSel(1);
+    EXPECT_EQ(rowCommands(), on);
+    list.setFocus();
+    press(&list, Qt::Key_Down);
+    EXPECT_EQ(list.GetCurSel(), 2);
+    EXPECT_EQ(rowCommands(), on);
+
+    // Enter in the name cell ends the edit with the typed name.
+    dialog.OnListClick(CellPoint(list, 1, 1));
+    ASSERT_EQ(dialog.GetOpenEditor(), 1139);
+    EXPECT_EQ(rowCommands(), off);
+    name->setEditText("Piccolo");
+    press(name->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(templateRuns, 0);
+    EXPECT_EQ(dialog.GetOpenEditor(), 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(list.GetRowText(1).substr(0, 9), "\tPiccolo\t");
+    EXPECT_EQ(rowCommands(), on);
+
+    // "Add New Part..." chosen, the templates cancelled: the cell shows the
+    // name it had, and the edit ends with it.
+    dialog.OnListClick(CellPoint(list, 2, 1));
+    ASSERT_EQ(dialog.GetOpenEditor(), 1139);
+    name->setCurrentIndex(0);
+    emit name->activated(0);
+    EXPECT_EQ(templateRuns, 1);
+    EXPECT_EQ(name->currentText(), "Clarinet in Bb");
+    static_cast<QDialog&>(dialog).accept();  // commits, stays open
+    EXPECT_EQ(dialog.GetOpenEditor(), 0);
+    EXPECT_EQ(list.GetRowText(2).substr(0, 16), "\tClarinet in Bb\t");
+  }, true);
+  EXPECT_EQ(result, IDOK);
+  CSystemManager& bars = *part->GetSystemManager();
+  EXPECT_EQ(bars.GetNormalStaff(1)->GetDisplayName(), "Piccolo");
+  EXPECT_EQ(bars.GetNormalStaff(2)->GetDisplayName(), "Clarinet in Bb");
 }
 
 TEST_F(PerSystemDialogs, RelinkChecksTheCountAndBoxesFollowTheList) {

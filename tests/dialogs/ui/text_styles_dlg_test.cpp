@@ -109,6 +109,9 @@ TEST_F(TextStylesDialog, ButtonsFollowTheStyleAndTheExampleShowsItsColour) {
     EXPECT_GT(blue, 20) << "the sample in the style's colour";
     EXPECT_GT(white, example.width() * example.height() / 2) << "on white";
     nv::test::SaveShot(dialog, "text_style_dialog.png");
+    // The names line up at the list's edge, in order of the shown names.
+    EXPECT_EQ(Items(dialog, CTextStylesDlg::kStyleList),
+              (std::vector<std::string>{"Chorus", "Composer", "Default", "Lyric", "Part names", "Title", "Verse"}));
     SelectItem(dialog, CTextStylesDlg::kStyleList, "Verse");
     EXPECT_TRUE(dialog.GetDlgItem(CTextStylesDlg::kDeleteStyle)->isEnabled());
     EXPECT_TRUE(dialog.GetDlgItem(CTextStylesDlg::kSaveStyle)->isEnabled());
