@@ -138,15 +138,17 @@ bool CRecogEngine::TraceFlag(TShortRect& box, int humpRow, int humpValue, int st
       int start = probe, end = probe;
       if (image.GetRowRunAt(&start, &end, y)) {
         // White: the black run just beside the gap, when its edge lies in
-        // the flag's span. The flag runs away from the stem, so the run
-        // beyond the gap comes first: the one before it is on the stem's
-        // side, where the next flag's root grows beside a flag that has
-        // left the stem.
-        if (end >= x0 && end <= x0 + length) {
+        // the flag's span where the trace has followed it, not beside the
+        // stem: a thin flag that has left the stem and crossed a staff
+        // line is found again only there. The flag runs away from the
+        // stem, so the run beyond the gap comes first: the one before it
+        // is on the stem's side, where the next flag's root grows beside a
+        // flag that has left the stem.
+        if (end >= x && end <= x + length) {
           int s = end, e = end;
           if (!image.GetRowRunAt(&s, &e, y)) runStart = s, runEnd = e;
         }
-        if (runStart < 0 && start - 1 >= x0 && start - 1 <= x0 + length) {
+        if (runStart < 0 && start - 1 >= x && start - 1 <= x + length) {
           int s = start - 1, e = s;
           image.GetRowRunAt(&s, &e, y);
           runStart = s, runEnd = e;
