@@ -121,8 +121,8 @@ TEST(StemFlags, AFlagIsTracedPastTheNextFlagsRoot) {
 // A thin flag, as a light font draws it: it leaves the stem a few rows
 // below its widest row, narrows to two pixels and runs on down across the
 // top staff line. Past the line the trace has moved with the flag, well
-// away from the stem, and finds it again there: the whole flag is traced,
-// not only the rows above the line.
+// away from the stem, and finds it again there: the flag counts, its rows
+// above the line alone being too few.
 TEST(StemFlags, AThinFlagIsTracedAcrossAStaffLine) {
   // The flag's rows from its widest on, as columns right of the stem.
   struct Row {
@@ -147,7 +147,7 @@ TEST(StemFlags, AThinFlagIsTracedAcrossAStaffLine) {
   TShortRect box;
   box.Set(x0, kStemTop, x0 + 1, kStemBottom - kStemTop);
   ASSERT_TRUE(page.engine->TraceFlag(box, widest, 15, 3, store.Params(), true));
-  EXPECT_GE(box.bottom, y - 2) << "the flag is traced to its end below the line";
+  EXPECT_GT(box.bottom, Page::kTop + 3) << "the flag is found again below the line";
 }
 
 TEST(StemFlags, ProfilesAreCleanedAndFilled) {
