@@ -20,17 +20,38 @@ namespace {
 // The join threshold as a share of a notehead, by option value.
 constexpr double kJoinShares[] = {0.0, 0.125, 0.25, 0.5, 0.75};
 
+// An event's recognised extent: its voices' and their heads'. A stem's own
+// rectangle is its stroke alone, so two voices sharing one column of heads,
+// one stem up on the right and one down on the left, lie a head apart by
+// their strokes; by their heads they overlap, as the one chord they sound.
+const std::vector<CNoteChunk*>* HeadsOf(const CDurationChunk& voice) {
+  const auto* stem = dynamic_cast<const CStemChunk*>(&voice);
+  return stem ? &stem->GetNotes() : nullptr;
+}
+
 int32_t RecogLeft(const CVerticalEventChunk& event) {
   int32_t left = INT_MAX;
-  for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
-    if (const CDurationChunk* voice = event.GetVoiceChunk(slot)) left = std::min(left, voice->GetRecogLeft());
+  for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
+    const CDurationChunk* voice = event.GetVoiceChunk(slot);
+    if (!voice) continue;
+    left = std::min(left, voice->GetRecogLeft());
+    if (const auto* heads = HeadsOf(*voice))
+      for (const CNoteChunk* head : *heads)
+        if (head->GetRecogRect().HasPage()) left = std::min(left, head->GetRecogRect().left);
+  }
   return left;
 }
 
 int32_t RecogRight(const CVerticalEventChunk& event) {
   int32_t right = 0;
-  for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
-    if (const CDurationChunk* voice = event.GetVoiceChunk(slot)) right = std::max(right, voice->GetRecogRight());
+  for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
+    const CDurationChunk* voice = event.GetVoiceChunk(slot);
+    if (!voice) continue;
+    right = std::max(right, voice->GetRecogRight());
+    if (const auto* heads = HeadsOf(*voice))
+      for (const CNoteChunk* head : *heads)
+        if (head->GetRecogRect().HasPage()) right = std::max(right, head->GetRecogRect().right);
+  }
   return right;
 }
 

@@ -305,6 +305,52 @@ TEST_F(RecognisedPagesTest, CloseEventsJoinByTheOption) {
   }
 }
 
+// Two voices on one column of heads, the upper stem up on the heads' right
+// and the lower stem down on their left, sound as one chord: their strokes
+// lie most of a head apart, their heads do not, so they join even where the
+// option joins no offset voices. Heads side by side (a second between the
+// voices) join only as far as the option lets them; a later note never.
+TEST_F(RecognisedPagesTest, VoicesOnOneColumnOfHeadsJoinWhicheverSideTheirStemsStand) {
+  struct Case {
+    const char* name;
+    int32_t option;
+    int32_t upperHeadLeft;  // the lower voice's head spans 100 to 112
+    size_t events;
+  } cases[] = {
+      {"one column, never", 0, 100, 2},
+      {"one column, an eighth", 1, 100, 2},
+      {"a second apart, never", 0, 114, 3},
+      {"a second apart, a half", 3, 114, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc.SetScore(std::make_unique<CScore>());
+    CSystemManager& manager = *AddPart(score(), 1, 1)->GetSystemManager();
+    COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+    CMeasure& measure = *manager.GetSystem(0)->GetMeasure(0);
+    auto voice = [&](MeasurePos position, int32_t strokeLeft, int32_t headLeft, int steps) {
+      CStemChunk* stem = test::AddChord(ops, measure, position, 0, 4, {{steps}});
+      CRecogRect stroke, head;
+      stroke.Assign(0, strokeLeft, 60, strokeLeft + 2, 110);
+      head.Assign(0, headLeft, 100, headLeft + 12, 110);
+      stem->SetRecogRect(stroke);
+      std::vector<CNoteChunk*> heads;
+      stem->GetVe()->CollectNoteHeads(heads);
+      heads.front()->SetRecogRect(head);
+      return stem;
+    };
+    CStemChunk* lower = voice(0x1000, 100, 100, 2);
+    CStemChunk* upper = voice(0x1400, c.upperHeadLeft + 10, c.upperHeadLeft, 3);
+    CStemChunk* later = voice(0x4000, 160, 150, 4);
+    measure.Tidy(ops, c.option);
+    std::vector<CVerticalEventChunk*> events;
+    measure.CollectVerticalEvents(events);
+    EXPECT_EQ(events.size(), c.events);
+    EXPECT_EQ(upper->GetVe() == lower->GetVe(), c.events == 2);
+    EXPECT_NE(later->GetVe(), upper->GetVe());
+  }
+}
+
 // Verses empty in every event go; a lone syllable of a later verse moves
 // to the first.
 TEST_F(RecognisedPagesTest, LyricsArePacked) {

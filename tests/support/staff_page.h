@@ -2,6 +2,7 @@
 // Pages of printed music drawn for the tests, ink as set bits: staves of
 // five lines, barlines, braces and brackets at known places, and a whole
 // page of music with a known staff-line spacing.
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <random>
@@ -140,6 +141,24 @@ inline TImagePtr DrawKnownBarsPage(int32_t width = 2480, int32_t height = 1800) 
   DrawBarline(page.get(), left, 500, StaffBottom(700, gap));
   staff(1400, {900, 1600});
   DrawBarline(page.get(), left, 1400, StaffBottom(1400, gap));
+  return page;
+}
+
+// A page of four single staves of thin lines worn into dashes, as a light
+// engraving comes out of a worn scan: lines two rows thick and 21 apart,
+// broken every 50 columns, each stave in three bars.
+inline constexpr int kWornThinStavesPageStaves = 4;
+inline constexpr int kWornThinStavesPageBars = 12;
+inline TImagePtr DrawWornThinStavesPage() {
+  TImagePtr page(CreateBilevelImage(1800, 2480));
+  SetImageXDpi(page.get(), 300);
+  SetImageYDpi(page.get(), 300);
+  for (int32_t top = 300; top < 1500; top += 300) {
+    for (int32_t line = 0; line < 5; ++line)
+      for (int32_t x = 250 + 7 * line; x < 2250; x += 50)
+        FillImageRect(page.get(), x, top + 21 * line, std::min(42, 2250 - x), 2, 1);
+    for (int32_t x : {250, 900, 1600, 2247}) DrawBarline(page.get(), x, top, top + 86);
+  }
   return page;
 }
 

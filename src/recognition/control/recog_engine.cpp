@@ -180,7 +180,10 @@ bool CRecogEngine::FindStaves() {
     DetectStaves(*list);
     if (m_staveTable->count > 0) break;
   }
-  if (!anyLongRuns) return false;
+  // A page turned too far for any stave to be found is measured by its rows
+  // alone, so that the second attempt can turn it level.
+  if (m_staveTable->count == 0) m_staveTable->skew = m_runImage.ProjectedSkew();
+  if (!anyLongRuns && m_staveTable->skew == 0) return false;
   list->header.collected = 0;
   m_staveTable->current = 0;
   return true;

@@ -153,6 +153,12 @@ class CRunImage {
   // bridged, followed to its real ends across neighbouring lines.
   bool FindLongestRowRun(const TShortRect& rect, int maxGap, int16_t left[2], int16_t right[2]) const;
   bool FindLongestColumnRun(const TShortRect& rect, int maxGap, int16_t top[2], int16_t bottom[2]) const;
+  // The page's turn measured from its rows alone, for a page turned so far
+  // that no stave was found to measure it by: the slope at which the black
+  // of the rows falls into the fewest, fullest rows, as pixels along a line
+  // per pixel of drift (negative when the lines rise to the right, the
+  // stave table's skew). 0 when the page is level or no slope stands out.
+  int ProjectedSkew() const;
 
  private:
   bool ColumnWhiteOver(int x, int top, int bottom) const;

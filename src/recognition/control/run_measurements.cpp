@@ -2,7 +2,9 @@
 // profiles, least-squares fits, rectangle growth and longest runs.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "recognition/control/run_image.h"
 
@@ -328,4 +330,78 @@ bool CRunImage::FindLongestRowRun(const TShortRect& rect, int maxGap, int16_t le
 
 bool CRunImage::FindLongestColumnRun(const TShortRect& rect, int maxGap, int16_t top[2], int16_t bottom[2]) const {
   return FindLongestRun<false>(rect, maxGap, top, bottom);
+}
+
+namespace {
+
+// A piece of a black run, placed at its middle.
+struct TInkPiece {
+  int32_t x;
+  int32_t y;
+  int32_t length;
+};
+
+// The sum of squares of the rows' black when every piece is moved up by its
+// distance from the middle column times the slope: largest when the slope
+// follows the lines.
+int64_t ProjectionEnergy(const std::vector<TInkPiece>& pieces, double slope, int middle, int margin,
+                         std::vector<int32_t>& bins) {
+  std::fill(bins.begin(), bins.end(), 0);
+  const int last = static_cast<int>(bins.size()) - 1;
+  for (const TInkPiece& piece : pieces) {
+    const int bin = piece.y + margin - static_cast<int>(std::lround(slope * (piece.x - middle)));
+    bins[static_cast<size_t>(std::clamp(bin, 0, last))] += piece.length;
+  }
+  int64_t energy = 0;
+  for (const int32_t b : bins) energy += static_cast<int64_t>(b) * b;
+  return energy;
+}
+
+}  // namespace
+
+int CRunImage::ProjectedSkew() const {
+  const int width = Width(), height = Height();
+  if (width < 2 || height < 2 || m_rows.empty()) return 0;
+  // Pieces no longer than a thirtieth of an inch, so that a long run on a
+  // turned page falls into the rows it crosses, not all into its middle.
+  const int pieceLength = std::max(4, Dpi() / 30);
+  std::vector<TInkPiece> pieces;
+  for (int y = 0; y < height; ++y) {
+    const TRunLine row = GetRowRecord(y);
+    if (!row) break;
+    for (int p = 0; p < row.PairCount(); ++p) {
+      const int end = std::min(row.End(p), width);
+      for (int x = row.Start(p); x < end; x += pieceLength) {
+        const int length = std::min(pieceLength, end - x);
+        pieces.push_back({x + length / 2, y, length});
+      }
+    }
+  }
+  if (pieces.empty()) return 0;
+  // Turns up to five degrees, first in steps of four pixels of drift over
+  // the page's width, then in steps of one around the best.
+  constexpr double kMostSlope = 0.0875;
+  const int middle = width / 2;
+  const int margin = static_cast<int>(kMostSlope * middle) + 2;
+  std::vector<int32_t> bins(static_cast<size_t>(height + 2 * margin), 0);
+  const double step = 1.0 / width;
+  const int reach = static_cast<int>(kMostSlope / step);
+  int bestStep = 0;
+  int64_t best = ProjectionEnergy(pieces, 0, middle, margin, bins);
+  const int64_t level = best;
+  auto tryStep = [&](int k) {
+    const int64_t energy = ProjectionEnergy(pieces, k * step, middle, margin, bins);
+    if (energy > best) {
+      best = energy;
+      bestStep = k;
+    }
+  };
+  for (int k = -reach; k <= reach; k += 4) tryStep(k);
+  const int coarse = bestStep;
+  for (int k = coarse - 3; k <= coarse + 3; ++k)
+    if (k != coarse && k != 0) tryStep(k);
+  // A slope that gathers the black barely better than the level rows is
+  // noise, not a turn.
+  if (bestStep == 0 || best * 4 < level * 5) return 0;
+  return static_cast<int>(std::lround(1.0 / (bestStep * step)));
 }

@@ -138,15 +138,19 @@ bool CRecogEngine::TraceFlag(TShortRect& box, int humpRow, int humpValue, int st
       int start = probe, end = probe;
       if (image.GetRowRunAt(&start, &end, y)) {
         // White: the black run just beside the gap, when its edge lies in
-        // the flag's span. The flag runs away from the stem, so the run
-        // beyond the gap comes first: the one before it is on the stem's
-        // side, where the next flag's root grows beside a flag that has
-        // left the stem.
-        if (end >= x0 && end <= x0 + length) {
+        // the flag's span. The span stays beside the stem, except on the
+        // rows after a miss (a staff line crossed): there it lies where the
+        // trace has followed the flag, as a thin flag that has left the
+        // stem is found again only there. The flag runs away from the
+        // stem, so the run beyond the gap comes first: the one before it
+        // is on the stem's side, where the next flag's root grows beside a
+        // flag that has left the stem.
+        const int from = consecutive > 0 ? x : x0;
+        if (end >= from && end <= from + length) {
           int s = end, e = end;
           if (!image.GetRowRunAt(&s, &e, y)) runStart = s, runEnd = e;
         }
-        if (runStart < 0 && start - 1 >= x0 && start - 1 <= x0 + length) {
+        if (runStart < 0 && start - 1 >= from && start - 1 <= from + length) {
           int s = start - 1, e = s;
           image.GetRowRunAt(&s, &e, y);
           runStart = s, runEnd = e;

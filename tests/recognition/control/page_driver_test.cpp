@@ -3,6 +3,7 @@
 // progress steps, cancels, and the clean-up on every way out.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <new>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "model/system_manager.h"
 #include "platform/progress.h"
 #include "platform/string_ids.h"
+#include "recognition/control/recog_controller.h"
 #include "recognition/control/recog_job.h"
 #include "recognition/control/recognition_test_support.h"
 #include "recognition/control/score_builder_test_support.h"
@@ -147,6 +149,30 @@ TEST_F(PageDriverTest, ASkewedPageStopsOnlyOnItsFirstAttempt) {
   record_.skew = 0;
   EXPECT_TRUE(Recognise(progress));
   EXPECT_EQ(record_.skew, 0);
+}
+
+TEST_F(PageDriverTest, AWornPageTooTurnedForItsStavesIsMeasuredByItsRowsAndRecognisedLevelled) {
+  // Thin staff lines worn into dashes and turned by two degrees or more cross
+  // no row far enough for a stave to be found; the page's turn is measured
+  // all the same, and the page turned level by it is recognised.
+  TImagePtr drawn = test::DrawWornThinStavesPage();
+  for (const double angle : {2.0, 2.5, -2.5}) {
+    SCOPED_TRACE(angle);
+    fixture_ = std::make_unique<test::BuilderFixture>();
+    Load(test::TurnPage(drawn.get(), angle));
+    CCountingProgress progress;
+    EXPECT_FALSE(Recognise(progress));
+    EXPECT_EQ(engine_.LastStaveCount(), 0);
+    ASSERT_NE(record_.skew, 0);
+    EXPECT_NEAR(record_.skew, 1 / std::tan(angle * M_PI / 180), 1);
+    EXPECT_EQ(fixture_->builder->GetState(), CScoreBuilder::kPartBegun) << "no page was opened";
+
+    Load(test::TurnPage(drawn.get(), angle + LevellingAngle(record_.skew)));
+    record_.firstAttempt = 0;
+    EXPECT_TRUE(Recognise(progress));
+    EXPECT_EQ(engine_.LastStaveCount(), test::kWornThinStavesPageStaves);
+    EXPECT_EQ(fixture_->Part().GetSystemManager()->GetSystemCount(), test::kWornThinStavesPageBars);
+  }
 }
 
 // Progress that throws a recognition exception from inside the symbol pass,

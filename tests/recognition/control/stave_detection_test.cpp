@@ -216,6 +216,45 @@ TEST(StaveDetection, PagesTurnedUpToTwoDegreesGiveTheirSkewAndLevelStaves) {
   }
 }
 
+TEST(StaveDetection, ThePageTurnIsMeasuredFromTheRowsAlone) {
+  // About 1 / tan(angle) pixels along a line per pixel of drift, rounded to
+  // a whole pixel; 0 for level pages and for pages whose black follows no
+  // lines.
+  const auto music = [] { return test::DrawMusicPage(23); };
+  const auto worn = [] { return test::DrawWornThinStavesPage(); };
+  const auto blank = [] { return test::BlankPage(); };
+  const auto specks = [] {
+    TImagePtr page = test::BlankPage();
+    test::AddSpecks(page.get(), 0.002, 7);
+    return page;
+  };
+  struct Case {
+    const char* name;
+    std::function<TImagePtr()> draw;
+    double angle;
+  };
+  const Case cases[] = {
+      {"music", music, 0},    {"music", music, 0.5}, {"music", music, -1},
+      {"music", music, -3.5}, {"worn", worn, 0},     {"worn", worn, 2},
+      {"worn", worn, -2},     {"specks", specks, 0}, {"blank", blank, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " at " << c.angle);
+    TImagePtr page = c.draw();
+    if (c.angle != 0) page = test::TurnPage(page.get(), c.angle);
+    ASSERT_NE(page, nullptr);
+    CRecogEngine engine;
+    test::PreparePage(engine, page.get());
+    const int skew = engine.RunImage().ProjectedSkew();
+    if (c.angle == 0) {
+      EXPECT_EQ(skew, 0);
+      continue;
+    }
+    ASSERT_NE(skew, 0);
+    EXPECT_NEAR(skew, 1 / std::tan(c.angle * M_PI / 180), 1);
+  }
+}
+
 TEST(StaveDetection, ThirtySevenStavesGiveThirtySixAndOneWarning) {
   TImagePtr page = test::BlankPage(2480, 4700);
   for (int s = 0; s < 37; ++s) test::DrawStaff(page.get(), 200, 100 + 120 * s, 2300, 16);

@@ -2,6 +2,7 @@
 // ways; and the repair of a run-length profile.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "recognition/freesymbols/note_test_page.h"
@@ -115,6 +116,38 @@ TEST(StemFlags, AFlagIsTracedPastTheNextFlagsRoot) {
   box.Set(x0, kStemTop, x0 + 1, kStemBottom - kStemTop);
   ASSERT_TRUE(page.engine->TraceFlag(box, line - 1, 9, 3, store.Params(), true));
   EXPECT_GE(box.right, x0 + 15) << "the trace reaches along the flag's tail";
+}
+
+// A thin flag, as a light font draws it: it leaves the stem a few rows
+// below its widest row, narrows to two pixels and runs on down across the
+// top staff line. Past the line the trace has moved with the flag, well
+// away from the stem, and finds it again there: the flag counts, its rows
+// above the line alone being too few.
+TEST(StemFlags, AThinFlagIsTracedAcrossAStaffLine) {
+  // The flag's rows from its widest on, as columns right of the stem.
+  struct Row {
+    int left, right;
+  };
+  constexpr Row kAbove[] = {{0, 15},  {4, 15},  {7, 16},  {9, 17},  {11, 18},
+                            {13, 18}, {14, 19}, {15, 19}, {16, 20}, {17, 20},
+                            {17, 20}, {18, 21}, {18, 21}, {19, 21}, {19, 21}};
+  constexpr Row kBelow[] = {{19, 21}, {19, 21}, {19, 21}, {19, 21}, {18, 20}, {18, 20}, {18, 20},
+                            {17, 19}, {17, 19}, {17, 19}, {16, 18}, {16, 18}, {15, 17}, {15, 17}};
+  Page page;
+  page.Stem(kStemLeft, kStemTop, kStemBottom);
+  page.FilledHead(kStemLeft - 10, kStemBottom - 9);
+  const int x0 = kStemLeft + 3, widest = Page::kTop - static_cast<int>(std::size(kAbove));
+  // The root, widening from the stem's top to the widest row.
+  for (int r = 0; r < 15; ++r) page.Box(x0, widest - 15 + r, x0 + r + 1, widest - 15 + r + 1);
+  int y = widest;
+  for (const Row& row : kAbove) page.Box(x0 + row.left, y, x0 + row.right, y + 1), ++y;
+  y = Page::kTop + 3;  // below the top staff line
+  for (const Row& row : kBelow) page.Box(x0 + row.left, y, x0 + row.right, y + 1), ++y;
+  CLocStemStore& store = page.Encode();
+  TShortRect box;
+  box.Set(x0, kStemTop, x0 + 1, kStemBottom - kStemTop);
+  ASSERT_TRUE(page.engine->TraceFlag(box, widest, 15, 3, store.Params(), true));
+  EXPECT_GT(box.bottom, Page::kTop + 3) << "the flag is found again below the line";
 }
 
 TEST(StemFlags, ProfilesAreCleanedAndFilled) {
