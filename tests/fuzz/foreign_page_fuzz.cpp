@@ -51,7 +51,7 @@ class CQuietHost : public IRecogHost {
   bool IsAborted() const override { return false; }
   void CancelAll() override {}
   bool AskResolution(const std::string&, int32_t, int32_t*, int32_t*) override { return false; }
-  bool ConfirmPageFailure(const std::string&, const std::string&) override { return true; }
+  bool ConfirmPageFailure(const std::string&, const std::string&, bool) override { return true; }
   void ShowMessages(const TRecogMessages&) override {}
   void PageRecognised(const std::string&, double, int, const CScoreBuilder&) override {}
 
