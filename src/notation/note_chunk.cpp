@@ -121,28 +121,16 @@ void CNoteChunk::SetPitch(uint32_t pitch) {
     if (measure && std::find(measures.begin(), measures.end(), measure) == measures.end())
       measures.push_back(measure);
   }
-  // The step under the clef and the accidentals in effect follow, and the
-  // heads' MIDI notes play the new key (an undo comes this way too).
-  for (CMeasure* measure : measures) {
-    measure->UpdatePitches();
-    measure->MarkMidiChanged();
-  }
+  // The step under the clef and the accidentals in effect follow.
+  for (CMeasure* measure : measures) measure->UpdatePitches();
   if (measures.empty()) UpdateStep();
 }
 
 void CNoteChunk::SetAccidental(uint8_t code) {
   m_accidental = code;
   if (m_pStem) m_pStem->SortNotesAndRelayout();
-  // Later heads of the measure read the accidental in effect anew, and
-  // their MIDI notes play what it makes of them; the heads tied to this
-  // one sound its key in other measures too.
+  // Later heads of the measure read the accidental in effect anew.
   if (CMeasure* measure = m_pStem ? m_pStem->GetMeasure() : nullptr) measure->UpdatePitches();
-  std::vector<CMeasure*> measures;
-  for (CNoteChunk* note : GetTieChain())
-    if (CMeasure* measure = note->m_pStem ? note->m_pStem->GetMeasure() : nullptr;
-        measure && std::find(measures.begin(), measures.end(), measure) == measures.end())
-      measures.push_back(measure);
-  for (CMeasure* measure : measures) measure->MarkMidiChanged();
 }
 
 void CNoteChunk::SetVelocity(int32_t velocity) {
