@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <vector>
+#include <utility>
 
 #include "app/midi_event_rows.h"
 #include "app/notevander4_app.h"
@@ -12,6 +13,7 @@
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
 #include "model/score.h"
+#include "notation/note_chunk.h"
 #include "platform/string_ids.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_clipboard.h"
@@ -318,12 +320,18 @@ void CMidiView::EditFileSettings(CMidiPart* part, CMidiTrack* track) {
 bool ScaleNoteVelocityDuration(COperationManager& manager, CMidiNote& note, double velocityFactor,
                                double durationFactor) {
   // A value that comes out unchanged is no failure: the note keeps it.
-  if (velocityFactor != 1.0)
+  CNoteChunk* twin = note.GetNoteChunk();
+  CMidiNote* target = &note;
+  if (velocityFactor != 1.0) {
     note.ChangeVelocity(manager,
                         ClampTo7Bit(static_cast<int32_t>(velocityFactor * note.GetVelocity() + 0.5)));
-  if (durationFactor != 1.0)
-    note.ChangeDuration(
-        manager, std::max(static_cast<int32_t>(durationFactor * note.GetTotalDuration() + 0.5), 1));
+    // A note linked to the score was made again by the change.
+    if (twin) target = dynamic_cast<CMidiNote*>(twin->GetMidiPartner());
+  }
+  if (durationFactor != 1.0 && target)
+    target->ChangeDuration(
+        manager,
+        std::max(static_cast<int32_t>(durationFactor * target->GetTotalDuration() + 0.5), 1));
   return true;
 }
 
@@ -331,12 +339,17 @@ bool ScaleMarkedNotesOfMeasure(COperationManager& manager, CMidiMeasure& measure
                                double velocityFactor, double durationFactor) {
   if (velocityFactor == 1.0 && durationFactor == 1.0) return true;
   // A copy: changing a duration may move events of the measure.
-  std::vector<CMidiNote*> heads;
+  // A note linked to the score is made again by a velocity change: the
+  // later ones are found anew through their score twins.
+  std::vector<std::pair<CMidiNote*, CNoteChunk*>> heads;
   for (CMidiTrackEvent* event : measure.GetEvents())
     if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->IsMarked() && note->GetTieHead() == note)
-      heads.push_back(note);
-  for (CMidiNote* note : heads)
-    if (!ScaleNoteVelocityDuration(manager, *note, velocityFactor, durationFactor)) return false;
+      heads.emplace_back(note, note->GetNoteChunk());
+  for (auto [note, twin] : heads) {
+    if (twin) note = dynamic_cast<CMidiNote*>(twin->GetMidiPartner());
+    if (note && !ScaleNoteVelocityDuration(manager, *note, velocityFactor, durationFactor))
+      return false;
+  }
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
@@ -18,6 +19,7 @@
 #include "midi/model/midi_track.h"
 #include "midi/performance/score_to_midi.h"
 #include "model/measure.h"
+#include "notation/note_chunk.h"
 #include "platform/string_ids.h"
 
 // A file read makes a measure per track and bar; a field added in the
@@ -666,12 +668,19 @@ void CMidiMeasure::MoveEventsByChannel(const std::array<CMidiTrack*, 16>& byChan
 }
 
 void CMidiMeasure::TransposeNotes(COperationManager& manager, int32_t halftones, bool markedOnly) {
-  std::vector<CMidiNote*> notes;
+  // A note linked to the score changes there, and its measure is made
+  // again: the later notes are found anew through their score twins.
+  std::vector<std::pair<CMidiNote*, CNoteChunk*>> notes;
   for (CMidiTrackEvent* event : m_events)
     if (auto* note = dynamic_cast<CMidiNote*>(event);
         note && !note->IsGenerated() && !note->GetTiePrev() && (!markedOnly || note->IsMarked()))
-      notes.push_back(note);
-  for (CMidiNote* note : notes) note->ChangePitch(manager, ClampTo7Bit(note->GetKey() + halftones));
+      notes.emplace_back(note, note->GetNoteChunk());
+  for (auto [note, twin] : notes) {
+    // A tied head's chain moves with its first head's.
+    if (twin && twin->GetPrevTiedNote()) continue;
+    if (twin) note = dynamic_cast<CMidiNote*>(twin->GetMidiPartner());
+    if (note) note->ChangePitch(manager, ClampTo7Bit(note->GetKey() + halftones));
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -390,6 +390,26 @@ bool CMidiNote::ChangeTimeAndDuration(COperationManager& manager, int32_t tick,
 
 bool CMidiNote::ChangeNote(COperationManager& manager, int32_t key, int32_t velocity) {
   if (key == m_key && velocity == m_velocity) return false;
+  CNoteChunk* head = GetNoteChunk();
+  // A manager without history makes scratch edits (a drag, the event
+  // dialog) that the score write-back at their end takes up.
+  if (!head || !manager.GetHistory()) return ChangeNoteInMidi(manager, key, velocity);
+  // A note made from the score changes there: a MIDI-only change would be
+  // lost the next time its measure is made again. The score change makes
+  // this note again, so nothing of it is read after the first one.
+  const bool keyChanged = key != m_key;
+  const bool velocityChanged = velocity != m_velocity;
+  const std::vector<CNoteChunk*> chain = head->GetTieChain();
+  manager.Begin(0);
+  if (keyChanged) head->SetSoundingPitch(key, manager);
+  if (velocityChanged)
+    for (CNoteChunk* tied : chain) tied->SetVelocityWithUndo(manager, velocity);
+  manager.End();
+  return true;
+}
+
+bool CMidiNote::ChangeNoteInMidi(COperationManager& manager, int32_t key, int32_t velocity) {
+  if (key == m_key && velocity == m_velocity) return false;
   return manager.Add(new COpMidiNoteChg(this, key, velocity));
 }
 
@@ -407,7 +427,9 @@ bool CMidiNote::Delete(COperationManager& manager) {
   manager.Begin(IDS_DELETE_MIDI_EVENT);
   if (manager.GetHistory()) {
     ChangeDuration(manager, 0);
-    ChangeNote(manager, 0, 0);
+    // Only the MIDI note: the score note of a linked one is not to sound
+    // key 0 after the delete.
+    ChangeNoteInMidi(manager, 0, 0);
   } else if (GetTieNext()) {
     // Nothing is given back later, but the chain's later pieces still go
     // with the note.

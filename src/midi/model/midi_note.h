@@ -151,8 +151,15 @@ class CMidiNote : public CMidiDurationEvent {
 
   // --- Undoable changes
   // The key goes to every piece of a chain without score twin, the velocity
-  // always to the whole chain.
+  // always to the whole chain. A note with a score twin changes through the
+  // score (the head's sounding pitch, the velocity of its tie chain), which
+  // makes the note and its chain again: the caller reads nothing of it after.
+  // A manager without history changes the MIDI note alone: its edits are
+  // written back into the score when they end.
   bool ChangeNote(COperationManager& manager, int32_t key, int32_t velocity);
+  // The same change in the MIDI model alone, score twin or not: for edits
+  // that the score takes up later (a drag's edits, written back at its end).
+  bool ChangeNoteInMidi(COperationManager& manager, int32_t key, int32_t velocity);
   bool ChangePitch(COperationManager& manager, int32_t key) {
     return ChangeNote(manager, key, m_velocity);
   }

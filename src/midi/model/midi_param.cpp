@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "history/operation_manager.h"
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
 #include "midi/model/midi.h"
@@ -54,7 +55,14 @@ const CMidi* CMidiParam::GetMidi() const { return m_pEvent ? m_pEvent->GetMidi()
 
 bool CMidiParam::Apply(COperationManager& manager) {
   if (!m_pEvent || !IsModified()) return false;
+  // An event made from the score changes through the score, which makes
+  // the event again: the old one is not read after the change.
+  const bool remade = m_pEvent->HasScoreTwin() && manager.GetHistory();
   const bool applied = m_pEvent->ApplyParam(manager, *this);
+  if (remade && applied) {
+    m_pEvent = nullptr;
+    return true;
+  }
   Reload();
   return applied;
 }

@@ -384,7 +384,7 @@ void CMidiControllersView::DrawVelocityRamp(CPoint from, CPoint to) {
           to.x == from.x ? to.y : from.y + (to.y - from.y) * (t - from.x) / (to.x - from.x);
       const int32_t velocity = std::clamp(127 - y, 0, 127);
       if (note->GetVelocityInMode(GetValueMode()) == velocity) continue;
-      if (note->ChangeVelocity(*manager, velocity)) {
+      if (note->ChangeNoteInMidi(*manager, note->GetKey(), velocity)) {
         stick->top = y;
         changed = true;
         if (m_pUnrecorded) CollectTieChainMeasures(*note, m_writeBackMeasures);

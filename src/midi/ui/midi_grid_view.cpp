@@ -21,8 +21,10 @@
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_player.h"
+#include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track_event.h"
+#include "midi/ui/midi_system_dialog.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -921,6 +923,48 @@ void CMidiViewBase::mouseReleaseEvent(QMouseEvent* event) {
   m_borderDragActive = m_rubberBand = false;
   m_bandFeedback = {};
   viewport()->update();
+}
+
+void CMidiViewBase::mouseDoubleClickEvent(QMouseEvent* event) {
+  const CPoint client = ClientPoint(*event);
+  if (event->button() != Qt::LeftButton || IsZoomToolOn() || IsTracking()) return;
+  if (client.y >= m_geometry.rulerHeight || client.x < m_geometry.headerWidth) return;
+  if (CMidiSystem* bar = FindSystemAtX(client.x)) EditBarSettings(*bar);
+}
+
+CMidiSystem* CMidiViewBase::FindSystemAtX(int32_t clientX) const {
+  const CMidiCellList* bars = m_cells->GetBarCells();
+  if (!bars) return nullptr;
+  const int32_t tick = m_geometry.ClientPointToTicks({clientX, 0}).x;
+  for (const auto& cell : *bars)
+    if (tick >= cell->left && tick < cell->right)
+      return cell->GetMeasure() ? cell->GetMeasure()->GetSystem() : nullptr;
+  return nullptr;
+}
+
+bool CMidiViewBase::EditBarSettings(CMidiSystem& bar) {
+  CMidiPart* part = bar.GetPart();
+  COperationManager* manager = GetDocumentManager();
+  if (!part || !manager) return false;
+  CMidiSystemDialog dialog(bar, this);
+  if (dialog.DoModal() != IDOK) return false;
+  manager->Begin(IDS_CHANGE_KEY_SIGNATURE);
+  if (bar.GetNumerator() != dialog.GetNumerator() ||
+      bar.GetDenominator() != dialog.GetDenominator())
+    bar.ChangeTimeSignatureAndKeep(*manager, dialog.GetNumerator(), dialog.GetDenominator());
+  // The key goes to the row's own track when the view shows one, else to
+  // every track of the bar.
+  if (CMidiMeasure* row = m_cells->GetRowMeasure(bar, -1))
+    row->ChangeKeySignature(*manager, dialog.GetSharps(), dialog.IsMinor());
+  else
+    bar.ChangeKeySignatureAll(*manager, dialog.GetSharps(), dialog.IsMinor());
+  if (CMidiTempo converted(0); converted.SetBpm(dialog.GetTempo()))
+    bar.ChangeTempo(*manager, converted.GetMicroseconds());
+  part->ReassignInstruments(*manager);
+  manager->End();
+  part->RelayoutScorePart();
+  NotifyViews(nv::midi_update::kRefreshAll);
+  return true;
 }
 
 // --- Time drags

@@ -83,6 +83,12 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   void ZoomToBand(const CRect& client);
 
   // --- Positions
+  // The bar of the first row's cell that spans the client x; null past
+  // the part's last bar.
+  CMidiSystem* FindSystemAtX(int32_t clientX) const;
+  // Asks for the bar's tempo, time and key signature and applies them as
+  // one step; false when cancelled or nothing could be applied.
+  bool EditBarSettings(CMidiSystem& bar);
   void SetCurrentPosition(int32_t tick);
   virtual void PickPositionInRect(const CRect& client);
   int32_t GetPlayPosition() const { return m_playPosition; }
@@ -199,6 +205,8 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // In the ruler: the settings of the bar there (tempo, time, key).
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void OnScrolled() override;
 

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <string>
 
 #include "app/midi_view.h"
 #include "app/notevander4_doc.h"
@@ -12,6 +13,7 @@
 
 namespace {
 enum : int { kViewTypeCombo = 20889, kViewTrackList = 20890 };
+enum : int32_t { kPianoRollType = 0, kOverviewType = 2, kKaraokeType = 3 };
 constexpr const char* kMidiViewTypeNames[] = {"Piano roll", "Event list", "Over view",
                                               "Karaoke view"};
 
@@ -57,12 +59,38 @@ void CMidiNewView::FillList() {
   if (!list || !midi) return;
   const QSignalBlocker quiet(list);
   list->clear();
-  for (CMidiTrack* track = midi->GetNextTrack(nullptr); track; track = midi->GetNextTrack(track)) {
-    auto* item = new QListWidgetItem(QString::fromStdString(track->GetDisplayName(false)));
+  m_selectedRow = -1;
+  const auto addRow = [&](const std::string& text, CMidiTrack* track) {
+    auto* item = new QListWidgetItem(QString::fromStdString(text));
     item->setData(Qt::UserRole, QVariant::fromValue<void*>(track));
     list->addItem(item);
-    if (track == chosenTrack) list->setCurrentItem(item);
+    if (track == chosenTrack && m_selectedRow < 0) m_selectedRow = list->count() - 1;
+  };
+  for (int32_t p = 0; p < midi->GetPartCount(); ++p) {
+    CMidiPart* part = midi->GetPart(p);
+    if (!part || part->GetTrackCount() == 0) continue;
+    // The overview shows a whole part: its row stands for the part.
+    if (type == kOverviewType) {
+      addRow(part->GetDisplayName(false), part->GetTrack(0));
+      continue;
+    }
+    for (int32_t t = 0; t < part->GetTrackCount(); ++t) {
+      CMidiTrack* track = part->GetTrack(t);
+      // Later parts repeat the first part's master; the piano roll plays
+      // no master unless it is the only track of a format-0 file.
+      if (track->IsMaster() && (p > 0 || (type == kPianoRollType && midi->GetFileFormat() != 0)))
+        continue;
+      addRow(track->GetDisplayName(false), track);
+    }
   }
+  if (m_selectedRow < 0 && list->count() > 0) m_selectedRow = 0;
+  list->setCurrentRow(m_selectedRow);
+  chosenTrack =
+      m_selectedRow >= 0
+          ? static_cast<CMidiTrack*>(list->item(m_selectedRow)->data(Qt::UserRole).value<void*>())
+          : nullptr;
+  // The karaoke view shows the whole song: there is no track to choose.
+  list->setEnabled(type != kKaraokeType);
 }
 
 void CMidiNewView::OnTypeChange() {

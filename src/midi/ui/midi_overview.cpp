@@ -160,7 +160,11 @@ void CMidiOverView::mouseDoubleClickEvent(QMouseEvent* event) {
   const CPoint client = ClientPoint(*event);
   CMidiTrack* track = TrackAtHeader(client);
   CNotevander4Doc* document = GetMidiDocument();
-  if (!track || !document || IsTracking() || IsZoomToolOn()) return;
+  if (!track) {
+    CMidiViewBase::mouseDoubleClickEvent(event);
+    return;
+  }
+  if (!document || IsTracking() || IsZoomToolOn()) return;
   track->UnmarkAll(true);
   NotifyViews(nv::midi_update::kSelectionChanged);
   CNotevander4App::CurrentShell().OpenMidiView(*document, 0, track->GetPart(), track);

@@ -449,7 +449,7 @@ void CMidiPianoRoll::DragVelocity(CPoint client) {
   const int32_t wanted = GetDragMode() == kTopEdge ? old - delta : old + delta;
   const int32_t velocity = std::clamp(wanted, 0, 127);
   if (velocity == wanted) m_velocityPoint = client;
-  if (velocity == old || !head->ChangeVelocity(*manager, velocity)) return;
+  if (velocity == old || !head->ChangeNoteInMidi(*manager, head->GetKey(), velocity)) return;
   // A score-linked note keeps the change until the score is written back;
   // regenerating its measure now would take it back from the score.
   if (CMidiMeasure* measure = HasUnrecordedDragEdits() ? nullptr : head->GetMeasure()) {
@@ -465,7 +465,8 @@ bool CMidiPianoRoll::DragPitch(CPoint client) {
   if (!head || !manager) return true;
   const CPoint logical = m_geometry.ClientPointToTicks(client);
   const int32_t key = KeyAtLogicalY(std::max(logical.y, 0));
-  if (key == head->GetKey() || !head->ChangePitch(*manager, key)) return true;
+  if (key == head->GetKey() || !head->ChangeNoteInMidi(*manager, key, head->GetVelocity()))
+    return true;
   if (CMidiMeasure* measure = HasUnrecordedDragEdits() ? nullptr : head->GetMeasure()) {
     measure->MarkChanged(false);
     if (CMidiTrack* track = measure->GetTrack()) track->FlushChanges(true);

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <cstdlib>
+#include <vector>
 
 #include "app/midi_file_formats.h"
 #include "history/option_ids.h"
@@ -345,6 +346,57 @@ TEST_F(MidiEditorDialogsTest, PlayAllShowsEveryBarAndTheNewViewPresetsItsType) {
   Shoot(view, "new_view");
   view.OnOK();
   EXPECT_EQ(view.type, 1);
+}
+
+// The rows of the new-view list by view type: the overview lists parts,
+// every other type the tracks of every part, a master only in the first
+// part and for the piano roll only in a format-0 file; a row is always
+// chosen, and the karaoke view has nothing to choose.
+TEST_F(MidiEditorDialogsTest, TheNewViewListsWhatTheTypeShows) {
+  CMidi& midi = *document.GetMidi();
+  CMidiPart* first = midi.GetPart(0);
+  CMidiPart* second = midi.CreatePart(midi.GetPartCount());
+  second->AppendSystem(true);
+  auto* secondMaster = new CMidiTrack(midi.NextObjectId(), second, true);
+  second->AppendTrack(secondMaster);
+  auto* secondTrack = new CMidiTrack(midi.NextObjectId(), second, false);
+  second->AppendTrack(secondTrack);
+
+  struct TCase {
+    int32_t type;
+    int32_t fileFormat;
+    std::vector<CMidiTrack*> rows;
+    bool enabled;
+  };
+  const TCase cases[] = {
+      {0, 1, {Track(1), Track(2), secondTrack}, true},
+      {0, 0, {Track(0), Track(1), Track(2), secondTrack}, true},
+      {1, 1, {Track(0), Track(1), Track(2), secondTrack}, true},
+      {2, 1, {first->GetTrack(0), second->GetTrack(0)}, true},
+      {3, 1, {Track(0), Track(1), Track(2), secondTrack}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << ", format " << c.fileFormat);
+    midi.SetFileFormat(c.fileFormat);
+    CMidiNewView view(document);
+    view.type = c.type;
+    ASSERT_TRUE(view.Create());
+    view.OnInitDialog();
+    auto* list = view.GetDlgItemAs<QListWidget>(20890);
+    std::vector<CMidiTrack*> rows;
+    for (int row = 0; row < list->count(); ++row)
+      rows.push_back(static_cast<CMidiTrack*>(list->item(row)->data(Qt::UserRole).value<void*>()));
+    EXPECT_EQ(rows, c.rows);
+    ASSERT_GE(list->currentRow(), 0) << "a row is always chosen";
+    EXPECT_EQ(view.chosenTrack, rows[static_cast<size_t>(list->currentRow())]);
+    EXPECT_EQ(list->isEnabled(), c.enabled);
+    if (c.type == 2) {
+      EXPECT_EQ(list->item(1)->text().toStdString(), second->GetDisplayName(false));
+      Shoot(view, "new_view_overview");
+    }
+  }
+  midi.SetFileFormat(1);
+  midi.RemovePart(second, true);
 }
 
 }  // namespace

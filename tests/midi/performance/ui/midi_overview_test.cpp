@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <algorithm>
 #include <regex>
 #include <sstream>
@@ -16,9 +19,13 @@
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
+#include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_system.h"
 #include "midi/performance/midi_hit_rects.h"
 #include "midi/performance/ui/midi_grid_window_fixture.h"
+#include "midi/ui/midi_system_dialog.h"
 #include "platform/dc.h"
+#include "support/modal_window.h"
 
 namespace nv::test {
 namespace {
@@ -214,6 +221,54 @@ TEST_F(OverviewTest, SnappingPutsTheMarkedNotesOnTheGrid) {
   view_->OnCommand(nv::midi_snap::kEighth);
   EXPECT_EQ(history.CountUndoSteps(), steps);
   EXPECT_EQ(document_.GetMidi()->GetSnapCommand(), nv::midi_snap::kEighth);
+}
+
+// A double click in the ruler opens the settings of the bar under it;
+// after OK its time signature, the key of every track and the tempo in
+// effect change as one undo step.
+TEST_F(OverviewTest, ADoubleClickInTheRulerSetsTheBarsTempoTimeAndKey) {
+  CMidi& midi = *document_.GetMidi();
+  CMidiSystem* bar = view_->GetPart()->GetSystem(1);
+  ASSERT_NE(bar, nullptr);
+  const int steps = document_.GetUndoHistory().CountUndoSteps();
+  bool opened = false;
+  WhenModal<CMidiSystemDialog>([&](CMidiSystemDialog& dialog) {
+    opened = true;
+    dialog.GetDlgItemAs<QComboBox>(20949)->setCurrentIndex(2);  // 3
+    dialog.GetDlgItemAs<QComboBox>(20950)->setCurrentIndex(3);  // 8
+    dialog.GetDlgItemAs<QComboBox>(20951)->setCurrentIndex(9);  // 2 sharps
+    dialog.GetDlgItemAs<QRadioButton>(20953)->setChecked(true);
+    dialog.GetDlgItemAs<QLineEdit>(20959)->setText("90");
+    SaveShot(dialog, "bar_settings_from_ruler.png");
+    dialog.OnOK();
+  });
+  const QPoint ruler{At(bar->GetStart() + 60, 0).x(), view_->GetGeometry().rulerHeight / 2};
+  SendMouse(view_->viewport(), QEvent::MouseButtonDblClick, ruler, Qt::LeftButton, Qt::LeftButton);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(bar->GetNumerator(), 3);
+  EXPECT_EQ(bar->GetDenominator(), 8);
+  for (int32_t slot = 0; slot < bar->GetSlotCount(); ++slot) {
+    const CMidiMetaKeySignature* key = bar->GetKeySignatureEvent(slot);
+    ASSERT_NE(key, nullptr) << "track " << slot;
+    EXPECT_EQ(key->GetSharpsFlats(), 2);
+    EXPECT_NE(key->GetTonality(), 0);
+  }
+  const auto* tempo = dynamic_cast<const CMidiTempo*>(midi.FindTempoEvent(bar->GetStart()));
+  ASSERT_NE(tempo, nullptr);
+  EXPECT_EQ(tempo->GetBpm(), 90);
+  EXPECT_EQ(document_.GetUndoHistory().CountUndoSteps(), steps + 1);
+  ASSERT_TRUE(document_.GetUndoHistory().Undo());
+  EXPECT_EQ(bar->GetNumerator(), 4);
+  EXPECT_EQ(bar->GetDenominator(), 4);
+  EXPECT_EQ(bar->GetKeySignatureEvent(1), nullptr);
+  tempo = dynamic_cast<const CMidiTempo*>(midi.FindTempoEvent(bar->GetStart()));
+  ASSERT_NE(tempo, nullptr);
+  EXPECT_EQ(tempo->GetBpm(), 120);
+
+  // Past the last bar the ruler holds no bar: nothing opens.
+  const CMidiSystem* last = view_->GetPart()->GetSystem(view_->GetPart()->GetSystemCount() - 1);
+  const QPoint beyond{At(last->GetEndTick() + 240, 0).x(), view_->GetGeometry().rulerHeight / 2};
+  EXPECT_EQ(view_->FindSystemAtX(beyond.x()), nullptr);
 }
 
 }  // namespace
