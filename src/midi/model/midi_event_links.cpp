@@ -92,10 +92,15 @@ class CFlatIndex {
   static constexpr size_t kFirstSlots = 1024;
 
   size_t Home(uintptr_t key) const {
-    // Fibonacci hashing: the multiply spreads the address bits over the
-    // high bits, which make the index. (The address itself clusters badly:
-    // the kinds of one event and the pieces of one chain share a home.)
-    return static_cast<size_t>((uint64_t{key} * 0x9E3779B97F4A7C15ull) >> m_shift);
+    // Each page of events gets a run of slots at a place of its own
+    // (Fibonacci hashing of the page), and an event its place in the run by
+    // its offset in the page: events made together lie together, and so
+    // do the slots of their links, so that a read linking the pieces of a
+    // chain as it makes them touches a few cache lines of the index rather
+    // than one at random per link. (The address alone clusters badly: pages
+    // a power of two apart would share their slots.)
+    const uint64_t page = (uint64_t{key} >> 12) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>((page >> m_shift) + ((key & 0xFFF) >> 4)) & m_mask;
   }
 
   void Grow() {
