@@ -1,10 +1,12 @@
-// smf_read_bench FILE [RUNS]: reads a standard MIDI file into the full model
-// (parts, bars, tracks, instruments, events). The first read of the process
-// is the cold one, which touches fresh memory as opening a file in the
-// program does; it is printed on its own, then the best of the other runs
-// (RUNS in all, 1 by default). Only the read is timed, not the loading of
-// the bytes; freeing the model is timed apart. The peak resident memory of
-// the process closes the line.
+// smf_read_bench FILE... [RUNS]: reads a standard MIDI file into the full
+// model (parts, bars, tracks, instruments, events). The first read of the
+// process is the cold one, which touches fresh memory as opening a file in
+// the program does; it is printed on its own, then the best of the other
+// runs (RUNS in all, 1 by default). Only the read is timed, not the loading
+// of the bytes; freeing the model is timed apart. The peak resident memory
+// of the process closes the line. With several files each is read by a
+// process of its own, so that each first read is a cold one and each peak
+// its file's.
 // smf_read_bench --dense-bar EVENTS: reads files of one bar holding EVENTS
 // and twice EVENTS note-ons and note-offs (chords of up to 128 keys on all
 // channels), and prints both times and their ratio: about 2 when a bar's
@@ -17,6 +19,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bench_measures.h"
 #include "midi/model/midi_byte_stream.h"
@@ -130,26 +136,56 @@ int DenseBar(int events) {
   return 0;
 }
 
+bool IsCount(const char* text) {
+  return *text != 0 && std::strspn(text, "0123456789") == std::strlen(text);
+}
+
+// Runs this program on each file in turn; the first failure's status.
+int ReadEachApart(const std::vector<const char*>& files, const char* runs) {
+  for (const char* file : files) {
+    std::fflush(stdout);
+    const char* self = "/proc/self/exe";
+    std::vector<char*> args{const_cast<char*>("smf_read_bench"), const_cast<char*>(file),
+                            const_cast<char*>(runs), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, self, nullptr, nullptr, args.data(), environ) != 0) {
+      std::fprintf(stderr, "smf_read_bench: cannot start a reader for %s\n", file);
+      return 1;
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
+    if (WEXITSTATUS(status) != 0) return WEXITSTATUS(status);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--dense-bar") == 0)
     return DenseBar(std::max(2, std::atoi(argv[2])));
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: smf_read_bench FILE [RUNS] | --dense-bar EVENTS\n");
+  std::vector<const char*> files(argv + 1, argv + argc);
+  const char* runArg = "1";
+  if (files.size() > 1 && IsCount(files.back())) {
+    runArg = files.back();
+    files.pop_back();
+  }
+  if (files.empty()) {
+    std::fprintf(stderr, "usage: smf_read_bench FILE... [RUNS] | --dense-bar EVENTS\n");
     return 1;
   }
-  const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 1;
+  if (files.size() > 1) return ReadEachApart(files, runArg);
+  const int runs = std::max(1, std::atoi(runArg));
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!nv::ReadWholeFile(argv[1], bytes, CMidiFileReader::kMaxFileBytes, &error)) {
+  if (!nv::ReadWholeFile(files[0], bytes, CMidiFileReader::kMaxFileBytes, &error)) {
     std::fprintf(stderr, "smf_read_bench: %s\n", error.c_str());
     return 1;
   }
   const double megabytes = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
   TRun cold;
-  if (!ReadOnce(argv[1], bytes, cold)) return 2;
-  std::printf("%s: %.1f MB, %lld events\n", argv[1], megabytes,
+  if (!ReadOnce(files[0], bytes, cold)) return 2;
+  std::printf("%s: %.1f MB, %lld events\n", files[0], megabytes,
               static_cast<long long>(cold.events));
   std::printf("cold read: %.3f s, %.1f MB/s, %.1f ns/event (freed in %.3f s)\n", cold.readSeconds,
               megabytes / cold.readSeconds,
@@ -159,7 +195,7 @@ int main(int argc, char** argv) {
     double best = 0;
     for (int run = 1; run < runs; ++run) {
       TRun warm;
-      if (!ReadOnce(argv[1], bytes, warm)) return 2;
+      if (!ReadOnce(files[0], bytes, warm)) return 2;
       if (run == 1 || warm.readSeconds < best) best = warm.readSeconds;
     }
     std::printf("warm read, best of %d: %.3f s, %.1f MB/s\n", runs - 1, best, megabytes / best);

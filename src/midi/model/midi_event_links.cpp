@@ -1,39 +1,250 @@
 #include "midi/model/midi_event_links.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <new>
+#include <vector>
+
+#include "midi/model/midi_track_event.h"
 
 namespace nv::midi_links {
 
 namespace {
 
+// A map from a nonzero key to a pointer, one flat array probed in place:
+// a file read ties every note that crosses a bar line, a quarter of the
+// notes of a played song, and asks for the links of each piece several times
+// as its chain is built, so a lookup must cost one cache line, not a node.
+class CFlatIndex {
+ public:
+  void* Find(uintptr_t key) const {
+    if (m_live == 0) return nullptr;
+    for (size_t slot = Home(key);; slot = (slot + 1) & m_mask) {
+      const TSlot& at = m_slots[slot];
+      if (at.key == key) return at.value;
+      if (at.key == 0) return nullptr;
+    }
+  }
+
+  // Sets the key's value, added when it has none.
+  void Store(uintptr_t key, void* value) {
+    if (m_live != 0) {
+      size_t slot = Home(key);
+      for (; m_slots[slot].key != 0; slot = (slot + 1) & m_mask) {
+        if (m_slots[slot].key == key) {
+          m_slots[slot].value = value;
+          return;
+        }
+      }
+    }
+    // At most three quarters full: a hit is found within a few slots.
+    if ((m_live + 1) * 4 > m_slots.size() * 3) Grow();
+    size_t slot = Home(key);
+    while (m_slots[slot].key != 0) slot = (slot + 1) & m_mask;
+    m_slots[slot] = {key, value};
+    ++m_live;
+  }
+
+  // The key's value, which leaves the index; null when it had none.
+  void* Erase(uintptr_t key) {
+    if (m_live == 0) return nullptr;
+    size_t slot = Home(key);
+    while (m_slots[slot].key != key) {
+      if (m_slots[slot].key == 0) return nullptr;
+      slot = (slot + 1) & m_mask;
+    }
+    void* value = m_slots[slot].value;
+    --m_live;
+    // The slots after it whose search passed it move back, so that a search
+    // still ends at the first empty slot.
+    size_t hole = slot;
+    for (size_t next = (hole + 1) & m_mask; m_slots[next].key != 0; next = (next + 1) & m_mask) {
+      const size_t home = Home(m_slots[next].key);
+      // Whether `home` lies cyclically in (hole, next]: then it stays.
+      const bool stays =
+          hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+      if (stays) continue;
+      m_slots[hole] = m_slots[next];
+      hole = next;
+    }
+    m_slots[hole] = {};
+    // The last link of a large model gone (its document closed): the memory
+    // goes back. A small index stays, since an edit may drop and make its
+    // only link again and again.
+    if (m_live == 0 && m_slots.size() > kFirstSlots) {
+      m_slots = {};
+      m_mask = 0;
+      m_shift = 64;
+    }
+    return value;
+  }
+
+  size_t GetCount() const { return m_live; }
+
+ private:
+  struct TSlot {
+    uintptr_t key = 0;
+    void* value = nullptr;
+  };
+  static constexpr size_t kFirstSlots = 1024;
+
+  size_t Home(uintptr_t key) const {
+    // Each page of events gets a run of slots at a place of its own
+    // (Fibonacci hashing of the page), and an event its place in the run by
+    // its offset in the page: events made together lie together, and so
+    // do the slots of their links, so that a read linking the pieces of a
+    // chain as it makes them touches a few cache lines of the index rather
+    // than one at random per link. (The address alone clusters badly: pages
+    // a power of two apart would share their slots.)
+    const uint64_t page = (uint64_t{key} >> 12) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>((page >> m_shift) + ((key & 0xFFF) >> 4)) & m_mask;
+  }
+
+  void Grow() {
+    std::vector<TSlot> old = std::move(m_slots);
+    const size_t count = old.empty() ? kFirstSlots : old.size() * 2;
+    m_slots.assign(count, TSlot{});
+    m_mask = count - 1;
+    m_shift = 64 - static_cast<unsigned>(std::countr_zero(count));
+    for (const TSlot& at : old) {
+      if (at.key == 0) continue;
+      size_t slot = Home(at.key);
+      while (m_slots[slot].key != 0) slot = (slot + 1) & m_mask;
+      m_slots[slot] = at;
+    }
+  }
+
+  std::vector<TSlot> m_slots;
+  size_t m_mask = 0;
+  unsigned m_shift = 64;
+  size_t m_live = 0;
+};
+
+// The entries (links of several kinds), in blocks that never move, each
+// entry made when first handed out so that the memory is touched once.
+class CEntryStore {
+ public:
+  TMidiEventLinks* New() {
+    if (!m_freed.empty()) {
+      TMidiEventLinks* entry = m_freed.back();
+      m_freed.pop_back();
+      return entry;
+    }
+    if (m_blocks.empty() || m_usedInLast == kEntriesPerBlock) {
+      m_blocks.emplace_back(static_cast<TMidiEventLinks*>(
+          ::operator new(sizeof(TMidiEventLinks) * kEntriesPerBlock)));
+      m_usedInLast = 0;
+    }
+    return new (m_blocks.back().get() + m_usedInLast++) TMidiEventLinks();
+  }
+
+  void Free(TMidiEventLinks* entry, bool lastOne) {
+    *entry = TMidiEventLinks();
+    m_freed.push_back(entry);
+    if (lastOne && m_blocks.size() > 1) Release();
+  }
+
+ private:
+  static constexpr size_t kEntriesPerBlock = 256;
+  struct TFreeStorage {
+    void operator()(TMidiEventLinks* block) const { ::operator delete(block); }
+  };
+
+  // Every entry made is free.
+  void Release() {
+    for (size_t block = 0; block < m_blocks.size(); ++block) {
+      const size_t made = block + 1 == m_blocks.size() ? m_usedInLast : kEntriesPerBlock;
+      std::destroy_n(m_blocks[block].get(), made);
+    }
+    m_blocks.clear();
+    m_usedInLast = 0;
+    m_freed = {};
+  }
+
+  std::vector<std::unique_ptr<TMidiEventLinks, TFreeStorage>> m_blocks;
+  size_t m_usedInLast = 0;
+  std::vector<TMidiEventLinks*> m_freed;
+};
+
+struct TLinks {
+  // Event address to its entry.
+  CFlatIndex entryIndex;
+  CEntryStore entries;
+  // Event address with the kind's number in its low bits to the link.
+  CFlatIndex singles;
+};
+
 // Models of several documents may be built on several threads at once; an
 // entry itself is only touched by the thread that works on its event.
 std::mutex gLock;
 
-std::unordered_map<const CMidiTrackEvent*, TMidiEventLinks>& Entries() {
+TLinks& Links() {
   // Never destroyed: events of static models may go after exit began.
-  static auto* entries = new std::unordered_map<const CMidiTrackEvent*, TMidiEventLinks>();
-  return *entries;
+  static auto* links = new TLinks();
+  return *links;
+}
+
+uintptr_t EntryKey(const CMidiTrackEvent* event) {
+  return reinterpret_cast<uintptr_t>(event);
+}
+
+// Events are at least pointer-aligned: the kind's number (1 to 5) fits in
+// the low bits.
+static_assert(alignof(CMidiTrackEvent) >= 8);
+uintptr_t SingleKey(const CMidiTrackEvent* event, uint8_t kind) {
+  return reinterpret_cast<uintptr_t>(event) |
+         static_cast<uintptr_t>(std::countr_zero(static_cast<unsigned>(kind)) + 1);
+}
+
+void EraseEntry(TLinks& links, const CMidiTrackEvent* event) {
+  if (void* entry = links.entryIndex.Erase(EntryKey(event)))
+    links.entries.Free(static_cast<TMidiEventLinks*>(entry), links.entryIndex.GetCount() == 0);
 }
 
 }  // namespace
 
 TMidiEventLinks* Find(const CMidiTrackEvent* event) {
   const std::lock_guard<std::mutex> lock(gLock);
-  auto& entries = Entries();
-  const auto found = entries.find(event);
-  return found == entries.end() ? nullptr : &found->second;
+  return static_cast<TMidiEventLinks*>(Links().entryIndex.Find(EntryKey(event)));
 }
 
 TMidiEventLinks& Obtain(const CMidiTrackEvent* event) {
   const std::lock_guard<std::mutex> lock(gLock);
-  return Entries()[event];
+  TLinks& links = Links();
+  if (void* found = links.entryIndex.Find(EntryKey(event)))
+    return *static_cast<TMidiEventLinks*>(found);
+  TMidiEventLinks* entry = links.entries.New();
+  links.entryIndex.Store(EntryKey(event), entry);
+  return *entry;
 }
 
 void Erase(const CMidiTrackEvent* event) {
   const std::lock_guard<std::mutex> lock(gLock);
-  Entries().erase(event);
+  EraseEntry(Links(), event);
+}
+
+void* FindSingle(const CMidiTrackEvent* event, uint8_t kind) {
+  const std::lock_guard<std::mutex> lock(gLock);
+  return Links().singles.Find(SingleKey(event, kind));
+}
+
+void StoreSingle(const CMidiTrackEvent* event, uint8_t kind, void* link) {
+  const std::lock_guard<std::mutex> lock(gLock);
+  if (link)
+    Links().singles.Store(SingleKey(event, kind), link);
+  else
+    Links().singles.Erase(SingleKey(event, kind));
+}
+
+void EraseAll(const CMidiTrackEvent* event, uint8_t kinds) {
+  const std::lock_guard<std::mutex> lock(gLock);
+  TLinks& links = Links();
+  if ((kinds & kEntryKinds) != 0) EraseEntry(links, event);
+  for (uint8_t kind = 1; kind != 0 && kind <= kinds; kind = static_cast<uint8_t>(kind << 1))
+    if ((kinds & kind & kSingleKinds) != 0) links.singles.Erase(SingleKey(event, kind));
 }
 
 }  // namespace nv::midi_links

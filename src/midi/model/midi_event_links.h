@@ -7,8 +7,11 @@
 // makes millions of events that never set any of them, and every pointer in
 // the event classes costs a cold read eight bytes of fresh memory per event.
 // An event keeps a bit per kind of link it may have, so that asking one
-// without costs no lookup (the bit of a kind of one link is exact); the
-// entry goes with the event.
+// without costs no lookup (the bit of a kind of one link is exact); its
+// links go with the event. A link of a kind of one pointer (a tie, a chain
+// head, a generating group) is kept on its own, found by event and kind:
+// a file read ties every note that crosses a bar line, and each such link
+// then costs one slot of a flat index, not an entry of all kinds.
 #include <cstdint>
 #include <vector>
 
@@ -17,13 +20,10 @@ class CMidiNoteGroup;
 class IControlChange;
 class CMidiTrackEvent;
 
+// The links of the kinds of kEntryKinds; the others are kept one by one.
 struct TMidiEventLinks {
-  CMidiNoteGroup* generatingGroup = nullptr;
   CMidiNote* source = nullptr;
   CMidiNote* generated = nullptr;
-  CMidiNote* chainHead = nullptr;
-  CMidiNote* tiePrev = nullptr;
-  CMidiNote* tieNext = nullptr;
   std::vector<CMidiNoteGroup*> groups;
   // A control change's source and the index of its controller event there.
   IControlChange* controlSource = nullptr;
@@ -42,6 +42,10 @@ enum : uint8_t {
   kControlSource = 32,
   // Kinds of one link each, whose bit goes when the link is cleared.
   kExactKinds = kGeneratingGroup | kChainHead | kTiePrev | kTieNext | kControlSource,
+  // Kinds of one pointer, kept apart from the entries.
+  kSingleKinds = kGeneratingGroup | kChainHead | kTiePrev | kTieNext,
+  // Kinds kept in the event's entry.
+  kEntryKinds = kNoteFamily | kControlSource,
 };
 
 // The event's entry; null when it has none. An entry stays where it is
@@ -50,5 +54,12 @@ TMidiEventLinks* Find(const CMidiTrackEvent* event);
 // The event's entry, made when it has none.
 TMidiEventLinks& Obtain(const CMidiTrackEvent* event);
 void Erase(const CMidiTrackEvent* event);
+
+// The event's link of one kind of kSingleKinds; null when it has none.
+void* FindSingle(const CMidiTrackEvent* event, uint8_t kind);
+// Sets it; null removes it.
+void StoreSingle(const CMidiTrackEvent* event, uint8_t kind, void* link);
+// Removes all the event's links of the kinds given (its bits).
+void EraseAll(const CMidiTrackEvent* event, uint8_t kinds);
 
 }  // namespace nv::midi_links

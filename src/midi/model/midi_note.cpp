@@ -159,11 +159,11 @@ void CMidiNote::SetInstrument(CMidiInstrument* instrument) {
 }
 
 void CMidiNote::StoreTiePrev(CMidiNote* note) {
-  StoreLink(nv::midi_links::kTiePrev, &TMidiEventLinks::tiePrev, note);
+  StoreSingleLink(nv::midi_links::kTiePrev, note);
 }
 
 void CMidiNote::StoreTieNext(CMidiNote* note) {
-  StoreLink(nv::midi_links::kTieNext, &TMidiEventLinks::tieNext, note);
+  StoreSingleLink(nv::midi_links::kTieNext, note);
 }
 
 CMidiNote* CMidiNote::GetSourceNote() const {

@@ -126,12 +126,8 @@ class CMidiNote : public CMidiDurationEvent {
   // --- Tie chain and generated notes
   // Inline: asked of every note a file read closes and a listing prints,
   // nearly all without ties, which one test of a bit tells.
-  CMidiNote* GetTiePrev() const {
-    return GetLink(nv::midi_links::kTiePrev, &TMidiEventLinks::tiePrev);
-  }
-  CMidiNote* GetTieNext() const {
-    return GetLink(nv::midi_links::kTieNext, &TMidiEventLinks::tieNext);
-  }
+  CMidiNote* GetTiePrev() const { return GetSingleLink<CMidiNote>(nv::midi_links::kTiePrev); }
+  CMidiNote* GetTieNext() const { return GetSingleLink<CMidiNote>(nv::midi_links::kTieNext); }
   // Set one tie link keeping both sides reciprocal.
   void SetTieNext(CMidiNote* note);
   void SetTiePrev(CMidiNote* note);

@@ -53,15 +53,15 @@ CMidiTrackEvent::~CMidiTrackEvent() {
     SetGeneratingGroup(nullptr);
     group->ForgetEvent(this);
   }
-  if (m_links != 0) nv::midi_links::Erase(this);
+  if (m_links != 0) nv::midi_links::EraseAll(this, m_links);
 }
 
 CMidiNoteGroup* CMidiTrackEvent::GetGeneratingGroup() const {
-  return GetLink(nv::midi_links::kGeneratingGroup, &TMidiEventLinks::generatingGroup);
+  return GetSingleLink<CMidiNoteGroup>(nv::midi_links::kGeneratingGroup);
 }
 
 void CMidiTrackEvent::SetGeneratingGroup(CMidiNoteGroup* group) {
-  StoreLink(nv::midi_links::kGeneratingGroup, &TMidiEventLinks::generatingGroup, group);
+  StoreSingleLink(nv::midi_links::kGeneratingGroup, group);
 }
 
 bool CMidiTrackEvent::DetachFromMeasure(CMidiMeasure* measure, bool deleteIt) {
@@ -456,11 +456,11 @@ uint32_t CMidiDurationEndEvent::GetMessage(int32_t selector) const {
 }
 
 CMidiNote* CMidiDurationEndEvent::GetChainHead() const {
-  return GetLink(nv::midi_links::kChainHead, &TMidiEventLinks::chainHead);
+  return GetSingleLink<CMidiNote>(nv::midi_links::kChainHead);
 }
 
 void CMidiDurationEndEvent::SetChainHead(CMidiNote* head) {
-  StoreLink(nv::midi_links::kChainHead, &TMidiEventLinks::chainHead, head);
+  StoreSingleLink(nv::midi_links::kChainHead, head);
 }
 
 bool CMidiDurationEndEvent::ShouldWrite(bool forNotation) const {

@@ -135,8 +135,8 @@ class CMidiTrackEvent : public CMidiObject {
   void SetStatus(uint32_t status) { m_status = static_cast<uint8_t>(status); }
   void StoreTime(int32_t time) { m_time = time; }
   void StoreNotatedTime(int32_t time) { m_notatedTime = time; }
-  // The event's entry of rare links when it may have links of the kind;
-  // else null.
+  // The event's entry of rare links when it may have links of the kind (a
+  // kind kept in the entry); else null.
   TMidiEventLinks* FindLinks(uint8_t kind) const {
     return (m_links & kind) != 0 ? nv::midi_links::Find(this) : nullptr;
   }
@@ -145,13 +145,27 @@ class CMidiTrackEvent : public CMidiObject {
     m_links |= kind;
     return nv::midi_links::Obtain(this);
   }
-  // One rare link; null when the event has none.
+  // The link of a kind of one pointer (kSingleKinds); null when none.
+  template <class T>
+  T* GetSingleLink(uint8_t kind) const {
+    if ((m_links & kind) == 0) return nullptr;
+    return static_cast<T*>(nv::midi_links::FindSingle(this, kind));
+  }
+  // Sets it; null clears it and its bit.
+  template <class T>
+  void StoreSingleLink(uint8_t kind, T* value) {
+    if (!value && (m_links & kind) == 0) return;
+    nv::midi_links::StoreSingle(this, kind, value);
+    m_links = value ? static_cast<uint8_t>(m_links | kind) : static_cast<uint8_t>(m_links & ~kind);
+  }
+  // One link of an entry's kind; null when the event has none.
   template <class T>
   T* GetLink(uint8_t kind, T* TMidiEventLinks::*field) const {
     const TMidiEventLinks* links = FindLinks(kind);
     return links ? links->*field : nullptr;
   }
-  // Sets one rare link (null clears it, and the bit of a kind of one link).
+  // Sets one link of an entry's kind (null clears it, and the bit of a kind
+  // of one link).
   template <class T>
   void StoreLink(uint8_t kind, T* TMidiEventLinks::*field, T* value) {
     if (value) {
@@ -164,7 +178,7 @@ class CMidiTrackEvent : public CMidiObject {
     if ((kind & nv::midi_links::kExactKinds) == 0) return;
     m_links &= static_cast<uint8_t>(~kind);
     // An entry with no link left goes at once rather than with the event.
-    if (m_links == 0) nv::midi_links::Erase(this);
+    if ((m_links & nv::midi_links::kEntryKinds) == 0) nv::midi_links::Erase(this);
   }
 
  private:

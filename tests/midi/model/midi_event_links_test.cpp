@@ -1,0 +1,95 @@
+#include "midi/model/midi_event_links.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "midi/model/midi_note.h"
+
+namespace {
+
+// Entries are found by their event's address while the index grows past
+// several sizes and while others are erased in an order unlike the one they
+// were made in (an erasure moves the entries that probed past it back); an
+// entry never moves while its event has it.
+TEST(MidiEventLinks, EntriesStayPutThroughGrowthAndErasure) {
+  constexpr int kEvents = 20000;
+  std::vector<std::unique_ptr<CMidiNote>> notes;
+  std::vector<TMidiEventLinks*> entries;
+  for (int i = 0; i < kEvents; ++i) {
+    notes.push_back(std::make_unique<CMidiNote>(i));
+    TMidiEventLinks& entry = nv::midi_links::Obtain(notes.back().get());
+    EXPECT_EQ(entry.source, nullptr);
+    entry.controlSourceIndex = i;
+    entries.push_back(&entry);
+  }
+  // Every third, from the back, then every other of the rest from the
+  // front.
+  std::vector<bool> erased(kEvents, false);
+  for (int i = kEvents - 1; i >= 0; i -= 3) erased[i] = true;
+  for (int i = kEvents - 1; i >= 0; i -= 3) nv::midi_links::Erase(notes[i].get());
+  for (int i = 0, kept = 0; i < kEvents; ++i) {
+    if (erased[i] || kept++ % 2) continue;
+    erased[i] = true;
+    nv::midi_links::Erase(notes[i].get());
+  }
+  for (int i = 0; i < kEvents; ++i) {
+    TMidiEventLinks* found = nv::midi_links::Find(notes[i].get());
+    if (erased[i]) {
+      EXPECT_EQ(found, nullptr) << i;
+    } else {
+      ASSERT_EQ(found, entries[i]) << i;
+      EXPECT_EQ(found->controlSourceIndex, i);
+    }
+  }
+  // An event that has an entry again gets an empty one; erasing twice or
+  // an event without an entry changes nothing.
+  TMidiEventLinks& again = nv::midi_links::Obtain(notes[0].get());
+  EXPECT_EQ(again.controlSourceIndex, -1);
+  EXPECT_EQ(&nv::midi_links::Obtain(notes[0].get()), &again);
+  nv::midi_links::Erase(notes[0].get());
+  nv::midi_links::Erase(notes[0].get());
+  EXPECT_EQ(nv::midi_links::Find(notes[0].get()), nullptr);
+  for (int i = 0; i < kEvents; ++i)
+    if (!erased[i]) EXPECT_EQ(nv::midi_links::Find(notes[i].get())->controlSourceIndex, i);
+  for (int i = 0; i < kEvents; ++i) nv::midi_links::Erase(notes[i].get());
+  EXPECT_TRUE(std::none_of(notes.begin(), notes.end(), [](const auto& note) {
+    return nv::midi_links::Find(note.get()) != nullptr;
+  }));
+}
+
+// The links of one event are kept apart by kind, from each other, from its
+// entry and from another event's of the same kind; erasing some kinds keeps
+// the others.
+TEST(MidiEventLinks, KindsOfOneEventAreKeptApart) {
+  using namespace nv::midi_links;
+  CMidiNote a(1), b(2), c(3);
+  StoreSingle(&a, kTiePrev, &b);
+  StoreSingle(&a, kTieNext, &c);
+  StoreSingle(&a, kChainHead, &a);
+  StoreSingle(&b, kTiePrev, &a);
+  Obtain(&a).source = &c;
+  EXPECT_EQ(FindSingle(&a, kTiePrev), &b);
+  EXPECT_EQ(FindSingle(&a, kTieNext), &c);
+  EXPECT_EQ(FindSingle(&a, kChainHead), &a);
+  EXPECT_EQ(FindSingle(&a, kGeneratingGroup), nullptr);
+  EXPECT_EQ(FindSingle(&b, kTiePrev), &a);
+  StoreSingle(&a, kTiePrev, &c);
+  EXPECT_EQ(FindSingle(&a, kTiePrev), &c);
+  StoreSingle(&a, kTiePrev, nullptr);
+  EXPECT_EQ(FindSingle(&a, kTiePrev), nullptr);
+  EXPECT_EQ(FindSingle(&a, kTieNext), &c);
+  EraseAll(&a, kTieNext | kNoteFamily);
+  EXPECT_EQ(FindSingle(&a, kTieNext), nullptr);
+  EXPECT_EQ(Find(&a), nullptr);
+  EXPECT_EQ(FindSingle(&a, kChainHead), &a);
+  EXPECT_EQ(FindSingle(&b, kTiePrev), &a);
+  EraseAll(&a, kChainHead);
+  EraseAll(&b, kTiePrev);
+  EXPECT_EQ(FindSingle(&a, kChainHead), nullptr);
+  EXPECT_EQ(FindSingle(&b, kTiePrev), nullptr);
+}
+
+}  // namespace
