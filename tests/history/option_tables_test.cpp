@@ -137,7 +137,7 @@ TEST_F(OptionTableTest, ProgramSettingsCountAndTheKeyboardMapRun) {
   IPropertiesOwner owner(store_);
   RegisterProgramOptions(owner);
   const TPropertySet& set = *owner.GetSettingSet();
-  EXPECT_EQ(set.GetItems().size(), 245u);
+  EXPECT_EQ(set.GetItems().size(), 246u);
   EXPECT_TRUE(set.GetPages().empty());
   int keys = 0;
   for (int32_t id = 1301; id <= 1428; ++id) {

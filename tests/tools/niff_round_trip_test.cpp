@@ -239,11 +239,17 @@ std::string Masked(const std::string& imported, const std::string& source) {
 // Scores with what the NIFF exchange does not carry, beside the above:
 // notes placed on the staff above or below (a NIFF note head has a step of
 // its own staff) and a clef change in the first fifth of a bar (read as the
-// bar's clef).
+// bar's clef), and a staff whose first bar has no clef while its clef
+// stands at the start of the second (the barline-insert fixtures, made from
+// a file written so): NIFF gives the staff its clef from the first bar on.
 constexpr const char* kNotListed[] = {
     "recognition/engraved/cross-staff",
     "render/signatures",
     "scoreconv/parts_ossia_percussion",
+    "vaz/overfull-bar-with-hairpin",
+    "vaz/replay-barline-after-half-note",
+    "vaz/replay-barline-after-last-note",
+    "vaz/replay-barline-after-last-quarter",
 };
 
 std::vector<std::string> ScoresOfTheTestData() {

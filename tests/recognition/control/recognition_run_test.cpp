@@ -275,7 +275,9 @@ TEST_F(RecognitionRunTest, FailedPagesAreDroppedAndCancelEndsTheRun) {
 TEST_F(RecognitionRunTest, APageThatBreaksAStageFailsAlone) {
   TImagePtr good = test::DrawKnownBarsPage();
   const std::string g = Save("good.tif", good.get()), b = Save("broken.tif", good.get());
-  const std::string failure = "Recognition failed for page broken.tif, p. 1 | WARNING";
+  const std::string failure =
+      "Recognition failed for page broken.tif, p. 1: the symbols on its staves could not be "
+      "recognised. | WARNING";
   struct Case {
     std::vector<std::string> job;
     bool merged;
