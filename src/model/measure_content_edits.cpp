@@ -105,11 +105,10 @@ void CMeasure::MergeFrom(CMeasure& next, COperationManager& manager, bool keepPo
   }
   const bool repeatLast = IsRepeatLast() && next.IsRepeatLast();
   if (repeatLast != IsRepeatLast()) SetRepeatLastUndoable(manager, repeatLast);
-  for (CMeasureChunk* chunk : OwnChunks(next.m_chunks))
-    manager.Apply(new COpMeasureChunkChangeMeasure(chunk, this));
-  // The segments left are of spanners that only pass through. Moving one
-  // may rebuild its spanner's segments, deleting some still to be moved and
-  // making new ones in next, so next's list is read afresh after every move.
+  // A marker or an event that moves rebuilds the segments of its spanners:
+  // segments of next still to be moved may go, and new ones may be made in
+  // next. So next's list is read afresh after every move, until only what
+  // cannot move is left.
   for (size_t i = 0; i < next.m_chunks.size();) {
     CMeasureChunk* chunk = next.m_chunks[i];
     manager.Apply(new COpMeasureChunkChangeMeasure(chunk, this));

@@ -9,6 +9,10 @@
 
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
+#include "model/part.h"
+#include "model/staff.h"
+#include "model/system_manager.h"
+#include "notation/long_chunk_data.h"
 #include "support/score_fixture.h"
 #include "support/test_document.h"
 
@@ -61,23 +65,35 @@ class StructureEdit : public ScoreTest {
     for (const CPart* part : score().GetParts()) ExpectConsistent(*part->GetSystemManager());
   }
 
+  // The score's bytes once every spanner has laid out its segments, as the
+  // program's layout after each step does: a spanner's segment widths are
+  // taken whenever one of its markers moves, so within a step they may stand
+  // from another moment of it than on its redo.
+  Bytes LaidOutBytes() {
+    for (const CPart* part : score().GetParts())
+      for (int s = 0; s < part->GetSystemManager()->GetStaffCount(); ++s)
+        for (CLongChunkData* spanner : part->GetSystemManager()->GetStaff(s)->GetSpanners())
+          spanner->LayoutSegments();
+    return SaveBytes(score());
+  }
+
   // Runs the edit as one step, then undoes, redoes and undoes it again.
   void CheckUndoRedo(const std::function<void()>& edit) {
-    const Bytes before = SaveBytes(score());
+    const Bytes before = LaidOutBytes();
     manager().Begin(1);
     edit();
     manager().End();
     ExpectAllConsistent();
-    const Bytes edited = SaveBytes(score());
+    const Bytes edited = LaidOutBytes();
     EXPECT_NE(edited, before);
     ASSERT_TRUE(history().Undo());
-    EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "") << "undo";
+    EXPECT_EQ(nv::test::FirstDifference(LaidOutBytes(), before), "") << "undo";
     ExpectAllConsistent();
     ASSERT_TRUE(history().Redo());
-    EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), edited), "") << "redo";
+    EXPECT_EQ(nv::test::FirstDifference(LaidOutBytes(), edited), "") << "redo";
     ExpectAllConsistent();
     ASSERT_TRUE(history().Undo());
-    EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "") << "undo again";
+    EXPECT_EQ(nv::test::FirstDifference(LaidOutBytes(), before), "") << "undo again";
   }
   // The same, the failures named.
   void Check(const char* name, const std::function<void()>& edit) {
