@@ -1,9 +1,11 @@
 // track_count_bench [--write FOLDER] [CASE...]: MIDI files of many one-note
-// tracks (1,000, 2,000 and 4,000) and of one long track (160,000 and
-// 1,000,000 sixteenth notes), each read, quantised as the conversion's defaults do (1/16,
-// NoteOn / NoteOff, Justify, four voices) and written into a new score:
-// prints the read, quantise and convert times of each. The work should grow
-// with the notes; a case twice as large should take about twice as long.
+// tracks (1,000, 2,000 and 4,000) and of one long track (20,000, 40,000,
+// 160,000 and 1,000,000 sixteenth notes), each read, quantised as the
+// conversion's defaults do (1/16, NoteOn / NoteOff, Justify, four voices,
+// four bars a line) and written into a new score that is laid out into
+// pages as the program does: prints the read, quantise and convert times of
+// each. The work should grow with the notes; a case twice as large should
+// take about twice as long.
 // Named cases (many_tracks_4000, long_track_160000, ...) run alone. With
 // --write the files go to FOLDER instead (many_tracks_N.mid,
 // long_track_N.mid), to time scoreconv or the program on them.
@@ -23,6 +25,7 @@
 #include "model/system_manager.h"
 #include "platform/file_io.h"
 #include "platform/progress.h"
+#include "render/page_breaking.h"
 #include "track_count_files.h"
 
 using Clock = nv::bench::TCpuClock;
@@ -38,7 +41,7 @@ std::vector<TCase> Cases() {
   std::vector<TCase> cases;
   for (int tracks : {1000, 2000, 4000})
     cases.push_back({"many_tracks_" + std::to_string(tracks), nv::bench::ManyTrackSmf(tracks)});
-  for (int notes : {160000, 1000000})
+  for (int notes : {20000, 40000, 160000, 1000000})
     cases.push_back({"long_track_" + std::to_string(notes), nv::bench::LongTrackSmf(notes)});
   return cases;
 }
@@ -79,6 +82,7 @@ bool Run(const TCase& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  layout::InstallPageLayout();
   if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
     for (const TCase& c : Cases()) {
       const std::string path = std::string(argv[2]) + "/" + c.name + ".mid";

@@ -354,27 +354,57 @@ void CPart::SetBarsParam0AndMeasureParams(COperationManager& manager, int32_t ba
   }
 }
 
+namespace {
+
+// Gives every count bars from the first to the last an equal share of the
+// line that holds the first of them, so that each line holds count bars.
+// Line by line during one layout pass: a relayout of the whole part after
+// each line made a long part's conversion quadratic.
+class CEqualBarShares : public ILineResizer {
+ public:
+  CEqualBarShares(COperationManager& manager, CSystemManager& bars, int first, int last,
+                  int count)
+      : m_manager(manager), m_bars(bars), m_next(first), m_last(last), m_count(count) {}
+
+  bool ResizeLine(int firstBar, int lastBar, int32_t contentWidth) override {
+    // The next bar to share out may lie in a line already placed (one that
+    // took it after the bars before it were narrowed): the line at hand is
+    // shared out for it, so that sharing goes on.
+    if (m_next > m_last || m_next > lastBar) return false;
+    const int32_t width = contentWidth / m_count;
+    CSystem* bar = m_bars.GetSystem(firstBar);
+    for (int n = 0; n < m_count && bar; ++n, bar = bar->GetNextSystem())
+      bar->ResizeUndoable(m_manager, width);
+    m_next += m_count;
+    m_resized = true;
+    return true;
+  }
+
+  bool Resized() const { return m_resized; }
+
+ private:
+  COperationManager& m_manager;
+  CSystemManager& m_bars;
+  int m_next;
+  int m_last;
+  int m_count;
+  bool m_resized = false;
+};
+
+}  // namespace
+
 void CPart::DistributeBarWidths(COperationManager& manager, int first, int last, int count) {
+  IPartLayouter* layouter = nv::GetPartLayouter();
+  if (!m_pManager || !m_pScore || !layouter || !GetLayoutPages()) return;
   count = std::max(1, count);
   first = std::max(0, first);
   last = std::min(last, m_pManager->GetSystemCount() - 1);
-  for (int c = first; c <= last; c += count) {
-    const IPartPages* pages = GetLayoutPages();
-    CSystem* wanted = m_pManager->GetSystem(c);
-    if (!pages || !wanted) return;
-    CSystem* lineStart = nullptr;
-    for (const std::vector<CSystem*>& line : pages->GetLineBars())
-      if (std::find(line.begin(), line.end(), wanted) != line.end()) {
-        lineStart = line.empty() ? nullptr : line.front();
-        break;
-      }
-    if (!lineStart) return;
-    const int32_t width = pages->GetContentWidthOfBar(lineStart) / count;
-    CSystem* bar = lineStart;
-    for (int n = 0; n < count && bar; ++n, bar = bar->GetNextSystem())
-      bar->ResizeUndoable(manager, width);
-    Relayout();
-  }
+  if (first > last) return;
+  CEqualBarShares shares(manager, *m_pManager, first, last, count);
+  layouter->LayoutPartResizingLines(*this, m_pScore->GetViewMode() == CScore::kLongView, shares);
+  // The pass broke each line before its bars were narrowed, looking ahead
+  // at their old widths; a second pass breaks every line with the new ones.
+  if (shares.Resized()) Relayout();
 }
 
 void CPart::PropagateLineBarParams(COperationManager& manager) {

@@ -22,6 +22,17 @@ class IPartPages {
   virtual std::vector<std::vector<CSystem*>> GetLineBars() const = 0;
 };
 
+// Changes bar widths while the layout pass breaks a part into lines.
+class ILineResizer {
+ public:
+  virtual ~ILineResizer() = default;
+  // The line that holds the bars firstBar..lastBar (indices in the part) is
+  // about to be placed with contentWidth left for its bars. True when the
+  // resizer changed widths from firstBar on: the pass then breaks the part
+  // again from firstBar. It must not answer true for ever.
+  virtual bool ResizeLine(int firstBar, int lastBar, int32_t contentWidth) = 0;
+};
+
 // The layout pass of a part.
 class IPartLayouter {
  public:
@@ -29,6 +40,10 @@ class IPartLayouter {
   // Breaks the part's bars into lines and pages again; longView puts every
   // bar on one line.
   virtual void LayoutPart(CPart& part, bool longView) = 0;
+  // As LayoutPart, offering each line to the resizer before it is placed.
+  // The lines before a resized one stay as they are, so a whole part is
+  // resized line by line in one pass over its bars.
+  virtual void LayoutPartResizingLines(CPart& part, bool longView, ILineResizer& resizer) = 0;
 };
 
 namespace nv {

@@ -18,6 +18,11 @@ int32_t ClampToLength(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, 1, std::numeric_limits<int32_t>::max()));
 }
 
+int32_t ClampToInt32(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
 // Wide, so that a damaged file's margins cannot overflow the difference.
 int64_t AvailableWidth(const TPageFormat& format) {
   return int64_t{format.width} - format.rightMargin - format.leftMargin;
@@ -34,7 +39,7 @@ void RenumberScorePages(const CScore& score) {
 }  // namespace
 
 void LayoutPages(CSystemManager& manager, PageList& pages, TPageFormatList& formats,
-                 TLayoutPools& pools, bool singleLine) {
+                 TLayoutPools& pools, bool singleLine, ILineResizer* resizer) {
   const size_t oldCount = pages.size();
   pages.clear();
   pages.reserve(oldCount + 1);
@@ -61,8 +66,13 @@ void LayoutPages(CSystemManager& manager, PageList& pages, TPageFormatList& form
 
   std::vector<CSystemLineLayout*> newLines;
   std::unique_ptr<CSystemLineLayout> open;
-  for (size_t i = 0; i < bars.size(); ++i) {
-    if (!open) open = std::make_unique<CSystemLineLayout>(pools);
+  size_t lineStart = 0;
+  size_t i = 0;
+  while (i < bars.size()) {
+    if (!open) {
+      open = std::make_unique<CSystemLineLayout>(pools);
+      lineStart = i;
+    }
     open->AddBar(bars[i]);
     const int64_t used =
         int64_t{open->GetLeftIndent()} + open->GetRightIndent() + open->GetBarsWidth();
@@ -72,7 +82,25 @@ void LayoutPages(CSystemManager& manager, PageList& pages, TPageFormatList& form
       if (used + next->GetTotalWidth() > available && !next->StartsJoined()) return true;
       return open->GetBarCount() > 0 && next->StartsWithPageBreak() && !singleLine;
     };
-    if (!lineEnds()) continue;
+    if (!lineEnds()) {
+      ++i;
+      continue;
+    }
+    if (resizer) {
+      // The width the line gets on the page it lands on.
+      open->BuildStaffLines();
+      const int64_t pageWidth =
+          page->Takes(*open) ? available
+                             : AvailableWidth(formats.GetPageFormat(static_cast<int>(pages.size())));
+      const int64_t contentWidth = pageWidth - open->GetLeftIndent() - open->GetRightIndent();
+      if (resizer->ResizeLine(static_cast<int>(lineStart), static_cast<int>(i),
+                              ClampToInt32(contentWidth))) {
+        open.reset();
+        i = lineStart;
+        continue;
+      }
+    }
+    ++i;
     CSystemLineLayout* line = open.get();
     if (page->AddSystemIfFits(open)) {
       newLines.push_back(line);
@@ -130,6 +158,14 @@ CPartPages* GetPartPages(const CPart& part) {
 }
 
 void CPageLayouter::LayoutPart(CPart& part, bool longView) {
+  Layout(part, longView, nullptr);
+}
+
+void CPageLayouter::LayoutPartResizingLines(CPart& part, bool longView, ILineResizer& resizer) {
+  Layout(part, longView, &resizer);
+}
+
+void CPageLayouter::Layout(CPart& part, bool longView, ILineResizer* resizer) {
   CScore* score = part.GetScore();
   CSystemManager* manager = part.GetSystemManager();
   if (!score || !manager) return;
@@ -140,7 +176,7 @@ void CPageLayouter::LayoutPart(CPart& part, bool longView) {
     part.SetLayoutPages(std::move(made));
   }
   LayoutPages(*manager, pages->GetPages(), part.GetPageFormats(), score->GetLayoutPools(),
-              longView);
+              longView, resizer);
 }
 
 namespace layout {

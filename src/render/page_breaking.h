@@ -19,9 +19,10 @@ using PageList = std::vector<std::unique_ptr<CScorePageLayout>>;
 
 // Empties the pages and fills them again with the part's bars, page by page
 // in the formats the list hands out; singleLine puts every bar on one line
-// of one page as wide as the bars need.
+// of one page as wide as the bars need. A resizer sees each line before it
+// is placed and may change its bars' widths.
 void LayoutPages(CSystemManager& manager, PageList& pages, TPageFormatList& formats,
-                 TLayoutPools& pools, bool singleLine);
+                 TLayoutPools& pools, bool singleLine, ILineResizer* resizer = nullptr);
 
 class CPartPages : public IPartPages {
  public:
@@ -43,6 +44,10 @@ CPartPages* GetPartPages(const CPart& part);
 class CPageLayouter : public IPartLayouter {
  public:
   void LayoutPart(CPart& part, bool longView) override;
+  void LayoutPartResizingLines(CPart& part, bool longView, ILineResizer& resizer) override;
+
+ private:
+  void Layout(CPart& part, bool longView, ILineResizer* resizer);
 };
 
 namespace layout {

@@ -47,12 +47,8 @@ bool CScorePageLayout::AddSystemIfFits(std::unique_ptr<CSystemLineLayout>& line)
   // The staff lines first: their labels may widen the line's indent.
   line->BuildStaffLines();
   line->SetLineWidth(width - rightMargin - leftMargin);
+  if (!Takes(*line)) return false;
   const int32_t room = height - bottomMargin - topMargin;
-  // Summed wide: the line heights come from the file's spaces.
-  if (!m_lines.empty() &&
-      (int64_t{m_titleHeight} + m_composerHeight + m_usedHeight + line->GetHeight() > room ||
-       line->StartsWithPageBreak()))
-    return false;
   // A line taller than an empty page is squeezed as far as it goes and
   // placed anyway, so that every bar lands on some page.
   if (line->GetHeight() > room) line->Compress(SaturateToInt32(int64_t{line->GetHeight()} - room));
@@ -63,6 +59,14 @@ bool CScorePageLayout::AddSystemIfFits(std::unique_ptr<CSystemLineLayout>& line)
   line->ComputeEndColumns();
   m_lines.push_back(std::move(line));
   return true;
+}
+
+bool CScorePageLayout::Takes(CSystemLineLayout& line) const {
+  const int32_t room = height - bottomMargin - topMargin;
+  // Summed wide: the line heights come from the file's spaces.
+  return m_lines.empty() ||
+         (int64_t{m_titleHeight} + m_composerHeight + m_usedHeight + line.GetHeight() <= room &&
+          !line.StartsWithPageBreak());
 }
 
 void CScorePageLayout::FitHeightToLine() {

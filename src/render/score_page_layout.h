@@ -55,6 +55,8 @@ class CScorePageLayout : public TPageFormat {
   // compressed. An accepted line is taken over (the pointer becomes null);
   // a refused one stays with the caller.
   bool AddSystemIfFits(std::unique_ptr<CSystemLineLayout>& line);
+  // Whether AddSystemIfFits would take the line, whose staff lines are built.
+  bool Takes(CSystemLineLayout& line) const;
   // The page becomes as high as its bands, margins and first line.
   void FitHeightToLine();
   // The page becomes as wide as its margins and its first line's indents

@@ -2,6 +2,8 @@
 // bands of the first page, and what the pages draw of their furniture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 
 #include "history/option_ids.h"
@@ -154,6 +156,73 @@ TEST_F(LayoutTest, ARefusedLineKeepsCollectingBarsOnAWiderPage) {
   score().RelayoutParts(part);
   EXPECT_EQ(LineStarts(*part), (std::vector<std::vector<int>>{{0}, {1, 4}}));
   EXPECT_EQ(Pages(*part)[1]->GetLines()[0]->GetBarCount(), 3);
+}
+
+// Sharing lines out as the bar-width command defines it: the bars of the
+// line holding bar c get an equal share of it, the part is laid out again,
+// and c moves count bars on, the line found afresh each time.
+void ShareOutWithARelayoutPerLine(CPart& part, COperationManager& manager, int first, int last,
+                                  int count) {
+  last = std::min(last, part.GetSystemCount() - 1);
+  for (int c = first; c <= last; c += count) {
+    CSystem* wanted = part.GetSystemManager()->GetSystem(c);
+    CSystem* lineStart = nullptr;
+    for (const std::vector<CSystem*>& line : part.GetLayoutPages()->GetLineBars())
+      if (std::find(line.begin(), line.end(), wanted) != line.end()) lineStart = line.front();
+    ASSERT_NE(lineStart, nullptr);
+    const int32_t width = part.GetLayoutPages()->GetContentWidthOfBar(lineStart) / count;
+    CSystem* bar = lineStart;
+    for (int n = 0; n < count && bar; ++n, bar = bar->GetNextSystem())
+      bar->ResizeUndoable(manager, width);
+    part.Relayout();
+  }
+}
+
+TEST_F(LayoutTest, BarsAreSharedOutInOnePassAsARelayoutPerLineWould) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> widths;
+    int first, last, count;
+    std::function<void(CPart&)> setUp;
+  };
+  const auto narrowHeaderPage = [](CPart& part) {
+    TPageFormatList& formats = part.GetPageFormats();
+    formats.SetLayoutKind(TPageFormatList::kLooseLeafWithHeader);
+    TPageFormat header = formats.GetPositionFormat(TPageFormatList::kCentered);
+    header.leftMargin += 20000;
+    formats.SetPositionFormat(TPageFormatList::kHeader, header);
+  };
+  const Case cases[] = {
+      {"four bars to a line", std::vector<int32_t>(30, 10000), 0, INT_MAX, 4, nullptr},
+      {"from a bar in the middle of a line to a bar before the end",
+       std::vector<int32_t>(30, 10000), 5, 17, 2, nullptr},
+      {"lines over many pages, the first narrower",
+       std::vector<int32_t>(100, 9000), 0, INT_MAX, 3, narrowHeaderPage},
+      {"an indented first line", std::vector<int32_t>(12, 10000), 0, INT_MAX, 3,
+       [](CPart& part) { part.GetSystemManager()->GetSystem(0)->SetParam(CSystem::kParamLeftIndent, 9000); }},
+      {"a bar to a line", std::vector<int32_t>(9, 10000), 0, INT_MAX, 1, nullptr},
+      {"bars wider than the page", std::vector<int32_t>(7, 80000), 0, INT_MAX, 2, nullptr},
+      {"a page break", std::vector<int32_t>(40, 10000), 0, INT_MAX, 4,
+       [](CPart& part) { SetBreak(part, 9, CSystem::kBreakPage); }},
+      {"bars that may not end a line", std::vector<int32_t>(16, 10000), 0, INT_MAX, 3,
+       [](CPart& part) { SetBreak(part, 4, CSystem::kBreakNever); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPart* shared = MakePart(2, c.widths);
+    CPart* expected = MakePart(2, c.widths);
+    for (CPart* part : {shared, expected}) {
+      if (c.setUp) c.setUp(*part);
+      part->Relayout();
+    }
+    shared->DistributeBarWidths(manager(), c.first, c.last, c.count);
+    ShareOutWithARelayoutPerLine(*expected, manager(), c.first, c.last, c.count);
+    EXPECT_EQ(LineStarts(*shared), LineStarts(*expected));
+    for (int bar = 0; bar < shared->GetSystemCount(); ++bar)
+      EXPECT_EQ(shared->GetSystemManager()->GetSystem(bar)->GetStoredWidth(),
+                expected->GetSystemManager()->GetSystem(bar)->GetStoredWidth())
+          << "bar " << bar;
+  }
 }
 
 TEST_F(LayoutTest, PagesAndLinesFindTheirNeighboursAndBars) {
