@@ -103,9 +103,11 @@ TEST_F(FileAssociationTest, DesktopToolsFoundOnPathAreStarted) {
     fs::permissions(script, fs::perms::owner_all);
   }
   EXPECT_EQ(nv::RefreshDesktopDatabases(), 2);
-  // The tools run detached; wait for both to have written.
+  // The tools run detached; wait for both to have written (the limit only
+  // ends a failing wait: starting two shells may take long on a loaded
+  // machine).
   std::string text;
-  for (int i = 0; i < 500 && std::count(text.begin(), text.end(), '\n') < 2; ++i) {
+  for (int i = 0; i < 6000 && std::count(text.begin(), text.end(), '\n') < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     text = ReadFileText(log);
   }

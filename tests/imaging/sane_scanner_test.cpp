@@ -325,7 +325,7 @@ TEST_F(SaneScanner, CancelReachesTheScannerThread) {
     });
   });
   std::future<void> started = reading.get_future();
-  if (started.wait_for(std::chrono::seconds(20)) == std::future_status::ready) cancel.Cancel();
+  if (started.wait_for(std::chrono::seconds(120)) == std::future_status::ready) cancel.Cancel();
   scanned.wait();
   EXPECT_TRUE(told);
   EXPECT_EQ(outcome.kind, TScanOutcome::kCancelled);

@@ -22,8 +22,9 @@ Application& QtApp() {
 }
 
 // Runs the event loop until the condition holds or the time is up; answers
-// the condition.
-inline bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+// the condition. The limit only ends a wait that fails: sanitized binaries
+// on a loaded machine take seconds for what a quiet one does at once.
+inline bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;

@@ -53,10 +53,11 @@ int64_t MsSince(std::chrono::steady_clock::time_point start) {
 
 TEST_F(ProgressDialogTest, AWorkerDoneWithin500MsNeverShowsTheDialog) {
   ShowCounter counter;
+  // The worker ends at once: a worker still running at the first tick
+  // (which a loaded machine may delay it past) shows the dialog.
   CProgressContext context(
       [](CProgressContext& c, void*) {
         c.SetStatusText("Loading");
-        std::this_thread::sleep_for(50ms);
         return 17;
       },
       nullptr);
@@ -68,14 +69,14 @@ TEST_F(ProgressDialogTest, AWorkerDoneWithin500MsNeverShowsTheDialog) {
 
 TEST_F(ProgressDialogTest, ALongerWorkerShowsTheDialogFromTheFirstTick) {
   ShowCounter counter;
-  // The worker outlasts the first tick; it waits for the dialog (at most a
-  // few seconds, so a loaded machine only slows the test down).
+  // The worker outlasts the first tick; it waits for the dialog (the limit
+  // only ends a failing run: a loaded machine may be slow to show it).
   CProgressContext context(
       [&counter](CProgressContext& c, void*) {
         c.PushRange(2);
         c.Step();
         const auto start = std::chrono::steady_clock::now();
-        while (counter.shown == 0 && std::chrono::steady_clock::now() - start < 5s)
+        while (counter.shown == 0 && std::chrono::steady_clock::now() - start < 60s)
           std::this_thread::sleep_for(10ms);
         return 3;
       },

@@ -54,9 +54,10 @@ class MessageLog {
   std::vector<std::string> texts_;
 };
 
-// Lets the event loop run until `done` holds (at most 20 seconds).
+// Lets the event loop run until `done` holds (at most a minute: the limit
+// only ends a failing wait on a loaded machine).
 bool RunUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -13,12 +13,11 @@
 namespace nv::test {
 
 // The folder with the MusicXML 1.1 DTD and its "validate" script: the
-// environment's NV_MUSICXML_DTD_DIR, else "shared/musicxml-1.1" beside the
-// source tree.
+// environment's NV_MUSICXML_DTD_DIR, else the copy in the test data, so that
+// a checkout validates wherever it lies.
 inline std::filesystem::path MusicXmlDtdFolder() {
   if (const char* folder = std::getenv("NV_MUSICXML_DTD_DIR")) return folder;
-  return std::filesystem::weakly_canonical(std::filesystem::path(NV_TEST_DATA_DIR) /
-                                           "../../../shared/musicxml-1.1");
+  return std::filesystem::path(NV_TEST_DATA_DIR) / "musicxml-1.1";
 }
 
 inline std::string Quoted(const std::string& text) {

@@ -172,7 +172,8 @@ TEST(TimerRealTime, ThreadPlaysRecordsInOrderWhileTheBufferIsFilled) {
       engine.PutEvent(out, record);
       if (i % 8 == 7) engine.SetPending(out, CTimerCircularBuffer::kTaken, 0);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The limit only ends a failing run; a loaded machine may be slow.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (devices->Captured(0).size() < 40 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     engine.StopTimer();

@@ -1,16 +1,38 @@
-// The measuring chain on corpus pages: vazrender draws the page and its
-// truth, recognise reads the page, recogscore measures the result. The
-// floors are what recognition reaches today; they rise with it.
+// The measuring chain on corpus pages: the page and its truth drawn as
+// vazrender draws them, the page recognised as recognise reads it (the
+// result saved and opened again), the result measured as recogscore
+// measures it. The floors are what recognition reaches today; they rise with
+// it. The steps run in this process: the tools' arguments and messages are
+// tested with the tools, and a page drawn for one row is kept for every row
+// that reads it.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/document_formats.h"
+#include "app/notevander4_doc.h"
+#include "app/notevander_subsystems.h"
+#include "app/recognition_job.h"
+#include "app/recognition_run.h"
+#include "imaging/image_file.h"
+#include "platform/message_box.h"
+#include "platform/progress.h"
+#include "recognition/control/recog_options.h"
+#include "recognition_page.h"
+#include "recognition_scoring.h"
+#include "render/page_breaking.h"
+#include "support/qt_app.h"
 #include "support/test_support.h"
+#include "truth_file.h"
 
 namespace {
 
@@ -37,6 +59,198 @@ std::map<std::string, TFigures> ParseTable(const std::string& output) {
     if (words >> name >> f.truth >> f.found >> f.right >> f.precision >> f.recall >> f1) table[name] = f;
   }
   return table;
+}
+
+// How a page is drawn: vazrender's --rotate, --degrade, --seed and
+// --ending-lines, as the rows give them.
+struct TWear {
+  double rotate = 0;
+  int degrade = 0;
+  uint32_t seed = 0;
+  bool endingLines = false;
+};
+
+TWear ParseWear(const std::string& text) {
+  TWear wear;
+  std::istringstream words(text);
+  std::string word;
+  while (words >> word) {
+    if (word == "--rotate")
+      words >> wear.rotate;
+    else if (word == "--degrade")
+      words >> wear.degrade;
+    else if (word == "--seed")
+      words >> wear.seed;
+    else if (word == "--ending-lines")
+      wear.endingLines = true;
+    else
+      ADD_FAILURE() << "unknown wear " << word;
+  }
+  return wear;
+}
+
+// Every question of a run gets its quiet answer, as on the console.
+class CQuietRecogHost : public IRecogHost {
+ public:
+  int GetWorkerCount() const override { return std::max(1u, std::thread::hardware_concurrency()); }
+  IProgress& GetRow(int) override { return m_row; }
+  void ResetRow(int) override {}
+  void CountPageDone() override {}
+  bool IsAborted() const override { return false; }
+  void CancelAll() override {}
+  bool AskResolution(const std::string&, int32_t, int32_t*, int32_t*) override { return false; }
+  bool ConfirmPageFailure(const std::string& text, const std::string&, bool) override {
+    std::fprintf(stderr, "recognition: %s\n", text.c_str());
+    return true;
+  }
+  void ShowMessages(const TRecogMessages& messages) override {
+    for (const TRecogMessage& message : messages)
+      std::fprintf(stderr, "recognition: %s\n", message.text.c_str());
+  }
+
+ private:
+  CNullProgress m_row;
+};
+
+// The pages of this process (one folder per shard, as shards run side by
+// side), each drawn once for every row that reads it.
+class CChainPages {
+ public:
+  struct TPage {
+    std::string tiff;
+    std::string truth;  // the truth file's text
+  };
+
+  static CChainPages& Get() {
+    static CChainPages pages;
+    return pages;
+  }
+  ~CChainPages() {
+    std::error_code error;
+    fs::remove_all(m_dir, error);
+  }
+
+  // The corpus score `name` drawn as `wear` says; null when it cannot be
+  // drawn (the failure recorded).
+  const TPage* Drawn(const std::string& name, const std::string& wear) {
+    const std::string key = name + " " + wear;
+    if (auto found = m_pages.find(key); found != m_pages.end()) return &found->second;
+    SetUp();
+    CNotevander4Doc document;
+    const std::string vaz = std::string(NV_TEST_DATA_DIR) + "/recognition/" + name + ".vaz";
+    if (!document.OnOpenDocument(vaz) || !document.GetScore()) {
+      ADD_FAILURE() << vaz << " cannot be opened";
+      return nullptr;
+    }
+    const TWear how = ParseWear(wear);
+    std::vector<nv::recogkit::TTruthSymbol> truth;
+    std::string error;
+    nv::TImagePtr image = nv::recogkit::DrawBilevelPage(*document.GetScore(), 0, 0, 300, &truth,
+                                                        &error, how.endingLines);
+    if (!image) {
+      ADD_FAILURE() << name << ": " << error;
+      return nullptr;
+    }
+    if (how.rotate != 0) image = nv::recogkit::TurnPage(image.get(), how.rotate, &truth, 1);
+    if (!image) {
+      ADD_FAILURE() << name << " cannot be turned";
+      return nullptr;
+    }
+    if (how.degrade > 0) nv::recogkit::DegradePage(image.get(), how.degrade, how.seed);
+    TPage page;
+    page.tiff = (m_dir / (std::to_string(m_pages.size()) + "-" + name + ".tif")).string();
+    TImage* images[] = {image.get()};
+    if (nv::SaveImages(page.tiff, images, 1, nv::kSaveTiffG4) != 0) {
+      ADD_FAILURE() << page.tiff << " cannot be written";
+      return nullptr;
+    }
+    std::ostringstream text;
+    nv::recogkit::WriteTruth(text, truth);
+    page.truth = text.str();
+    return &m_pages.emplace(key, std::move(page)).first->second;
+  }
+
+  // The page recognised with the options (recognise's "--option ID=VALUE"
+  // words), saved and opened again, and measured against its truth:
+  // recogscore's table.
+  std::string Measure(const TPage& page, const std::string& options) {
+    SetUp();
+    const std::string result = (m_dir / "recognised.vaz").string();
+    {
+      TRecognitionJob job;
+      job.entries.push_back({ScanTitle(page.tiff), 0, true});
+      job.entries.push_back({page.tiff, 1, false});
+      std::unique_ptr<CRecogList> list = MakeRecogList(job);
+      if (LoadRecognitionImages(*list) != 1) return Failed(page.tiff + " cannot be read");
+      TRecogOptions recognitionOptions = CNotevander4Doc::CurrentRecognitionOptions();
+      std::istringstream words(options);
+      std::string word, option;
+      while (words >> word >> option) {
+        EXPECT_EQ(word, "--option");
+        const size_t equals = option.find('=');
+        recognitionOptions.Set(std::stoi(option.substr(0, equals)),
+                               std::stoi(option.substr(equals + 1)));
+      }
+      CNotevander4Doc document;
+      CQuietRecogHost host;
+      if (!document.RecognizeAllPages(*list, host, recognitionOptions))
+        return Failed(page.tiff + ": no page was recognised");
+      document.FinishRecognisedScore();
+      if (!document.SaveAsType(result, SaveType::kVaz, true))
+        return Failed(result + " could not be written");
+    }
+    std::istringstream truthText(page.truth);
+    std::string error;
+    const auto truth = nv::recogkit::ReadTruth(truthText, &error);
+    if (!truth) return Failed("the truth cannot be read back: " + error);
+    CNotevander4Doc recognised;
+    if (!recognised.OnOpenDocument(result) || !recognised.GetScore())
+      return Failed(result + " cannot be read as a score");
+    return nv::recogkit::FormatReport(nv::recogkit::ScoreStaves(
+        nv::recogkit::TruthStaves(*truth), nv::recogkit::ResultStaves(*recognised.GetScore())));
+  }
+
+ private:
+  // An empty table for a step that failed, the failure recorded.
+  static std::string Failed(const std::string& why) {
+    ADD_FAILURE() << why;
+    return "";
+  }
+
+  CChainPages() {
+    const char* shard = std::getenv("GTEST_SHARD_INDEX");
+    m_dir = fs::path(NV_TEST_BINARY_DIR) /
+            (std::string("recognition_chain_pages.") + (shard ? shard : "all"));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+  }
+
+  // What the tools set up at their start; the page layout again, as
+  // fixtures of this binary take it away when they end.
+  static void SetUp() {
+    static const bool once = [] {
+      nv::test::QtApp<QGuiApplication>();
+      CNotevanderSubsystems().RegisterDocumentFormats();
+      return true;
+    }();
+    (void)once;
+    layout::InstallPageLayout();
+    SetMessageBoxHandler([](const std::string& text, unsigned type) {
+      std::fprintf(stderr, "recognition chain: %s\n", text.c_str());
+      return (type & 0xF) == MB_YESNO ? IDNO : IDOK;
+    });
+  }
+
+  fs::path m_dir;
+  std::map<std::string, TPage> m_pages;
+};
+
+// The chain on one corpus page worn as asked, recognised with the options
+// given: recogscore's table.
+std::string MeasureCorpusPageTable(const std::string& name, const std::string& wear,
+                                   const std::string& options = "") {
+  const CChainPages::TPage* page = CChainPages::Get().Drawn(name, wear);
+  return page ? CChainPages::Get().Measure(*page, options) : std::string();
 }
 
 class RecognitionChain : public nv::test::ScratchDirTest {
@@ -215,58 +429,46 @@ const TPageFloors kPageFloors[] = {
      0.96, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {"jump"}},
 };
 
-// One test per row, so that the shards share the pages.
+// One test per row, so that the shards share the work.
 class CorpusPages : public RecognitionChain, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(CorpusPages, MeasureAtLeastTheirFloors) {
   const TPageFloors& page = kPageFloors[GetParam()];
   SCOPED_TRACE(page.score);
-  const std::string vaz = std::string(NV_TEST_DATA_DIR) + "/recognition/" + page.score + ".vaz";
-  const std::string tiff = (dir_ / (std::string(page.score) + ".tif")).string();
-  const std::string truth = (dir_ / (std::string(page.score) + ".truth")).string();
-  const std::string result = (dir_ / (std::string(page.score) + "-recognised.vaz")).string();
-  const CommandResult drawn = RunCommand(std::string(NV_VAZRENDER) + " '" + vaz + "' -o '" + tiff + "' --truth '" +
-                                         truth + "' " + page.wear);
-  ASSERT_EQ(drawn.exitCode, 0) << drawn.output;
-  const CommandResult read = RunCommand(std::string(NV_RECOGNISE) + " '" + tiff + "' -o '" + result + "'");
-  ASSERT_EQ(read.exitCode, 0) << read.output;
-  const CommandResult scored = RunCommand(std::string(NV_RECOGSCORE) + " '" + truth + "' '" + result + "'");
-  ASSERT_EQ(scored.exitCode, 0) << scored.output;
-  std::map<std::string, TFigures> table = ParseTable(scored.output);
-  ASSERT_EQ(table.count("note"), 1u) << scored.output;
+  const std::string scored = MeasureCorpusPageTable(page.score, page.wear);
+  std::map<std::string, TFigures> table = ParseTable(scored);
+  ASSERT_EQ(table.count("note"), 1u) << scored;
   EXPECT_EQ(table["staff"].truth, page.staves);
   EXPECT_EQ(table["note"].truth, page.notes);
-  EXPECT_GE(table["staff"].recall, page.staffRecall) << scored.output;
-  EXPECT_GE(table["barline"].recall, page.barlineRecall) << scored.output;
-  EXPECT_GE(table["barline"].precision, page.barlinePrecision) << scored.output;
-  EXPECT_GE(table["note"].recall, page.noteRecall) << scored.output;
-  EXPECT_GE(table["clef"].recall, page.clefRecall) << scored.output;
-  EXPECT_GE(table["clef"].precision, page.clefPrecision) << scored.output;
-  EXPECT_GE(table["notevalue"].recall, page.noteValueRecall) << scored.output;
-  EXPECT_GE(table["rest"].recall, page.restRecall) << scored.output;
-  if (page.restPrecision > 0) EXPECT_GE(table["rest"].precision, page.restPrecision) << scored.output;
-  EXPECT_GE(table["mark"].recall, page.markRecall) << scored.output;
-  EXPECT_GE(table["fermata"].recall, page.fermataRecall) << scored.output;
-  if (page.markPrecision > 0) EXPECT_GE(table["mark"].precision, page.markPrecision) << scored.output;
-  if (page.fermataPrecision > 0) EXPECT_GE(table["fermata"].precision, page.fermataPrecision) << scored.output;
-  EXPECT_GE(table["beam"].recall, page.beamRecall) << scored.output;
-  EXPECT_GE(table["dynamic"].recall, page.dynamicRecall) << scored.output;
-  EXPECT_GE(table["pedal"].recall, page.pedalRecall) << scored.output;
-  EXPECT_GE(table["grace"].recall, page.graceRecall) << scored.output;
-  EXPECT_GE(table["key"].recall, page.keyRecall) << scored.output;
-  EXPECT_GE(table["time"].recall, page.timeRecall) << scored.output;
-  EXPECT_GE(table["jump"].recall, page.jumpRecall) << scored.output;
-  EXPECT_GE(table["multirest"].recall, page.multiRestRecall) << scored.output;
-  if (page.jumpPrecision > 0) EXPECT_GE(table["jump"].precision, page.jumpPrecision) << scored.output;
-  EXPECT_GE(table["arpeggio"].recall, page.arpeggioRecall) << scored.output;
+  EXPECT_GE(table["staff"].recall, page.staffRecall) << scored;
+  EXPECT_GE(table["barline"].recall, page.barlineRecall) << scored;
+  EXPECT_GE(table["barline"].precision, page.barlinePrecision) << scored;
+  EXPECT_GE(table["note"].recall, page.noteRecall) << scored;
+  EXPECT_GE(table["clef"].recall, page.clefRecall) << scored;
+  EXPECT_GE(table["clef"].precision, page.clefPrecision) << scored;
+  EXPECT_GE(table["notevalue"].recall, page.noteValueRecall) << scored;
+  EXPECT_GE(table["rest"].recall, page.restRecall) << scored;
+  if (page.restPrecision > 0) EXPECT_GE(table["rest"].precision, page.restPrecision) << scored;
+  EXPECT_GE(table["mark"].recall, page.markRecall) << scored;
+  EXPECT_GE(table["fermata"].recall, page.fermataRecall) << scored;
+  if (page.markPrecision > 0) EXPECT_GE(table["mark"].precision, page.markPrecision) << scored;
+  if (page.fermataPrecision > 0)
+    EXPECT_GE(table["fermata"].precision, page.fermataPrecision) << scored;
+  EXPECT_GE(table["beam"].recall, page.beamRecall) << scored;
+  EXPECT_GE(table["dynamic"].recall, page.dynamicRecall) << scored;
+  EXPECT_GE(table["pedal"].recall, page.pedalRecall) << scored;
+  EXPECT_GE(table["grace"].recall, page.graceRecall) << scored;
+  EXPECT_GE(table["key"].recall, page.keyRecall) << scored;
+  EXPECT_GE(table["time"].recall, page.timeRecall) << scored;
+  EXPECT_GE(table["jump"].recall, page.jumpRecall) << scored;
+  EXPECT_GE(table["multirest"].recall, page.multiRestRecall) << scored;
+  if (page.jumpPrecision > 0) EXPECT_GE(table["jump"].precision, page.jumpPrecision) << scored;
+  EXPECT_GE(table["arpeggio"].recall, page.arpeggioRecall) << scored;
   if (page.arpeggioPrecision > 0)
-    EXPECT_GE(table["arpeggio"].precision, page.arpeggioPrecision) << scored.output;
-  if (page.gracePrecision > 0)
-    EXPECT_GE(table["grace"].precision, page.gracePrecision) << scored.output;
-  if (page.notePrecision > 0)
-    EXPECT_GE(table["note"].precision, page.notePrecision) << scored.output;
-  for (const char* kind : page.unread)
-    EXPECT_EQ(table[kind].found, 0) << kind << '\n' << scored.output;
+    EXPECT_GE(table["arpeggio"].precision, page.arpeggioPrecision) << scored;
+  if (page.gracePrecision > 0) EXPECT_GE(table["grace"].precision, page.gracePrecision) << scored;
+  if (page.notePrecision > 0) EXPECT_GE(table["note"].precision, page.notePrecision) << scored;
+  for (const char* kind : page.unread) EXPECT_EQ(table[kind].found, 0) << kind << '\n' << scored;
 }
 
 // A test name for row `index` of a page table: the page's name as an
@@ -283,23 +485,12 @@ INSTANTIATE_TEST_SUITE_P(RecognitionChain, CorpusPages, ::testing::Range<size_t>
                          });
 
 // The chain on one corpus page worn as asked, recognised with the options
-// given: recogscore's table.
-std::map<std::string, TFigures> MeasureCorpusPage(const fs::path& dir, const std::string& name,
-                                                  const std::string& wear,
+// given: recogscore's table, by class.
+std::map<std::string, TFigures> MeasureCorpusPage(const std::string& name, const std::string& wear,
                                                   const std::string& options = "") {
-  const std::string vaz = std::string(NV_TEST_DATA_DIR) + "/recognition/" + name + ".vaz";
-  const std::string tiff = (dir / (name + ".tif")).string(), truth = (dir / (name + ".truth")).string();
-  const std::string result = (dir / (name + "-recognised.vaz")).string();
-  const CommandResult drawn =
-      RunCommand(std::string(NV_VAZRENDER) + " '" + vaz + "' -o '" + tiff + "' --truth '" + truth + "' " + wear);
-  EXPECT_EQ(drawn.exitCode, 0) << drawn.output;
-  const CommandResult read =
-      RunCommand(std::string(NV_RECOGNISE) + " '" + tiff + "' " + options + " -o '" + result + "'");
-  EXPECT_EQ(read.exitCode, 0) << read.output;
-  const CommandResult scored = RunCommand(std::string(NV_RECOGSCORE) + " '" + truth + "' '" + result + "'");
-  EXPECT_EQ(scored.exitCode, 0) << scored.output;
-  std::printf("== %s %s\n%s", name.c_str(), wear.c_str(), scored.output.c_str());
-  return ParseTable(scored.output);
+  const std::string table = MeasureCorpusPageTable(name, wear, options);
+  std::printf("== %s %s\n%s", name.c_str(), wear.c_str(), table.c_str());
+  return ParseTable(table);
 }
 
 // The recall and precision a class of a page must reach.
@@ -452,14 +643,13 @@ const TArcPageFloors kArcPageFloors[] = {
      "--option 514=1"},
 };
 
-// One test per row, so that the shards share the pages.
+// One test per row, so that the shards share the work.
 class ArcPages : public RecognitionChain, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(ArcPages, MeasureAtLeastTheirFloors) {
   const TArcPageFloors& page = kArcPageFloors[GetParam()];
   SCOPED_TRACE(std::string(page.score) + " " + page.wear);
-  std::map<std::string, TFigures> table =
-      MeasureCorpusPage(dir_, page.score, page.wear, page.options);
+  std::map<std::string, TFigures> table = MeasureCorpusPage(page.score, page.wear, page.options);
   ExpectClassFloors(table, page.floors);
 }
 
@@ -499,7 +689,7 @@ TEST_F(RecognitionChain, SongPageMeasuresAtLeastItsFloors) {
   for (const auto& page : pages) {
     SCOPED_TRACE(page.wear);
     std::map<std::string, TFigures> table =
-        MeasureCorpusPage(dir_, "single-treble-song", page.wear,
+        MeasureCorpusPage("single-treble-song", page.wear,
                           "--option 515=1 --option 516=1 --option 528=1 --option 513=0");
     ExpectClassFloors(table, page.floors);
   }
@@ -513,11 +703,11 @@ struct TWornPage {
 
 // Pages whose truth holds nothing of `kind`: nothing of it is read, and
 // their notes keep `noteRecall`.
-void ExpectNoneRead(const fs::path& dir, const std::vector<TWornPage>& pages,
-                    const std::string& kind, double noteRecall = 0) {
+void ExpectNoneRead(const std::vector<TWornPage>& pages, const std::string& kind,
+                    double noteRecall = 0) {
   for (const TWornPage& page : pages) {
     SCOPED_TRACE(std::string(page.score) + " " + page.wear);
-    std::map<std::string, TFigures> table = MeasureCorpusPage(dir, page.score, page.wear);
+    std::map<std::string, TFigures> table = MeasureCorpusPage(page.score, page.wear);
     ASSERT_EQ(table.count(kind), 1u);
     EXPECT_EQ(table[kind].truth, 0);
     EXPECT_EQ(table[kind].found, 0);
@@ -527,25 +717,24 @@ void ExpectNoneRead(const fs::path& dir, const std::vector<TWornPage>& pages,
 
 // Worn pages without a key, where notes look like flats: no key is read.
 TEST_F(RecognitionChain, NotesThatLookLikeFlatsGiveNoKey) {
-  ExpectNoneRead(dir_,
-                 {
-                     // The stem and flag of a note right after a barline, the
-                     // flat's box starting a unit left of the barline's strokes,
-                     // where the search after them began.
-                     {"single-treble-accidentals", "--degrade 3 --seed 3 --rotate 2"},
-                     // At a line start, a hollow head on the middle line with its
-                     // stem down from its left side; the thin stem steps a column
-                     // aside on its way past the bottom line.
-                     {"single-treble-accidentals", "--degrade 1 --seed 1 --rotate 0.5"},
-                 },
-                 "key", 0.9);
+  ExpectNoneRead(
+      {
+          // The stem and flag of a note right after a barline, the
+          // flat's box starting a unit left of the barline's strokes,
+          // where the search after them began.
+          {"single-treble-accidentals", "--degrade 3 --seed 3 --rotate 2"},
+          // At a line start, a hollow head on the middle line with its
+          // stem down from its left side; the thin stem steps a column
+          // aside on its way past the bottom line.
+          {"single-treble-accidentals", "--degrade 1 --seed 1 --rotate 0.5"},
+      },
+      "key", 0.9);
 }
 
 // A worn page without dynamics: a note on ledger lines or a clef's top
 // that the text stage reads as an f is no dynamic.
 TEST_F(RecognitionChain, WornNotesAndClefsGiveNoDynamic) {
-  ExpectNoneRead(dir_, {{"single-treble-accidentals", "--degrade 2 --seed 2 --rotate -1"}},
-                 "dynamic");
+  ExpectNoneRead({{"single-treble-accidentals", "--degrade 2 --seed 2 --rotate -1"}}, "dynamic");
 }
 
 // The ossia page read with the ossia search on, clean and worn. A found
@@ -569,7 +758,7 @@ TEST_F(RecognitionChain, OssiaPageKeepsItsOssiasAndNotes) {
   for (const auto& page : pages) {
     SCOPED_TRACE(page.wear);
     std::map<std::string, TFigures> table =
-        MeasureCorpusPage(dir_, "single-treble-ossia", page.wear, "--option 529=1");
+        MeasureCorpusPage("single-treble-ossia", page.wear, "--option 529=1");
     ASSERT_EQ(table.count("ossia"), 1u);
     EXPECT_EQ(table["ossia"].truth, 6);
     EXPECT_GE(table["ossia"].right, page.ossias);
@@ -586,7 +775,7 @@ TEST_F(RecognitionChain, OssiaPageKeepsItsOssiasAndNotes) {
 // are still found, and the ossia with them, each of its chords once.
 TEST_F(RecognitionChain, AWornOssiaKeepsTheBarlinesOfItsStave) {
   std::map<std::string, TFigures> table = MeasureCorpusPage(
-      dir_, "single-treble-ossia", "--degrade 1 --seed 1 --rotate 0.5", "--option 529=1");
+      "single-treble-ossia", "--degrade 1 --seed 1 --rotate 0.5", "--option 529=1");
   ExpectClassFloors(table, {{"note", 0.93, 1.0}, {"barline", 1.0, 1.0}, {"ossia", 1.0, 1.0}});
 }
 

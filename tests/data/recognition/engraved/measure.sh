@@ -48,7 +48,7 @@ if [ "$1" = "--one" ]; then
     echo "$name: scoreconv failed" >&2
     exit 0
   fi
-  validator=${NV_MUSICXML_VALIDATE:-/work/shared/musicxml-1.1/validate}
+  validator=${NV_MUSICXML_VALIDATE:-$here/../../musicxml-1.1/validate}
   if [ -x "$validator" ] && ! "$validator" "$xml" >"$dir/validate.log" 2>&1; then
     echo "$name: the MusicXML export is not valid (see $dir/validate.log)" >&2
   fi
