@@ -41,7 +41,7 @@ class CFlatIndex {
       }
     }
     // At most three quarters full: a hit is found within a few slots.
-    if ((m_live + 1) * 4 > m_slots.size() * 3) Grow();
+    if ((m_live + 1) * 4 > m_slots.size() * 3) Grow(m_slots.empty() ? kFirstSlots : m_slots.size() * 2);
     size_t slot = Home(key);
     while (m_slots[slot].key != 0) slot = (slot + 1) & m_mask;
     m_slots[slot] = {key, value};
@@ -84,6 +84,20 @@ class CFlatIndex {
 
   size_t GetCount() const { return m_live; }
 
+  // Room for that many keys more without growing: a batch of links grows
+  // the index once, to its final size, instead of doubling it step by step
+  // (each step touched all of it again).
+  void Reserve(size_t more) {
+    size_t count = m_slots.empty() ? kFirstSlots : m_slots.size();
+    while ((m_live + more) * 4 > count * 3) count *= 2;
+    if (count != m_slots.size()) Grow(count);
+  }
+
+  // Fetches the key's home slot into the cache ahead of its store.
+  void Prefetch(uintptr_t key) const {
+    if (!m_slots.empty()) __builtin_prefetch(&m_slots[Home(key)], 1);
+  }
+
  private:
   struct TSlot {
     uintptr_t key = 0;
@@ -103,9 +117,8 @@ class CFlatIndex {
     return static_cast<size_t>((page >> m_shift) + ((key & 0xFFF) >> 4)) & m_mask;
   }
 
-  void Grow() {
+  void Grow(size_t count) {
     std::vector<TSlot> old = std::move(m_slots);
-    const size_t count = old.empty() ? kFirstSlots : old.size() * 2;
     m_slots.assign(count, TSlot{});
     m_mask = count - 1;
     m_shift = 64 - static_cast<unsigned>(std::countr_zero(count));
@@ -237,6 +250,27 @@ void StoreSingle(const CMidiTrackEvent* event, uint8_t kind, void* link) {
     Links().singles.Store(SingleKey(event, kind), link);
   else
     Links().singles.Erase(SingleKey(event, kind));
+}
+
+void CSingleLinkBatch::Add(const CMidiTrackEvent* event, uint8_t kind, void* link) {
+  m_links.push_back({SingleKey(event, kind), link});
+}
+
+void CSingleLinkBatch::Store() {
+  if (m_links.empty()) return;
+  {
+    const std::lock_guard<std::mutex> lock(gLock);
+    CFlatIndex& singles = Links().singles;
+    singles.Reserve(m_links.size());
+    // The slots lie at random in an index of many megabytes: each is
+    // fetched some links ahead, so that the fetches overlap.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < m_links.size(); ++i) {
+      if (i + kAhead < m_links.size()) singles.Prefetch(m_links[i + kAhead].key);
+      singles.Store(m_links[i].key, m_links[i].link);
+    }
+  }
+  m_links = {};
 }
 
 void EraseAll(const CMidiTrackEvent* event, uint8_t kinds) {

@@ -62,4 +62,29 @@ void StoreSingle(const CMidiTrackEvent* event, uint8_t kind, void* link);
 // Removes all the event's links of the kinds given (its bits).
 void EraseAll(const CMidiTrackEvent* event, uint8_t kinds);
 
+// Links of kinds of one pointer made by the hundred thousand at once (a file
+// read ties every note that crosses a bar line, a quarter of a played
+// song's notes): gathered without a lock or a lookup each, then stored
+// together into an index grown once to hold them all.
+class CSingleLinkBatch {
+ public:
+  CSingleLinkBatch() = default;
+  CSingleLinkBatch(const CSingleLinkBatch&) = delete;
+  CSingleLinkBatch& operator=(const CSingleLinkBatch&) = delete;
+
+  // The event's link of that kind, as StoreSingle would set it; the event
+  // takes its bit itself.
+  void Add(const CMidiTrackEvent* event, uint8_t kind, void* link);
+  // Stores the links gathered and empties the batch; every event and link
+  // gathered must still exist.
+  void Store();
+
+ private:
+  struct TLink {
+    uintptr_t key;
+    void* link;
+  };
+  std::vector<TLink> m_links;
+};
+
 }  // namespace nv::midi_links

@@ -158,6 +158,13 @@ class CMidiTrackEvent : public CMidiObject {
     nv::midi_links::StoreSingle(this, kind, value);
     m_links = value ? static_cast<uint8_t>(m_links | kind) : static_cast<uint8_t>(m_links & ~kind);
   }
+  // Sets it through a batch that stores it later (a file being read); the
+  // event takes its bit at once.
+  template <class T>
+  void QueueSingleLink(uint8_t kind, T* value, nv::midi_links::CSingleLinkBatch& batch) {
+    m_links = static_cast<uint8_t>(m_links | kind);
+    batch.Add(this, kind, value);
+  }
   // One link of an entry's kind; null when the event has none.
   template <class T>
   T* GetLink(uint8_t kind, T* TMidiEventLinks::*field) const {
@@ -335,6 +342,11 @@ class CMidiDurationEndEvent : public CMidiTrackEvent {
   // The first note of a tie chain whose note-off moved to a later piece.
   CMidiNote* GetChainHead() const;
   void SetChainHead(CMidiNote* head);
+  // For a reader that tied the owner's chain itself: the head, stored with
+  // the batch.
+  void SetReadChainHead(CMidiNote* head, nv::midi_links::CSingleLinkBatch& batch) {
+    QueueSingleLink(nv::midi_links::kChainHead, head, batch);
+  }
   void DumpValues(std::ostream& out) const override;
 
   // Sending the partner sends its owner's note-off: the owner's messages
