@@ -253,24 +253,36 @@ void StoreSingle(const CMidiTrackEvent* event, uint8_t kind, void* link) {
 }
 
 void CSingleLinkBatch::Add(const CMidiTrackEvent* event, uint8_t kind, void* link) {
-  m_links.push_back({SingleKey(event, kind), link});
+  if (m_usedInLast == kLinksPerBlock) {
+    m_blocks.push_back(std::make_unique_for_overwrite<TLink[]>(kLinksPerBlock));
+    m_usedInLast = 0;
+  }
+  m_blocks.back()[m_usedInLast++] = {SingleKey(event, kind), link};
+  ++m_count;
 }
 
 void CSingleLinkBatch::Store() {
-  if (m_links.empty()) return;
+  if (m_count == 0) return;
   {
     const std::lock_guard<std::mutex> lock(gLock);
     CFlatIndex& singles = Links().singles;
-    singles.Reserve(m_links.size());
-    // The slots lie at random in an index of many megabytes: each is
-    // fetched some links ahead, so that the fetches overlap.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < m_links.size(); ++i) {
-      if (i + kAhead < m_links.size()) singles.Prefetch(m_links[i + kAhead].key);
-      singles.Store(m_links[i].key, m_links[i].link);
+    singles.Reserve(m_count);
+    for (size_t block = 0; block < m_blocks.size(); ++block) {
+      const size_t used = block + 1 == m_blocks.size() ? m_usedInLast : kLinksPerBlock;
+      const TLink* links = m_blocks[block].get();
+      // The slots lie at random in an index of many megabytes: each is
+      // fetched some links ahead, so that the fetches overlap.
+      constexpr size_t kAhead = 8;
+      for (size_t i = 0; i < used; ++i) {
+        if (i + kAhead < used) singles.Prefetch(links[i + kAhead].key);
+        singles.Store(links[i].key, links[i].link);
+      }
+      m_blocks[block].reset();
     }
   }
-  m_links = {};
+  m_blocks.clear();
+  m_usedInLast = kLinksPerBlock;
+  m_count = 0;
 }
 
 void EraseAll(const CMidiTrackEvent* event, uint8_t kinds) {

@@ -12,7 +12,9 @@
 // head, a generating group) is kept on its own, found by event and kind:
 // a file read ties every note that crosses a bar line, and each such link
 // then costs one slot of a flat index, not an entry of all kinds.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CMidiNote;
@@ -84,7 +86,12 @@ class CSingleLinkBatch {
     uintptr_t key;
     void* link;
   };
-  std::vector<TLink> m_links;
+  // In blocks of one size, so that the links are written once and never
+  // copied as the batch grows, and each block goes once stored.
+  static constexpr size_t kLinksPerBlock = 4096;
+  std::vector<std::unique_ptr<TLink[]>> m_blocks;
+  size_t m_usedInLast = kLinksPerBlock;
+  size_t m_count = 0;
 };
 
 }  // namespace nv::midi_links
