@@ -31,6 +31,8 @@ class CFlatIndex {
 
   // Sets the key's value, added when it has none.
   void Store(uintptr_t key, void* value) {
+    // At most three quarters full: a hit is found within a few slots.
+    const bool grows = (m_live + 1) * 4 > m_slots.size() * 3;
     if (m_live != 0) {
       size_t slot = Home(key);
       for (; m_slots[slot].key != 0; slot = (slot + 1) & m_mask) {
@@ -39,9 +41,15 @@ class CFlatIndex {
           return;
         }
       }
+      // A new key goes to the empty slot that ended its search, unless the
+      // index grows first.
+      if (!grows) {
+        m_slots[slot] = {key, value};
+        ++m_live;
+        return;
+      }
     }
-    // At most three quarters full: a hit is found within a few slots.
-    if ((m_live + 1) * 4 > m_slots.size() * 3) Grow(m_slots.empty() ? kFirstSlots : m_slots.size() * 2);
+    if (grows) Grow(m_slots.empty() ? kFirstSlots : m_slots.size() * 2);
     size_t slot = Home(key);
     while (m_slots[slot].key != 0) slot = (slot + 1) & m_mask;
     m_slots[slot] = {key, value};

@@ -398,10 +398,15 @@ void CMidiMeasure::AddReadEvent(CMidiEvent* event, int32_t tick) {
   // would put it, without the sort. A played song's events at one time
   // arrive in any rank, and a tied note's piece goes to the start of a bar
   // that holds events already.
+  event->m_listed = true;
+  // Mostly the event is later than the list's last one.
+  if (m_events.empty() || m_events.back()->m_time < tick) {
+    m_events.push_back(event);
+    return;
+  }
   auto at = m_events.end();
   while (at != m_events.begin() && SoundsBefore(*event, **(at - 1))) --at;
   m_events.insert(at, event);
-  event->m_listed = true;
 }
 
 void CMidiMeasure::ListInOrder(CMidiTrackEvent* event) {
