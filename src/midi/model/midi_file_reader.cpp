@@ -231,14 +231,11 @@ class CSmfMerge {
     if (n > 2) until = std::min(until, TimeOf(m_heap[2]));
     return until;
   }
-  void ReplaceTop(const TSmfQueued& item) {
-    m_heap.front() = item;
-    SinkTop();
-  }
+  void ReplaceTop(const TSmfQueued& item) { SinkFromTop(item); }
   void PopTop() {
-    m_heap.front() = m_heap.back();
+    const TSmfQueued last = m_heap.back();
     m_heap.pop_back();
-    if (!m_heap.empty()) SinkTop();
+    if (!m_heap.empty()) SinkFromTop(last);
   }
 
  private:
@@ -246,8 +243,10 @@ class CSmfMerge {
   static int64_t TimeOf(const TSmfQueued& item) {
     return static_cast<int64_t>(item.key >> kOrderBits);
   }
-  void SinkTop() {
-    const TSmfQueued item = m_heap.front();
+  // Puts the item in the top's place and lets it sink. The item comes in
+  // registers: read back from the top just written, its halves stalled the
+  // load behind the two stores.
+  void SinkFromTop(const TSmfQueued item) {
     const size_t n = m_heap.size();
     size_t hole = 0;
     for (size_t child = 1; child < n; child = 2 * hole + 1) {
