@@ -1,11 +1,13 @@
 #include "midi/model/midi_event_links.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "midi/model/midi_track_event.h"
@@ -260,37 +262,75 @@ void StoreSingle(const CMidiTrackEvent* event, uint8_t kind, void* link) {
     Links().singles.Erase(SingleKey(event, kind));
 }
 
-void CSingleLinkBatch::Add(const CMidiTrackEvent* event, uint8_t kind, void* link) {
-  if (m_usedInLast == kLinksPerBlock) {
-    m_blocks.push_back(std::make_unique_for_overwrite<TLink[]>(kLinksPerBlock));
+void CTieChainBatch::Push(const CMidiTrackEvent* event, uintptr_t tag) {
+  if (m_usedInLast == kEventsPerBlock) {
+    m_blocks.push_back(std::make_unique_for_overwrite<uintptr_t[]>(kEventsPerBlock));
     m_usedInLast = 0;
   }
-  m_blocks.back()[m_usedInLast++] = {SingleKey(event, kind), link};
-  ++m_count;
+  m_blocks.back()[m_usedInLast++] = reinterpret_cast<uintptr_t>(event) | tag;
 }
 
-void CSingleLinkBatch::Store() {
-  if (m_count == 0) return;
+void CTieChainBatch::Tie(const CMidiTrackEvent* note, const CMidiTrackEvent* next) {
+  if (note != m_lastPiece) Push(note, kHead);
+  Push(next, kPiece);
+  m_lastPiece = next;
+  m_links += 2;
+}
+
+void CTieChainBatch::EndChain(const CMidiTrackEvent* end) {
+  Push(end, kEnd);
+  m_lastPiece = nullptr;
+  ++m_links;
+}
+
+void CTieChainBatch::Store() {
+  if (m_links == 0) return;
   {
     const std::lock_guard<std::mutex> lock(gLock);
     CFlatIndex& singles = Links().singles;
-    singles.Reserve(m_count);
+    singles.Reserve(m_links);
+    // The slots lie at random in an index of many megabytes: each link's is
+    // fetched some links ahead, so that the fetches overlap.
+    constexpr size_t kAhead = 8;
+    std::array<std::pair<uintptr_t, void*>, kAhead> ahead;
+    size_t waiting = 0;
+    const auto store = [&](const CMidiTrackEvent* event, uint8_t kind, const void* link) {
+      const uintptr_t key = SingleKey(event, kind);
+      singles.Prefetch(key);
+      std::pair<uintptr_t, void*>& slot = ahead[waiting++ % kAhead];
+      if (waiting > kAhead) singles.Store(slot.first, slot.second);
+      slot = {key, const_cast<void*>(link)};
+    };
+    const CMidiTrackEvent* head = nullptr;
+    const CMidiTrackEvent* previous = nullptr;
     for (size_t block = 0; block < m_blocks.size(); ++block) {
-      const size_t used = block + 1 == m_blocks.size() ? m_usedInLast : kLinksPerBlock;
-      const TLink* links = m_blocks[block].get();
-      // The slots lie at random in an index of many megabytes: each is
-      // fetched some links ahead, so that the fetches overlap.
-      constexpr size_t kAhead = 8;
+      const size_t used = block + 1 == m_blocks.size() ? m_usedInLast : kEventsPerBlock;
       for (size_t i = 0; i < used; ++i) {
-        if (i + kAhead < used) singles.Prefetch(links[i + kAhead].key);
-        singles.Store(links[i].key, links[i].link);
+        const uintptr_t item = m_blocks[block][i];
+        const auto* event = reinterpret_cast<const CMidiTrackEvent*>(item & ~uintptr_t{kTagBits});
+        switch (item & kTagBits) {
+          case kHead:
+            head = previous = event;
+            break;
+          case kPiece:
+            store(previous, kTieNext, event);
+            store(event, kTiePrev, previous);
+            previous = event;
+            break;
+          default:
+            store(event, kChainHead, head);
+            break;
+        }
       }
       m_blocks[block].reset();
     }
+    for (size_t i = waiting > kAhead ? waiting - kAhead : 0; i < waiting; ++i)
+      singles.Store(ahead[i % kAhead].first, ahead[i % kAhead].second);
   }
   m_blocks.clear();
-  m_usedInLast = kLinksPerBlock;
-  m_count = 0;
+  m_usedInLast = kEventsPerBlock;
+  m_lastPiece = nullptr;
+  m_links = 0;
 }
 
 void EraseAll(const CMidiTrackEvent* event, uint8_t kinds) {

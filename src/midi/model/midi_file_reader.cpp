@@ -391,7 +391,7 @@ class CSmfParser {
   int64_t m_measureCount = 0;
   // The tie links of the notes split at bar lines, stored when the read
   // ends.
-  nv::midi_links::CSingleLinkBatch m_tieLinks;
+  nv::midi_links::CTieChainBatch m_tieLinks;
 };
 
 bool CSmfParser::Parse() {
@@ -911,7 +911,7 @@ void CSmfParser::TieAcrossBars(CMidiNote* note, int32_t endId, int64_t duration,
   }
   current->PlaceEndEvent(endId, static_cast<int32_t>(duration));
   if (current != note) {
-    current->GetEndEvent()->SetReadChainHead(note, m_tieLinks);
+    current->GetEndEvent()->EndReadChain(m_tieLinks);
     current->GetEndEvent()->SetNotatedTime(0);
   }
 }

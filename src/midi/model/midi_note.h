@@ -134,10 +134,11 @@ class CMidiNote : public CMidiDurationEvent {
   // note, which has no next piece and no note-off, lasts `duration` (to its
   // bar line) and `next`, a piece just made and in no chain, follows it.
   // No note-off is made or moved; the links are stored with the batch.
-  void TieReadPiece(CMidiNote* next, int32_t duration, nv::midi_links::CSingleLinkBatch& batch) {
+  void TieReadPiece(CMidiNote* next, int32_t duration, nv::midi_links::CTieChainBatch& batch) {
     StoreDurations(duration, duration);
-    QueueSingleLink(nv::midi_links::kTieNext, next, batch);
-    next->QueueSingleLink(nv::midi_links::kTiePrev, this, batch);
+    MarkLinked(nv::midi_links::kTieNext);
+    next->MarkLinked(nv::midi_links::kTiePrev);
+    batch.Tie(this, next);
   }
   void SetTiePrev(CMidiNote* note);
   CMidiNote* GetSourceNote() const;
