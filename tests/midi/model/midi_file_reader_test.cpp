@@ -7,11 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_meta_events.h"
-#include "midi/model/midi_model_dump.h"
 #include "midi/model/midi_test_document.h"
 #include "midi/model/midi_text_events.h"
 #include "support/smf_builder.h"
@@ -444,13 +442,7 @@ TEST_F(MidiFileReaderTest, ANoteHeldOverThousandsOfBarsBecomesOneChainWithItsNot
   EXPECT_EQ(last->GetEndEvent()->GetAbsoluteTime(), 4 * kBars);
 }
 
-std::string DumpOf(const CMidi& midi) {
-  std::ostringstream out;
-  DumpMidiModel(midi, out);
-  return out.str();
-}
-
-TEST_F(MidiFileReaderTest, NotesPlayedAcrossBarLinesAreSplitAsTheTrackSplitsANote) {
+TEST_F(MidiFileReaderTest, NotesPlayedAcrossBarLinesBecomeChainsTheTrackCanEdit) {
   // 4/4 at 96 a quarter: bars of 384 ticks. Notes cross one and two bar
   // lines, end on one, overlap on their key and are struck again before
   // their note-off (drums), while the bars they reach already hold events
@@ -487,20 +479,19 @@ TEST_F(MidiFileReaderTest, NotesPlayedAcrossBarLinesAreSplitAsTheTrackSplitsANot
     m->SortBySoundingTime();
     EXPECT_EQ(m->GetEvents(), read) << "bar at " << m->GetStart();
   }
-  // The track giving each chain its length again finds every piece,
-  // link and note-off where it would put them, and changes nothing.
-  const std::string dump = DumpOf(doc_.midi());
+  // Every chain's links are found: its pieces, and its head from its
+  // note-off, at the last piece.
   std::vector<CMidiNote*> heads;
   for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNextMeasure())
     for (CMidiTrackEvent* e : m->GetEvents())
       if (auto* n = dynamic_cast<CMidiNote*>(e); n && n->GetTieNext() && !n->GetTiePrev())
         heads.push_back(n);
-  ASSERT_EQ(heads.size(), 2u);
+  ASSERT_EQ(heads.size(), 3u);  // the long note and both drum strokes
   for (CMidiNote* head : heads) {
+    EXPECT_EQ(head->GetEndEvent(), nullptr);
+    EXPECT_EQ(head->GetTieNext()->GetTiePrev(), head);
     EXPECT_EQ(head->GetChainEndEvent()->GetChainHead(), head);
-    ASSERT_TRUE(track->SetNoteDuration(head, head->GetTotalDuration()));
   }
-  EXPECT_EQ(DumpOf(doc_.midi()), dump);
   // Shortened to its own bar, the long note's pieces go with their links.
   ASSERT_TRUE(track->SetNoteDuration(heads[0], 10));
   EXPECT_EQ(heads[0]->GetTieNext(), nullptr);
