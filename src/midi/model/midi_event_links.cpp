@@ -309,17 +309,13 @@ void CTieChainBatch::Store() {
         const uintptr_t item = m_blocks[block][i];
         const auto* event = reinterpret_cast<const CMidiTrackEvent*>(item & ~uintptr_t{kTagBits});
         switch (item & kTagBits) {
-          case kHead:
-            head = previous = event;
-            break;
+          case kHead: head = previous = event; break;
           case kPiece:
             store(previous, kTieNext, event);
             store(event, kTiePrev, previous);
             previous = event;
             break;
-          default:
-            store(event, kChainHead, head);
-            break;
+          default: store(event, kChainHead, head); break;
         }
       }
       m_blocks[block].reset();

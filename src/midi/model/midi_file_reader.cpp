@@ -358,8 +358,8 @@ class CSmfParser {
     }
     return CloseNoteAnywhere(open, time, cursor, position);
   }
-  bool CloseNoteAnywhere(const TSmfTrackState::TOpenNote& open, int64_t time,
-                         TSmfCursor& cursor, size_t position);
+  bool CloseNoteAnywhere(const TSmfTrackState::TOpenNote& open, int64_t time, TSmfCursor& cursor,
+                         size_t position);
   // Splits a note that lasts past its bar into tied pieces, one per bar
   // it reaches, the last one with the note-off, as the track gives a note
   // a longer duration (CMidiTrack::SetNoteDuration); the bars are there.
