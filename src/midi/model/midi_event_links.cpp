@@ -1,11 +1,13 @@
 #include "midi/model/midi_event_links.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "midi/model/midi_track_event.h"
@@ -31,6 +33,8 @@ class CFlatIndex {
 
   // Sets the key's value, added when it has none.
   void Store(uintptr_t key, void* value) {
+    // At most three quarters full: a hit is found within a few slots.
+    const bool grows = (m_live + 1) * 4 > m_slots.size() * 3;
     if (m_live != 0) {
       size_t slot = Home(key);
       for (; m_slots[slot].key != 0; slot = (slot + 1) & m_mask) {
@@ -39,9 +43,15 @@ class CFlatIndex {
           return;
         }
       }
+      // A new key goes to the empty slot that ended its search, unless the
+      // index grows first.
+      if (!grows) {
+        m_slots[slot] = {key, value};
+        ++m_live;
+        return;
+      }
     }
-    // At most three quarters full: a hit is found within a few slots.
-    if ((m_live + 1) * 4 > m_slots.size() * 3) Grow();
+    if (grows) Grow(m_slots.empty() ? kFirstSlots : m_slots.size() * 2);
     size_t slot = Home(key);
     while (m_slots[slot].key != 0) slot = (slot + 1) & m_mask;
     m_slots[slot] = {key, value};
@@ -84,6 +94,20 @@ class CFlatIndex {
 
   size_t GetCount() const { return m_live; }
 
+  // Room for that many keys more without growing: a batch of links grows
+  // the index once, to its final size, instead of doubling it step by step
+  // (each step touched all of it again).
+  void Reserve(size_t more) {
+    size_t count = m_slots.empty() ? kFirstSlots : m_slots.size();
+    while ((m_live + more) * 4 > count * 3) count *= 2;
+    if (count != m_slots.size()) Grow(count);
+  }
+
+  // Fetches the key's home slot into the cache ahead of its store.
+  void Prefetch(uintptr_t key) const {
+    if (!m_slots.empty()) __builtin_prefetch(&m_slots[Home(key)], 1);
+  }
+
  private:
   struct TSlot {
     uintptr_t key = 0;
@@ -103,9 +127,8 @@ class CFlatIndex {
     return static_cast<size_t>((page >> m_shift) + ((key & 0xFFF) >> 4)) & m_mask;
   }
 
-  void Grow() {
+  void Grow(size_t count) {
     std::vector<TSlot> old = std::move(m_slots);
-    const size_t count = old.empty() ? kFirstSlots : old.size() * 2;
     m_slots.assign(count, TSlot{});
     m_mask = count - 1;
     m_shift = 64 - static_cast<unsigned>(std::countr_zero(count));
@@ -237,6 +260,73 @@ void StoreSingle(const CMidiTrackEvent* event, uint8_t kind, void* link) {
     Links().singles.Store(SingleKey(event, kind), link);
   else
     Links().singles.Erase(SingleKey(event, kind));
+}
+
+void CTieChainBatch::Push(const CMidiTrackEvent* event, uintptr_t tag) {
+  if (m_usedInLast == kEventsPerBlock) {
+    m_blocks.push_back(std::make_unique_for_overwrite<uintptr_t[]>(kEventsPerBlock));
+    m_usedInLast = 0;
+  }
+  m_blocks.back()[m_usedInLast++] = reinterpret_cast<uintptr_t>(event) | tag;
+}
+
+void CTieChainBatch::Tie(const CMidiTrackEvent* note, const CMidiTrackEvent* next) {
+  if (note != m_lastPiece) Push(note, kHead);
+  Push(next, kPiece);
+  m_lastPiece = next;
+  m_links += 2;
+}
+
+void CTieChainBatch::EndChain(const CMidiTrackEvent* end) {
+  Push(end, kEnd);
+  m_lastPiece = nullptr;
+  ++m_links;
+}
+
+void CTieChainBatch::Store() {
+  if (m_links == 0) return;
+  {
+    const std::lock_guard<std::mutex> lock(gLock);
+    CFlatIndex& singles = Links().singles;
+    singles.Reserve(m_links);
+    // The slots lie at random in an index of many megabytes: each link's is
+    // fetched some links ahead, so that the fetches overlap.
+    constexpr size_t kAhead = 8;
+    std::array<std::pair<uintptr_t, void*>, kAhead> ahead;
+    size_t waiting = 0;
+    const auto store = [&](const CMidiTrackEvent* event, uint8_t kind, const void* link) {
+      const uintptr_t key = SingleKey(event, kind);
+      singles.Prefetch(key);
+      std::pair<uintptr_t, void*>& slot = ahead[waiting++ % kAhead];
+      if (waiting > kAhead) singles.Store(slot.first, slot.second);
+      slot = {key, const_cast<void*>(link)};
+    };
+    const CMidiTrackEvent* head = nullptr;
+    const CMidiTrackEvent* previous = nullptr;
+    for (size_t block = 0; block < m_blocks.size(); ++block) {
+      const size_t used = block + 1 == m_blocks.size() ? m_usedInLast : kEventsPerBlock;
+      for (size_t i = 0; i < used; ++i) {
+        const uintptr_t item = m_blocks[block][i];
+        const auto* event = reinterpret_cast<const CMidiTrackEvent*>(item & ~uintptr_t{kTagBits});
+        switch (item & kTagBits) {
+          case kHead: head = previous = event; break;
+          case kPiece:
+            store(previous, kTieNext, event);
+            store(event, kTiePrev, previous);
+            previous = event;
+            break;
+          default: store(event, kChainHead, head); break;
+        }
+      }
+      m_blocks[block].reset();
+    }
+    for (size_t i = waiting > kAhead ? waiting - kAhead : 0; i < waiting; ++i)
+      singles.Store(ahead[i % kAhead].first, ahead[i % kAhead].second);
+  }
+  m_blocks.clear();
+  m_usedInLast = kEventsPerBlock;
+  m_lastPiece = nullptr;
+  m_links = 0;
 }
 
 void EraseAll(const CMidiTrackEvent* event, uint8_t kinds) {

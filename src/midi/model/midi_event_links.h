@@ -12,7 +12,9 @@
 // head, a generating group) is kept on its own, found by event and kind:
 // a file read ties every note that crosses a bar line, and each such link
 // then costs one slot of a flat index, not an entry of all kinds.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CMidiNote;
@@ -61,5 +63,39 @@ void* FindSingle(const CMidiTrackEvent* event, uint8_t kind);
 void StoreSingle(const CMidiTrackEvent* event, uint8_t kind, void* link);
 // Removes all the event's links of the kinds given (its bits).
 void EraseAll(const CMidiTrackEvent* event, uint8_t kinds);
+
+// The tie chains a file read makes by the hundred thousand (it ties every
+// note that crosses a bar line, a quarter of a played song's notes):
+// gathered as they are made, without a lock or a lookup each, a pointer per
+// event, then stored together into an index grown once to hold them all.
+// The events take their bits themselves.
+class CTieChainBatch {
+ public:
+  CTieChainBatch() = default;
+  CTieChainBatch(const CTieChainBatch&) = delete;
+  CTieChainBatch& operator=(const CTieChainBatch&) = delete;
+
+  // `next` is tied behind `note`: a piece just made, behind the piece tied
+  // last, else behind the head of a new chain.
+  void Tie(const CMidiTrackEvent* note, const CMidiTrackEvent* next);
+  // The note-off of the chain tied last takes the chain's head.
+  void EndChain(const CMidiTrackEvent* end);
+  // Stores the links (tie next and previous, chain head) and empties the
+  // batch; every event gathered must still exist.
+  void Store();
+
+ private:
+  // The events in the order they were gathered, a tag in the low bits
+  // (events are at least pointer-aligned).
+  enum : uintptr_t { kPiece = 0, kHead = 1, kEnd = 2, kTagBits = 3 };
+  void Push(const CMidiTrackEvent* event, uintptr_t tag);
+  // In blocks of one size, so that they are written once and never copied
+  // as the batch grows, and each block goes once stored.
+  static constexpr size_t kEventsPerBlock = 8192;
+  std::vector<std::unique_ptr<uintptr_t[]>> m_blocks;
+  size_t m_usedInLast = kEventsPerBlock;
+  const CMidiTrackEvent* m_lastPiece = nullptr;
+  size_t m_links = 0;
+};
 
 }  // namespace nv::midi_links

@@ -231,14 +231,11 @@ class CSmfMerge {
     if (n > 2) until = std::min(until, TimeOf(m_heap[2]));
     return until;
   }
-  void ReplaceTop(const TSmfQueued& item) {
-    m_heap.front() = item;
-    SinkTop();
-  }
+  void ReplaceTop(const TSmfQueued& item) { SinkFromTop(item); }
   void PopTop() {
-    m_heap.front() = m_heap.back();
+    const TSmfQueued last = m_heap.back();
     m_heap.pop_back();
-    if (!m_heap.empty()) SinkTop();
+    if (!m_heap.empty()) SinkFromTop(last);
   }
 
  private:
@@ -246,8 +243,10 @@ class CSmfMerge {
   static int64_t TimeOf(const TSmfQueued& item) {
     return static_cast<int64_t>(item.key >> kOrderBits);
   }
-  void SinkTop() {
-    const TSmfQueued item = m_heap.front();
+  // Puts the item in the top's place and lets it sink. The item comes in
+  // registers: read back from the top just written, its halves stalled the
+  // load behind the two stores.
+  void SinkFromTop(const TSmfQueued item) {
     const size_t n = m_heap.size();
     size_t hole = 0;
     for (size_t child = 1; child < n; child = 2 * hole + 1) {
@@ -346,7 +345,7 @@ class CSmfParser {
   }
   // The note belongs to the cursor's track. Most notes start and end in the
   // bar the track reads: their note-off goes straight to its place.
-  bool CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time, const TSmfCursor& cursor,
+  bool CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time, TSmfCursor& cursor,
                  size_t position) {
     CMidiNote* note = open.note;
     if (cursor.cachedMeasure && note->GetMeasure() == cursor.cachedMeasure && cursor.track &&
@@ -359,8 +358,12 @@ class CSmfParser {
     }
     return CloseNoteAnywhere(open, time, cursor, position);
   }
-  bool CloseNoteAnywhere(const TSmfTrackState::TOpenNote& open, int64_t time,
-                         const TSmfCursor& cursor, size_t position);
+  bool CloseNoteAnywhere(const TSmfTrackState::TOpenNote& open, int64_t time, TSmfCursor& cursor,
+                         size_t position);
+  // Splits a note that lasts past its bar into tied pieces, one per bar
+  // it reaches, the last one with the note-off, as the track gives a note
+  // a longer duration (CMidiTrack::SetNoteDuration); the bars are there.
+  void TieAcrossBars(CMidiNote* note, int32_t endId, int64_t duration, TSmfCursor& cursor);
   // Notes no note-off or end of track closed last nothing.
   void CloseNotesLeftOpen();
   void CountTrackUses();
@@ -386,6 +389,9 @@ class CSmfParser {
   std::vector<TSmfCursor> m_cursors;
   // The measures of all parts so far.
   int64_t m_measureCount = 0;
+  // The tie links of the notes split at bar lines, stored when the read
+  // ends.
+  nv::midi_links::CTieChainBatch m_tieLinks;
 };
 
 bool CSmfParser::Parse() {
@@ -400,6 +406,8 @@ bool CSmfParser::Parse() {
   const bool read = ReadHeader(in);
   CountTrackUses();
   CloseNotesLeftOpen();
+  // Before any event of a failed read goes.
+  m_tieLinks.Store();
   if (read) return true;
   m_midi.RemoveAllParts();
   return false;
@@ -848,7 +856,7 @@ bool CSmfParser::PlaceEvent(int64_t time, TSmfCursor& cursor, CMidiTrackEvent* e
 }
 
 bool CSmfParser::CloseNoteAnywhere(const TSmfTrackState::TOpenNote& open, int64_t time,
-                                   const TSmfCursor& cursor, size_t position) {
+                                   TSmfCursor& cursor, size_t position) {
   CMidiNote* note = open.note;
   CMidiMeasure* measure = note->GetMeasure();
   if (!measure) return true;
@@ -867,13 +875,45 @@ bool CSmfParser::CloseNoteAnywhere(const TSmfTrackState::TOpenNote& open, int64_
     note->PlaceEndEvent(open.endId, static_cast<int32_t>(duration));
     return true;
   }
-  note->PlaceEndEvent(open.endId, 0);
   // The bars reach the note's end first, within the song's limits.
   if (!FindBar(int64_t{note->GetAbsoluteTime()} + duration, track->GetPart(), measure->GetSystem(),
-               position))
+               position)) {
+    note->PlaceEndEvent(open.endId, 0);
     return false;
-  track->SetNoteDuration(note, static_cast<int32_t>(duration));
+  }
+  TieAcrossBars(note, open.endId, duration, cursor);
   return true;
+}
+
+void CSmfParser::TieAcrossBars(CMidiNote* note, int32_t endId, int64_t duration,
+                               TSmfCursor& cursor) {
+  // A quarter of a played song's notes cross a bar line: each piece goes
+  // straight to its place, its links wait in the batch, and the note-off
+  // is made once, at the last piece, with none of the track's general
+  // upkeep (taking the note-off aside, placing it again, a lookup per
+  // link).
+  CMidiInstrument* instrument = note->GetInstrument();
+  CMidiNote* current = note;
+  int64_t room = int64_t{note->GetMeasure()->GetLength()} - note->GetTime();
+  while (room < duration) {
+    CMidiMeasure* next = current->GetMeasure()->GetNextMeasure();
+    if (!next) break;
+    auto* piece = new CMidiNote(NextId(), *current);
+    // As a note of its own that is listed later: its instrument counts a
+    // note use, in the track when the read ends.
+    piece->SetNewInstrument(instrument, true);
+    next->AddReadEvent(piece, 0);
+    cursor.CountUse(instrument, true);
+    current->TieReadPiece(piece, static_cast<int32_t>(room), m_tieLinks);
+    duration -= room;
+    room = next->GetLength();
+    current = piece;
+  }
+  current->PlaceEndEvent(endId, static_cast<int32_t>(duration));
+  if (current != note) {
+    current->GetEndEvent()->EndReadChain(m_tieLinks);
+    current->GetEndEvent()->SetNotatedTime(0);
+  }
 }
 
 void CSmfParser::CountTrackUses() {

@@ -393,7 +393,20 @@ void CMidiMeasure::AddReadEvent(CMidiEvent* event, int32_t tick) {
   event->m_time = tick;
   event->m_notatedTime = tick;
   event->m_pMeasure = this;
-  ListInOrder(event);
+  // The list is in sounding order: the event goes behind the last one it
+  // does not sound before, as sorting the list with the event at its back
+  // would put it, without the sort. A played song's events at one time
+  // arrive in any rank, and a tied note's piece goes to the start of a bar
+  // that holds events already.
+  event->m_listed = true;
+  // Mostly the event is later than the list's last one.
+  if (m_events.empty() || m_events.back()->m_time < tick) {
+    m_events.push_back(event);
+    return;
+  }
+  auto at = m_events.end();
+  while (at != m_events.begin() && SoundsBefore(*event, **(at - 1))) --at;
+  m_events.insert(at, event);
 }
 
 void CMidiMeasure::ListInOrder(CMidiTrackEvent* event) {

@@ -130,6 +130,16 @@ class CMidiNote : public CMidiDurationEvent {
   CMidiNote* GetTieNext() const { return GetSingleLink<CMidiNote>(nv::midi_links::kTieNext); }
   // Set one tie link keeping both sides reciprocal.
   void SetTieNext(CMidiNote* note);
+  // For a reader that splits a note it has just closed at bar lines: the
+  // note, which has no next piece and no note-off, lasts `duration` (to its
+  // bar line) and `next`, a piece just made and in no chain, follows it.
+  // No note-off is made or moved; the links are stored with the batch.
+  void TieReadPiece(CMidiNote* next, int32_t duration, nv::midi_links::CTieChainBatch& batch) {
+    StoreDurations(duration, duration);
+    MarkLinked(nv::midi_links::kTieNext);
+    next->MarkLinked(nv::midi_links::kTiePrev);
+    batch.Tie(this, next);
+  }
   void SetTiePrev(CMidiNote* note);
   CMidiNote* GetSourceNote() const;
   CMidiNote* GetGeneratedNote() const;

@@ -158,6 +158,9 @@ class CMidiTrackEvent : public CMidiObject {
     nv::midi_links::StoreSingle(this, kind, value);
     m_links = value ? static_cast<uint8_t>(m_links | kind) : static_cast<uint8_t>(m_links & ~kind);
   }
+  // The event will have a link of the kind, which a batch stores later (a
+  // file being read).
+  void MarkLinked(uint8_t kind) { m_links = static_cast<uint8_t>(m_links | kind); }
   // One link of an entry's kind; null when the event has none.
   template <class T>
   T* GetLink(uint8_t kind, T* TMidiEventLinks::*field) const {
@@ -335,6 +338,12 @@ class CMidiDurationEndEvent : public CMidiTrackEvent {
   // The first note of a tie chain whose note-off moved to a later piece.
   CMidiNote* GetChainHead() const;
   void SetChainHead(CMidiNote* head);
+  // For a reader that tied the owner's chain itself (CMidiNote::
+  // TieReadPiece): the end takes the head of the chain tied last.
+  void EndReadChain(nv::midi_links::CTieChainBatch& batch) {
+    MarkLinked(nv::midi_links::kChainHead);
+    batch.EndChain(this);
+  }
   void DumpValues(std::ostream& out) const override;
 
   // Sending the partner sends its owner's note-off: the owner's messages

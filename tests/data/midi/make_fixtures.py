@@ -83,6 +83,15 @@ fixtures = {
     "cut_track.mid": smf(1, 96, track((0, b"\x90\x3c\x5a"), (500, b"\x80\x3c\x00"), END),
                          track((0, b"\x91\x32\x50"), (10, b"\x81\x32\x00"),
                                *[(0x0FFFFFFF, b"\x81\x32\x00")] * 9, (0, b"\x91\x34\x50"))),
+    # Notes played across bar lines (bars of 384 ticks): over two bar lines,
+    # up to one, drums struck again before their note-off, while the bars
+    # they reach hold events of every rank at their start.
+    "tied_across_bars.mid": smf(0, 96, track(
+        (300, b"\x90\x3c\x5a"), (50, b"\x90\x3c\x50"), (0, b"\x99\x26\x64"),
+        (20, b"\x99\x26\x6e"), (14, b"\x80\x3c\x00"), (0, b"\xb0\x40\x7f"), (0, b"\xc0\x05"),
+        (0, b"\x90\x43\x46"), (16, b"\x89\x26\x00"), (0, b"\x89\x26\x00"),
+        (368, b"\x80\x43\x00"), (0, b"\xb0\x40\x00"), (0, b"\x90\x48\x3c"),
+        (132, b"\x80\x3c\x00"), (0, b"\x80\x48\x00"), (10, meta(0x2F, b"")))),
     # Refusals.
     "seven_bytes.mid": b"MThd\0\0\0",
     "riff_wave.rmi": riff(b"WAVE", riff_chunk(b"data", SOUND)),

@@ -92,4 +92,54 @@ TEST(MidiEventLinks, KindsOfOneEventAreKeptApart) {
   EXPECT_EQ(FindSingle(&b, kTiePrev), nullptr);
 }
 
+// Tie chains of one to three pieces gathered in a batch (several of its
+// blocks, the index grown once to hold them beside links stored before)
+// are found as links stored one by one are: ties both ways, and each
+// chain's head from its note-off; the batch is empty once stored.
+TEST(MidiEventLinks, ABatchOfTieChainsStoresTiesAndChainHeads) {
+  using namespace nv::midi_links;
+  constexpr int kChains = 6000;
+  std::vector<std::unique_ptr<CMidiNote>> notes;
+  const auto make = [&notes] {
+    notes.push_back(std::make_unique<CMidiNote>(static_cast<int32_t>(notes.size())));
+    return notes.back().get();
+  };
+  CMidiNote* before = make();
+  CMidiNote* beforeLink = make();
+  StoreSingle(before, kChainHead, beforeLink);
+  struct TChain {
+    std::vector<CMidiNote*> notes;  // head, then the pieces
+    CMidiNote* end;
+  };
+  std::vector<TChain> chains;
+  CTieChainBatch batch;
+  for (int c = 0; c < kChains; ++c) {
+    TChain& chain = chains.emplace_back();
+    chain.notes.push_back(make());
+    for (int piece = 0; piece <= c % 3; ++piece) {
+      chain.notes.push_back(make());
+      batch.Tie(chain.notes[piece], chain.notes[piece + 1]);
+    }
+    chain.end = make();
+    batch.EndChain(chain.end);
+  }
+  EXPECT_EQ(FindSingle(chains[0].notes[1], kTiePrev), nullptr);
+  batch.Store();
+  EXPECT_EQ(FindSingle(before, kChainHead), beforeLink);
+  for (const TChain& chain : chains) {
+    const std::vector<CMidiNote*>& n = chain.notes;
+    EXPECT_EQ(FindSingle(n.front(), kTiePrev), nullptr);
+    EXPECT_EQ(FindSingle(n.back(), kTieNext), nullptr);
+    for (size_t i = 0; i + 1 < n.size(); ++i) {
+      ASSERT_EQ(FindSingle(n[i], kTieNext), n[i + 1]);
+      ASSERT_EQ(FindSingle(n[i + 1], kTiePrev), n[i]);
+    }
+    ASSERT_EQ(FindSingle(chain.end, kChainHead), n.front());
+  }
+  batch.Store();
+  for (const auto& note : notes) EraseAll(note.get(), kSingleKinds);
+  EXPECT_EQ(FindSingle(chains[0].notes[0], kTieNext), nullptr);
+  EXPECT_EQ(FindSingle(before, kChainHead), nullptr);
+}
+
 }  // namespace

@@ -442,6 +442,64 @@ TEST_F(MidiFileReaderTest, ANoteHeldOverThousandsOfBarsBecomesOneChainWithItsNot
   EXPECT_EQ(last->GetEndEvent()->GetAbsoluteTime(), 4 * kBars);
 }
 
+TEST_F(MidiFileReaderTest, NotesPlayedAcrossBarLinesBecomeChainsTheTrackCanEdit) {
+  // 4/4 at 96 a quarter: bars of 384 ticks. Notes cross one and two bar
+  // lines, end on one, overlap on their key and are struck again before
+  // their note-off (drums), while the bars they reach already hold events
+  // at their start of every rank (note-off, program, pedal, note).
+  ASSERT_TRUE(Read(nv::test::Smf(0, 96,
+                                 {SmfTrack()
+                                      .NoteOn(300, 0, 60, 90)  // to 900: over two bar lines
+                                      .NoteOn(50, 0, 60, 80)   // to 384: up to a bar line
+                                      .NoteOn(0, 9, 38, 100)   // to 400
+                                      .NoteOn(20, 9, 38, 110)  // to 400
+                                      .NoteOff(14, 0, 60)
+                                      .Control(0, 0, 64, 127)
+                                      .Program(0, 0, 5)
+                                      .NoteOn(0, 0, 67, 70)  // to 768
+                                      .NoteOff(16, 9, 38)
+                                      .NoteOff(0, 9, 38)
+                                      .NoteOff(368, 0, 67)
+                                      .Control(0, 0, 64, 0)
+                                      .NoteOn(0, 0, 72, 60)  // to 900
+                                      .NoteOff(132, 0, 60)
+                                      .NoteOff(0, 0, 72)
+                                      .EndOfTrack(10)})))
+      << reader_.DescribeError();
+  EXPECT_EQ(NotesOf(doc_.midi()), (std::vector<Note>{{0, 0, 60, 300, 600, 90, 64},
+                                                     {0, 0, 60, 350, 34, 80, 64},
+                                                     {0, 9, 38, 350, 50, 100, 64},
+                                                     {0, 9, 38, 370, 30, 110, 64},
+                                                     {0, 0, 67, 384, 384, 70, 64},
+                                                     {0, 0, 72, 768, 132, 60, 64}}));
+  CMidiTrack* track = Track(0, 0);
+  // Every bar's list stands in sounding order as a sort would leave it.
+  for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNextMeasure()) {
+    const TMidiEventList read = m->GetEvents();
+    m->SortBySoundingTime();
+    EXPECT_EQ(m->GetEvents(), read) << "bar at " << m->GetStart();
+  }
+  // Every chain's links are found: its pieces, and its head from its
+  // note-off, at the last piece.
+  std::vector<CMidiNote*> heads;
+  for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNextMeasure())
+    for (CMidiTrackEvent* e : m->GetEvents())
+      if (auto* n = dynamic_cast<CMidiNote*>(e); n && n->GetTieNext() && !n->GetTiePrev())
+        heads.push_back(n);
+  ASSERT_EQ(heads.size(), 3u);  // the long note and both drum strokes
+  for (CMidiNote* head : heads) {
+    EXPECT_EQ(head->GetEndEvent(), nullptr);
+    EXPECT_EQ(head->GetTieNext()->GetTiePrev(), head);
+    EXPECT_EQ(head->GetChainEndEvent()->GetChainHead(), head);
+  }
+  // Shortened to its own bar, the long note's pieces go with their links.
+  ASSERT_TRUE(track->SetNoteDuration(heads[0], 10));
+  EXPECT_EQ(heads[0]->GetTieNext(), nullptr);
+  ASSERT_NE(heads[0]->GetEndEvent(), nullptr);
+  EXPECT_EQ(heads[0]->GetEndEvent()->GetChainHead(), nullptr);
+  EXPECT_EQ(NotesOf(doc_.midi())[0], (Note{0, 0, 60, 300, 10, 90, 64}));
+}
+
 TEST_F(MidiFileReaderTest, RunningStatusGoesOnAcrossMetaEvents) {
   ASSERT_TRUE(Read(nv::test::Smf(0, 96,
                                  {SmfTrack()
