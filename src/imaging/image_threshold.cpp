@@ -5,6 +5,7 @@
 
 #include "imaging/image_ops.h"
 #include "imaging/image_pixels.h"
+#include "imaging/page_threshold.h"
 
 namespace nv {
 namespace {
@@ -106,10 +107,12 @@ int MakePageBilevel(TImage* page, int ask) {
   const int type = GetImageType(page);
   if (type == kImageBilevel) return 0;
   if (type != kImageGray) return kImageBadType;
-  int threshold = ComputeAutoThreshold(page);
-  if (ask) threshold = AskThreshold(threshold);
   TImage bilevel;
-  if (const int code = ThresholdToBilevel(&bilevel, page, threshold); code != 0) {
+  // Asked, the user picks one threshold for the page; else the program's
+  // own, which follows the paper where its brightness varies.
+  const int code = ask ? ThresholdToBilevel(&bilevel, page, AskThreshold(ComputeAutoThreshold(page)))
+                       : ThresholdPageToBilevel(&bilevel, page);
+  if (code != 0) {
     FreeImageDib(&bilevel);
     return code;
   }

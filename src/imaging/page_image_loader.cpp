@@ -20,12 +20,12 @@ TImage* MakeBilevel(TImage* image) {
     image = gray;
   }
   if (!image) return nullptr;
-  const int threshold = nv::ComputeAutoThreshold(image);
-  TImage* cell = image;
-  if (nv::ThresholdImageHandle(&cell, threshold) != 0) {
-    nv::DeleteImage(cell);
+  // The threshold a recognised page gets, so that both see the same ink.
+  if (nv::MakePageBilevel(image, 0) != 0) {
+    nv::DeleteImage(image);
     return nullptr;
   }
+  TImage* cell = image;
   nv::NormalizeBilevelPolarity(&cell, nullptr);
   // The normalised page holds the paper as set bits.
   nv::InvertImage(cell);

@@ -1,9 +1,11 @@
-// pagewear IMAGE... [--dpi N] [--rotate DEG] [--degrade LEVEL --seed N] -o OUT.tif
+// pagewear IMAGE... [--dpi N] [--rotate DEG] [--degrade LEVEL --seed N]
+//          [--wear KIND --seed N] -o OUT.tif
 // Makes recognition pages of page images another program drew (PNG, or
 // any image Qt reads): each is laid on white, made gray and bilevel with
 // the threshold the program picks for a gray scan, then turned and worn as
 // vazrender turns and wears its own pages, and all are written to one G4
-// TIFF.
+// TIFF. --wear wears the gray page instead (speck, blur, band, photo or
+// jpeg); band and photo pages stay gray, in an 8-bit TIFF.
 // Exit status: 0 written; 1 an image cannot be read or the TIFF written;
 // 2 usage error.
 #include <QGuiApplication>
@@ -18,6 +20,7 @@
 #include "imaging/image_file.h"
 #include "imaging/image_ops.h"
 #include "imaging/image_pixels.h"
+#include "page_wear.h"
 #include "recognition_page.h"
 
 namespace {
@@ -28,7 +31,8 @@ constexpr int kExitUsage = 2;
 int Usage(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "pagewear: %s\n", why.c_str());
   std::fprintf(stderr,
-               "usage: pagewear IMAGE... [--dpi N] [--rotate DEG] [--degrade LEVEL --seed N] -o OUT.tif\n");
+               "usage: pagewear IMAGE... [--dpi N] [--rotate DEG] [--degrade LEVEL --seed N]\n"
+               "                [--wear KIND --seed N] -o OUT.tif\n");
   return kExitUsage;
 }
 
@@ -63,6 +67,8 @@ int main(int argc, char** argv) {
   double rotate = 0;
   int degrade = 0;
   long seed = -1;
+  bool wear = false;
+  nv::recogkit::EPageWear wearKind = nv::recogkit::EPageWear::kSpeck;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -79,6 +85,9 @@ int main(int argc, char** argv) {
       degrade = static_cast<int>(std::strtol(argv[++i], &end, 10));
       if (*end || degrade < 0 || degrade > nv::recogkit::kMaxDegradeLevel)
         return Usage("--degrade takes a level from 0 to " + std::to_string(nv::recogkit::kMaxDegradeLevel));
+    } else if (arg == "--wear" && hasValue) {
+      wear = nv::recogkit::FindPageWear(argv[++i], &wearKind);
+      if (!wear) return Usage(std::string("--wear takes ") + nv::recogkit::kPageWearNames);
     } else if (arg == "--seed" && hasValue) {
       seed = std::strtol(argv[++i], &end, 10);
       if (*end || seed < 0) return Usage("--seed takes a number from 0");
@@ -89,13 +98,24 @@ int main(int argc, char** argv) {
     }
   }
   if (inputs.empty() || out.empty()) return Usage("");
-  if (degrade > 0 && seed < 0) return Usage("--degrade takes a --seed");
+  if ((degrade > 0 || wear) && seed < 0) return Usage("--degrade and --wear take a --seed");
+  if (wear && (degrade > 0 || rotate != 0)) return Usage("--wear goes with neither --degrade nor --rotate");
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qtArgc = 1;
   QGuiApplication application(qtArgc, argv);
   std::vector<nv::TImagePtr> pages;
   for (size_t i = 0; i < inputs.size(); ++i) {
     nv::TImagePtr gray = GrayPage(inputs[i], dpi);
+    if (wear) {
+      nv::TImagePtr worn = gray ? nv::recogkit::WearPage(gray.get(), wearKind, static_cast<uint32_t>(seed + static_cast<long>(i)))
+                                : nullptr;
+      if (!worn) {
+        std::fprintf(stderr, "pagewear: %s cannot be read as an image\n", inputs[i].c_str());
+        return kExitFailure;
+      }
+      pages.push_back(std::move(worn));
+      continue;
+    }
     nv::TImagePtr page(nv::AllocImage());
     if (!gray || !page || nv::ThresholdToBilevel(page.get(), gray.get(), nv::ComputeAutoThreshold(gray.get())) != 0) {
       std::fprintf(stderr, "pagewear: %s cannot be read as an image\n", inputs[i].c_str());
@@ -111,7 +131,10 @@ int main(int argc, char** argv) {
   }
   std::vector<TImage*> images;
   for (const auto& page : pages) images.push_back(page.get());
-  if (nv::SaveImages(out, images.data(), static_cast<int>(images.size()), nv::kSaveTiffG4) != 0) {
+  // G4 holds bilevel pages only; gray ones go in PackBits.
+  const bool gray = !pages.empty() && nv::GetImageType(pages.front().get()) == nv::kImageGray;
+  if (nv::SaveImages(out, images.data(), static_cast<int>(images.size()),
+                     gray ? nv::kSaveTiffPackBits : nv::kSaveTiffG4) != 0) {
     std::fprintf(stderr, "pagewear: %s cannot be written\n", out.c_str());
     return kExitFailure;
   }

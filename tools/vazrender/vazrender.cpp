@@ -7,7 +7,7 @@
 //
 // When OUT ends in ".tif" or ".tiff" the pages are drawn as a scanner hands
 // them to recognition: bilevel, G4-compressed, every page of --all in the
-// one file; --dpi, --rotate, --degrade with --seed, --truth and
+// one file; --dpi, --rotate, --degrade or --wear with --seed, --truth and
 // --ending-lines apply to them (see Help).
 //
 // Exits 2 with the reason when the arguments are wrong, 1 when the file
@@ -32,6 +32,7 @@
 #include "model/score.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
+#include "page_wear.h"
 #include "recognition_page.h"
 #include "render/page_renderer.h"
 #include "truth_file.h"
@@ -51,8 +52,8 @@ int Usage(const std::string& reason = {}) {
   std::fprintf(stderr,
                "usage: vazrender FILE [--part N] [--page P | --all] [--scale PERCENT] -o OUT\n"
                "       vazrender FILE [--part N] [--page P | --all] [--dpi N] [--rotate DEG]\n"
-               "                 [--degrade LEVEL --seed N] [--truth TRUTH] [--ending-lines]\n"
-               "                 -o OUT.tif\n");
+               "                 [--degrade LEVEL --seed N] [--wear KIND --seed N] [--truth TRUTH]\n"
+               "                 [--ending-lines] -o OUT.tif\n");
   return kExitUsage;
 }
 
@@ -60,7 +61,8 @@ void Help() {
   std::printf(
       "vazrender FILE [--part N] [--page P | --all] [--scale PERCENT] -o OUT.png|.jpg|FOLDER\n"
       "vazrender FILE [--part N] [--page P | --all] [--dpi N] [--rotate DEG]\n"
-      "          [--degrade LEVEL --seed N] [--truth TRUTH] [--ending-lines] -o OUT.tif\n"
+      "          [--degrade LEVEL --seed N] [--wear KIND --seed N] [--truth TRUTH]\n"
+      "          [--ending-lines] -o OUT.tif\n"
       "\n"
       "Draws pages of a part of a score. A .tif OUT gets recognition pages: 1-bit,\n"
       "G4-compressed, every page of --all in the one file.\n"
@@ -70,6 +72,11 @@ void Help() {
       "                   thickened or thinned with ragged edges, specks, thin\n"
       "                   lines broken; --seed N picks the wear (page p of the\n"
       "                   run uses N + p - 1); the same seed gives the same page\n"
+      "  --wear KIND      wears the page in gray instead, seeded as --degrade:\n"
+      "                   speck (salt and pepper), blur (thin strokes broken),\n"
+      "                   band (a copier's dark band, the page left gray), photo\n"
+      "                   (lit unevenly, left gray) or jpeg (JPEG, then bilevel);\n"
+      "                   gray pages are written as 8-bit TIFF\n"
       "  --truth TRUTH    writes every symbol drawn to the text file TRUTH\n"
       "  --ending-lines   draws each ending's bracket line over all the bars it\n"
       "                   spans, as other engravers print it\n"
@@ -128,6 +135,8 @@ struct TOptions {
   int dpi = 300;
   double rotate = 0;
   int degrade = 0;
+  bool wear = false;
+  nv::recogkit::EPageWear wearKind = nv::recogkit::EPageWear::kSpeck;
   long long seed = -1;
   std::string truth;
   bool endingLines = false;
@@ -194,6 +203,11 @@ bool ParseArguments(int argc, char** argv, TOptions& options, std::string& reaso
                       ", not \"" + std::string(argv[i]) + "\"");
       options.degrade = static_cast<int>(number);
       options.recognitionOption = true;
+    } else if (arg == "--wear" && hasValue) {
+      if (!nv::recogkit::FindPageWear(argv[++i], &options.wearKind))
+        return refuse(std::string("--wear takes ") + nv::recogkit::kPageWearNames + ", not \"" + argv[i] + "\"");
+      options.wear = true;
+      options.recognitionOption = true;
     } else if (arg == "--seed" && hasValue) {
       if (!ParseNumber(argv[++i], number) || number < 0 || number > 4294967295.0 ||
           number != static_cast<long long>(number))
@@ -221,11 +235,14 @@ bool ParseArguments(int argc, char** argv, TOptions& options, std::string& reaso
   if (options.tiff) {
     if (options.scaleGiven) return refuse("a .tif page is drawn at --dpi, not --scale");
     if (options.degrade > 0 && options.seed < 0) return refuse("--degrade takes a --seed");
+    if (options.wear && options.seed < 0) return refuse("--wear takes a --seed");
+    if (options.wear && (options.degrade > 0 || options.rotate != 0))
+      return refuse("--wear goes with neither --degrade nor --rotate");
     options.format = format;
     return true;
   }
   if (options.recognitionOption)
-    return refuse("--dpi, --rotate, --degrade, --seed, --truth and --ending-lines draw recognition "
+    return refuse("--dpi, --rotate, --degrade, --wear, --seed, --truth and --ending-lines draw recognition "
                   "pages: OUT must end in .tif");
   if (options.all) {
     if (format)
@@ -271,13 +288,26 @@ int WriteRecognitionPages(CScore& score, const TOptions& options, int pages) {
     if (options.degrade > 0)
       nv::recogkit::DegradePage(image.get(), options.degrade,
                                 static_cast<uint32_t>(options.seed + number - 1));
+    if (options.wear) {
+      const nv::TImagePtr gray = nv::recogkit::GrayOfBilevel(image.get());
+      image = gray ? nv::recogkit::WearPage(gray.get(), options.wearKind,
+                                            static_cast<uint32_t>(options.seed + number - 1))
+                   : nullptr;
+      if (!image) {
+        std::fprintf(stderr, "vazrender: page %d cannot be worn: no memory\n", page + 1);
+        return kExitFailure;
+      }
+    }
     drawn.push_back(std::move(image));
   }
   // The TIFF writer saves atomically: a failed run leaves no half-written
   // file.
   std::vector<TImage*> images;
   for (const auto& image : drawn) images.push_back(image.get());
-  if (nv::SaveImages(options.out, images.data(), static_cast<int>(images.size()), nv::kSaveTiffG4) != 0) {
+  // G4 holds bilevel pages only; gray ones go in PackBits.
+  const bool gray = !drawn.empty() && nv::GetImageType(drawn.front().get()) == nv::kImageGray;
+  if (nv::SaveImages(options.out, images.data(), static_cast<int>(images.size()),
+                     gray ? nv::kSaveTiffPackBits : nv::kSaveTiffG4) != 0) {
     std::fprintf(stderr, "vazrender: %s cannot be written\n", options.out.c_str());
     return kExitFailure;
   }

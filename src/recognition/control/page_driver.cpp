@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "recognition/control/recog_engine.h"
+#include "recognition/control/page_cleaning.h"
 #include "recognition/control/recog_job.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/symbol_pass.h"
@@ -76,6 +77,10 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
   bool result = false;
   m_lastStaveCount = 0;
   m_lastOssiaBytes = 0;
+  // Specks, pinholes, strokes broken by a pixel and dark bands are mended
+  // where the page has them, before any pass reads it; the holder's bits
+  // are the page's own copy.
+  CleanPage(PageBitmap(), const_cast<uint8_t*>(page.bits), Resolution());
   if (!PreparePage(page.bits)) {
     // Without a reason of its own, no staff line was long enough.
     if (m_failureReason == 0) m_failureReason = IDS_PAGE_FAILED_NO_STAVES;

@@ -20,6 +20,7 @@
 
 #include "model/page_format.h"
 #include "model/score_types.h"
+#include "notation/tempo_mark_chunk.h"
 
 class CArpeggioChunk;
 class CBarlineChunk;
@@ -215,6 +216,8 @@ class CScoreBuilder {
   CMeasureChunk* AddPedal(int slot, const TPixelBox& box, int32_t kind);
   CMeasureChunk* AddDynamic(int slot, const TPixelBox& box, int32_t kind);
   CMeasureChunk* AddTempoSymbol(int slot, const TPixelBox& box, int32_t kind);
+  // A metronome mark read from the text over a staff.
+  CTempoMarkChunk* AddMetronomeMark(int slot, const TPixelBox& box, const CTempoMarkChunk::TTempo& tempo);
   CTextChunk* AddText(int slot, const TPixelBox& box, const std::string& text, int32_t height,
                       bool italic);
   CJumpChunk* AddJump(int slot, const TPixelBox& box, int32_t kind);

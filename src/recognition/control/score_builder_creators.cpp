@@ -405,6 +405,18 @@ CMeasureChunk* CScoreBuilder::AddTempoSymbol(int slot, const TPixelBox& box, int
   return AddSimpleSymbol(slot, box, tags::kTempoWord, kind, box.bottom);
 }
 
+CTempoMarkChunk* CScoreBuilder::AddMetronomeMark(int slot, const TPixelBox& box, const CTempoMarkChunk::TTempo& tempo) {
+  const TPlace place = PlaceAt(slot, box.left);
+  const std::optional<int32_t> vertical = VerticalAt(slot, box.bottom);
+  if (!place.measure || !vertical) return nullptr;
+  CTempoMarkChunk* mark = InsertTempoMarkWithUndo(*m_pManager, place.measure,
+                                                  place.measure->PositionFromX(place.offset), m_pManager->NewObjectId());
+  if (!mark) return nullptr;
+  mark->SetTempoWithUndo(*m_pManager, tempo);
+  mark->SetPositionWord(Absolute(*vertical));
+  return mark;
+}
+
 CTextChunk* CScoreBuilder::AddText(int slot, const TPixelBox& box, const std::string& text, int32_t height,
                                    bool italic) {
   const TPlace place = PlaceAt(slot, box.left);

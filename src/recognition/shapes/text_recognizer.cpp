@@ -10,6 +10,7 @@
 #include "notation/lyric.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tempo_mark_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/progress.h"
 #include "recognition/control/recog_job.h"
@@ -34,6 +35,11 @@ constexpr uint32_t TextTag(const char (&tag)[5]) {
 // verse) or under the verse before.
 constexpr int32_t kFirstVerseReach = 3;
 constexpr int32_t kNextVerseReach = 2;
+// A first verse under a system's last staff has at least this many words.
+constexpr int32_t kLeastLyricWords = 3;
+// The beats per minute a metronome mark may give.
+constexpr int32_t kLeastMetronomeBeats = 20;
+constexpr int32_t kMostMetronomeBeats = 400;
 
 TPixelBox TextBoxOf(const CRect& rect) {
   return {rect.left, rect.top, rect.right, rect.bottom};
@@ -75,17 +81,20 @@ bool TextEventRange(const CVerticalEventChunk& event, int32_t& left, int32_t& ri
   return any;
 }
 
-// Whether the word at `at`, alone or with the words after it joined by
-// single spaces, is a musical word: "a tempo", "D. S." or a lone "f" above a
+// How many words from the one at `at`, joined by single spaces, make a
+// musical word (0 for none): "a tempo", "D. S." or a lone "f" above a
 // staff would otherwise each lose a word to a chord name.
-bool StartsMusicalWord(const std::vector<TOcrItem>& words, std::size_t at) {
+std::size_t MusicalPhraseLength(const std::vector<TOcrItem>& words, std::size_t at) {
   constexpr std::size_t kMostWordsOfAPhrase = 4;
   std::string joined;
   for (std::size_t i = at; i < words.size() && i < at + kMostWordsOfAPhrase; ++i) {
     joined += (i == at ? "" : " ") + words[i].text;
-    if (LookupMusicalWord(joined, nullptr, nullptr)) return true;
+    if (LookupMusicalWord(joined, nullptr, nullptr)) return i - at + 1;
   }
-  return false;
+  return 0;
+}
+bool StartsMusicalWord(const std::vector<TOcrItem>& words, std::size_t at) {
+  return MusicalPhraseLength(words, at) > 0;
 }
 
 // The page localiser's lookups (which narrow the rectangle they are given
@@ -205,11 +214,47 @@ void CTextRecognizer::EmitTexts(const ITextObstacles& obstacles) {
     if (!line.words.empty()) PlaceText(line, obstacles);
 }
 
+bool CTextRecognizer::HasLetter(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
 bool CTextRecognizer::HasLetter(const TOcrTextLine& line) {
-  return std::any_of(line.words.begin(), line.words.end(), [](const TOcrItem& word) {
-    return std::any_of(word.text.begin(), word.text.end(),
-                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
-  });
+  return std::any_of(line.words.begin(), line.words.end(), [](const TOcrItem& word) { return HasLetter(word.text); });
+}
+
+bool CTextRecognizer::ReadsAsLyrics(const TOcrTextLine& line, const std::vector<CVerticalEventChunk*>& events) {
+  int32_t words = 0, underNotes = 0;
+  for (const TOcrItem& word : line.words) {
+    if (word.used || !HasLetter(word.text)) continue;
+    ++words;
+    underNotes += FindEventUnderWord(events, word.left, word.right) != nullptr;
+  }
+  return words >= kLeastLyricWords && 4 * underNotes >= 3 * words;
+}
+
+bool CTextRecognizer::PlaceMetronomeMark(const TOcrTextLine& line, int32_t y) {
+  // "<note> = 120": the note glyph reads as a letter or two (a J, a d), a
+  // dot after it for a dotted beat, or not at all.
+  std::string text;
+  CRect rect;
+  for (const TOcrItem& word : line.words) {
+    text += word.text;
+    rect = text.size() == word.text.size() ? TextRectOf(word)
+                                           : CRect(std::min(rect.left, word.left), std::min(rect.top, word.top),
+                                                   std::max(rect.right, word.right), std::max(rect.bottom, word.bottom));
+  }
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos || equals > 3 || equals + 1 >= text.size()) return false;
+  const std::string note = text.substr(0, equals), number = text.substr(equals + 1);
+  if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) || number.size() > 3)
+    return false;
+  const int32_t beats = std::stoi(number);
+  if (beats < kLeastMetronomeBeats || beats > kMostMetronomeBeats) return false;
+  CTempoMarkChunk::TTempo tempo;
+  tempo.beatsPerMinute = beats;
+  tempo.dots = note.find('.') != std::string::npos ? 1 : 0;
+  m_builder->SeekStaffNearRect(0, y);
+  return m_builder->AddMetronomeMark(0, TextBoxOf(rect), tempo) != nullptr;
 }
 
 void CTextRecognizer::PlaceText(TOcrTextLine& line, const ITextObstacles& obstacles) {
@@ -217,6 +262,7 @@ void CTextRecognizer::PlaceText(TOcrTextLine& line, const ITextObstacles& obstac
   const int32_t h = m_ocr->GetLineHeight(first.lineKey);
   const int32_t y = m_ocr->GetLineAnchorY(first.lineKey);
   const bool italic = 2 * static_cast<std::size_t>(std::max(first.italic, 0)) > first.text.size();
+  if (PlaceMetronomeMark(line, y)) return;
   if (m_chordNames) PlaceChordSymbols(line, y, obstacles);
   if (PlaceMusicalWords(line, y, obstacles)) return;
   if (PlaceLyrics(line, y, obstacles)) return;
@@ -243,6 +289,9 @@ void CTextRecognizer::PlaceText(TOcrTextLine& line, const ITextObstacles& obstac
     if (word.used || obstacles.HitsSymbol(wordRect) || obstacles.IsNearGuitarChord(wordRect) ||
         obstacles.IsOnGuitarFrame(wordRect))
       continue;
+    // A letter or two on a chord's head is the head and its stem read as
+    // text (a note on ledger lines reads as a J), not a word.
+    if (word.text.size() <= 2 && obstacles.IsOnStaveSymbol(wordRect)) continue;
     if (!text.empty() && word.left - rect.right > gapLimit) flush();
     text += word.text;
     text += ' ';
@@ -269,6 +318,21 @@ void CTextRecognizer::PlaceChordSymbols(TOcrTextLine& line, int32_t y,
   if (!m_builder->SeekStaffContainingRect(0, y)) return;
   const TBuilderStaff* below = m_builder->GetCursorStaff(0);
   if (above && below && y - aboveBottom < below->rect.top - y) return;
+  // A line of chord names is mostly chord names: in a title or a tempo
+  // line an A or a C is a word.
+  // Musical words ("a tempo") count neither way.
+  int32_t words = 0, names = 0;
+  for (std::size_t i = 0; i < line.words.size(); ++i) {
+    if (const std::size_t phrase = MusicalPhraseLength(line.words, i)) {
+      i += phrase - 1;
+      continue;
+    }
+    CGuitarChunkData chord{};
+    if (!HasLetter(line.words[i].text)) continue;
+    ++words;
+    names += ParseChordName(line.words[i].text, chord);
+  }
+  if (2 * names < words) return;
   for (std::size_t i = 0; i < line.words.size(); ++i) {
     TOcrItem& word = line.words[i];
     CGuitarChunkData chord{};
@@ -358,6 +422,11 @@ bool CTextRecognizer::PlaceLyrics(TOcrTextLine& line, int32_t y, const ITextObst
   if (staff->lyricLines == 0 && y - staff->rect.bottom > kFirstVerseReach * staffHeight)
     return false;
   if (staff->lyricLines > 0 && y - staff->lastLyricY > kNextVerseReach * staffHeight) return false;
+  std::vector<CVerticalEventChunk*> events;
+  m_builder->GetStaffVerticalEvents(events, 0);
+  // Under a system's last staff stand expressions and footnotes as often
+  // as lyrics: a first verse there must read as one, its words under notes.
+  if (staff->IsLastOfSystem() && staff->lyricLines == 0 && !ReadsAsLyrics(line, events)) return false;
   // Verse numbers and stray marks under a staff: taken, nothing placed.
   if (!HasLetter(line)) return true;
 
@@ -368,8 +437,6 @@ bool CTextRecognizer::PlaceLyrics(TOcrTextLine& line, int32_t y, const ITextObst
   const int32_t verse = staff->lyricLines;
   ++staff->lyricLines;
   staff->lastLyricY = y;
-  std::vector<CVerticalEventChunk*> events;
-  m_builder->GetStaffVerticalEvents(events, 0);
 
   CMeasure* firstMeasure = nullptr;
   for (std::size_t i = 0; i < words.size(); ++i) {

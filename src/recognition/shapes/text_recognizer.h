@@ -36,8 +36,9 @@ class CTextRecognizer {
   CTextRecognizer(const CTextRecognizer&) = delete;
   CTextRecognizer& operator=(const CTextRecognizer&) = delete;
 
-  // The run's options: lyrics under a system's last staff too, chord names
-  // above a system read as chord symbols.
+  // The run's options: lyrics under a system's last staff too (where the
+  // line reads as a verse), chord names above a system read as chord
+  // symbols (where the line is mostly chord names).
   void SetOptions(bool lyricsOutsideSystems, bool chordNames) {
     m_lyricsOutsideSystems = lyricsOutsideSystems;
     m_chordNames = chordNames;
@@ -77,7 +78,12 @@ class CTextRecognizer {
   bool PlaceMusicalWord(const std::string& text, const CRect& rect,
                         const ITextObstacles& obstacles);
   bool PlaceLyrics(TOcrTextLine& line, int32_t y, const ITextObstacles& obstacles);
+  // A line of "<note> = 120" placed as a metronome mark.
+  bool PlaceMetronomeMark(const TOcrTextLine& line, int32_t y);
   static bool HasLetter(const TOcrTextLine& line);
+  static bool HasLetter(const std::string& text);
+  // Whether the line reads as a verse: words enough, nearly all under notes.
+  static bool ReadsAsLyrics(const TOcrTextLine& line, const std::vector<CVerticalEventChunk*>& events);
 
   CScoreBuilder* m_builder;
   std::unique_ptr<COcrEngine> m_ocr;

@@ -1,11 +1,12 @@
 #!/bin/sh
 # Measures recognition on the whole corpus with the programs of the build
 # folder given (default: build): every score drawn at 300 dpi clean, then
-# worn with three seeds and turned by up to 2 degrees, with the drawing
+# worn with three seeds and turned by up to 2 degrees, and with each wear
+# of vazrender --wear (specks, blur, dark band, gray photo, JPEG), with the drawing
 # options the table page-drawing.txt beside this script gives the page;
 # recognised with the options page-options.txt gives it, and measured
 # against the truth. Prints each page's table, then the sums per
-# class over the clean pages and over the worn ones.
+# class over the clean pages, the worn ones and each wear kind.
 set -e
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +18,9 @@ for score in "$here"/*.vaz; do
   options=$(awk -v name="$name" '$1 == name { $1 = ""; print }' "$here/page-options.txt")
   drawing=$(awk -v name="$name" '$1 == name { $1 = ""; print }' "$here/page-drawing.txt")
   for wear in "clean:" "worn:--degrade 1 --seed 1 --rotate 0.5" \
-      "worn:--degrade 2 --seed 2 --rotate -1" "worn:--degrade 3 --seed 3 --rotate 2"; do
+      "worn:--degrade 2 --seed 2 --rotate -1" "worn:--degrade 3 --seed 3 --rotate 2" \
+      "speck:--wear speck --seed 11" "blur:--wear blur --seed 12" "band:--wear band --seed 13" \
+      "photo:--wear photo --seed 14" "jpeg:--wear jpeg --seed 15"; do
     kind=${wear%%:*}
     args=${wear#*:}
     # shellcheck disable=SC2086  # the options are words

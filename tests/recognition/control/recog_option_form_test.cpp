@@ -36,8 +36,9 @@ TEST_F(RecogOptionForm, LoadsTheSettingsAsTheControlsShowThem) {
     int control;
     bool checked;
   };
-  const Case boxes[] = {{1044, false}, {1041, false}, {1051, false}, {1043, true}, {1050, false}, {1046, false},
-                        {1053, false}, {1048, true},  {1049, false}, {1054, false}, {1055, true}};
+  // Lyrics under a system (1051) and chord names (1054) are read by default.
+  const Case boxes[] = {{1044, false}, {1041, false}, {1051, true},  {1043, true}, {1050, false}, {1046, false},
+                        {1053, false}, {1048, true},  {1049, false}, {1054, true}, {1055, true}};
   for (const Case& c : boxes) EXPECT_EQ(form.IsChecked(c.control), c.checked) << c.control;
   EXPECT_EQ(form.GetPartLinking(), 0);
   EXPECT_EQ(form.GetJoinOffsetVoices(), 1);

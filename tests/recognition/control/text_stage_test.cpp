@@ -3,7 +3,7 @@
 // under the first staff by verse, with hyphens and extenders; lines too far
 // down or under the system's last staff; musical words, dynamics already
 // found as symbols or read from a note or a clef, chord names above the
-// system (not the words of a musical word) and plain text.
+// system (not the words of a musical word) and plain text, metronome marks.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +17,7 @@
 #include "notation/guitar_chord_chunk.h"
 #include "notation/lyric.h"
 #include "notation/simple_measure_chunk.h"
+#include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "recognition/control/score_builder_test_support.h"
@@ -149,20 +150,32 @@ TEST_F(TextStage, LinesTooFarDownOrUnderTheLastStaffAreText) {
     const char* name;
     int32_t top;
     bool outsideSystems;
+    std::vector<std::pair<const char*, int32_t>> words;
     bool lyrics;
   };
+  const std::vector<std::pair<const char*, int32_t>> verse = {{"la", 490}, {"di", 690}, {"da", 890}};
   const TLineCase cases[] = {
-      {"three staff heights under the first staff", 340 + 120, false, true},
-      {"further down", 340 + 125, false, false},
-      {"under the system's last staff", 560, false, false},
-      {"under the last staff with lyrics outside systems", 560, true, true},
+      {"three staff heights under the first staff", 340 + 120, false, {{"la", 490}}, true},
+      {"further down", 340 + 125, false, {{"la", 490}}, false},
+      {"under the system's last staff", 560, false, verse, false},
+      {"a verse under the last staff with lyrics outside systems", 560, true, verse, true},
+      // Under the last staff a word or two is an expression, and words
+      // between the notes are text.
+      {"one word under the last staff", 560, true, {{"la", 490}}, false},
+      {"words between the notes under the last staff", 560, true, {{"sempre", 560}, {"molto", 760}, {"legato", 960}}, false},
   };
   for (const TLineCase& c : cases) {
     SCOPED_TRACE(c.name);
     Reset();
+    // Chords on the last staff too, under the first staff's.
+    ASSERT_TRUE(b().SeekStaffByIndex(0, 1));
+    for (int32_t x : {500, 700, 900}) {
+      ASSERT_NE(b().AddChord(0, x, 4, 0, false, nullptr), nullptr);
+      ASSERT_NE(b().AddNote(128, 0, 0, {x - 10, 510, x + 10, 520}), nullptr);
+    }
     CTextRecognizer text(&b());
     text.SetOptions(c.outsideSystems, false);
-    AddWord(text, "la", 490, c.top);
+    for (const auto& [word, left] : c.words) AddWord(text, word, left, c.top);
     Emit(text);
     EXPECT_EQ(Texts().empty(), c.lyrics);
   }
@@ -218,6 +231,8 @@ TEST_F(TextStage, ALineNearerTheStaffAboveIsNoChordLineOfTheStaffBelow) {
   CTextRecognizer text(&b());
   text.SetOptions(true, true);
   AddWord(text, "all", 490, 360);
+  AddWord(text, "the", 690, 360);
+  AddWord(text, "way", 890, 360);
   AddWord(text, "Am", 690, 460);
   Emit(text);
   int chords = 0;
@@ -228,6 +243,51 @@ TEST_F(TextStage, ALineNearerTheStaffAboveIsNoChordLineOfTheStaffBelow) {
   const std::vector<CVerticalEventChunk*> events = Events();
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0]->GetLyric(0).text, "all");
+}
+
+// Over the system: "<note> = 120" is a metronome mark (the note glyph
+// reads as a J, or a J and a dot for a dotted beat); a J on a note's head
+// over the staff is that note; a title's lone C is a word, a line of chord
+// names is chords.
+TEST_F(TextStage, MetronomeMarksNotesOverTheStaffAndChordLines) {
+  struct TWord {
+    const char* text;
+    int32_t left, top;
+  };
+  struct TLineCase {
+    const char* name;
+    std::vector<TWord> words;
+    int32_t beats, dots, chords;
+    std::vector<std::string> texts;
+  };
+  const TLineCase cases[] = {
+      {"metronome mark", {{"J", 480, 240}, {"=", 510, 240}, {"120", 540, 240}}, 120, 0, 0, {}},
+      {"dotted beat", {{"J.", 480, 240}, {"=", 520, 240}, {"60", 550, 240}}, 60, 1, 0, {}},
+      {"no beats a metronome gives", {{"J", 480, 240}, {"=", 510, 240}, {"5", 540, 240}}, 0, 0, 0, {"J = 5"}},
+      {"a J on a head over the staff", {{"J", 605, 245}}, 0, 0, 0, {}},
+      {"a title", {{"Sonatina", 700, 240}, {"in", 820, 240}, {"C", 860, 240}}, 0, 0, 0, {"Sonatina in C"}},
+      {"chord names", {{"C", 500, 240}, {"G7", 700, 240}, {"Am", 900, 240}}, 0, 0, 3, {}},
+  };
+  for (const TLineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    obstacles.staveSymbols = {{600, 250, 625, 262}};
+    CTextRecognizer text(&b());
+    text.SetOptions(true, true);
+    for (const TWord& word : c.words) AddWord(text, word.text, word.left, word.top);
+    Emit(text);
+    int marks = 0;
+    for (CMeasureChunk* chunk : Measure(0).GetChunks())
+      if (const auto* mark = dynamic_cast<const CTempoMarkChunk*>(chunk)) {
+        ++marks;
+        EXPECT_EQ(mark->GetTempo().beatsPerMinute, c.beats);
+        EXPECT_EQ(mark->GetTempo().dots, c.dots);
+        EXPECT_EQ(mark->GetTempo().noteValue, 4);
+      }
+    EXPECT_EQ(marks, c.beats > 0 ? 1 : 0);
+    EXPECT_EQ(Count(tags::kGuitarChord), c.chords);
+    EXPECT_EQ(Texts(), c.texts);
+  }
 }
 
 TEST(TextRegions, OneMoreRegionThanStaves) {
@@ -254,3 +314,4 @@ TEST(TextRegions, OneMoreRegionThanStaves) {
 
 }  // namespace
 }  // namespace nv
+

@@ -8,7 +8,8 @@
 # on A4 by Verovio in the fonts Leipzig, Bravura, Leland and Petaluma, by
 # LilyPond and by MuseScore 3, at 300 dpi. pagewear makes the pages
 # bilevel with the program's own threshold, clean and worn at the levels
-# and turns of ../measure.sh, into one G4 TIFF per score; recognise reads
+# and turns of ../measure.sh, and with the wears of pagewear --wear (the
+# band and photo pages stay gray), into one TIFF per score; recognise reads
 # them with its defaults, and recogscore --source compares the result
 # with the source score. Prints, per engraving and wear, the sums of the
 # classes note, barline, clef, key and time, the mean note F1 of the
@@ -25,7 +26,7 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 
 engravings_all="verovio-Leipzig verovio-Bravura verovio-Leland verovio-Petaluma lilypond musescore3"
-wears_all="clean light medium heavy"
+wears_all="clean light medium heavy speck blur band photo jpeg"
 
 wear_args() {
   case $1 in
@@ -33,6 +34,14 @@ wear_args() {
     light) echo "--degrade 1 --seed 1 --rotate 0.5" ;;
     medium) echo "--degrade 2 --seed 2 --rotate -1" ;;
     heavy) echo "--degrade 3 --seed 3 --rotate 2" ;;
+    # What scanners, copiers and cameras do to a page beyond wear: specks,
+    # a blur that breaks thin strokes, a copier's dark band, a gray
+    # photograph lit unevenly, a JPEG made bilevel.
+    speck) echo "--wear speck --seed 11" ;;
+    blur) echo "--wear blur --seed 12" ;;
+    band) echo "--wear band --seed 13" ;;
+    photo) echo "--wear photo --seed 14" ;;
+    jpeg) echo "--wear jpeg --seed 15" ;;
   esac
 }
 

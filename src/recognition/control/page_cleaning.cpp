@@ -1,0 +1,309 @@
+#include "recognition/control/page_cleaning.h"
+
+#include <algorithm>
+#include <array>
+
+namespace nv::recognition {
+namespace {
+
+// Per square inch of page, the dirt from which a step runs. Clean pages
+// of several engravers have no specks and few pinholes; their letters and
+// the narrow gaps between heads and lines make up to 7 breaks a square
+// inch. A worn page has them by the ten or hundred: a copy with dust 50
+// specks, a blurred scan 90 breaks.
+constexpr int32_t kSpecksPerSquareInch = 15;
+constexpr int32_t kPinholesPerSquareInch = 3;
+constexpr int32_t kBreaksPerSquareInch = 30;
+// Patches of solid dark: a few make a band.
+constexpr int32_t kDarkPatchesToClear = 6;
+// Ink share of a dark patch, and of a patch at the edge of dark ones.
+constexpr int32_t kDarkPercent = 60;
+constexpr int32_t kDarkEdgePercent = 30;
+
+uint8_t* RowTopFirst(const TPageBitmapInfo& info, uint8_t* bits, int32_t y) {
+  return bits + static_cast<size_t>(info.height - 1 - y) * info.bytesPerRow;
+}
+
+// Tests on a pixel two or more from the page's edge, `at` its byte and
+// `w` the page's width.
+// A break crosses its stroke: a pinhole (ink on all four sides) is none.
+bool BetweenAcross(const uint8_t* at, int32_t w) {
+  return at[-1] && at[-2] && at[1] && at[2] && !(at[-w] && at[w]);
+}
+bool BetweenDown(const uint8_t* at, int32_t w) {
+  return at[-w] && at[-2 * w] && at[w] && at[2 * w] && !(at[-1] && at[1]);
+}
+bool Pinhole(const uint8_t* at, int32_t w) { return at[-1] && at[1] && at[-w] && at[w]; }
+
+// Calls `paper` with every paper pixel two or more from the page's edge.
+template <typename OnPaper>
+void ForInnerPaper(const TInkPage& page, OnPaper paper) {
+  for (int32_t y = 2; y + 2 < page.height; ++y) {
+    const uint8_t* row = &page.ink[static_cast<size_t>(y) * page.width];
+    for (int32_t x = 2; x + 2 < page.width; ++x)
+      if (!row[x]) paper(row + x, y * page.width + x);
+  }
+}
+
+// The commonest black run down the page: on a music page, the staff lines'.
+int32_t CommonestRunDown(const TInkPage& page) {
+  std::array<int32_t, 64> counts{};
+  std::vector<int32_t> run(static_cast<size_t>(page.width), 0);
+  for (int32_t y = 0; y <= page.height; ++y)
+    for (int32_t x = 0; x < page.width; ++x) {
+      int32_t& r = run[static_cast<size_t>(x)];
+      if (y < page.height && page.At(x, y)) {
+        ++r;
+      } else if (r > 0) {
+        if (r < static_cast<int32_t>(counts.size())) ++counts[static_cast<size_t>(r)];
+        r = 0;
+      }
+    }
+  return static_cast<int32_t>(std::max_element(counts.begin() + 1, counts.end()) - counts.begin());
+}
+
+// The 8-connected pieces of ink; `small` is called with the pixels of each
+// piece that fits in maxSide x maxSide. Marks the pieces seen with 2 and
+// sets them back to 1 at the end.
+template <typename OnSmall>
+int32_t ForSmallPieces(TInkPage& page, int32_t maxSide, OnSmall small) {
+  int32_t count = 0;
+  std::vector<int32_t> stack, piece;
+  for (int32_t y0 = 0; y0 < page.height; ++y0)
+    for (int32_t x0 = 0; x0 < page.width; ++x0) {
+      if (page.At(x0, y0) != 1) continue;
+      int32_t left = x0, right = x0, top = y0, bottom = y0;
+      bool fits = true;
+      piece.clear();
+      stack.assign(1, y0 * page.width + x0);
+      page.At(x0, y0) = 2;
+      while (!stack.empty()) {
+        const int32_t at = stack.back();
+        stack.pop_back();
+        const int32_t x = at % page.width, y = at / page.width;
+        if (fits) {
+          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+          bottom = std::max(bottom, y);
+          fits = right - left < maxSide && bottom - top < maxSide;
+          if (fits) piece.push_back(at);
+        }
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= page.width || ny >= page.height || page.At(nx, ny) != 1)
+              continue;
+            page.At(nx, ny) = 2;
+            stack.push_back(ny * page.width + nx);
+          }
+      }
+      if (fits) {
+        ++count;
+        small(piece);
+      }
+    }
+  for (uint8_t& v : page.ink)
+    if (v == 2) v = 1;
+  return count;
+}
+
+struct TPatches {
+  int32_t side = 1, columns = 0, rows = 0;
+  std::vector<int32_t> percent;  // ink share of each patch
+  int32_t At(int32_t c, int32_t r) const {
+    return c < 0 || r < 0 || c >= columns || r >= rows
+               ? -1
+               : percent[static_cast<size_t>(r) * columns + c];
+  }
+};
+
+TPatches InkPatches(const TInkPage& page, int32_t dpi) {
+  TPatches patches;
+  patches.side = std::max(8, dpi / 6);
+  patches.columns = (page.width + patches.side - 1) / patches.side;
+  patches.rows = (page.height + patches.side - 1) / patches.side;
+  std::vector<int32_t> ink(static_cast<size_t>(patches.columns) * patches.rows, 0);
+  for (int32_t y = 0; y < page.height; ++y)
+    for (int32_t x = 0; x < page.width; ++x)
+      ink[static_cast<size_t>(y / patches.side) * patches.columns + x / patches.side] +=
+          page.At(x, y);
+  patches.percent.resize(ink.size());
+  for (int32_t r = 0; r < patches.rows; ++r)
+    for (int32_t c = 0; c < patches.columns; ++c) {
+      const int32_t w = std::min(page.width, (c + 1) * patches.side) - c * patches.side;
+      const int32_t h = std::min(page.height, (r + 1) * patches.side) - r * patches.side;
+      const size_t i = static_cast<size_t>(r) * patches.columns + c;
+      patches.percent[i] = static_cast<int32_t>(100LL * ink[i] / std::max(1, w * h));
+    }
+  return patches;
+}
+
+// The dark patches with most of their neighbours dark too: music never
+// fills an area of three patches square with ink.
+std::vector<uint8_t> BandPatches(const TPatches& patches) {
+  std::vector<uint8_t> band(patches.percent.size(), 0);
+  for (int32_t r = 0; r < patches.rows; ++r)
+    for (int32_t c = 0; c < patches.columns; ++c) {
+      if (patches.At(c, r) < kDarkPercent) continue;
+      int32_t dark = 0, around = 0;
+      for (int32_t dr = -1; dr <= 1; ++dr)
+        for (int32_t dc = -1; dc <= 1; ++dc) {
+          if ((dr == 0 && dc == 0) || patches.At(c + dc, r + dr) < 0) continue;
+          ++around;
+          dark += patches.At(c + dc, r + dr) >= kDarkPercent;
+        }
+      if (around >= 3 && dark * 2 >= around) band[static_cast<size_t>(r) * patches.columns + c] = 1;
+    }
+  return band;
+}
+
+}  // namespace
+
+TInkPage ReadInkPage(const TPageBitmapInfo& info, const uint8_t* bits) {
+  TInkPage page{info.width, info.height, {}};
+  page.ink.resize(static_cast<size_t>(page.width) * page.height);
+  for (int32_t y = 0; y < page.height; ++y) {
+    const uint8_t* row = bits + static_cast<size_t>(info.height - 1 - y) * info.bytesPerRow;
+    for (int32_t x = 0; x < page.width; ++x) {
+      const bool set = (row[x >> 3] >> (7 - (x & 7))) & 1;
+      page.At(x, y) = set != (info.blackIsZero != 0) ? 1 : 0;
+    }
+  }
+  return page;
+}
+
+void WriteInkPage(const TInkPage& page, const TPageBitmapInfo& info, uint8_t* bits) {
+  for (int32_t y = 0; y < page.height; ++y) {
+    uint8_t* row = RowTopFirst(info, bits, y);
+    for (int32_t x = 0; x < page.width; ++x) {
+      const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
+      const bool set = (page.At(x, y) != 0) != (info.blackIsZero != 0);
+      row[x >> 3] = static_cast<uint8_t>(set ? row[x >> 3] | mask : row[x >> 3] & ~mask);
+    }
+  }
+}
+
+TPageDirt MeasureDirt(const TInkPage& page, int32_t dpi) {
+  TPageDirt dirt;
+  dpi = std::max(dpi, 1);
+  dirt.squareInches =
+      std::max<int32_t>(1, static_cast<int32_t>(static_cast<int64_t>(page.width) * page.height /
+                                                (static_cast<int64_t>(dpi) * dpi)));
+  dirt.lineWeight = std::max(1, CommonestRunDown(page));
+  const int32_t w = page.width;
+  ForInnerPaper(page, [&](const uint8_t* at, int32_t) {
+    dirt.pinholes += Pinhole(at, w);
+    dirt.breaks += BetweenDown(at, w) || BetweenAcross(at, w);
+  });
+  TInkPage scratch = page;
+  dirt.specks =
+      ForSmallPieces(scratch, std::max(2, dirt.lineWeight), [](const std::vector<int32_t>&) {});
+  const TPatches patches = InkPatches(page, dpi);
+  for (const uint8_t b : BandPatches(patches)) dirt.darkPatches += b;
+  return dirt;
+}
+
+int32_t FillPinholes(TInkPage& page) {
+  std::vector<int32_t> holes;
+  ForInnerPaper(page, [&](const uint8_t* at, int32_t index) {
+    if (Pinhole(at, page.width)) holes.push_back(index);
+  });
+  for (const int32_t at : holes) page.ink[static_cast<size_t>(at)] = 1;
+  return static_cast<int32_t>(holes.size());
+}
+
+int32_t JoinBreaks(TInkPage& page) {
+  // Found on the page as it was, so that a join never makes the next.
+  std::vector<int32_t> joins;
+  ForInnerPaper(page, [&](const uint8_t* at, int32_t index) {
+    if (BetweenDown(at, page.width) || BetweenAcross(at, page.width)) joins.push_back(index);
+  });
+  for (const int32_t at : joins) page.ink[static_cast<size_t>(at)] = 1;
+  return static_cast<int32_t>(joins.size());
+}
+
+int32_t RemoveSpecks(TInkPage& page, int32_t maxSide) {
+  return ForSmallPieces(page, maxSide, [&page](const std::vector<int32_t>& piece) {
+    for (const int32_t at : piece) page.ink[static_cast<size_t>(at)] = 0;
+  });
+}
+
+int32_t ClearDarkPatches(TInkPage& page, int32_t dpi) {
+  const TPatches patches = InkPatches(page, dpi);
+  std::vector<uint8_t> clear = BandPatches(patches);
+  // The band's edge: the patches beside it that are half dark.
+  const std::vector<uint8_t> band = clear;
+  for (int32_t r = 0; r < patches.rows; ++r)
+    for (int32_t c = 0; c < patches.columns; ++c) {
+      if (band[static_cast<size_t>(r) * patches.columns + c]) continue;
+      bool beside = false;
+      for (int32_t dr = -1; dr <= 1; ++dr)
+        for (int32_t dc = -1; dc <= 1; ++dc)
+          beside = beside || (patches.At(c + dc, r + dr) >= 0 &&
+                              band[static_cast<size_t>(r + dr) * patches.columns + c + dc]);
+      if (beside && patches.At(c, r) >= kDarkEdgePercent)
+        clear[static_cast<size_t>(r) * patches.columns + c] = 1;
+    }
+  int32_t cleared = 0;
+  const auto clearedAt = [&](int32_t c, int32_t r) {
+    return r >= 0 && r < patches.rows && clear[static_cast<size_t>(r) * patches.columns + c] != 0;
+  };
+  for (int32_t r = 0; r < patches.rows; ++r)
+    for (int32_t c = 0; c < patches.columns; ++c) {
+      if (!clearedAt(c, r)) continue;
+      ++cleared;
+      const int32_t left = c * patches.side, right = std::min(page.width, (c + 1) * patches.side);
+      const int32_t top = r * patches.side, bottom = std::min(page.height, (r + 1) * patches.side);
+      const auto clearRow = [&](int32_t y) {
+        for (int32_t x = left; x < right; ++x) page.At(x, y) = 0;
+      };
+      for (int32_t y = top; y < bottom; ++y) clearRow(y);
+      // The band's edge rarely meets a patch's: the rows beyond it that
+      // are still mostly ink go with it.
+      const auto mostlyInk = [&](int32_t y) {
+        int32_t ink = 0;
+        for (int32_t x = left; x < right; ++x) ink += page.At(x, y);
+        return 2 * ink >= right - left;
+      };
+      if (!clearedAt(c, r - 1))
+        for (int32_t y = top - 1; y >= std::max(0, top - patches.side) && mostlyInk(y); --y)
+          clearRow(y);
+      if (!clearedAt(c, r + 1))
+        for (int32_t y = bottom; y < std::min(page.height, bottom + patches.side) && mostlyInk(y);
+             ++y)
+          clearRow(y);
+    }
+  return cleared;
+}
+
+unsigned StepsNeeded(const TPageDirt& dirt) {
+  unsigned steps = 0;
+  if (dirt.pinholes >= kPinholesPerSquareInch * dirt.squareInches) steps |= kCleanPinholes;
+  if (dirt.breaks >= kBreaksPerSquareInch * dirt.squareInches) steps |= kCleanBreaks;
+  if (dirt.specks >= kSpecksPerSquareInch * dirt.squareInches) steps |= kCleanSpecks;
+  if (dirt.darkPatches >= kDarkPatchesToClear) steps |= kCleanDark;
+  return steps;
+}
+
+unsigned CleanPage(const TPageBitmapInfo& info, uint8_t* bits, int32_t dpi) {
+  if (!bits || info.width == 0 || info.height == 0) return 0;
+  TInkPage page = ReadInkPage(info, bits);
+  TPageDirt dirt = MeasureDirt(page, dpi);
+  unsigned steps = StepsNeeded(dirt);
+  if (steps == 0) return 0;
+  // The band goes first and the rest is measured without it: its grain
+  // is no pinholes and no specks of the music's.
+  if (steps & kCleanDark) {
+    ClearDarkPatches(page, dpi);
+    dirt = MeasureDirt(page, dpi);
+    steps = kCleanDark | (StepsNeeded(dirt) & ~kCleanDark);
+  }
+  // The specks last, once broken strokes are whole and no longer fall
+  // apart into pieces that small.
+  if (steps & kCleanPinholes) FillPinholes(page);
+  if (steps & kCleanBreaks) JoinBreaks(page);
+  if (steps & kCleanSpecks) RemoveSpecks(page, std::max(2, dirt.lineWeight));
+  WriteInkPage(page, info, bits);
+  return steps;
+}
+
+}  // namespace nv::recognition

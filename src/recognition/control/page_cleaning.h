@@ -1,0 +1,61 @@
+#pragma once
+// Cleaning a page before the passes read it, step by step, each step only
+// where the page shows it is needed: the passes expect clean runs, and a
+// page from a worn scan or a copier has specks of dust on the paper,
+// pinholes in the ink, strokes broken by a pixel, or a band of solid dark.
+// A clean page goes through untouched.
+//
+// Every measure is the page's own: a speck is smaller than the page's
+// staff lines are thick, the commonest black run down the page.
+#include <cstdint>
+#include <vector>
+
+#include "recognition/control/run_image.h"
+
+namespace nv::recognition {
+
+// The page one byte a pixel, 1 for ink, rows top first.
+struct TInkPage {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> ink;
+  uint8_t& At(int32_t x, int32_t y) { return ink[static_cast<size_t>(y) * width + x]; }
+  uint8_t At(int32_t x, int32_t y) const { return ink[static_cast<size_t>(y) * width + x]; }
+  bool Ink(int32_t x, int32_t y) const {
+    return x >= 0 && y >= 0 && x < width && y < height && At(x, y) != 0;
+  }
+};
+TInkPage ReadInkPage(const TPageBitmapInfo& info, const uint8_t* bits);
+void WriteInkPage(const TInkPage& page, const TPageBitmapInfo& info, uint8_t* bits);
+
+// What the cleaning measures of a page, counts over the whole page.
+struct TPageDirt {
+  int32_t lineWeight = 0;   // the commonest black run down the page, at least 1
+  int32_t specks = 0;       // ink pieces no wider and no taller than lineWeight
+  int32_t pinholes = 0;     // paper pixels with ink on all four sides
+  int32_t breaks = 0;       // paper pixels with ink above and below, two deep
+  int32_t darkPatches = 0;  // patches mostly ink amid patches mostly ink
+  int32_t squareInches = 1;
+};
+TPageDirt MeasureDirt(const TInkPage& page, int32_t dpi);
+
+// The steps; each answers how many pixels or pieces it changed.
+int32_t FillPinholes(TInkPage& page);
+// A paper pixel between ink above and below (or left and right) becomes
+// ink where the stroke goes on for two pixels on both sides: a stem or a
+// beam broken by one pixel is whole again, a gap between two symbols (wider,
+// or not across a stroke) stays.
+int32_t JoinBreaks(TInkPage& page);
+int32_t RemoveSpecks(TInkPage& page, int32_t maxSide);
+// Patches of solid dark among others like them are made paper: no symbol
+// is read from a copier's dark band.
+int32_t ClearDarkPatches(TInkPage& page, int32_t dpi);
+
+// The steps the page needs, as bits.
+enum : unsigned { kCleanPinholes = 1, kCleanBreaks = 2, kCleanSpecks = 4, kCleanDark = 8 };
+unsigned StepsNeeded(const TPageDirt& dirt);
+
+// Measures the page and runs the steps it needs on its bits; answers the
+// steps run (0 for a page left as it was).
+unsigned CleanPage(const TPageBitmapInfo& info, uint8_t* bits, int32_t dpi);
+
+}  // namespace nv::recognition
