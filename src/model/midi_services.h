@@ -33,6 +33,10 @@ class IMidiServices {
   // staff and bar it creates or removes; the MIDI side makes or drops the
   // staff's track and the bar's MIDI bar where its model has a part for
   // them.
+  // A part inserted into the score gets its MIDI twin; one that leaves it
+  // takes its twin out of the MIDI model (called before it is deleted).
+  virtual void OnPartInserted(CPart& part) { (void)part; }
+  virtual void OnPartRemoved(CPart& part) { (void)part; }
   virtual void OnStaffInserted(CStaff& staff) = 0;
   // Called before the staff is deleted.
   virtual void OnStaffRemoved(CStaff& staff) = 0;

@@ -370,7 +370,6 @@ void CScore::AddPart(CPart* part) {
   m_parts.push_back(part);
   part->SetScore(this);
   RenumberParts();
-  // The part's MIDI twin joins the MIDI model here once it models parts.
 }
 
 CPart* CScore::InsertPartAt(int index, ObjectId partId, ObjectId staffId, ObjectId barId,
@@ -382,7 +381,7 @@ CPart* CScore::InsertPartAt(int index, ObjectId partId, ObjectId staffId, Object
   m_parts.insert(m_parts.begin() + at, part);
   RenumberParts();
   RelayoutParts(nullptr);
-  // The part's MIDI twin is built here once the MIDI model has parts.
+  if (IMidiServices* midi = GetMidiServices()) midi->OnPartInserted(*part);
   return part;
 }
 
@@ -391,7 +390,7 @@ void CScore::RemovePartAt(int index) {
   CPart* part = m_parts[static_cast<size_t>(index)];
   m_parts.erase(m_parts.begin() + index);
   if (part == m_pDrumTrackPart) m_pDrumTrackPart = nullptr;
-  // The part's MIDI twin leaves the MIDI model here once it has parts.
+  if (IMidiServices* midi = GetMidiServices()) midi->OnPartRemoved(*part);
   delete part;
   RenumberParts();
 }

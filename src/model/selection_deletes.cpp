@@ -9,6 +9,7 @@
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/measure_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
@@ -17,8 +18,11 @@
 
 namespace {
 
-// The event's selected voices, and the selected heads of its other stems.
+// The event's selected arpeggio (with its chain) and voices, and the
+// selected heads of its other stems.
 void DeleteSelectedOfEvent(CVerticalEventChunk& ve, COperationManager& manager) {
+  if (CArpeggioChunk* arpeggio = ve.GetArpeggio(); arpeggio && arpeggio->IsSelected())
+    arpeggio->DeleteWithUndo(manager);
   for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot) {
     CDurationChunk* voice = ve.GetVoiceChunk(slot);
     if (!voice) continue;

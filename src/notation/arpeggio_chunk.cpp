@@ -10,6 +10,7 @@
 #include "history/program_options.h"
 #include "history/properties_owner.h"
 #include "model/measure.h"
+#include "model/paste_options.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "notation/duration_chunk.h"
@@ -175,6 +176,29 @@ void CArpeggioChunk::DeleteAloneWithUndo(COperationManager& manager) {
   }
   for (CArpeggioChunk* neighbour : {m_pAbove, m_pBelow}) DisconnectWithUndo(manager, neighbour);
   manager.Apply(new COpArpeggioDel(this));
+}
+
+CArpeggioChunk* CArpeggioChunk::CopyToWithUndo(CVerticalEventChunk& ve, COperationManager& manager,
+                                               CPasteAssociationsMap* associations) const {
+  const ObjectId id = manager.NewObjectId();
+  manager.Apply(new COpArpeggioIns(&ve, id, m_arrow));
+  CArpeggioChunk* copy = ve.GetArpeggio();
+  if (!copy || copy->GetId() != id) return nullptr;
+  copy->SetPitchesWithUndo(manager, m_highest, m_lowest);
+  copy->SetPlayStyleWithUndo(manager, m_playStyle);
+  if (!associations) return copy;
+  associations->Associate(GetId(), copy);
+  // Whichever of two neighbours is pasted second makes the connection.
+  const auto pastedCopy = [&](const CArpeggioChunk* neighbour) -> CArpeggioChunk* {
+    CScoreObject* found = neighbour ? associations->Find(neighbour->GetId()) : nullptr;
+    return found && found->GetTag() == tags::kArpeggio ? static_cast<CArpeggioChunk*>(found)
+                                                       : nullptr;
+  };
+  if (CArpeggioChunk* above = pastedCopy(m_pAbove); above && !above->m_pBelow)
+    above->ConnectWithUndo(manager, copy);
+  if (CArpeggioChunk* below = pastedCopy(m_pBelow); below && !below->m_pAbove)
+    copy->ConnectWithUndo(manager, below);
+  return copy;
 }
 
 std::vector<const CArpeggioChunk*> CArpeggioChunk::ChainMembers(bool up, bool down) const {

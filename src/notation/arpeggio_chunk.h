@@ -8,6 +8,7 @@
 
 #include "notation/chunk.h"
 
+class CPasteAssociationsMap;
 class CVerticalEventChunk;
 
 class CArpeggioChunk : public CChunk {
@@ -62,6 +63,12 @@ class CArpeggioChunk : public CChunk {
   // This arpeggio alone, its neighbours disconnected and kept (its event
   // goes); undo re-creates and reconnects it.
   void DeleteAloneWithUndo(COperationManager& manager);
+  // A copy at the event (a pasted one): range and style come along, and
+  // the copy joins the copies of this arpeggio's neighbours that were
+  // pasted before it, so that a pasted chain stays one line. Answers the
+  // copy, null when the event took none.
+  CArpeggioChunk* CopyToWithUndo(CVerticalEventChunk& ve, COperationManager& manager,
+                                 CPasteAssociationsMap* associations) const;
 
   // Whether the events of this arpeggio and of the chain above (up) and
   // below (down) may all move to the position; moves them there, each with

@@ -494,6 +494,7 @@ void CVerticalEventChunk::MergeSelectedInto(COperationManager& manager,
 void CVerticalEventChunk::Deselect() {
   for (CDurationChunk* voice : m_voices)
     if (voice) voice->Deselect();
+  if (m_pArpeggio) m_pArpeggio->Deselect();
   CMeasureChunk::Deselect();
 }
 
@@ -501,12 +502,15 @@ void CVerticalEventChunk::SetCopyMark(bool value) {
   CMeasureChunk::SetCopyMark(value);
   for (CDurationChunk* voice : m_voices)
     if (voice) voice->SetCopyMark(value);
+  if (m_pArpeggio) m_pArpeggio->SetCopyMark(value);
 }
 
 bool CVerticalEventChunk::UpdateCopyMark() {
   bool any = false;
   for (CDurationChunk* voice : m_voices)
     if (voice && voice->UpdateCopyMark()) any = true;
+  // A selected arpeggio goes with the copy; it alone does not mark the event.
+  if (m_pArpeggio) m_pArpeggio->UpdateCopyMark();
   m_copyMark = any ? 1 : 0;
   return any;
 }
@@ -526,6 +530,7 @@ void CVerticalEventChunk::UnmarkAll() {
   Unmark();
   for (CDurationChunk* voice : m_voices)
     if (voice) voice->UnmarkAll();
+  if (m_pArpeggio) m_pArpeggio->Unmark();
 }
 
 bool CVerticalEventChunk::DetachFromMeasure(CMeasure* measure, bool deleteIt, ScoreObjectList* collector) {

@@ -1,12 +1,14 @@
 // Pasting an event: its records, renumbered from the target document's
 // counter, go in as one atom, so that every value of its stems, rests and
 // heads comes along without an edit per value.
+#include <cstdlib>
 #include <vector>
 
 #include "history/chunk_records_operations.h"
 #include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/paste_options.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -20,8 +22,22 @@ void CVerticalEventChunk::PasteInto(CMeasure& measure, COperationManager& manage
   const CMeasure* own = GetMeasure();
   const CClefChunk* ownClef = own ? own->GetClefAt(GetPosition()) : nullptr;
   ScoreObjectList made;
+  // The event already there nearest to where this one lands, looked up
+  // before the paste adds its own.
+  CVerticalEventChunk* nearest =
+      measure.FindNearestVerticalEvent(static_cast<MeasurePos>(int64_t{GetPosition()} + offset), 0);
   CMeasureChunk* copy = BuildChunkFromRecords(WriteChunkRecords(*this), made);
   if (!copy) return;
+  // The arpeggio is copied on its own after the event: its links to the
+  // arpeggios of the other staves name copied ids that the records alone
+  // cannot join to the pasted neighbours.
+  const CArpeggioChunk* arpeggio = nullptr;
+  if (auto* copiedEvent = dynamic_cast<CVerticalEventChunk*>(copy)) {
+    if (CArpeggioChunk* copiedArpeggio = copiedEvent->GetArpeggio()) {
+      copiedArpeggio->DetachFromVe(false);
+      arpeggio = m_pArpeggio;
+    }
+  }
   // The records come back in the order they were written; the ids they had
   // are this event's objects' ids.
   std::vector<ObjectId> copiedIds;
@@ -48,12 +64,23 @@ void CVerticalEventChunk::PasteInto(CMeasure& measure, COperationManager& manage
       for (size_t i = 0; i < newIds.size(); ++i)
         if (newIds[i] == object->GetId()) associations->Associate(copiedIds[i], object);
   }
+  if (arpeggio) arpeggio->CopyToWithUndo(*pasted, manager, associations);
   const CClefChunk* targetClef = measure.GetClefAt(pasted->GetPosition());
-  if (!ownClef || !targetClef) return;
-  const int32_t shift = static_cast<int32_t>(targetClef->GetMiddleCStep()) -
-                        static_cast<int32_t>(ownClef->GetMiddleCStep());
-  if (shift == 0) return;
-  for (int slot = 0; slot < kVoiceCount; ++slot)
-    if (auto* stem = dynamic_cast<CStemChunk*>(pasted->GetVoiceChunk(slot)))
-      stem->ShiftPitchWithUndo(manager, shift);
+  const int32_t shift = ownClef && targetClef ? static_cast<int32_t>(targetClef->GetMiddleCStep()) -
+                                                    static_cast<int32_t>(ownClef->GetMiddleCStep())
+                                              : 0;
+  if (shift != 0)
+    for (int slot = 0; slot < kVoiceCount; ++slot)
+      if (auto* stem = dynamic_cast<CStemChunk*>(pasted->GetVoiceChunk(slot)))
+        stem->ShiftPitchWithUndo(manager, shift);
+  // Voices pasted onto a chord already standing there (closer than a note
+  // head) join it rather than stand beside it in a second event.
+  if (!nearest || nearest->IsGrace() != pasted->IsGrace() ||
+      std::llabs(int64_t{nearest->GetPosition()} - pasted->GetPosition()) >=
+          pasted->HeadWidthInPositions())
+    return;
+  pasted->MergeInto(manager, *nearest);
+  if (pasted->HasVoices()) return;
+  if (associations) associations->Forget(GetId());
+  pasted->DeleteWithUndo(manager);
 }

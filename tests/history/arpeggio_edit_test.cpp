@@ -84,6 +84,28 @@ TEST_F(ArpeggioEdit, TheChainSharesItsStyleAndSelection) {
   EXPECT_EQ(lowerEvent->GetArpeggio(), nullptr);
 }
 
+// A selected arpeggio goes with the selection, its chain along and its
+// chords kept; a chord deselected deselects its arpeggio too, so that the
+// next deletion of the selection leaves it alone.
+TEST_F(ArpeggioEdit, ASelectedArpeggioGoesWithTheSelection) {
+  upper->Select();
+  lowerEvent->Deselect();
+  EXPECT_FALSE(upper->IsSelected());
+  EXPECT_FALSE(lower->IsSelected());
+  manager().Begin(1);
+  score().DeleteSelection(manager());
+  manager().End();
+  EXPECT_EQ(upperEvent->GetArpeggio(), upper);
+
+  lower->Select();
+  Check("delete the selection", [&] { score().DeleteSelection(manager()); });
+  ASSERT_TRUE(history().Redo());
+  EXPECT_EQ(upperEvent->GetArpeggio(), nullptr);
+  EXPECT_EQ(lowerEvent->GetArpeggio(), nullptr);
+  EXPECT_TRUE(upperEvent->HasVoices());
+  EXPECT_TRUE(lowerEvent->HasVoices());
+}
+
 TEST_F(ArpeggioEdit, TheChainSurvivesASaveAndALoad) {
   const auto bytes = nv::test::SaveBytes(score());
   nv::test::CTestDocument other;

@@ -10,6 +10,7 @@
 
 #include "model/paste_options.h"
 #include "model/text_style_mgr.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/slur_chunk.h"
@@ -397,6 +398,56 @@ TEST_F(ScoreClipboardTest, InsertedBarsKeepTheClefsAroundThemRight) {
   // bar after it returns to treble. Lower staff: the pasted bass clef
   // repeats the one in effect and goes.
   EXPECT_EQ(Music(*bars, 2, 3), "| 0:clef2 0:ve[0=4 2] / 0:ve[0=4 2]| 0:clef1 /");
+}
+
+// Pasted without insert or replace onto a bar whose chord stands where a
+// pasted one lands, the pasted voice joins that chord; one landing a note
+// head or more away stands beside it.
+TEST_F(ScoreClipboardTest, AMergedChordJoinsTheChordStandingThere) {
+  AddChord(direct, M(1), 0, 1, kQuarter, {{2}});
+  AddChord(direct, M(1), 0x4000, 1, kQuarter, {{4}});
+  SelectBars(1, 1);
+  clipboard.CopySelection(*part, true, true);
+  AddChord(direct, M(5), 0, 0, kQuarter, {{6}});
+  AddChord(direct, M(5), 0x6000, 0, kQuarter, {{7}});
+  TPasteOptions& options = clipboard.GetOptions();
+  options.insert = false;
+  options.replace = false;
+  ExpectOneStep([&] { clipboard.PasteSystems(*bars, 5, manager(), options); });
+  EXPECT_EQ(Music(*bars, 5, 5), "| 0:ve[0=4 6][1=4 2] 16384:ve[1=4 4] 24576:ve[0=4 7] /");
+  ExpectConsistent(*bars);
+}
+
+TEST_F(ScoreClipboardTest, APastedArpeggioChainStaysOneLineAcrossTheStaves) {
+  CStemChunk* upperChord = AddChord(direct, M(1), 0, 0, kQuarter, {{2}, {4}});
+  CStemChunk* lowerChord = AddChord(direct, M(1, 1), 0, 0, kQuarter, {{1}});
+  CArpeggioChunk* upper = InsertArpeggioWithUndo(direct, upperChord->GetVe(), 1);
+  CArpeggioChunk* lower = InsertArpeggioWithUndo(direct, lowerChord->GetVe(), 0);
+  ASSERT_TRUE(upper && lower);
+  upper->SetPitchRange(0x8806, 0x8802);
+  upper->ConnectTo(lower, true);
+  upper->SetPlayStyle(12);
+  SelectBars(1, 1);
+  clipboard.CopySelection(*part, true, true);
+
+  ExpectOneStep([&] { clipboard.PasteSystems(*bars, 5, manager(), clipboard.GetOptions()); });
+  const auto arpeggioOf = [&](CMeasure& measure) -> CArpeggioChunk* {
+    for (CMeasureChunk* chunk : measure.GetChunks())
+      if (auto* ve = dynamic_cast<CVerticalEventChunk*>(chunk)) return ve->GetArpeggio();
+    return nullptr;
+  };
+  CArpeggioChunk* pastedUpper = arpeggioOf(M(5));
+  CArpeggioChunk* pastedLower = arpeggioOf(M(5, 1));
+  ASSERT_TRUE(pastedUpper && pastedLower);
+  EXPECT_EQ(pastedUpper->GetBelow(), pastedLower);
+  EXPECT_EQ(pastedLower->GetAbove(), pastedUpper);
+  EXPECT_EQ(pastedUpper->GetArrow(), 1);
+  EXPECT_EQ(pastedUpper->GetHighest(), 0x8806);
+  EXPECT_EQ(pastedUpper->GetLowest(), 0x8802);
+  EXPECT_EQ(pastedLower->GetPlayStyle(), 12);
+  // The copied chain keeps its own links.
+  EXPECT_EQ(upper->GetBelow(), lower);
+  EXPECT_EQ(lower->GetAbove(), upper);
 }
 
 TEST(PasteAssociationsMap, KeepsFirstObjectsAndFindsMeasuresAtOrBelowAPosition) {

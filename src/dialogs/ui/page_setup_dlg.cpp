@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "dialogs/ui/page_template_dlg.h"
+#include "history/option_ids.h"
+#include "history/program_options.h"
+#include "history/properties_owner.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -94,6 +97,7 @@ bool CDialogDocumentPageSetup::OnInitDialog() {
   SelectPaperAndOrientation(paper, orientation);
   m_library = nv::LoadPageTemplates(m_libraryPath);
   UpdateControls();
+  StorePaperIndex();
   FillLayoutLists();
   for (const TPageList& page : kPageLists)
     SelectText(Combo(page.list), QString::fromStdString(m_setup.GetPositionFormat(page.position).GetListLabel()));
@@ -102,6 +106,7 @@ bool CDialogDocumentPageSetup::OnInitDialog() {
   for (int id : {kPaperList, kOrientationList})
     connect(Combo(id), &QComboBox::currentIndexChanged, this, [this] {
       if (m_filling) return;
+      StorePaperIndex();
       FillLayoutLists();
     });
   connect(List(), &QListWidget::currentRowChanged, this, [this] { UpdateEditRemove(); });
@@ -181,6 +186,11 @@ void CDialogDocumentPageSetup::FillLayoutLists() {
   }
   m_filling = wasFilling;
   UpdateEditRemove();
+}
+
+void CDialogDocumentPageSetup::StorePaperIndex() const {
+  if (IPropertiesOwner* options = GetProgramOptions())
+    options->SetSettingInt(nv::opt::kPageSetupValue, Combo(kPaperList)->currentIndex());
 }
 
 void CDialogDocumentPageSetup::UpdateEditRemove() {

@@ -40,6 +40,8 @@ class CDialogDocumentPageSetup : public CDialog {
   void FillPaperAndOrientation();
   void UpdateControls();
   void FillLayoutLists();
+  // The program keeps the paper list's row for the next time.
+  void StorePaperIndex() const;
   void UpdateEditRemove();
   void OnLayoutKindChanged();
   void OnAdd();

@@ -226,6 +226,13 @@ void CMidiSystem::UpdateStartTimes() {
     const CMidiSystem* previous = bar->GetPreviousSystem();
     bar->m_start = previous ? SaturateToInt32(int64_t{previous->m_start} + previous->GetLength()) : 0;
   }
+  // A score's tracks end with its last bar: when the bars grow or shrink
+  // (a multi-measure rest, a time signature, an undo of either) their ends
+  // of track follow, or a written file would cut the last bars off.
+  if (m_pPart && m_pPart->HasScoreTwin())
+    for (int32_t i = 0; i < m_pPart->GetTrackCount(); ++i)
+      if (CMidiTrack* track = m_pPart->GetTrack(i); track && track->GetEndOfTrack())
+        track->PlaceEndAtLastBar();
   if (m_barIndex >= 0 && m_pPart && m_pPart->GetAutoDrumTrack())
     m_pPart->GetAutoDrumTrack()->RenderAutoDrums(this);
 }

@@ -144,6 +144,9 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   CMidiMetaEOT* GetEndOfTrack() const { return m_pEndOfTrack; }
   // Creates it when there is none and moves it to the tick.
   void SetEndOfTrack(int32_t tick);
+  // The end of track at the end of the last measure's bar (a score's
+  // tracks end there).
+  void PlaceEndAtLastBar();
   void ForgetEndOfTrack(const CMidiTrackEvent* event);
   // An end of track that joins the track becomes its own when it has none.
   void AdoptEndOfTrack(CMidiMetaEOT* event);
@@ -197,7 +200,6 @@ class CMidiTrack : public CMidiRangeSelectionObject {
   CMidiProgramChange* FindFollowProgramChange(CMidiInstrument* instrument) const;
   // Places the measure in the bar's slot and in the chain before `before`.
   void Place(CMidiMeasure* measure, CMidiSystem* bar, CMidiMeasure* before);
-  void PlaceEndAtLastBar();
 
   CMidiPart* m_pPart;
   TLinkedItemList<CMidiMeasure> m_measures;

@@ -114,6 +114,17 @@ void CScoreMidiServices::SetDrumTrackMix(uint32_t pan, uint32_t volume) {
   percussion->SetVolume(static_cast<int32_t>(volume));
 }
 
+void CScoreMidiServices::OnPartInserted(CPart& part) {
+  if (!m_pMidi || MidiTwinOf(&part) || !m_pMidi->GetScore()) return;
+  CreateMidiPartForScorePart(part, *m_pMidi);
+  // The model's style plays in the new part too.
+  if (const std::shared_ptr<CMidiStyle> style = m_pMidi->GetStyle()) m_pMidi->SetStyle(style);
+}
+
+void CScoreMidiServices::OnPartRemoved(CPart& part) {
+  if (CMidiPart* twin = MidiTwinOf(&part); twin && m_pMidi) m_pMidi->RemovePart(twin, true);
+}
+
 void CScoreMidiServices::OnStaffInserted(CStaff& staff) {
   CMidiPart* part = MidiTwinOf(staff.GetPart());
   if (part && !MidiTwinOf(staff)) CreateMidiTrackForStaff(staff, *part);

@@ -70,6 +70,8 @@ class CScoreMidiServices : public IMidiServices {
   void SyncSpannerGroup(CLongChunkData& spanner, const std::vector<CNoteChunk*>& notes) override;
   // A plan with named styles plays in the part's MIDI twin.
   void OnDrumTrackPlanChanged(CPart* part) override;
+  void OnPartInserted(CPart& part) override;
+  void OnPartRemoved(CPart& part) override;
 
  private:
   CMidi* m_pMidi;

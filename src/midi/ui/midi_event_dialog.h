@@ -18,6 +18,7 @@ class CMidiEventDialog : public CDialog, public IMidiParamEditorFactory {
 
   explicit CMidiEventDialog(CMidiTrackEvent& event, QWidget* parent = nullptr);
   ~CMidiEventDialog() override;
+  const CMidiTrackEvent& GetEvent() const { return m_event; }
 
   bool OnInitDialog() override;
   void OnOK() override;

@@ -13,17 +13,18 @@
 #include "app/ui/tool_cursors.h"
 #include "editor/edit_mode_keys.h"
 #include "editor/palette_set.h"
+#include "history/operation_manager.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_event_names.h"
 #include "midi/model/midi_hints.h"
-#include "history/operation_manager.h"
 #include "midi/model/midi_measure.h"
+#include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_player.h"
-#include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track_event.h"
+#include "midi/ui/midi_event_dialog.h"
 #include "midi/ui/midi_system_dialog.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
@@ -44,6 +45,7 @@ constexpr int kGridMaxRulerFontPoints = 20;
 constexpr int kGridPageMode = 1;
 constexpr int kGridMarginMode = 2;
 constexpr int kGridZoomCursor = 20603;
+constexpr uint32_t kFileSettingsCommand = 22418;
 // Shared by every grid view of every document, like the zoom tool.
 bool g_shuttleOn = false;
 
@@ -191,6 +193,10 @@ bool CMidiViewBase::OnUpdateGridToolCommand(uint32_t command, bool& enabled, boo
 }
 
 bool CMidiViewBase::OnGridViewCommand(uint32_t command) {
+  if (command == kFileSettingsCommand) {
+    EditPartFileSettings();
+    return true;
+  }
   if (command == kShuttleCommand) {
     g_shuttleOn = !g_shuttleOn;
     if (!g_shuttleOn) RemovePlayLine();
@@ -928,8 +934,38 @@ void CMidiViewBase::mouseReleaseEvent(QMouseEvent* event) {
 void CMidiViewBase::mouseDoubleClickEvent(QMouseEvent* event) {
   const CPoint client = ClientPoint(*event);
   if (event->button() != Qt::LeftButton || IsZoomToolOn() || IsTracking()) return;
-  if (client.y >= m_geometry.rulerHeight || client.x < m_geometry.headerWidth) return;
+  const bool inRuler = client.y < m_geometry.rulerHeight;
+  if (inRuler && client.x < m_geometry.headerWidth) {
+    EditPartFileSettings();
+    return;
+  }
+  // What lies under the pointer now: an event in the contents, or a
+  // program change drawn in the ruler.
+  UpdateHover(client);
+  if (CMidiTrackEvent* hovered = m_pHovered ? m_pHovered->GetEvent() : nullptr;
+      hovered && GetValueMode() == kNotatedValues && hovered->GetTrack() &&
+      hovered->GetTrack()->IsEditable()) {
+    EditEvent(*hovered);
+    return;
+  }
+  if (!inRuler || client.x < m_geometry.headerWidth) return;
   if (CMidiSystem* bar = FindSystemAtX(client.x)) EditBarSettings(*bar);
+}
+
+void CMidiViewBase::EditPartFileSettings() {
+  CMidiPart* part = GetPart();
+  if (!part) return;
+  // The track of the view's row, when it shows one.
+  const CMidiSystem* first = part->GetFirstSystem();
+  const CMidiMeasure* row = first ? m_cells->GetRowMeasure(*first, -1) : nullptr;
+  EditFileSettings(part, row ? row->GetTrack() : nullptr);
+}
+
+bool CMidiViewBase::EditEvent(CMidiTrackEvent& event) {
+  CMidiEventDialog dialog(event, this);
+  if (dialog.DoModal() != IDOK) return false;
+  NotifyViews(nv::midi_update::kRefreshAll);
+  return true;
 }
 
 CMidiSystem* CMidiViewBase::FindSystemAtX(int32_t clientX) const {

@@ -89,6 +89,11 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   // Asks for the bar's tempo, time and key signature and applies them as
   // one step; false when cancelled or nothing could be applied.
   bool EditBarSettings(CMidiSystem& bar);
+  // The file's settings (tempo, time base, first bar's time and key,
+  // naming), with the track of the view's row when it shows one.
+  void EditPartFileSettings();
+  // The event's values in the event dialog; false when cancelled.
+  bool EditEvent(CMidiTrackEvent& event);
   void SetCurrentPosition(int32_t tick);
   virtual void PickPositionInRect(const CRect& client);
   int32_t GetPlayPosition() const { return m_playPosition; }
@@ -205,7 +210,9 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  // In the ruler: the settings of the bar there (tempo, time, key).
+  // In the corner box the file settings; on an editable event (a program
+  // change in the ruler) the event dialog; elsewhere in the ruler the
+  // settings of the bar there (tempo, time, key).
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void OnScrolled() override;

@@ -12,7 +12,11 @@
 #include <functional>
 
 #include "dialogs/ui/page_template_dlg.h"
+#include "history/option_ids.h"
+#include "history/program_options.h"
+#include "history/properties_owner.h"
 #include "platform/message_box.h"
+#include "platform/profile_store.h"
 #include "support/modal_window.h"
 #include "support/qt_app.h"
 #include "support/test_support.h"
@@ -106,6 +110,30 @@ TEST_F(PageSetupDialog, AForeignLibraryIsKeptUnlessTheUserAgrees) {
     EXPECT_EQ(nv::LoadPageTemplates(Library()).status,
               choice == IDYES ? nv::TPageTemplates::kLoaded : nv::TPageTemplates::kForeign);
   }
+}
+
+// The paper list's row is kept as a program option when the dialog opens
+// and whenever another paper is chosen.
+TEST_F(PageSetupDialog, ThePaperRowIsKeptForTheProgram) {
+  nv::CProfileStore store(dir_ / "options.conf");
+  IPropertiesOwner options(store);
+  RegisterProgramOptions(options);
+  SetProgramOptions(&options);
+  options.SetSettingInt(nv::opt::kPageSetupValue, -7);
+  TPageFormatList setup = A4Setup();
+  setup.SetPaper(TPageFormat::kLetter);
+  CDialogDocumentPageSetup dialog(setup, 1, Library());
+  std::vector<int32_t> stored;
+  Run(dialog, [&] {
+    stored.push_back(options.GetSettingInt(nv::opt::kPageSetupValue));
+    auto* papers = dialog.GetDlgItemAs<QComboBox>(2036);
+    papers->setCurrentIndex(papers->findData(TPageFormat::kLegal));
+    stored.push_back(options.GetSettingInt(nv::opt::kPageSetupValue));
+    dialog.GetDlgItemAs<QPushButton>(2)->click();
+  });
+  SetProgramOptions(nullptr);
+  // A4, Letter, Legal, Custom.
+  EXPECT_EQ(stored, (std::vector<int32_t>{1, 2}));
 }
 
 // Add and Edit go through the page layout editor; what it confirms joins or

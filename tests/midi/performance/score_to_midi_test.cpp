@@ -491,6 +491,10 @@ TEST_F(IncrementalMidiTest, EachEditItsUndoAndItsRedoLeaveTheModelAsAFreshGenera
       {"a dot", [&] { b->SetDotsWithUndo(manager, 1, false); }},
       {"bar length follows the content",
        [&] { Manager().GetSystem(0)->SetParamUndoable(manager, CSystem::kParamNominalLength, 0); }},
+      {"the last bar a multi-measure rest",
+       [&] { Manager().GetSystem(2)->InsertMultiRest(manager, 3); }},
+      {"velocity of the tied-to head", [&] { c->GetNoteAt(0)->SetVelocityWithUndo(manager, 50); }},
+      {"a new part before the first", [&] { score().InsertPartUndoable(manager, 0); }},
   };
   ExpectEditsAsFresh(edits);
 }

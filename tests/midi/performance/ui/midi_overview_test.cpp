@@ -23,6 +23,8 @@
 #include "midi/model/midi_track.h"
 #include "midi/performance/midi_hit_rects.h"
 #include "midi/performance/ui/midi_grid_window_fixture.h"
+#include "midi/ui/midi_event_dialog.h"
+#include "midi/ui/midi_file_dialog.h"
 #include "midi/ui/midi_system_dialog.h"
 #include "platform/dc.h"
 #include "support/modal_window.h"
@@ -269,6 +271,56 @@ TEST_F(OverviewTest, ADoubleClickInTheRulerSetsTheBarsTempoTimeAndKey) {
   const CMidiSystem* last = view_->GetPart()->GetSystem(view_->GetPart()->GetSystemCount() - 1);
   const QPoint beyond{At(last->GetEndTick() + 240, 0).x(), view_->GetGeometry().rulerHeight / 2};
   EXPECT_EQ(view_->FindSystemAtX(beyond.x()), nullptr);
+}
+
+// A double click in the corner box opens the file settings, one on a note
+// the note's event dialog; in the values as played (value mode 0) notes are
+// not edited there. Cancelled, nothing changes.
+TEST_F(OverviewTest, ADoubleClickOpensTheFileSettingsOrTheEventUnderIt) {
+  CMidiTrack* piano = view_->GetPart()->GetTrack(1);
+  CMidiNote* first = nullptr;
+  for (CMidiTrackEvent* event : piano->GetMeasure(0)->GetEvents())
+    if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->GetAbsoluteTime() == 0)
+      first = note;
+  ASSERT_NE(first, nullptr);
+  const CRect bounds = view_->GetCells().GetRegistry().Find(first)->GetViewRect();
+  const QPoint onNote = At(60, (bounds.top + bounds.bottom) / 2);
+  const QPoint corner{view_->GetGeometry().headerWidth / 2, view_->GetGeometry().rulerHeight / 2};
+  enum class Opens { kFileSettings, kEventDialog, kNothing };
+  struct Case {
+    const char* name;
+    QPoint at;
+    int32_t valueMode;
+    Opens opens;
+  };
+  const Case cases[] = {
+      {"corner box", corner, 1, Opens::kFileSettings},
+      {"note", onNote, 1, Opens::kEventDialog},
+      {"note, values as played", onNote, 0, Opens::kNothing},
+  };
+  const std::string original = MidiDumpOf(*document_.GetMidi());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view_->SetValueMode(c.valueMode);
+    const CMidiTrackEvent* edited = nullptr;
+    bool fileSettings = false;
+    if (c.opens == Opens::kFileSettings)
+      WhenModal<CMidiFileDialog>([&](CMidiFileDialog& dialog) {
+        fileSettings = true;
+        static_cast<QDialog&>(dialog).reject();
+      });
+    if (c.opens == Opens::kEventDialog)
+      WhenModal<CMidiEventDialog>([&](CMidiEventDialog& dialog) {
+        edited = &dialog.GetEvent();
+        dialog.OnCancel();
+      });
+    MoveMouse(view_->viewport(), c.at);
+    SendMouse(view_->viewport(), QEvent::MouseButtonDblClick, c.at, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(fileSettings, c.opens == Opens::kFileSettings);
+    EXPECT_EQ(edited, c.opens == Opens::kEventDialog ? first : nullptr);
+    EXPECT_EQ(MidiDumpOf(*document_.GetMidi()), original);
+  }
+  view_->SetValueMode(1);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "app/ui/main_frame.h"
 #include "app/ui/status_bar.h"
 #include "history/undo_history.h"
@@ -20,7 +19,9 @@
 #include "midi/model/midi_track.h"
 #include "midi/performance/midi_grid_rows.h"
 #include "midi/performance/ui/midi_grid_window_fixture.h"
+#include "midi/ui/midi_event_dialog.h"
 #include "platform/ui/main_wnd.h"
+#include "support/modal_window.h"
 #include "support/score_fixture.h"
 
 namespace nv::test {
@@ -170,6 +171,17 @@ TEST_F(PianoRollTest, ProgramChangeWithoutAPositionGoesToTheStart) {
   ASSERT_EQ(triangles, 3u) << "the new one shown at once";
   ASSERT_NE(roll_->GetHoveredRect(), nullptr);
   EXPECT_EQ(roll_->GetHoveredRect()->GetEvent()->GetAbsoluteTick(), 720);
+  // A double click on it opens its event dialog, not the bar's settings.
+  const CMidiTrackEvent* edited = nullptr;
+  WhenModal<CMidiEventDialog>([&](CMidiEventDialog& dialog) {
+    edited = &dialog.GetEvent();
+    dialog.OnCancel();
+  });
+  const QPoint onTriangle(tip.x, roll_->GetGeometry().rulerHeight / 2 + 2);
+  SendMouse(roll_->viewport(), QEvent::MouseButtonDblClick, onTriangle, Qt::LeftButton,
+            Qt::LeftButton);
+  ASSERT_NE(edited, nullptr);
+  EXPECT_EQ(edited->GetAbsoluteTick(), 720);
 }
 
 // Record and the virtual drum kit arm the piano roll and disarm it again;
