@@ -266,7 +266,8 @@ void CLocPageLocalizer::TakeSmallChordsAsGraceNotes(int n) {
   // Too few heads give no usual size to measure by.
   if (widths.size() < 4 || lengths.size() < 4) return;
   const auto median = [](std::vector<int>& values) {
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    std::nth_element(values.begin(),
+                     values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
     return values[values.size() / 2];
   };
   const int usualWidth = median(widths), usualLength = median(lengths);
@@ -285,7 +286,8 @@ void CLocPageLocalizer::TakeSmallChordsAsGraceNotes(int n) {
     const CLocStem& stem = store.GetAt(i);
     if (stem.noteCount != 1 || beamed(stem)) continue;
     const CLocNote& head = stem.GetNote(0);
-    if (!head.filled || 5 * head.headRect.Width() > 4 * usualWidth || 4 * stem.stemRect.Height() > 3 * usualLength)
+    if (!head.filled || 5 * head.headRect.Width() > 4 * usualWidth ||
+        4 * stem.stemRect.Height() > 3 * usualLength)
       continue;
     bool before = false;
     for (int j = 0; j < store.GetCount() && !before; ++j) {

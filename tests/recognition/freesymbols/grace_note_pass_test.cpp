@@ -77,7 +77,8 @@ TEST(GraceNotePass, ASmallNoteOnAShortStemBeforeAChordIsItsGraceNote) {
     for (const int x : {250, 350, 450, 650, 750}) store.InsertAt(0, ChordWithStemUp(x, cy));
     CLocStem small = ChordWithStemUp(c.cx, cy);
     small.notes[0].headRect = CRect(c.cx - c.headHalfWidth, cy - 8, c.cx + c.headHalfWidth, cy + 8);
-    small.stemRect = CRect(c.cx + c.headHalfWidth - 3, cy - c.stemLength, c.cx + c.headHalfWidth, cy);
+    small.stemRect =
+        CRect(c.cx + c.headHalfWidth - 3, cy - c.stemLength, c.cx + c.headHalfWidth, cy);
     small.flagCount = 1;
     if (c.beamed) small.end[0].rightCount = 1;
     small.UpdateChordRect(true);
@@ -85,7 +86,9 @@ TEST(GraceNotePass, ASmallNoteOnAShortStemBeforeAChordIsItsGraceNote) {
     localizer.FindGraceNotes();
     ASSERT_EQ(localizer.GraceNotes().GetCount(), c.grace ? 1 : 0) << c.what;
     EXPECT_EQ(store.GetCount(), c.grace ? 5 : 6) << c.what;
-    if (c.grace) EXPECT_EQ(static_cast<const TLocMgrValue*>(localizer.GraceNotes().GetItem(0))->value, 131) << c.what;
+    if (c.grace)
+      EXPECT_EQ(static_cast<const TLocMgrValue*>(localizer.GraceNotes().GetItem(0))->value, 131)
+          << c.what;
   }
 }
 
