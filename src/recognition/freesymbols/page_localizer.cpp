@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "history/option_ids.h"
 #include "recognition/control/recog_engine.h"
@@ -227,6 +228,7 @@ void CLocPageLocalizer::DropEmptyStems() {
 
 void CLocPageLocalizer::FindGraceNotes() {
   const int staves = CountStemStores();
+  for (int n = 0; n < staves; ++n) TakeSmallChordsAsGraceNotes(n);
   try {
     for (int n = 0; n < staves; ++n) {
       CLocStemStore& store = GetStave(n);
@@ -244,6 +246,60 @@ void CLocPageLocalizer::FindGraceNotes() {
     // The grace notes found so far stay.
   }
   DropKeySignaturesOnGraceNotes();
+}
+
+void CLocPageLocalizer::TakeSmallChordsAsGraceNotes(int n) {
+  // Many engravers print a grace note as a small note with its own short
+  // stem and flag; the note pass reads it as an eighth and the bar runs
+  // over. Measured against the stave's own heads and stems: a lone filled
+  // head markedly narrower than the usual head, on an unbeamed stem
+  // markedly shorter than the usual stem, within a few head widths before
+  // a chord of usual heads, is that chord's grace note.
+  CLocStemStore& store = GetStave(n);
+  std::vector<int> widths, lengths;
+  for (int i = 0; i < store.GetCount(); ++i) {
+    const CLocStem& stem = store.GetAt(i);
+    for (int k = 0; k < stem.noteCount; ++k)
+      if (stem.GetNote(k).filled) widths.push_back(stem.GetNote(k).headRect.Width());
+    if (stem.noteCount > 0) lengths.push_back(stem.stemRect.Height());
+  }
+  // Too few heads give no usual size to measure by.
+  if (widths.size() < 4 || lengths.size() < 4) return;
+  const auto median = [](std::vector<int>& values) {
+    std::nth_element(values.begin(),
+                     values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+  };
+  const int usualWidth = median(widths), usualLength = median(lengths);
+  const auto usualHeads = [&](const CLocStem& stem) {
+    for (int k = 0; k < stem.noteCount; ++k)
+      if (10 * stem.GetNote(k).headRect.Width() < 9 * usualWidth) return false;
+    return stem.noteCount > 0;
+  };
+  const auto beamed = [](const CLocStem& stem) {
+    for (const TLocStemEnd& e : stem.end)
+      if (e.leftCount != 0 || e.rightCount != 0) return true;
+    return false;
+  };
+  std::vector<int> taken;
+  for (int i = 0; i < store.GetCount(); ++i) {
+    const CLocStem& stem = store.GetAt(i);
+    if (stem.noteCount != 1 || beamed(stem)) continue;
+    const CLocNote& head = stem.GetNote(0);
+    if (!head.filled || 5 * head.headRect.Width() > 4 * usualWidth ||
+        4 * stem.stemRect.Height() > 3 * usualLength)
+      continue;
+    bool before = false;
+    for (int j = 0; j < store.GetCount() && !before; ++j) {
+      const CLocStem& next = store.GetAt(j);
+      const int distance = next.chordRect.left - stem.chordRect.right;
+      before = j != i && distance >= 0 && 2 * distance <= 5 * usualWidth && usualHeads(next);
+    }
+    if (!before) continue;
+    m_graceNotes.AddItemIfFree(n, stem.chordRect, head.position);
+    taken.push_back(i);
+  }
+  for (auto it = taken.rbegin(); it != taken.rend(); ++it) RemoveStem(n, *it);
 }
 
 void CLocPageLocalizer::DropKeySignaturesOnGraceNotes() {

@@ -115,8 +115,8 @@ class CLocPageLocalizer {
   void SortBeams();
   void RunStemPassB();
   void RunNotePass();
-  // Grace notes left of the chords; a key read from grace notes alone
-  // goes.
+  // Grace notes: small notes read as chords, then those left of the
+  // chords; a key read from grace notes alone goes.
   void FindGraceNotes();
   // Erases what was found so far from an engine-owned copy of the page
   // bits (the job's image is never written) and re-encodes the run image
@@ -188,6 +188,9 @@ class CLocPageLocalizer {
   // A key signature each of whose accidentals lies on a grace note found
   // on its stave was read from the grace notes, and goes.
   void DropKeySignaturesOnGraceNotes();
+  // Chords of stave n read from grace notes drawn as small notes with
+  // their own stems become grace notes.
+  void TakeSmallChordsAsGraceNotes(int n);
   // A key signature over a chord's accidentals: an accidental far from its
   // head is the key's and leaves the chord; one close to its head explains
   // the box, and the key signature goes.

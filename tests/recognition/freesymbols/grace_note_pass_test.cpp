@@ -1,6 +1,8 @@
 // The grace-note pass of the page localiser: a short stroke with a small
 // head left of a chord is a grace note, unless a chord read on the stave
-// already stands there; a key read from grace notes alone goes.
+// already stands there; a chord read from a small note on a short stem
+// just before a chord is that chord's grace note; a key read from grace
+// notes alone goes.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -46,6 +48,47 @@ TEST(GraceNotePass, AStrokeLeftOfAChordIsAGraceNoteUnlessAChordStandsThere) {
     }
     localizer.FindGraceNotes();
     EXPECT_EQ(localizer.GraceNotes().GetCount(), neighbour ? 0 : 1) << neighbour;
+  }
+}
+
+TEST(GraceNotePass, ASmallNoteOnAShortStemBeforeAChordIsItsGraceNote) {
+  // Engravers that print a grace note as a small note with its own stem
+  // and flag leave a chord for the note pass; sizes are judged against the
+  // stave's usual heads (22 pixels) and stems (70 pixels).
+  struct {
+    const char* what;
+    int cx, headHalfWidth, stemLength;
+    bool beamed;
+    bool grace;
+  } cases[] = {
+      {"small head, short stem, before a chord", 600, 8, 45, false, true},
+      {"a head of the usual width", 600, 11, 45, false, false},
+      {"a stem of the usual length", 600, 8, 70, false, false},
+      {"a beamed stem", 600, 8, 45, true, false},
+      {"no chord within a few head widths after it", 540, 8, 45, false, false},
+  };
+  for (const auto& c : cases) {
+    Page page;
+    const int cy = Page::PositionY(131);
+    CLocStemStore& store = page.Encode();
+    CLocPageLocalizer& localizer = page.engine->PageLocalizer();
+    // Only the small chords are judged here, not the crops before chords.
+    localizer.SetGraceClassifier([](const CImage&, const CRect&) { return '0'; });
+    for (const int x : {250, 350, 450, 650, 750}) store.InsertAt(0, ChordWithStemUp(x, cy));
+    CLocStem small = ChordWithStemUp(c.cx, cy);
+    small.notes[0].headRect = CRect(c.cx - c.headHalfWidth, cy - 8, c.cx + c.headHalfWidth, cy + 8);
+    small.stemRect =
+        CRect(c.cx + c.headHalfWidth - 3, cy - c.stemLength, c.cx + c.headHalfWidth, cy);
+    small.flagCount = 1;
+    if (c.beamed) small.end[0].rightCount = 1;
+    small.UpdateChordRect(true);
+    store.InsertAt(0, small);
+    localizer.FindGraceNotes();
+    ASSERT_EQ(localizer.GraceNotes().GetCount(), c.grace ? 1 : 0) << c.what;
+    EXPECT_EQ(store.GetCount(), c.grace ? 5 : 6) << c.what;
+    if (c.grace)
+      EXPECT_EQ(static_cast<const TLocMgrValue*>(localizer.GraceNotes().GetItem(0))->value, 131)
+          << c.what;
   }
 }
 
