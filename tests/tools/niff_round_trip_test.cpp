@@ -43,10 +43,11 @@ namespace fs = std::filesystem;
 // marks; hairpins and other lines that a line break cuts; barline kinds 7
 // and 8, written as a start repeat; lyric extenders, read as the end of a
 // word. Beyond these, a staff of a NIFF system has every bar of the system
-// (ossia staves and bars with hidden measures come back shown), and a clef
-// change in the first fifth of a bar becomes the bar's clef: the fixtures
-// with them (render/signatures, scoreconv/parts_ossia_percussion) are not
-// listed here.
+// (ossia staves and bars with hidden measures come back shown), and a note
+// head stands on its stem's staff (a head drawn on the other staff of a
+// grand staff comes back on its own, with its pitch): the fixtures with them
+// (scoreconv/parts_ossia_percussion, recognition/engraved/cross-staff) are
+// not listed here.
 const std::vector<std::pair<std::regex, std::string>> kCannotCarry = {
     {std::regex(" a8=-?[0-9]+"), ""},
     {std::regex(" ornament-accidentals [0-9]+/[0-9]+"), ""},
@@ -95,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, NiffRoundTrip,
                          ::testing::Values("render/grand-staff", "render/endings", "render/bar-starts",
                                            "render/bar-starts-unspaced", "musicxml/notes", "musicxml/measures",
                                            "musicxml/directions", "scoreconv/ties_grace_lyrics",
-                                           "scoreconv/slur_hairpin", "niff/every-symbol", "niff/three-parts"));
+                                           "scoreconv/slur_hairpin", "niff/every-symbol", "niff/three-parts",
+                                           "render/signatures"));
 
 }  // namespace
 
@@ -141,7 +143,9 @@ namespace {
 // played length and strength set on a note's staccato, tenuto and accent,
 // and which bars of a system line show a staff (a NIFF staff runs through
 // its whole system line: an ossia staff comes back shown, without notes, in
-// the bars of its lines that hid it). Accidentals are compared by the keys
+// the bars of its lines that hid it); a note head drawn on the other staff
+// of a grand staff comes back on its stem's staff, keeping its key, which is
+// what the listing compares. Accidentals are compared by the keys
 // they make sound; a note whose accidental code names no accidental is not
 // (NIFF has no such accidental).
 
@@ -236,30 +240,14 @@ std::string Masked(const std::string& imported, const std::string& source) {
   return result;
 }
 
-// Scores with what the NIFF exchange does not carry, beside the above:
-// notes placed on the staff above or below (a NIFF note head has a step of
-// its own staff) and a clef change in the first fifth of a bar (read as the
-// bar's clef), and a staff whose first bar has no clef while its clef
-// stands at the start of the second (the barline-insert fixtures, made from
-// a file written so): NIFF gives the staff its clef from the first bar on.
-constexpr const char* kNotListed[] = {
-    "recognition/engraved/cross-staff",
-    "render/signatures",
-    "scoreconv/parts_ossia_percussion",
-    "vaz/overfull-bar-with-hairpin",
-    "vaz/replay-barline-after-half-note",
-    "vaz/replay-barline-after-last-note",
-    "vaz/replay-barline-after-last-quarter",
-};
-
 std::vector<std::string> ScoresOfTheTestData() {
   std::vector<std::string> names;
   for (const char* folder : {"vaz", "recognition", "recognition/engraved", "niff", "render", "musicxml",
                              "scoreconv", "midiviews"})
     for (const auto& entry : fs::directory_iterator(fs::path(NV_TEST_DATA_DIR) / folder)) {
       const std::string name = std::string(folder) + "/" + entry.path().stem().string();
-      if (entry.path().extension() == ".vaz" && entry.path().filename().string().rfind("damaged-", 0) != 0 &&
-          std::find(std::begin(kNotListed), std::end(kNotListed), name) == std::end(kNotListed))
+      if (entry.path().extension() == ".vaz" &&
+          entry.path().filename().string().rfind("damaged-", 0) != 0)
         names.push_back(name);
     }
   std::sort(names.begin(), names.end());

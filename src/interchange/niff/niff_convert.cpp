@@ -176,7 +176,11 @@ void CNiffImport::ConvertClefsKeysTimes(int cursor) {
       if (shape == 2) kind = octave == 1 ? 8 : octave == 2 ? 9 : 2;
       if (shape == 3) kind = step == 2 ? 3 : step == 4 ? 4 : 5;
       if (shape == 4) kind = 10;
-      const MeasurePos position = at.position < kClefStartLimit ? 0 : at.position;
+      // A clef drawn small is a change inside the measure, the bar's own
+      // clef being drawn full size: it stays where it stands, however
+      // early, so that the bar keeps the clef it starts with.
+      const bool change = m_reader.HasTag(chunk, CNiffRead::kTagSmallSize);
+      const MeasurePos position = at.position < kClefStartLimit && !change ? 0 : at.position;
       // A measure holds one clef at a position: a second one there replaces it.
       for (CMeasureChunk* existing : at.measure->GetChunks())
         if (existing->GetTag() == tags::kClef && existing->GetPosition() == position) {

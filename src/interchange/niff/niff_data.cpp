@@ -94,6 +94,24 @@ int FromTable(const int (&table)[N], int index) {
 
 int NoteheadShape(int code) { return code >= 1 && code <= 3 ? code : 4; }
 
+// A NIFF head has a step of its stem's staff: a head drawn on the staff
+// above or below is written as the step of the same note under its own
+// staff's clef, so that it keeps its pitch (it is then drawn on its own
+// staff). Percussion staves have no notes by step to carry over.
+int8_t OwnStaffStep(const CNoteChunk& note) {
+  const uint32_t pitch = note.GetPitch();
+  const CVerticalEventChunk* event = note.GetVe();
+  const uint32_t placement = pitch & (kStaffAbove | kStaffBelow);
+  if (!event || !placement) return int8_t(pitch & 0xFF);
+  const CClefChunk& drawnIn = event->GetClefFor(placement);
+  const CClefChunk& own = event->GetClef();
+  if (drawnIn.GetKind() == CClefChunk::kPercussion || own.GetKind() == CClefChunk::kPercussion)
+    return int8_t(pitch & 0xFF);
+  const int64_t step = int64_t(own.GetMiddleCStep()) - CClefChunk::kMiddleCDiatonic +
+                       drawnIn.StepToDiatonic(pitch & 0xFFFF) - int64_t(kBottomLineStep);
+  return int8_t(std::clamp<int64_t>(step, INT8_MIN, INT8_MAX));
+}
+
 int AccidentalShape(uint8_t code) {
   switch (code & ~0x07) {
     case 0x20: return 2;
@@ -518,7 +536,7 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
   for (const CNoteChunk* note : stem.GetNotes()) {
     auto* head = Make<chk_Notehead>();
     head->SetShape(NoteheadShape(code));
-    head->SetStaffStep(int8_t(note->GetPitch() & 0xFF));
+    head->SetStaffStep(OwnStaffStep(*note));
     head->SetDuration(noteValue.Numerator(), noteValue.Denominator());
     uint32_t anchor = 0;
     // Codes that name no accidental (flag bits alone, kinds the program

@@ -108,6 +108,7 @@ class CNiffRead {
     kTagNodes = 28,
     kTagStaffLines = 29,
     kTagMultiRest = 35,
+    kTagSmallSize = 38,
     kTagPartName = 41,
     kTagTieDirection = 44,
     kTagTuplet = 45,

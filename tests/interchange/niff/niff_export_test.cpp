@@ -24,6 +24,8 @@
 #include "model/staff.h"
 #include "model/system_manager.h"
 #include "niff_walk.h"
+#include "notation/clef_chunk.h"
+#include "notation/note_chunk.h"
 #include "support/score_fixture.h"
 #include "notation/long_chunk_data.h"
 #include "notation/lyric.h"
@@ -433,6 +435,38 @@ TEST_F(NiffSaveTest, ArticulationsOrnamentsAndTremolo) {
     seen += " ";
   }
   EXPECT_EQ(seen, "artc8/1 artc2/1 artc4/1 artc3/2 ornm1/2 acdl4s/2 ornm2/1 acdl2s/1 tmlo3 ");
+}
+
+// A head drawn on the other staff of a grand staff is written as the step
+// of the same note on its stem's own staff (NIFF has no other), so that it
+// keeps its pitch: in the first bar of the bass staff, C3 G3 C4 and then E4
+// drawn on the treble staff's bottom line, step 12 of the bass staff.
+TEST(NiffExportStructure, HeadsOnTheOtherStaffKeepTheirPitch) {
+  TLoaded loaded;
+  ASSERT_TRUE(loaded.Load(kDataFolder / "recognition" / "engraved" / "cross-staff.vaz"));
+  const CMeasure& bass =
+      *loaded.Score().GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(1);
+  std::vector<CVerticalEventChunk*> events;
+  bass.CollectVerticalEvents(events);
+  ASSERT_GE(events.size(), 4u);
+  const CNoteChunk& drawnAbove =
+      *static_cast<const CStemChunk*>(events[3]->GetVoiceChunk(0))->GetNotes().at(0);
+  ASSERT_EQ(drawnAbove.GetPitch(), kStaffAbove | kBottomLineStep);
+  ASSERT_EQ(drawnAbove.GetSoundingKey(), 64);
+  Bytes bytes;
+  std::string error;
+  ASSERT_TRUE(ComposeNiffFile(loaded.Score(), 0, &bytes, &error)) << error;
+  // The heads of the second staff's first bar, in file order.
+  std::vector<int> steps;
+  int staves = 0, barlines = 0;
+  for (const niff_walk::TChunkInfo& info : niff_walk::Walk(bytes).chunks) {
+    const std::string kind = info.path.substr(info.path.size() - 4);
+    if (kind == "sthd") ++staves, barlines = 0;
+    if (kind == "barl") ++barlines;
+    if (staves == 2 && barlines == 1 && kind == "note")
+      steps.push_back(int8_t(bytes[info.offset + 9]));
+  }
+  EXPECT_EQ(steps, (std::vector<int>{3, 7, 10, 12, 10}));
 }
 
 // Which stem a trill and a tempo change go with, and whether the trill has

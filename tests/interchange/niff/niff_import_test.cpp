@@ -354,6 +354,51 @@ TEST(NiffImport, SignsAtMeasureStarts) {
   EXPECT_EQ(imported.Bars().GetSystem(1)->GetTimeSignature()->GetStoredDenominator(), 4);
 }
 
+// A clef drawn small is a change inside the bar: however early it stands,
+// the bar keeps the clef it starts with (or none), and only the notes after
+// the change read under it.
+TEST(NiffImport, SmallClefEarlyInABarIsAChange) {
+  const Bytes bytes = MakeFile({}, [](TNiffFile& f, int, int) {
+    f.Slice(1, 0);
+    auto* treble = f.root.NewChunk<chk_Clef>();
+    treble->SetShape(1);
+    treble->SetStaffStep(2);
+    f.root.NewTag<tag_AbsPlace>(treble)->SetPoint(10, 0);
+    auto* bass = f.root.NewChunk<chk_Clef>();
+    bass->SetShape(2);
+    bass->SetStaffStep(6);
+    f.root.NewTag<tag_AbsPlace>(bass)->SetPoint(100, 0);
+    f.root.NewTag<tag_SmallSize>(bass);
+    Chord(f, 300, 4, {4});
+    f.Slice(2, 1000);
+    f.root.NewChunk<chk_Barline>()->SetKind(1);
+    // A bar without a clef of its own whose first sign is a small clef.
+    f.Slice(1, 1000);
+    auto* alto = f.root.NewChunk<chk_Clef>();
+    alto->SetShape(3);
+    alto->SetStaffStep(4);
+    f.root.NewTag<tag_AbsPlace>(alto)->SetPoint(100, 0);
+    f.root.NewTag<tag_SmallSize>(alto);
+    Chord(f, 300, 4, {4});
+  });
+  TImported imported(bytes);
+  ASSERT_TRUE(imported.added);
+  ASSERT_EQ(imported.Bars().GetSystemCount(), 2);
+  for (int bar : {0, 1}) {
+    const CClefChunk* change = imported.M(bar)->GetEndClef();
+    ASSERT_NE(change, nullptr) << bar;
+    EXPECT_EQ(change->GetKind(), bar == 0 ? 2 : 4) << bar;
+    EXPECT_GT(change->GetPosition(), 0) << bar;
+    EXPECT_LT(change->GetPosition(), imported.Events(bar).at(0)->GetPosition()) << bar;
+  }
+  ASSERT_NE(imported.M(0)->GetStartClef(), nullptr);
+  EXPECT_EQ(imported.M(0)->GetStartClef()->GetKind(), 1);
+  EXPECT_EQ(imported.M(1)->GetStartClef()->GetKind(), 2);
+  // The middle line: D3 under the bass clef, C4 under the alto clef.
+  EXPECT_EQ(imported.Stem(0, 0)->GetNotes().at(0)->GetSoundingKey(), 50);
+  EXPECT_EQ(imported.Stem(1, 0)->GetNotes().at(0)->GetSoundingKey(), 60);
+}
+
 TEST(NiffImport, MeasureSymbols) {
   const Bytes bytes = MakeFile({}, [](TNiffFile& f, int, int) {
     f.Slice(1, 0);
