@@ -1,11 +1,12 @@
 #!/bin/sh
 # Measures recognition on the whole corpus with the programs of the build
 # folder given (default: build): every score drawn at 300 dpi clean, then
-# worn with three seeds and turned by up to 2 degrees, with the drawing
+# worn with three seeds and turned by up to 2 degrees, turned clean by up
+# to 3 degrees either way, and drawn at 200 and 150 dpi, with the drawing
 # options the table page-drawing.txt beside this script gives the page;
 # recognised with the options page-options.txt gives it, and measured
 # against the truth. Prints each page's table, then the sums per
-# class over the clean pages and over the worn ones.
+# class for each kind of page (clean, worn, turned, dpi200, dpi150).
 set -e
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +18,10 @@ for score in "$here"/*.vaz; do
   options=$(awk -v name="$name" '$1 == name { $1 = ""; print }' "$here/page-options.txt")
   drawing=$(awk -v name="$name" '$1 == name { $1 = ""; print }' "$here/page-drawing.txt")
   for wear in "clean:" "worn:--degrade 1 --seed 1 --rotate 0.5" \
-      "worn:--degrade 2 --seed 2 --rotate -1" "worn:--degrade 3 --seed 3 --rotate 2"; do
+      "worn:--degrade 2 --seed 2 --rotate -1" "worn:--degrade 3 --seed 3 --rotate 2" \
+      "turned:--rotate 0.5" "turned:--rotate -0.5" "turned:--rotate 1.5" "turned:--rotate -1.5" \
+      "turned:--rotate 2.4" "turned:--rotate -2.4" "turned:--rotate 3" "turned:--rotate -3" \
+      "dpi200:--dpi 200" "dpi150:--dpi 150"; do
     kind=${wear%%:*}
     args=${wear#*:}
     # shellcheck disable=SC2086  # the options are words

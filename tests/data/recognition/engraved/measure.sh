@@ -7,8 +7,9 @@
 # against the MusicXML 1.1 DTD when the validator is at hand, and engraved
 # on A4 by Verovio in the fonts Leipzig, Bravura, Leland and Petaluma, by
 # LilyPond and by MuseScore 3, at 300 dpi. pagewear makes the pages
-# bilevel with the program's own threshold, clean and worn at the levels
-# and turns of ../measure.sh, into one G4 TIFF per score; recognise reads
+# bilevel with the program's own threshold, clean, worn at the levels and
+# turns of ../measure.sh, turned up to 3 degrees either way and scanned at
+# 200 and 150 dpi (see wear_args), into one G4 TIFF per score; recognise reads
 # them with its defaults, and recogscore --source compares the result
 # with the source score. Prints, per engraving and wear, the sums of the
 # classes note, barline, clef, key and time, the mean note F1 of the
@@ -25,14 +26,23 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 
 engravings_all="verovio-Leipzig verovio-Bravura verovio-Leland verovio-Petaluma lilypond musescore3"
-wears_all="clean light medium heavy"
+wears_all="clean light medium heavy turn+0.5 turn-0.5 turn+1.5 turn-1.5 turn+2.4 turn-2.4 turn+3 turn-3
+  dpi200 dpi150"
 
+# The pagewear options of a wear: a page as scanners and copiers change
+# it. Every one is the same page from run to run (fixed seeds); a new kind
+# of page is one more case here and one more name in wears_all.
 wear_args() {
   case $1 in
     clean) echo "" ;;
     light) echo "--degrade 1 --seed 1 --rotate 0.5" ;;
     medium) echo "--degrade 2 --seed 2 --rotate -1" ;;
     heavy) echo "--degrade 3 --seed 3 --rotate 2" ;;
+    # Fed into the scanner at an angle, counter-clockwise for a positive one.
+    turn*) echo "--rotate ${1#turn}" ;;
+    # Scanned at a lower resolution.
+    dpi*) echo "--resample ${1#dpi}" ;;
+    *) echo "measure.sh: no wear $1" >&2; exit 1 ;;
   esac
 }
 
@@ -106,7 +116,8 @@ if [ "$1" = "--one" ]; then
       timeout 300 "$build/tools/recognise/recognise" "$tif" -o "$pages/$wear.vaz" >"$pages/$wear.log" 2>&1 || status=$?
       if [ $status -ne 0 ]; then
         echo "$engraving $wear $name failed $status" >>"$work/failures"
-        continue
+        # Status 3: the score was written without the pages that failed.
+        [ $status -eq 3 ] || continue
       fi
       "$build/tools/recogscore/recogscore" --source "$source" "$pages/$wear.vaz" | tail -n +2 |
         sed "s/^/$engraving $wear $name /" >>"$work/results.$name"
