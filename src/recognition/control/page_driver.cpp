@@ -36,6 +36,8 @@ constexpr int kSmallestEnlargedSpace = 6;
 // Below this resolution a page without staves is taken as scanned too
 // coarsely for its lines to show.
 constexpr int kLowestStaveDpi = 150;
+// Pixels per metre the imaging library stores for each dpi.
+constexpr int kImagingDpiFactor = 39;
 
 // Reasons more precise than the string table's: each stands under the
 // table's reason it refines, and says what to do about it.
@@ -163,7 +165,9 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
   bool result = false;
   m_lastStaveCount = 0;
   m_lastOssiaBytes = 0;
-  m_failureDpi = Resolution();
+  // As the imaging library reads the stored resolution, so that a page
+  // scanned at 100 dpi is named so.
+  m_failureDpi = page.pageImage->bmiHeader.biXPelsPerMeter / kImagingDpiFactor;
   const bool prepared = PreparePage(page.bits);
   const int space = prepared ? TypicalSpace(*StaveTable()) : 0;
   const bool noStaves =
