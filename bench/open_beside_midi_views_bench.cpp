@@ -3,10 +3,12 @@
 // document, a MIDI file, shows a piano roll and an event list: the time
 // from File > Open until the score's window has painted. The program runs
 // as it does for the user (main window, progress dialog, message boxes),
-// with its settings in a folder of its own. Run with
+// with its settings and its single-instance lock in a folder of its own.
+// Run with
 // QT_QPA_PLATFORM=offscreen, on one core:
 //   QT_QPA_PLATFORM=offscreen taskset -c 0 build-rel/bench/open_beside_midi_views_bench
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
 #include "app/notevander_subsystems.h"
+#include "app/ui/about_box.h"
 #include "app/ui/app_shell_ui.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/notevander_application.h"
@@ -79,6 +82,10 @@ int main(int argc, char** argv) {
   fs::create_directories(folder / "data");
   setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
   setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+  // A program already running on the machine would take the opening over.
+  fs::create_directories(folder / "runtime");
+  fs::permissions(folder / "runtime", fs::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
   const fs::path score = folder / "long.vaz";
   const fs::path songPath = folder / "song.mid";
   const nv::test::Bytes midi = MidiSong();
@@ -94,6 +101,9 @@ int main(int argc, char** argv) {
   CNotevanderSubsystems subsystems;
   CNotevander4App app(shell, &subsystems);
   if (!app.InitInstance({})) return 1;
+  // The task window the program shows at start is closed, as the user
+  // closes it before opening files.
+  QTimer::singleShot(0, [] { CTaskDlg::CloseTaskWindow(); });
   QApplication::processEvents();
 
   const double alone = OpenScore(app, shell, score);
