@@ -3,12 +3,15 @@
 // document, a MIDI file, shows a piano roll and an event list: the time
 // from File > Open until the score's window has painted. The program runs
 // as it does for the user (main window, progress dialog, message boxes),
-// with its settings in a folder of its own. Run with
+// with its settings and its single-instance lock in a folder of its own.
+// Run with
 // QT_QPA_PLATFORM=offscreen, on one core:
 //   QT_QPA_PLATFORM=offscreen taskset -c 0 build-rel/bench/open_beside_midi_views_bench
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
 #include "app/notevander_subsystems.h"
+#include "app/ui/about_box.h"
 #include "app/ui/app_shell_ui.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/notevander_application.h"
@@ -49,17 +53,26 @@ nv::test::Bytes MidiSong() {
   return nv::test::Smf(1, kDivision, {tracks[0], tracks[1], tracks[2], tracks[3], tracks[4]});
 }
 
+struct TOpenTime {
+  double wallMs = 0;
+  // The processor time of the program, which a machine shared with other
+  // work does not stretch as it stretches the wall time.
+  double processorMs = 0;
+};
+
 // File > Open of the score until its window has painted; the document is
 // closed again afterwards.
-double OpenScore(CNotevander4App& app, CAppShellUi& shell, const fs::path& path) {
+TOpenTime OpenScore(CNotevander4App& app, CAppShellUi& shell, const fs::path& path) {
   constexpr uint32_t kFileOpen = 57601;
   CNotevander4View* view = nullptr;
+  const std::clock_t started = std::clock();
   const double ms = bench::Milliseconds([&] {
     shell.SetTestOpenDialogAnswer(path.string());
     shell.GetMainFrame()->OnCommand(kFileOpen);
     view = shell.GetMainFrame()->GetActiveScoreView();
     if (view) view->viewport()->repaint();
   });
+  const double processorMs = 1000.0 * static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
   CDocument* opened = view ? &view->GetDocument() : nullptr;
   if (!view || !view->GetScore() || view->GetDocument().GetPathName() != path.string()) {
     std::fprintf(stderr, "the score did not open\n");
@@ -67,7 +80,7 @@ double OpenScore(CNotevander4App& app, CAppShellUi& shell, const fs::path& path)
   }
   app.CloseDocument(opened);
   QApplication::processEvents();
-  return ms;
+  return {ms, processorMs};
 }
 
 }  // namespace
@@ -79,6 +92,10 @@ int main(int argc, char** argv) {
   fs::create_directories(folder / "data");
   setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
   setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+  // A program already running on the machine would take the opening over.
+  fs::create_directories(folder / "runtime");
+  fs::permissions(folder / "runtime", fs::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
   const fs::path score = folder / "long.vaz";
   const fs::path songPath = folder / "song.mid";
   const nv::test::Bytes midi = MidiSong();
@@ -94,9 +111,12 @@ int main(int argc, char** argv) {
   CNotevanderSubsystems subsystems;
   CNotevander4App app(shell, &subsystems);
   if (!app.InitInstance({})) return 1;
+  // The task window the program shows at start is closed, as the user
+  // closes it before opening files.
+  QTimer::singleShot(0, [] { CTaskDlg::CloseTaskWindow(); });
   QApplication::processEvents();
 
-  const double alone = OpenScore(app, shell, score);
+  const TOpenTime alone = OpenScore(app, shell, score);
   auto* song = dynamic_cast<CNotevander4Doc*>(app.OpenDocumentFile(songPath.string()));
   if (!song || !song->GetMidi()) return 1;
   // The song made into a score, as the user converts it before editing.
@@ -114,12 +134,16 @@ int main(int argc, char** argv) {
       !document->OpenMidiView(kEventList, part, track))
     return 1;
   QApplication::processEvents();
-  const double beside = OpenScore(app, shell, score);
-  std::printf("open of %d bars alone: %.0f ms; beside a piano roll and an event list: %.0f ms "
-              "(at most 2,000 ms)\n",
-              bench::kScoreBars, alone, beside);
+  const TOpenTime beside = OpenScore(app, shell, score);
+  std::printf(
+      "open of %d bars alone: %.0f ms (processor %.0f ms); beside a piano roll and an "
+      "event list: %.0f ms (processor %.0f ms) (at most 2,000 ms)\n",
+      bench::kScoreBars, alone.wallMs, alone.processorMs, beside.wallMs, beside.processorMs);
   shell.DestroyDocumentWindows();
   app.ExitInstance();
-  fs::remove_all(folder);
+  // The folder itself goes at the next start: the program still holds its
+  // lock there until it ends.
+  fs::remove(score);
+  fs::remove(songPath);
   return 0;
 }

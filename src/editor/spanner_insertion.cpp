@@ -19,6 +19,7 @@
 #include "model/system_manager.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/duration_chunk.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/item_pools.h"
 #include "notation/long_chunk_data.h"
 #include "notation/note_chunk.h"
@@ -153,9 +154,29 @@ TRange FindRange(const TStructurePosition& at, const TSpannerSelection& selectio
   return range;
 }
 
+// The highest point of the chord diagrams the range runs over at the staff
+// unit; 0 when there are none. A diagram keeps its low default position word
+// and rises far above it, so its own word says nothing of how high it reaches.
+uint32_t ChordDiagramTop(const TRange& range, int32_t unit) {
+  int32_t highest = 0;
+  for (CMeasure* measure = range.startMeasure; measure; measure = measure->GetNextMeasure()) {
+    for (CMeasureChunk* chunk : measure->GetChunks()) {
+      if (chunk->GetTag() != tags::kGuitarChord || chunk->IsHidden()) continue;
+      if ((measure == range.startMeasure && chunk->GetPosition() < range.startPosition) ||
+          (measure == range.endMeasure && chunk->GetPosition() > range.endPosition))
+        continue;
+      highest = std::max(highest, static_cast<const CGuitarChordChunk*>(chunk)->GetTopWord(unit));
+    }
+    if (measure == range.endMeasure) break;
+  }
+  return static_cast<uint32_t>(highest);
+}
+
 void Place(COperationManager& manager, CLongChunkData& data, const TRange& range, bool upward,
-           int32_t offset) {
-  data.SetBasePitchWithUndo(manager, SpannerPlacement(upward, range.lowest, range.highest, offset));
+           int32_t offset, int32_t unit) {
+  const uint32_t highest =
+      upward ? range.highest : std::max(range.highest, ChordDiagramTop(range, unit));
+  data.SetBasePitchWithUndo(manager, SpannerPlacement(upward, range.lowest, highest, offset));
 }
 
 void Finish(COperationManager& manager, const TStructurePosition& at, bool recalc) {
@@ -195,6 +216,7 @@ bool InsertLineSpanner(COperationManager& manager, const TStructurePosition& at,
   }
   if (spanner->withVoice) data->SetVoiceWithUndo(manager, selection.voice);
   const bool upward = selection.upward && !spanner->alwaysAbove;
+  const int32_t unit = at.staffLine->GetStaffSpace();
   switch (spanner->order) {
     case Order::kFlipSlur:
       data->HideWithUndo(manager, hidden);
@@ -205,10 +227,10 @@ bool InsertLineSpanner(COperationManager& manager, const TStructurePosition& at,
       break;
     case Order::kHiddenThenPlacement:
       data->HideWithUndo(manager, hidden);
-      Place(manager, *data, range, upward, spanner->offset);
+      Place(manager, *data, range, upward, spanner->offset, unit);
       break;
     case Order::kPlacementThenHidden:
-      Place(manager, *data, range, upward, spanner->offset);
+      Place(manager, *data, range, upward, spanner->offset, unit);
       data->HideWithUndo(manager, hidden);
       break;
   }

@@ -400,6 +400,31 @@ void CGuitarChordChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& it
   painter.PopDrawState(1);
 }
 
+int32_t CGuitarChordChunk::GetTopWord(int32_t unit) const {
+  std::string name;
+  GetChordName(name);
+  const IPropertiesOwner* options = GetOptionOwner();
+  const LOGFONTA font = options ? options->GetPrefFont(nv::opt::kChordFont) : LOGFONTA{};
+  CGuitarChordChunkDrawer drawer(&m_chord, std::move(name), font, 0);
+  drawer.SetUnitMode(CGuitarChordChunkDrawer::kScorePoints);
+  // Planned as drawn at 100 %, where device units are layout units, with
+  // the chunk's word at y 0.
+  int32_t top = 0;
+  for (const TChordShape& shape :
+       drawer.Plan(0, 0, GetScalePercent(), 100.0, GetDrawingMode(), nullptr, nullptr)) {
+    int32_t shapeTop = std::min(shape.y[0], shape.y[1]);
+    if (shape.kind == TChordShape::kDot || shape.kind == TChordShape::kOpenCircle)
+      shapeTop -= shape.width;
+    // Text stands on or around its point: its full height clears either.
+    if (shape.kind == TChordShape::kName || shape.kind == TChordShape::kBaseFretLabel)
+      shapeTop -= shape.fontHeight;
+    top = std::min(top, shapeTop);
+  }
+  // One step (256 in a position word) is half a unit.
+  const int64_t rise = unit > 0 ? int64_t{-top} * 512 / unit : 0;
+  return SaturateToInt32(static_cast<int64_t>(GetPositionWord()) + rise);
+}
+
 bool CGuitarChordChunk::DeleteWithUndo(COperationManager& manager) {
   manager.Begin(IDS_DELETE_GUITAR_CHORD);
   CGuitarChunkData empty;

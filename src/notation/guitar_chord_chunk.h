@@ -211,6 +211,11 @@ class CGuitarChordChunk : public CMeasureSimplePosChunk {
   int32_t ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask, std::string* message = nullptr);
   int32_t ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask, CGuchLibrary& library);
 
+  // The position word of the drawn top edge (grid, marks above it, name)
+  // at the staff unit in layout units: the drawing rises far above the
+  // chunk's own word, which stays low.
+  int32_t GetTopWord(int32_t unit) const;
+
   // --- Chunk
   int32_t GetToolId() const override { return kToolId; }
   bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;

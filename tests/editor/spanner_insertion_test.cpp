@@ -12,14 +12,17 @@
 
 #include "editor/spanner_insertion.h"
 #include "editor_command_fixture.h"
+#include "history/symbol_operations.h"
 #include "history/undo_history.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/edit_mode_bits.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/item_pools.h"
 #include "notation/long_chunk_data.h"
 #include "notation/long_chunk_end.h"
 #include "notation/pedal_chunk_data.h"
 #include "notation/tuplet_chunk_data.h"
+#include "render/staff_line_layout.h"
 
 namespace {
 
@@ -181,6 +184,52 @@ TEST_F(SpannerInsertion, SpannersKeepSixStepsClearOfTheStaff) {
   EXPECT_EQ(SpannerPlacement(true, 0x8800000, 0x8800800, 1280), 0x87FFA00u);
   EXPECT_EQ(SpannerPlacement(false, 0x8800000, 0x8801000, 1280), 0x8801500u);
   EXPECT_EQ(SpannerPlacement(false, 0x8800000, 0x8800800, 768), 0x8800E00u);
+}
+
+TEST_F(SpannerInsertion, SpannersAboveClearTheChordDiagramsTheyRunOver) {
+  // Diagrams at their default height over the top-line note of bar 0 and
+  // in the middle of bar 1.
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  for (CMeasure* measure : {&M(0, 0), &M(1, 0)})
+    direct.Apply(new COpGuitarChordChunkIns(measure, direct.NewObjectId(), 0x2000));
+  RelayoutAll();
+  const auto* diagram =
+      static_cast<const CGuitarChordChunk*>(M(0, 0).GetFirstChunk(tags::kGuitarChord));
+  ASSERT_NE(diagram, nullptr);
+  ASSERT_EQ(diagram->GetPositionWord(), CGuitarChordChunk::kDefaultPositionWord);
+  const auto diagramTop =
+      static_cast<uint32_t>(diagram->GetTopWord(At(0).staffLine->GetStaffSpace()));
+  const auto top = [](std::initializer_list<CStemChunk*> list) {
+    int32_t highest = 0;
+    for (CStemChunk* stem : list) highest = std::max(highest, stem->GetVe()->GetMaxTopPosition());
+    return static_cast<uint32_t>(highest);
+  };
+  // The grid reaches higher than anything the notes would lift a hairpin to.
+  ASSERT_GT(diagramTop, std::max(top({stems[1], stems[3]}) + 1280, 0x8800E00u));
+  // Where the notes alone put a hairpin.
+  const uint32_t betweenAbove = std::max(top({stems[2], stems[3], later}) + 1280, 0x8800E00u);
+  const uint32_t underBelow = std::min(Bottom({stems[1], stems[3]}) - 1280, 0x87FFA00u);
+  struct Case {
+    const char* name;
+    int32_t tool;
+    std::vector<CChunk*> chunks;
+    bool upward;
+    uint32_t base;
+  };
+  const Case cases[] = {
+      {"hairpin above over the diagram", 16505, {stems[1], stems[3]}, false, diagramTop + 1280},
+      {"ottava over the diagram", 16546, {stems[0], stems[1]}, false, diagramTop + 1280},
+      {"trill drawn upward over the diagram", 16440, {stems[1]}, true, diagramTop + 768},
+      {"hairpin above between diagrams", 16504, {stems[2], stems[3], later}, false, betweenAbove},
+      {"hairpin below under the diagram", 16504, {stems[1], stems[3]}, true, underBelow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(InsertLineSpanner(manager(), At(0), Select(c.chunks, c.upward), c.tool, false));
+    ASSERT_EQ(Spanners().size(), 1u);
+    EXPECT_EQ(Spanners().front()->GetBasePitch(), c.base);
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  }
 }
 
 TEST_F(SpannerInsertion, TooFewObjectsOnTheCurrentStaffMakeNoStep) {

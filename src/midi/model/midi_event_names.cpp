@@ -72,6 +72,18 @@ std::string GetControllerName(int32_t controller) {
                            static_cast<uint32_t>(std::clamp(controller, 0, 127)));
 }
 
+std::vector<std::string> GetAllTypeColumnNames() {
+  std::vector<std::string> names;
+  for (const NamedValue& row : kStatusNames) names.push_back(nv::LoadResString(row.stringId));
+  for (const NamedValue& row : kMetaTypeNames) names.push_back(nv::LoadResString(row.stringId));
+  for (const NamedValue& row : kSysExTypeNames) names.push_back(nv::LoadResString(row.stringId));
+  names.push_back(nv::LoadResString(kUndefinedMetaType));
+  names.push_back(nv::LoadResString(kSimpleSysExType));
+  for (int32_t controller = 0; controller <= 127; ++controller)
+    names.push_back(GetControllerName(controller));
+  return names;
+}
+
 std::string FormatPitchName(int32_t key) {
   key = std::max(key, 0);
   const int32_t step = KeyStep(key);

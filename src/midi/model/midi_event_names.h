@@ -56,6 +56,10 @@ std::string GetSysExTypeName(int32_t type);
 // as the nearest one.
 std::string GetControllerName(int32_t controller);
 
+// Every text the event list's type column can show: the status kinds, the
+// meta and system types (with their fallbacks) and the controllers.
+std::vector<std::string> GetAllTypeColumnNames();
+
 // "C-5" for key 60, "C#-5" for 61, "G-10" for 127: letter, "#" for a black
 // key, "-" and the octave (key / 12).
 std::string FormatPitchName(int32_t key);

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/ui/child_frame.h"
 #include "history/operation_manager.h"
@@ -16,6 +17,7 @@
 #include "history/undo_history.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_clipboard.h"
+#include "midi/model/midi_event_names.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_part.h"
@@ -145,6 +147,7 @@ void CMidiEventList::BuildForm() {
     widget->setEnabled((control.flags & nv::kControlDisabled) == 0);
     m_controls[control.id] = widget;
   }
+  WidenTypeColumn();
   // The labels stand over their frames.
   for (int id : kEventListCaptions)
     if (QWidget* label = GetControl(id)) label->raise();
@@ -171,6 +174,27 @@ void CMidiEventList::BuildForm() {
       return dialog.DoModal() == IDOK;
     };
   }
+}
+
+// The form's type column is narrower than the longest kind name in the
+// row font ("End of System Exclusive", the long controller names): the
+// column grows to it and the headers right of it move along.
+void CMidiEventList::WidenTypeColumn() {
+  QWidget* type = GetControl(kEventListHeaders[0]);
+  if (!type || !m_pListBox) return;
+  int needed = 0;
+  for (const std::string& name : GetAllTypeColumnNames())
+    needed = std::max(needed, m_pListBox->ColumnWidthFor(name));
+  const QRect frame = type->geometry();
+  const int extra = needed - frame.width();
+  if (extra <= 0) return;
+  for (const auto& [id, widget] : m_controls) {
+    const QRect r = widget->geometry();
+    const bool inHeaderRow = r.top() >= frame.top() && r.top() <= frame.bottom();
+    if (widget != m_pListBox && inHeaderRow && r.left() > frame.right())
+      widget->move(r.left() + extra, r.top());
+  }
+  type->resize(needed, frame.height());
 }
 
 QWidget* CMidiEventList::GetControl(int id) const {

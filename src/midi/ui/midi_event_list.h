@@ -61,6 +61,7 @@ class CMidiEventList : public CMidiFormView, public CMidiPerTrackView {
  private:
   void BuildForm();
   void LayoutControls();
+  void WidenTypeColumn();
   void SetColumnsFromHeaders();
   void UpdateFilterBoxes();
   void StepTrack(bool next);

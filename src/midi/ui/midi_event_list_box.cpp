@@ -49,6 +49,10 @@ CMidiEventListBox::CMidiEventListBox(QWidget* parent)
 
 CMidiEventListBox::~CMidiEventListBox() { DestroyEditors(); }
 
+int CMidiEventListBox::ColumnWidthFor(const std::string& text) const {
+  return QFontMetrics(m_rowFont).horizontalAdvance(QString::fromStdString(text)) + 2 * m_margin;
+}
+
 void CMidiEventListBox::SetTrack(CMidiTrack* track) {
   if (track != m_rows.GetTrack()) {
     DestroyEditors();

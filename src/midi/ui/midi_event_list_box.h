@@ -40,6 +40,8 @@ class CMidiEventListBox : public QAbstractScrollArea, public IMidiParamEditorFac
   // The left and right edges of the ten columns, in the box's coordinates.
   void SetColumnEdges(const std::vector<std::pair<int, int>>& edges);
   int GetRowHeight() const { return m_rowHeight; }
+  // The width a column needs to show the text between its margins.
+  int ColumnWidthFor(const std::string& text) const;
 
   // Rebuilds the rows; an edited row that is gone ends its edit unapplied.
   void Refill();

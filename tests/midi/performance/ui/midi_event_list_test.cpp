@@ -14,6 +14,7 @@
 
 #include "app/midi_file_formats.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_event_names.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_note.h"
@@ -107,6 +108,35 @@ TEST_F(EventListViewTest, FiltersPartnersEditorsAndCopy) {
   // The last row goes on top for a time past the end.
   box.ScrollToTime(1 << 20);
   EXPECT_EQ(box.GetTopRow(), box.Rows().GetRowCount() - 1);
+}
+
+// Every kind name fits the type column between its margins, and the other
+// header frames follow it edge to edge as in the form.
+TEST_F(EventListViewTest, TheTypeColumnShowsItsLongestNameAndTheHeadersFollowIt) {
+  CMidiEventList view(&document);
+  view.resize(760, 420);
+  view.SetTrack(Track(1));
+  view.OnInitialUpdate();
+  const CMidiEventListBox& box = *view.GetListBox();
+  const int headers[] = {20907, 20908, 20909, 20910, 20911, 20912};
+  const QWidget* type = view.GetControl(headers[0]);
+  ASSERT_NE(type, nullptr);
+  std::string longest;
+  for (const std::string& name : GetAllTypeColumnNames())
+    if (box.ColumnWidthFor(name) > box.ColumnWidthFor(longest)) longest = name;
+  EXPECT_LE(box.ColumnWidthFor(longest), type->width()) << longest;
+  for (size_t i = 1; i < std::size(headers); ++i) {
+    const QWidget* left = view.GetControl(headers[i - 1]);
+    const QWidget* right = view.GetControl(headers[i]);
+    EXPECT_EQ(left->geometry().right() + 1, right->x()) << headers[i];
+    // Each caption stays inside its frame.
+    const QWidget* caption = view.GetControl(20913 + static_cast<int>(i));
+    EXPECT_GE(caption->x(), right->x()) << headers[i];
+  }
+  if (const char* folder = std::getenv("NV_SCREENSHOT_DIR")) {
+    view.show();
+    view.grab().save(QString(folder) + "/event_list_type_column.png");
+  }
 }
 
 TEST_F(EventListViewTest, TrackSteppingWrapsAndARemovedTrackGivesWayOrCloses) {
