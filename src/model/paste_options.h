@@ -86,9 +86,6 @@ class CPasteAssociationsMap {
     if (!pasted || pasted->GetTag() == tags::kMeasure) return;
     m_objects.emplace(copied, pasted);
   }
-  // An object the paste made and deleted again (an event merged into the
-  // one already there).
-  void Forget(ObjectId copied) { m_objects.erase(copied); }
   // Null when nothing was made from that object.
   CScoreObject* Find(ObjectId copied) const {
     auto it = m_objects.find(copied);

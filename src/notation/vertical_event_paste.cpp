@@ -1,7 +1,6 @@
 // Pasting an event: its records, renumbered from the target document's
 // counter, go in as one atom, so that every value of its stems, rests and
 // heads comes along without an edit per value.
-#include <cstdlib>
 #include <vector>
 
 #include "history/chunk_records_operations.h"
@@ -22,10 +21,6 @@ void CVerticalEventChunk::PasteInto(CMeasure& measure, COperationManager& manage
   const CMeasure* own = GetMeasure();
   const CClefChunk* ownClef = own ? own->GetClefAt(GetPosition()) : nullptr;
   ScoreObjectList made;
-  // The event already there nearest to where this one lands, looked up
-  // before the paste adds its own.
-  CVerticalEventChunk* nearest =
-      measure.FindNearestVerticalEvent(static_cast<MeasurePos>(int64_t{GetPosition()} + offset), 0);
   CMeasureChunk* copy = BuildChunkFromRecords(WriteChunkRecords(*this), made);
   if (!copy) return;
   // The arpeggio is copied on its own after the event: its links to the
@@ -73,14 +68,4 @@ void CVerticalEventChunk::PasteInto(CMeasure& measure, COperationManager& manage
     for (int slot = 0; slot < kVoiceCount; ++slot)
       if (auto* stem = dynamic_cast<CStemChunk*>(pasted->GetVoiceChunk(slot)))
         stem->ShiftPitchWithUndo(manager, shift);
-  // Voices pasted onto a chord already standing there (closer than a note
-  // head) join it rather than stand beside it in a second event.
-  if (!nearest || nearest->IsGrace() != pasted->IsGrace() ||
-      std::llabs(int64_t{nearest->GetPosition()} - pasted->GetPosition()) >=
-          pasted->HeadWidthInPositions())
-    return;
-  pasted->MergeInto(manager, *nearest);
-  if (pasted->HasVoices()) return;
-  if (associations) associations->Forget(GetId());
-  pasted->DeleteWithUndo(manager);
 }

@@ -400,24 +400,6 @@ TEST_F(ScoreClipboardTest, InsertedBarsKeepTheClefsAroundThemRight) {
   EXPECT_EQ(Music(*bars, 2, 3), "| 0:clef2 0:ve[0=4 2] / 0:ve[0=4 2]| 0:clef1 /");
 }
 
-// Pasted without insert or replace onto a bar whose chord stands where a
-// pasted one lands, the pasted voice joins that chord; one landing a note
-// head or more away stands beside it.
-TEST_F(ScoreClipboardTest, AMergedChordJoinsTheChordStandingThere) {
-  AddChord(direct, M(1), 0, 1, kQuarter, {{2}});
-  AddChord(direct, M(1), 0x4000, 1, kQuarter, {{4}});
-  SelectBars(1, 1);
-  clipboard.CopySelection(*part, true, true);
-  AddChord(direct, M(5), 0, 0, kQuarter, {{6}});
-  AddChord(direct, M(5), 0x6000, 0, kQuarter, {{7}});
-  TPasteOptions& options = clipboard.GetOptions();
-  options.insert = false;
-  options.replace = false;
-  ExpectOneStep([&] { clipboard.PasteSystems(*bars, 5, manager(), options); });
-  EXPECT_EQ(Music(*bars, 5, 5), "| 0:ve[0=4 6][1=4 2] 16384:ve[1=4 4] 24576:ve[0=4 7] /");
-  ExpectConsistent(*bars);
-}
-
 TEST_F(ScoreClipboardTest, APastedArpeggioChainStaysOneLineAcrossTheStaves) {
   CStemChunk* upperChord = AddChord(direct, M(1), 0, 0, kQuarter, {{2}, {4}});
   CStemChunk* lowerChord = AddChord(direct, M(1, 1), 0, 0, kQuarter, {{1}});
