@@ -13,8 +13,7 @@
 // run's figures.
 // Exit status: 0 written; 1 no page was recognised, or the run broke off
 // (with the reason); 2 usage error, an image that cannot be read, or OUT
-// that could not be written; 3 written without a page that could not be
-// recognised (with the reason: not music, too damaged, too coarse).
+// that could not be written.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -51,7 +50,6 @@ namespace {
 
 constexpr int kExitNothingRecognised = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitPageFailed = 3;
 
 struct TOptions {
   std::vector<std::string> images;
@@ -184,7 +182,6 @@ class CConsoleRecogHost : public IRecogHost {
   }
   bool ConfirmPageFailure(const std::string& text, const std::string&, bool) override {
     std::fprintf(stderr, "recognise: %s\n", text.c_str());
-    ++m_pagesFailed;
     return true;
   }
   void ShowMessages(const TRecogMessages& messages) override {
@@ -198,12 +195,10 @@ class CConsoleRecogHost : public IRecogHost {
                 staves, bars, CountNotes(score));
   }
   int PagesDone() const { return m_pagesDone; }
-  int PagesFailed() const { return m_pagesFailed; }
 
  private:
   CNullProgress m_row;
   int m_pagesDone = 0;
-  int m_pagesFailed = 0;
 };
 
 int Recognise(const TOptions& options) {
@@ -264,7 +259,7 @@ int Recognise(const TOptions& options) {
     std::fprintf(stderr, "recognise: %s could not be written\n", options.out.c_str());
     return kExitUsage;
   }
-  return host.PagesFailed() > 0 ? kExitPageFailed : 0;
+  return 0;
 }
 
 }  // namespace

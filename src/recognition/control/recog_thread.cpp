@@ -50,17 +50,12 @@ bool CRecogThread::PageLoop() {
   IProgress& row = host.GetRow(m_index);
   CRecogResultList& results = m_controller.Results();
   TRecogPage page;
-  // A page the driver could not read as it came is read once more, enlarged
-  // or levelled as it asked; an enlarged page may still be levelled.
-  enum class TRetry { kNone, kEnlarge, kLevel };
-  TRetry retry = TRetry::kNone;
-  int32_t skew = 0, enlargeTo = 0;
+  bool retry = false;
+  int32_t skew = 0;
   for (;;) {
     bool handedOut = true;
-    if (retry == TRetry::kLevel) {
+    if (retry) {
       handedOut = m_controller.RotateAndReload(page, m_index, skew);
-    } else if (retry == TRetry::kEnlarge) {
-      handedOut = m_controller.EnlargeAndReload(page, m_index, enlargeTo);
     } else {
       if (!m_controller.GetNextPage(page, m_index, false)) break;
       m_builder = results.AddPage();
@@ -76,8 +71,7 @@ bool CRecogThread::PageLoop() {
     if (handedOut) {
       row.SetStatusText(title);
       page.skew = 0;
-      page.enlargeTo = 0;
-      page.firstAttempt = retry == TRetry::kLevel ? 0 : 1;
+      page.firstAttempt = retry ? 0 : 1;
       m_engine->SetBuilder(m_builder);
       lock.unlock();
       const auto start = std::chrono::steady_clock::now();
@@ -93,31 +87,25 @@ bool CRecogThread::PageLoop() {
         m_controller.ReleasePage(page);
         m_builder->ClearPart();
         m_builder = nullptr;
-        retry = TRetry::kNone;
+        retry = false;
         continue;
       }
-      // The same page score serves the next attempt.
-      if (page.enlargeTo != 0 && !page.enlarged) {
-        retry = TRetry::kEnlarge;
-        enlargeTo = page.enlargeTo;
-        page.enlarged = true;
-        continue;
-      }
-      if (page.skew != 0 && retry != TRetry::kLevel) {
-        retry = TRetry::kLevel;
+      if (page.skew != 0 && !retry) {
+        // The same page score serves the second attempt.
+        retry = true;
         skew = page.skew;
         continue;
       }
     }
     // The page is dropped, with its image.
-    retry = TRetry::kNone;
+    retry = false;
     m_builder->ClearPart();
     results.RemovePage(m_builder);
     m_builder = nullptr;
     m_controller.ReleasePage(page);
-    const std::string reason = m_engine->LastFailureText();
+    const uint32_t reason = m_engine->LastFailureReason();
     const std::string text = nv::LoadResString(IDS_RECOGNITION_FAILED_FOR_PAGE) + title +
-                             (reason.empty() ? std::string() : ": " + reason + ".");
+                             (reason ? ": " + nv::LoadResString(reason) + "." : std::string());
     if (m_controller.IsAborted() ||
         !host.ConfirmPageFailure(text, nv::LoadResString(IDS_CAPTION_WARNING),
                                  m_controller.HasPagesLeft())) {
