@@ -7,7 +7,7 @@
 
 #include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
-#include "history/autosave_counter.h"
+#include "options/autosave_counter.h"
 #include "platform/file_lock.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"

@@ -9,7 +9,7 @@
 #include "app/notevander4_doc.h"
 #include "app/play_highlight.h"
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "model/new_part_settings.h"
 #include "model/page_format.h"
 

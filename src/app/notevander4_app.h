@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dialogs/score_document_maker.h"
-#include "history/properties_owner.h"
+#include "options/properties_owner.h"
 #include "imaging/image.h"
 #include "platform/recent_file_list.h"
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/document_formats.h"
-#include "history/autosave_counter.h"
-#include "history/properties_owner.h"
+#include "options/autosave_counter.h"
+#include "options/properties_owner.h"
 #include "model/score_document.h"
 #include "platform/document.h"
 

@@ -7,7 +7,7 @@
 #include "app/notevander4_app.h"
 #include "app/timer_library_startup.h"
 #include "editor/palette_set.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "imaging/sane_scanner.h"
 #include "midi/model/midi_player.h"
 #include "midi/performance/midi_keyboard_map.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 
 namespace {
 

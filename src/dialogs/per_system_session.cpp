@@ -1,9 +1,9 @@
 #include "dialogs/per_system_session.h"
 
 #include "editor/score_edit_context.h"
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/checked_message_box.h"
 #include "platform/message_box.h"
 

@@ -5,9 +5,9 @@
 
 #include "editor/score_edit_context.h"
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/staff.h"

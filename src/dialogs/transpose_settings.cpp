@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "notation/key_signature_chunk.h"
 
 using namespace nv::transpose;

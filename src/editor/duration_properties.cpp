@@ -8,7 +8,7 @@
 #include "editor/score_edit_context.h"
 #include "editor/stem_voice_commands.h"
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"

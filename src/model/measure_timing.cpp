@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "model/measure.h"
 #include "model/midi_services.h"
 #include "model/system.h"

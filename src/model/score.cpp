@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "history/part_operations.h"
-#include "history/properties_owner.h"
+#include "options/properties_owner.h"
 #include "history/score_operations.h"
 #include "model/chunk_factory.h"
 #include "model/legacy_vaz_reader.h"

@@ -4,11 +4,11 @@
 #include <map>
 #include <set>
 
-#include "history/document_options.h"
+#include "options/document_options.h"
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "history/score_operations.h"
 #include "model/chunk_factory.h"
 #include "model/instrument_templates.h"

@@ -1,7 +1,7 @@
 #include "model/score_structure_source.h"
 
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/score_document.h"

@@ -4,9 +4,9 @@
 
 #include "history/duration_chunk_operations.h"
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "model/measure.h"
 #include "model/midi_services.h"
 #include "model/vaz_reader.h"

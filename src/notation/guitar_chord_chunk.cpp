@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "history/symbol_operations.h"
 #include "model/measure.h"
 #include "model/paste_options.h"

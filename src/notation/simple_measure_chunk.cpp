@@ -4,9 +4,9 @@
 #include <array>
 
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "history/symbol_operations.h"
 #include "model/measure.h"
 #include "model/midi_services.h"

@@ -4,8 +4,8 @@
 
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "model/score.h"
 #include "model/score_document.h"
 #include "model/staff.h"

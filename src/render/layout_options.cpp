@@ -1,6 +1,6 @@
 #include "render/layout_options.h"
 
-#include "history/properties_owner.h"
+#include "options/properties_owner.h"
 #include "model/score.h"
 #include "model/score_document.h"
 

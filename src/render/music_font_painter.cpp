@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "history/properties_owner.h"
+#include "options/properties_owner.h"
 #include "platform/music_font.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "model/page_format_list.h"
 #include "model/part.h"
 #include "model/score.h"

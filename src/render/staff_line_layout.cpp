@@ -4,7 +4,7 @@
 #include <array>
 
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "model/measure.h"
 #include "model/staff.h"
 #include "model/system.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "model/text_style_mgr.h"
 #include "render/layout_painter.h"
 #include "render/music_font_painter.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"

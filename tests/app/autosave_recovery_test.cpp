@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "history/autosave_counter.h"
+#include "options/autosave_counter.h"
 #include "support/document_app.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "history/undo_history.h"
 #include "imaging/image_doc.h"
 #include "imaging/image_file.h"

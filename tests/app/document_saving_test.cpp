@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "midi/model/midi.h"
 #include "model/part.h"
 #include "platform/string_table.h"

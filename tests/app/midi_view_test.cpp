@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "history/program_options.h"
+#include "options/program_options.h"
 #include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_test_document.h"

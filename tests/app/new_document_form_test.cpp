@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/system_templates.h"
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "model/new_part_settings.h"
 #include "model/page_format_list.h"
 #include "platform/profile_store.h"

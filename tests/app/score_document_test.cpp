@@ -7,7 +7,7 @@
 #include "midi/model/midi_meta_events.h"
 #include "model/instrument_templates.h"
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "history/undo_history.h"
 #include "midi/model/midi_instrument.h"
 #include "model/part.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "support/guitar_chords.h"
 #include "support/test_document.h"
 

@@ -10,8 +10,8 @@
 #include <random>
 
 #include "dialogs/transpose_job.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "history/undo_history.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"

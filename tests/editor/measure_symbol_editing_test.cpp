@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "editor_command_fixture.h"
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "history/symbol_operations.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"

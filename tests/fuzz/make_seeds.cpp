@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/notevander4_doc.h"
-#include "history/document_options.h"
-#include "history/properties_owner.h"
+#include "options/document_options.h"
+#include "options/properties_owner.h"
 #include "midi/model/midi_file_reader.h"
 #include "midi/model/midi_file_writer.h"
 #include "midi/model/standalone_midi_document.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "history/document_options.h"
-#include "history/properties_owner.h"
+#include "options/document_options.h"
+#include "options/properties_owner.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 

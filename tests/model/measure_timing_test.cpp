@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/time_signature_chunk.h"

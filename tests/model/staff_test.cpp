@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "history/staff_operations.h"
 #include "model/midi_services.h"
 #include "notation/long_chunk_data.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "support/score_fixture.h"
 #include "support/test_document.h"
 

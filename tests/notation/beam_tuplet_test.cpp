@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "history/long_chunk_operations.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "model/measure.h"
 #include "notation/beam_chunk.h"
 #include "notation/item_pools.h"

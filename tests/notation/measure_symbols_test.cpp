@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "model/chunk_factory.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"

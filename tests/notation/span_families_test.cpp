@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "history/long_chunk_operations.h"
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "history/undo_history.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_versions.h"

@@ -6,7 +6,7 @@
 #include <climits>
 #include <functional>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "layout_fixture.h"
 #include "model/page_format_list.h"
 #include "notation/barline_chunk.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "layout_fixture.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "golden_scores.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "layout_fixture.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"

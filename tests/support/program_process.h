@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "platform/profile_store.h"
 
 namespace nv::test {

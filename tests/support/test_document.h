@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "history/document_options.h"
+#include "options/document_options.h"
 #include "history/operation_manager.h"
-#include "history/properties_owner.h"
+#include "options/properties_owner.h"
 #include "history/undo_history.h"
 #include "model/score.h"
 #include "model/score_document.h"

@@ -4,8 +4,8 @@
 #include <ostream>
 
 #include "app/notevander4_doc.h"
-#include "history/property_item.h"
-#include "history/property_set.h"
+#include "options/property_item.h"
+#include "options/property_set.h"
 #include "midi/model/midi_instrument.h"
 #include "model/auto_drum_track_list.h"
 #include "model/instrument_templates.h"

@@ -19,7 +19,7 @@
 #include "app/ui/program_pictures.h"
 #include "app/ui/main_frame.h"
 #include "app/usage_statistics.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "platform/command_resources.h"
 #include "platform/program_paths.h"
 #include "platform/message_box.h"

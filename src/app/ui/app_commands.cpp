@@ -15,7 +15,7 @@
 #include "app/ui/score_structure_command.h"
 #include "app/ui/score_view.h"
 #include "dialogs/ui/properties_dlg.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "midi/performance/midi_keyboard_map.h"
 #include "midi/performance/midi_playback.h"
 #include "midi/performance/midi_port_manager.h"

@@ -21,7 +21,7 @@
 #include "app/ui/palette_faces.h"
 #include "app/ui/tool_cursors.h"
 #include "editor/palette_contents.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "platform/command_resources.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"

@@ -10,7 +10,7 @@
 #include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
 #include "app/ui/main_frame.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "imaging/image_file.h"
 #include "imaging/image_ops.h"
 #include "imaging/sane_scanner.h"

@@ -7,7 +7,7 @@
 #include "app/notevander4_doc.h"
 #include "app/ui/main_frame.h"
 #include "dialogs/ui/score_structure_dlg.h"
-#include "history/program_options.h"
+#include "options/program_options.h"
 #include "model/score_structure_source.h"
 
 void RunScoreStructureCommand(CMainFrame& frame) {

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/notevander4_app.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 
 CScrView::CScrView(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include "dialogs/ui/guitar_chord_pictures.h"
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/dc.h"
 
 namespace {

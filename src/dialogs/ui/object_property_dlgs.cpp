@@ -8,8 +8,8 @@
 
 #include "dialogs/object_property_rules.h"
 #include "dialogs/ui/dialog_controls.h"
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/checked_message_box.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "history/property_set.h"
+#include "options/property_set.h"
 #include "platform/ui/dialog.h"
 
 class QButtonGroup;

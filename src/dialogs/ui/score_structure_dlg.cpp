@@ -11,8 +11,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/checked_message_box.h"
 #include "platform/command_resources.h"
 #include "platform/message_box.h"

@@ -5,9 +5,9 @@
 #include <QLineEdit>
 #include <QSlider>
 
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "imaging/image_file.h"
 #include "imaging/image_info.h"
 #include "imaging/image_ops.h"

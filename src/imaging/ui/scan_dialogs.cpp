@@ -20,9 +20,9 @@
 #include <cmath>
 #include <mutex>
 
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "imaging/image_handle.h"
 #include "imaging/staff_spacing.h"
 #include "imaging/ui/preview_wnd.h"

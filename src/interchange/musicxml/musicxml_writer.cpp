@@ -6,9 +6,9 @@
 #include <new>
 #include <numeric>
 
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "interchange/musicxml/musicxml_export.h"
 #include "model/measure.h"
 #include "model/page_format_list.h"

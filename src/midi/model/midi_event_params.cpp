@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_measure.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_instrument_operations.h"

@@ -3,7 +3,7 @@
 // id counter they draw from: for the programs that read and write MIDI files
 // without the application (the developer tools, benchmarks, fuzzing). It has
 // no score, no views and no undo history.
-#include "history/properties_owner.h"
+#include "options/properties_owner.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_instrument.h"
 #include "model/score_document.h"

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "midi/performance/midi_port_manager.h"
 #include "midi/performance/timer_binding.h"
 #include "midi/performance/timer_words.h"

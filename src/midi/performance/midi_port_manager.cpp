@@ -5,8 +5,8 @@
 #include <tuple>
 #include <utility>
 
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/performance/midi_instrument_words.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "history/undo_history.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"

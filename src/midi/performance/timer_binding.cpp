@@ -1,7 +1,7 @@
 #include "midi/performance/timer_binding.h"
 
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "midi/performance/timer_words.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"

@@ -12,8 +12,8 @@
 
 #include "app/ui/child_frame.h"
 #include "history/operation_manager.h"
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "history/undo_history.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_clipboard.h"

@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "midi/model/midi_event_names.h"
 #include "midi/performance/midi_dialog_rules.h"
 #include "midi/performance/midi_port_manager.h"

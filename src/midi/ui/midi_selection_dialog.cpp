@@ -6,8 +6,8 @@
 #include <QSignalBlocker>
 
 #include "app/notevander4_doc.h"
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_track.h"

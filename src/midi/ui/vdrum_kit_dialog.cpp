@@ -8,8 +8,8 @@
 #include <QMouseEvent>
 #include <cstdio>
 
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "midi/performance/midi_keyboard_map.h"
 #include "model/instrument_names.h"
 #include "platform/message_box.h"

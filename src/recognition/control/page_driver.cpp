@@ -7,7 +7,7 @@
 #include <exception>
 #include <new>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "model/page_format.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "imaging/image.h"
 #include "imaging/image_handle.h"
 #include "imaging/image_ops.h"

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <string>
 
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 
 using namespace nv::recog_options;
 

@@ -1,7 +1,7 @@
 #include "recognition/control/recog_options.h"
 
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 
 int32_t TRecogOptions::Get(int32_t id) const {
   return id >= kFirst && id <= kLast ? values[static_cast<size_t>(id - kFirst)] : 0;

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "platform/message_box.h"
 #include "platform/progress.h"
 #include "platform/string_ids.h"

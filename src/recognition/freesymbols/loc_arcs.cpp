@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/run_image.h"
 #include "recognition/control/score_builder.h"

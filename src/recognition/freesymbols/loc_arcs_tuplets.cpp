@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "recognition/control/run_image.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/freesymbols/loc_arcs.h"

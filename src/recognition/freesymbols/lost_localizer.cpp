@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/dynamics_classifier.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/symbol_pass.h"

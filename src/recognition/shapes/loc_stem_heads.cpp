@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "notation/stem_chunk.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/score_builder.h"

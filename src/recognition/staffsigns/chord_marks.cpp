@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/stave_params.h"
 #include "recognition/control/stave_table.h"

@@ -7,7 +7,7 @@
 
 #include "app/ui/main_frame.h"
 #include "dialogs/ui/score_structure_dlg.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "support/document_app.h"
 #include "support/modal_window.h"
 #include "support/qt_app.h"

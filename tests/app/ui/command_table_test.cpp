@@ -19,7 +19,7 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/palette_bars.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "imaging/image_doc.h"
 #include "imaging/image_ops.h"
 #include "imaging/ui/image_frame.h"

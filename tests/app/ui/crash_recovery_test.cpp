@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/notevander4_doc.h"
-#include "history/autosave_counter.h"
+#include "options/autosave_counter.h"
 #include "history/operation_manager.h"
 #include "model/score.h"
 #include "model/vaz_reader.h"

@@ -11,7 +11,7 @@
 
 #include "../../imaging/scanner_backends.h"
 #include "app/ui/main_frame.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "imaging/ui/scan_dialogs.h"
 #include "platform/message_box.h"
 #include "support/document_app.h"

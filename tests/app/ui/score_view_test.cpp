@@ -25,8 +25,8 @@
 #include "editor/property_dialogs.h"
 #include "editor/score_edit_context.h"
 #include "editor/selection_set.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -312,8 +312,8 @@ TEST_F(ScoreViewTest, ViewsRegisterWithTheScanViewWindow) {
 
 }  // namespace
 
-#include "history/property_dialog_hook.h"
-#include "history/property_set.h"
+#include "options/property_dialog_hook.h"
+#include "options/property_set.h"
 
 namespace {
 

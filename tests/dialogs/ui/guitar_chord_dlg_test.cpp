@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "dialogs/ui/guitar_chord_library_dlg.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "platform/message_box.h"
 #include "support/dialog_shot.h"
 #include "support/guitar_chords.h"

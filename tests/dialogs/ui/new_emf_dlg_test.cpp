@@ -19,8 +19,8 @@
 
 #include "app/system_templates.h"
 #include "dialogs/ui/tempo_dlg.h"
-#include "history/option_ids.h"
-#include "history/program_options.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
 #include "model/new_part_settings.h"
 #include "model_dump.h"
 #include "support/dialog_shot.h"

@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/checked_message_box.h"
 #include "platform/message_box.h"
 #include "support/dialog_shot.h"

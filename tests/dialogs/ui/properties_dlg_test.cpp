@@ -16,10 +16,10 @@
 #include <sstream>
 
 #include "dialogs/preference_rules.h"
-#include "history/document_options.h"
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/document_options.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
 #include "platform/string_table.h"

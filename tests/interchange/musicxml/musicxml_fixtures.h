@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "history/long_chunk_operations.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "interchange/musicxml/musicxml_check.h"
 #include "interchange/musicxml/musicxml_writer.h"
 #include "notation/all8_chunk_data.h"

@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "history/undo_history.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_meta_events.h"

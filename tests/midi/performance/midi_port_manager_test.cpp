@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/performance/timer_binding.h"

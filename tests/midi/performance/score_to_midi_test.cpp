@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "history/long_chunk_operations.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_measure.h"

@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "midi/performance/timer_words.h"
 #include "midi/timer/capture_midi_devices.h"
 #include "midi/timer/timer_clock.h"

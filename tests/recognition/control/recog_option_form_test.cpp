@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/profile_store.h"
 #include "support/test_support.h"
 

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "imaging/image_file.h"
 #include "model/part.h"
 #include "model/score.h"

@@ -14,7 +14,7 @@
 #include "notation/stem_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "notation/barline_chunk.h"
 #include "model/system.h"
 #include "model/staff.h"

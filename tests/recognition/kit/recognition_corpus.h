@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "history/barline_operations.h"
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "history/operation_manager.h"
 #include "history/symbol_operations.h"
 #include "notation/arpeggio_chunk.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/freesymbols/note_test_page.h"
 #include "recognition/freesymbols/page_localizer.h"

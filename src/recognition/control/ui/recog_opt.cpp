@@ -3,8 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 
 using namespace nv::recog_options;
 

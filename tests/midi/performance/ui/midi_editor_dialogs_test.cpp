@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/midi_file_formats.h"
-#include "history/option_ids.h"
+#include "options/option_ids.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"

@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "imaging/image.h"
 #include "imaging/image_file.h"
 #include "platform/profile_store.h"

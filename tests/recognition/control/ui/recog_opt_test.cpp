@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <functional>
 
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/profile_store.h"
 #include "support/dialog_shot.h"
 #include "support/qt_app.h"

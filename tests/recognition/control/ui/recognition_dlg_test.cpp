@@ -12,9 +12,9 @@
 #include <functional>
 
 #include "app/file_filters.h"
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "imaging/image.h"
 #include "imaging/image_file.h"
 #include "imaging/ui/preview_wnd.h"

@@ -1,4 +1,4 @@
-#include "history/autosave_counter.h"
+#include "options/autosave_counter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,9 +8,9 @@
 #include <system_error>
 #include <vector>
 
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "model/score_document.h"
 #include "platform/file_io.h"
 #include "platform/program_paths.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include <variant>
 
-#include "history/document_options.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/document_options.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "platform/profile_store.h"

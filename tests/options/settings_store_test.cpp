@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "history/properties_owner.h"
+#include "options/properties_owner.h"
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"
 #include "platform/message_box.h"

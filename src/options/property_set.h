@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "history/property_dialog_hook.h"
-#include "history/property_item.h"
+#include "options/property_dialog_hook.h"
+#include "options/property_item.h"
 #include "platform/geometry.h"
 
 class CVazReader;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "history/property_control.h"
-#include "history/property_set.h"
+#include "options/property_control.h"
+#include "options/property_set.h"
 
 class TPropertyBuilder {
  public:

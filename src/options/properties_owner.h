@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "history/property_builder.h"
-#include "history/property_set.h"
+#include "options/property_builder.h"
+#include "options/property_set.h"
 #include "platform/gdi_types.h"
 #include "platform/geometry.h"
 

@@ -1,12 +1,12 @@
-#include "history/program_options.h"
+#include "options/program_options.h"
 
 #include <atomic>
 #include <cstdio>
 #include <span>
 #include <string>
 
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/string_table.h"
 
 namespace {

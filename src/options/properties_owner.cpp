@@ -1,4 +1,4 @@
-#include "history/properties_owner.h"
+#include "options/properties_owner.h"
 
 #include "model/vaz_reader.h"
 #include "model/vaz_writer.h"

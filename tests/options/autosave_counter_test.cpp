@@ -1,13 +1,13 @@
 // Autosave of a document: the step and minute counters against the user's
 // preferences, one counted minute per minute of time however many views
 // tick, the recovery numbers and files.
-#include "history/autosave_counter.h"
+#include "options/autosave_counter.h"
 
 #include <gtest/gtest.h>
 
-#include "history/option_ids.h"
-#include "history/program_options.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/file_io.h"
 #include "platform/profile_store.h"
 #include "support/test_document.h"

@@ -1,4 +1,4 @@
-#include "history/property_builder.h"
+#include "options/property_builder.h"
 
 void TPropertyBuilder::Begin(TPropertySet* target) {
   *this = TPropertyBuilder{};

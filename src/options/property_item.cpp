@@ -1,4 +1,4 @@
-#include "history/property_item.h"
+#include "options/property_item.h"
 
 #include <algorithm>
 #include <cmath>

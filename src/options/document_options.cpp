@@ -1,7 +1,7 @@
-#include "history/document_options.h"
+#include "options/document_options.h"
 
-#include "history/option_ids.h"
-#include "history/properties_owner.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/font_faces.h"
 #include "platform/string_table.h"
 

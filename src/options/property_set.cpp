@@ -1,4 +1,4 @@
-#include "history/property_set.h"
+#include "options/property_set.h"
 
 #include <utility>
 

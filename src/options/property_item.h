@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "history/property_control.h"
+#include "options/property_control.h"
 #include "platform/gdi_types.h"
 
 class CVazReader;
