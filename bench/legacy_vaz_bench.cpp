@@ -13,7 +13,7 @@
 #include "model/part.h"
 #include "model/score.h"
 #include "model/system_manager.h"
-#include "model/vaz_reader.h"
+#include "vazfile/vaz_reader.h"
 #include "platform/progress.h"
 #include "support/legacy_vaz_builder.h"
 #include "support/test_document.h"

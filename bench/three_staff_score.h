@@ -14,7 +14,7 @@
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_writer.h"
 #include "notation/clef_chunk.h"
 #include "platform/file_io.h"
 #include "support/note_builder.h"

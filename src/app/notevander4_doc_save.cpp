@@ -12,7 +12,7 @@
 #include "interchange/musicxml/musicxml_export.h"
 #include "midi/model/midi.h"
 #include "model/score.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/checked_message_box.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"

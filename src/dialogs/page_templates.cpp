@@ -3,8 +3,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/file_io.h"
 #include "platform/program_paths.h"
 

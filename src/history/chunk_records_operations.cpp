@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "history/measure_chunk_operations.h"
-#include "model/chunk_factory.h"
+#include "vazfile/chunk_factory.h"
 #include "model/measure.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "notation/measure_chunk.h"
 
 namespace {

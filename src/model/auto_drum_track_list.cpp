@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "model/vaz_reader.h"
-#include "model/vaz_versions.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

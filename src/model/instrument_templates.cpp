@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "model/instrument_names.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_versions.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "platform/program_paths.h"

@@ -5,9 +5,9 @@
 #include <charconv>
 #include <mutex>
 
-#include "model/vaz_reader.h"
-#include "model/vaz_versions.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/string_table.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "model/score_document.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 

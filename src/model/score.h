@@ -15,7 +15,7 @@
 #include "model/auto_drum_track_list.h"
 #include "model/percussion_map.h"
 #include "model/score_object.h"
-#include "model/vaz_reader.h"
+#include "vazfile/vaz_reader.h"
 #include "model/page_format.h"
 #include "notation/layout_pools.h"
 

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

@@ -63,7 +63,7 @@ class CScoreObject : public CScoreSyncObject {
   // --- The VAZ record. Every persistent class stores one record: the frame
   // (tag, length, id), written and read here once, then its body. A class
   // writes and reads its base class's body first, and its ReadBody reads
-  // exactly what its WriteBody writes, version gates aside (model/vaz_versions.h):
+  // exactly what its WriteBody writes, version gates aside (vazfile/vaz_versions.h):
   // files of older versions lack the later fields. Records never nest: a
   // container writes its own record, then lets its children write theirs.
 

@@ -14,7 +14,7 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_writer.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/codepage.h"
 #include "platform/byte_order.h"
 #include "platform/string_table.h"

@@ -2,8 +2,8 @@
 
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/long_chunk_end.h"
 #include "notation/stem_chunk.h"

@@ -4,8 +4,8 @@
 
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 // Below three staff steps of difference the inner points take a plain arch.

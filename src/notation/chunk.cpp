@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter.h"
 

@@ -5,9 +5,9 @@
 #include "options/option_ids.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_versions.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/string_ids.h"
 
 namespace {

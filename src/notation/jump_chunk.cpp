@@ -5,8 +5,8 @@
 
 #include "history/barline_operations.h"
 #include "history/operation_manager.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "notation/barline_chunk.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter.h"

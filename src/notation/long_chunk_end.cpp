@@ -7,8 +7,8 @@
 #include "model/measure.h"
 #include "model/midi_services.h"
 #include "model/staff.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/long_chunk_data.h"
 

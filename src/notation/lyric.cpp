@@ -1,7 +1,7 @@
 #include "notation/lyric.h"
 
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 void TLyric::Write(CVazWriter& writer) const {
   writer.WriteU8(empty ? 1 : 0);

@@ -6,8 +6,8 @@
 #include "model/measure.h"
 #include "model/midi_services.h"
 #include "model/paste_options.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "notation/tempo_mark_chunk.h"
 #include "platform/codepage.h"
 

@@ -1,7 +1,7 @@
 #include "notation/recog_rect.h"
 
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 void CRecogRect::Write(CVazWriter& writer) const {
   writer.WriteI16(static_cast<int16_t>(page));

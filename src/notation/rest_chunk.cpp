@@ -2,8 +2,8 @@
 
 #include "history/operation_manager.h"
 #include "history/stem_operations.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter.h"
 #include "notation/vertical_event_chunk.h"

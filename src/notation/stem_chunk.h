@@ -236,7 +236,7 @@ class CStemChunk : public CDurationChunk {
   void CollectObjects(ScoreObjectList& list) override;
   CChunk* FindChildById(ObjectId id) const override;
   // Articulations, height, half-beam direction, note ids, beam and tremolo
-  // ids (version gates: model/vaz_versions.h).
+  // ids (version gates: vazfile/vaz_versions.h).
   void WriteBody(CVazWriter& writer) const override;
   void ReadBody(CVazReader& reader) override;
   void InitReferenceIds() override;

@@ -9,14 +9,14 @@
 #include "model/score.h"
 #include "model/score_document.h"
 #include "model/staff.h"
-#include "model/vaz_reader.h"
+#include "vazfile/vaz_reader.h"
 #include "notation/covered_stems.h"
 #include "notation/duration_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/tuplet_chunk.h"
 #include "notation/vertical_event_chunk.h"
-#include "model/vaz_versions.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/string_ids.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "options/properties_owner.h"
 
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
 #include "platform/string_table.h"

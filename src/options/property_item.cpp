@@ -6,9 +6,9 @@
 #include <cstring>
 #include <limits>
 
-#include "model/vaz_reader.h"
-#include "model/vaz_versions.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/profile_store.h"
 
 namespace nv {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
 

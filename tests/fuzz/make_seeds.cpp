@@ -18,7 +18,7 @@
 #include "model/part.h"
 #include "model/score.h"
 #include "model/text_style_mgr.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/file_io.h"
 #include "history/long_chunk_operations.h"
 #include "notation/tie_chunk_data.h"

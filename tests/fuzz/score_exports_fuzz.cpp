@@ -18,7 +18,7 @@
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "model/vaz_reader.h"
+#include "vazfile/vaz_reader.h"
 #include "platform/progress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,7 +11,7 @@
 #include "model/instrument_templates.h"
 #include "model/text_style_mgr.h"
 #include "model/auto_drum_track_list.h"
-#include "model/vaz_reader.h"
+#include "vazfile/vaz_reader.h"
 #include "model/page_format_list.h"
 
 namespace {

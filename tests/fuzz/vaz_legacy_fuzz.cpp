@@ -8,8 +8,8 @@
 
 #include "app/notevander4_doc.h"
 #include "model/score.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/progress.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/notevander4_doc.h"
-#include "model/chunk_factory.h"
+#include "vazfile/chunk_factory.h"
 #include "model/score.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/progress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -41,7 +41,7 @@
 #include "history/undo_history.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_writer.h"
 #include "notation/all8_chunk_data.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/beam_chunk_data.h"

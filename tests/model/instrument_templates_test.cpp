@@ -7,8 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "support/test_support.h"
 
 namespace {

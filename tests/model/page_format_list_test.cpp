@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/string_table.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "model/chunk_factory.h"
+#include "vazfile/chunk_factory.h"
 #include "support/score_fixture.h"
 #include "support/test_document.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/score_object.h"
-#include "model/vaz_reader.h"
+#include "vazfile/vaz_reader.h"
 
 namespace {
 

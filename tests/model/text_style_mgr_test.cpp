@@ -6,8 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/file_io.h"
 #include "support/sample_text_style.h"
 #include "support/test_support.h"

@@ -3,7 +3,7 @@
 // the bodies of older files.
 #include <gtest/gtest.h>
 
-#include "model/vaz_versions.h"
+#include "vazfile/vaz_versions.h"
 #include "notation/item_pools.h"
 #include "notation/jump_chunk.h"
 #include "support/score_fixture.h"

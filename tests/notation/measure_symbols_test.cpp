@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "options/option_ids.h"
-#include "model/chunk_factory.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/chunk_factory.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/midi_chunk.h"
 #include "notation/simple_measure_chunk.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "history/stem_operations.h"
-#include "model/chunk_factory.h"
-#include "model/vaz_versions.h"
+#include "vazfile/chunk_factory.h"
+#include "vazfile/vaz_versions.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/score_types.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_writer.h"
 
 namespace nv::test {
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/file_io.h"
 #include "recognition/control/score_builder_test_support.h"
 #include "support/test_support.h"

@@ -17,7 +17,7 @@
 #include "model/system_manager.h"
 #include "notation/barline_chunk.h"
 #include "model/score.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_writer.h"
 #include "model_dump.h"
 #include "platform/file_io.h"
 #include "support/test_support.h"

@@ -17,7 +17,7 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "model/text_style_mgr.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_writer.h"
 #include "notation/all8_chunk_data.h"
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"

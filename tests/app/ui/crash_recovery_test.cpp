@@ -13,7 +13,7 @@
 #include "options/autosave_counter.h"
 #include "history/operation_manager.h"
 #include "model/score.h"
-#include "model/vaz_reader.h"
+#include "vazfile/vaz_reader.h"
 #include "platform/profile_store.h"
 #include "platform/progress.h"
 #include "support/program_process.h"

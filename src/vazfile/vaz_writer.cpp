@@ -1,11 +1,11 @@
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_writer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
-#include "model/vaz_image_length.h"
-#include "model/vaz_reader.h"
+#include "vazfile/vaz_image_length.h"
+#include "vazfile/vaz_reader.h"
 #include "platform/codepage.h"
 #include "platform/gdi_types.h"
 #include "platform/file_io.h"

@@ -1,4 +1,4 @@
-#include "model/legacy_vaz_reader.h"
+#include "vazfile/legacy_vaz_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_versions.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
 #include "notation/all8_chunk_data.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"

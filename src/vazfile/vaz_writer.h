@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/score_types.h"
-#include "model/vaz_versions.h"
+#include "vazfile/vaz_versions.h"
 
 class CVazReader;
 struct LOGFONTA;

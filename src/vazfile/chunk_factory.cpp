@@ -1,4 +1,4 @@
-#include "model/chunk_factory.h"
+#include "vazfile/chunk_factory.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include "model/part.h"
 #include "model/staff.h"
 #include "model/system.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 #include "notation/all8_chunk_data.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"

@@ -1,10 +1,10 @@
-#include "model/vaz_reader.h"
+#include "vazfile/vaz_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "model/reference_groups.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_writer.h"
 #include "platform/byte_order.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "model/vaz_image_length.h"
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_image_length.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

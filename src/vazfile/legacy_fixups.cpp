@@ -2,7 +2,7 @@
 // linked: stems with their note heads in order, and no clef that repeats
 // the clef already in effect.
 #include "history/operation_manager.h"
-#include "model/legacy_vaz_reader.h"
+#include "vazfile/legacy_vaz_reader.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"

@@ -1,9 +1,9 @@
-#include "model/chunk_factory.h"
+#include "vazfile/chunk_factory.h"
 
 #include <gtest/gtest.h>
 
-#include "model/vaz_reader.h"
-#include "model/vaz_writer.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

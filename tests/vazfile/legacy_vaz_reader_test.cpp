@@ -1,7 +1,7 @@
 // Old VAZ files (versions below 512): the structure built from parts,
 // pages, systems and staff blocks, the edge cases of the layout, damaged
 // files, and the same content saved in the current format.
-#include "model/legacy_vaz_reader.h"
+#include "vazfile/legacy_vaz_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "model/vaz_reader.h"
+#include "vazfile/vaz_reader.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/jump_chunk.h"
