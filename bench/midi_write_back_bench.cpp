@@ -16,9 +16,9 @@
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/midi_note_drag.h"
-#include "midi/performance/midi_score_write_back.h"
-#include "midi/performance/score_midi_services.h"
+#include "midi/viewmodels/midi_note_drag.h"
+#include "midi/conversion/midi_score_write_back.h"
+#include "midi/conversion/score_midi_services.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 

@@ -28,7 +28,7 @@
 #include "midi/model/midi.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/midi_conversion_choice.h"
+#include "midi/conversion/midi_conversion_choice.h"
 #include "platform/message_box.h"
 #include "support/smf_builder.h"
 #include "three_staff_score.h"

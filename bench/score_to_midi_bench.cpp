@@ -13,8 +13,8 @@
 
 #include "four_staff_score.h"
 #include "midi/model/midi.h"
-#include "midi/performance/score_midi_services.h"
-#include "midi/performance/score_to_midi.h"
+#include "midi/conversion/score_midi_services.h"
+#include "midi/conversion/score_to_midi.h"
 #include "model/score.h"
 #include "notation/note_chunk.h"
 

@@ -17,9 +17,9 @@
 #include "midi/model/midi_text_events.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
-#include "midi/performance/midi_note_drag.h"
-#include "midi/performance/midi_port_manager.h"
-#include "midi/performance/midi_score_write_back.h"
+#include "midi/viewmodels/midi_note_drag.h"
+#include "midi/playback/midi_port_manager.h"
+#include "midi/conversion/midi_score_write_back.h"
 #include "model/score_document.h"
 #include "platform/string_ids.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "midi/performance/timer_binding.h"
+#include "midi/playback/timer_binding.h"
 #include "platform/message_box.h"
 
 bool InitTimerLibrary(ITimerMessageSink* playbackWindow) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/performance/midi_port_manager.h"
+#include "midi/playback/midi_port_manager.h"
 
 class CInstrumentSettingsForm {
  public:

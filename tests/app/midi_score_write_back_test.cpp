@@ -2,8 +2,8 @@
 // measures the note's tie chain touches are notated again and their MIDI
 // made anew from the new notation. Each edit is one undo step that gives
 // the score's bytes back; notes that cannot be notated refuse the edit.
-#include "midi/performance/midi_score_write_back.h"
-#include "midi/performance/midi_marked_snap.h"
+#include "midi/conversion/midi_score_write_back.h"
+#include "midi/viewmodels/midi_marked_snap.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/midi_conversion_choice.h"
+#include "midi/conversion/midi_conversion_choice.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"

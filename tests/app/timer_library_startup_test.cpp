@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "midi/performance/timer_binding.h"
+#include "midi/playback/timer_binding.h"
 #include "midi/timer/capture_midi_devices.h"
 #include "midi/timer/timer_clock.h"
 #include "support/test_support.h"

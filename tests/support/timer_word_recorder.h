@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/performance/timer_binding.h"
+#include "midi/playback/timer_binding.h"
 
 namespace nv::test {
 

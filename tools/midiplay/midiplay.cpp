@@ -23,8 +23,8 @@
 #include <string>
 #include <thread>
 
-#include "midi/performance/timer_binding.h"
-#include "midi/performance/timer_words.h"
+#include "midi/playback/timer_binding.h"
+#include "midi/playback/timer_words.h"
 #include "midi/timer/fluid_synth_output.h"
 #include "midi/timer/midi_device_system.h"
 #include "midi/timer/timer_clock.h"

@@ -31,9 +31,9 @@
 #include "interchange/musicxml/musicxml_export.h"
 #include "interchange/niff/niff_export.h"
 #include "midi/model/midi.h"
-#include "midi/performance/midi_conversion_choice.h"
-#include "midi/performance/midi_quantizer.h"
-#include "midi/performance/midi_to_score.h"
+#include "midi/conversion/midi_conversion_choice.h"
+#include "midi/conversion/midi_quantizer.h"
+#include "midi/conversion/midi_to_score.h"
 #include "model/score.h"
 #include "platform/message_box.h"
 

@@ -27,7 +27,7 @@
 #include "app/ui/score_view.h"
 #include "app/ui/progress_dlg.h"
 #include "history/operation_manager.h"
-#include "midi/performance/midi_playback.h"
+#include "midi/playback/midi_playback.h"
 #include "midi/ui/step_keypad_window.h"
 #include "model/score.h"
 #include "platform/message_box.h"

@@ -4,7 +4,7 @@
 #include <QToolBar>
 
 #include "app/tempo_slider.h"
-#include "midi/performance/timer_binding.h"
+#include "midi/playback/timer_binding.h"
 #include "platform/command_resources.h"
 
 namespace {

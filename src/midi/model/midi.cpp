@@ -15,7 +15,7 @@
 #include "midi/model/midi_port_services.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/score_to_midi.h"
+#include "midi/conversion/score_to_midi.h"
 #include "midi/timer/midi_channels.h"
 #include "model/score.h"
 #include "model/score_document.h"

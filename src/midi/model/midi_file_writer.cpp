@@ -14,7 +14,7 @@
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_text_events.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/midi_iterators.h"
+#include "midi/playback/midi_iterators.h"
 #include "platform/file_io.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"

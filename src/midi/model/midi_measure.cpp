@@ -17,7 +17,7 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/score_to_midi.h"
+#include "midi/conversion/score_to_midi.h"
 #include "model/measure.h"
 #include "notation/note_chunk.h"
 #include "platform/string_ids.h"

@@ -14,7 +14,7 @@
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_value_operations.h"
-#include "midi/performance/timer_words.h"
+#include "midi/playback/timer_words.h"
 #include "midi/timer/timer_types.h"
 #include "model/measure.h"
 #include "model/score.h"

@@ -9,7 +9,7 @@
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/score_to_midi.h"
+#include "midi/conversion/score_to_midi.h"
 #include "model/measure.h"
 #include "notation/duration_chunk.h"
 #include "notation/long_chunk_end.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "midi/performance/console_kit_rules.h"
+#include "midi/viewmodels/console_kit_rules.h"
 #include "platform/gdi_types.h"
 
 class CDialog;

@@ -6,7 +6,7 @@
 #include "history/operation_manager.h"
 #include "history/score_operations.h"
 #include "midi/model/midi_instrument.h"
-#include "midi/performance/midi_playback.h"
+#include "midi/playback/midi_playback.h"
 #include "midi/ui/console_kit.h"
 #include "model/instrument_names.h"
 #include "model/score.h"

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "midi/performance/drum_set_model.h"
+#include "midi/viewmodels/drum_set_model.h"
 #include "platform/ui/dialog.h"
 
 class CMidiInstrument;

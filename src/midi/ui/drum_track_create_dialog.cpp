@@ -9,7 +9,7 @@
 #include "midi/model/midi.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/drum_pattern_capture.h"
+#include "midi/conversion/drum_pattern_capture.h"
 #include "model/drum_style_file.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"

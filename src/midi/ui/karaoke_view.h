@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/ui/midi_view_windows.h"
-#include "midi/performance/karaoke_layout.h"
+#include "midi/viewmodels/karaoke_layout.h"
 #include "platform/gdi_types.h"
 
 class CMidi;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "midi/performance/midi_lane_cells.h"
+#include "midi/viewmodels/midi_lane_cells.h"
 #include "midi/ui/midi_grid_view.h"
 
 class CMidiMeasure;

@@ -5,9 +5,9 @@
 #include <QSignalBlocker>
 #include <string>
 
-#include "midi/performance/midi_dialog_rules.h"
-#include "midi/performance/midi_playback.h"
-#include "midi/performance/timer_words.h"
+#include "midi/viewmodels/midi_dialog_rules.h"
+#include "midi/playback/midi_playback.h"
+#include "midi/playback/timer_words.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
 

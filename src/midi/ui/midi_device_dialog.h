@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "midi/performance/midi_port_manager.h"
+#include "midi/playback/midi_port_manager.h"
 #include "platform/ui/dialog.h"
 
 namespace nv {

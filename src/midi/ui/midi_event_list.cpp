@@ -23,7 +23,7 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
-#include "midi/performance/midi_quantizer.h"
+#include "midi/conversion/midi_quantizer.h"
 #include "midi/ui/midi_event_dialog.h"
 #include "midi/ui/midi_event_list_box.h"
 #include "midi/ui/midi_paste_dialog.h"

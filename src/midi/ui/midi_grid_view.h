@@ -12,9 +12,9 @@
 
 #include "app/ui/midi_view_windows.h"
 #include "history/operation_manager.h"
-#include "midi/performance/midi_grid_cells.h"
-#include "midi/performance/midi_grid_geometry.h"
-#include "midi/performance/midi_note_drag.h"
+#include "midi/viewmodels/midi_grid_cells.h"
+#include "midi/viewmodels/midi_grid_geometry.h"
+#include "midi/viewmodels/midi_note_drag.h"
 #include "platform/dc.h"
 
 // What a grid view asks of the window that holds it beside another pane:

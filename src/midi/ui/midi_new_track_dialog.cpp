@@ -11,7 +11,7 @@
 #include "midi/model/midi_event_names.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/midi_dialog_rules.h"
+#include "midi/viewmodels/midi_dialog_rules.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 

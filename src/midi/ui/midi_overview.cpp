@@ -11,7 +11,7 @@
 #include "history/operation_manager.h"
 #include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/midi_marked_snap.h"
+#include "midi/viewmodels/midi_marked_snap.h"
 #include "platform/codepage.h"
 
 using namespace nv::midi_grid;

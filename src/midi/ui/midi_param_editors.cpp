@@ -7,7 +7,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include "midi/performance/midi_port_manager.h"
+#include "midi/playback/midi_port_manager.h"
 
 namespace {
 

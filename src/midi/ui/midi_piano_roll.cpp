@@ -21,12 +21,12 @@
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/midi_grid_rows.h"
-#include "midi/performance/midi_marked_snap.h"
-#include "midi/performance/midi_playback.h"
-#include "midi/performance/midi_port_manager.h"
-#include "midi/performance/midi_recorder.h"
-#include "midi/performance/midi_score_player.h"
+#include "midi/viewmodels/midi_grid_rows.h"
+#include "midi/viewmodels/midi_marked_snap.h"
+#include "midi/playback/midi_playback.h"
+#include "midi/playback/midi_port_manager.h"
+#include "midi/playback/midi_recorder.h"
+#include "midi/playback/midi_score_player.h"
 #include "model/staff.h"
 
 using namespace nv::midi_grid;

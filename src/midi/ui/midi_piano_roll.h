@@ -6,7 +6,7 @@
 // with the right one; the header keyboard sounds the keys.
 #include <QComboBox>
 
-#include "midi/performance/midi_note_drag.h"
+#include "midi/viewmodels/midi_note_drag.h"
 #include "midi/ui/midi_grid_view.h"
 
 class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <algorithm>
 
-#include "midi/performance/midi_dialog_rules.h"
+#include "midi/viewmodels/midi_dialog_rules.h"
 #include "platform/ui/spin_button.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_track.h"
-#include "midi/performance/midi_port_manager.h"
+#include "midi/playback/midi_port_manager.h"
 #include "midi/ui/midi_param_editors.h"
 
 namespace {

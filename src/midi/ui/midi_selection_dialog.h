@@ -5,7 +5,7 @@
 // choice does not count. OK marks and tells the views.
 #include <cstdint>
 
-#include "midi/performance/midi_dialog_rules.h"
+#include "midi/viewmodels/midi_dialog_rules.h"
 #include "platform/ui/dialog.h"
 
 class CMidi;

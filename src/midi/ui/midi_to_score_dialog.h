@@ -2,7 +2,7 @@
 // "MIDI To VAZ": how a MIDI model is to become a score - voices per staff,
 // the quantisation grids (kept agreeing on triplets), length handling and
 // the density of the pages. The caller takes GetChoice after OK.
-#include "midi/performance/midi_conversion_choice.h"
+#include "midi/conversion/midi_conversion_choice.h"
 #include "platform/ui/dialog.h"
 
 class CMidi;

@@ -5,7 +5,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-#include "midi/performance/midi_dialog_rules.h"
+#include "midi/viewmodels/midi_dialog_rules.h"
 #include "midi/ui/midi_param_editors.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QComboBox>
 
 #include "midi/model/midi_status.h"
-#include "midi/performance/midi_dialog_rules.h"
+#include "midi/viewmodels/midi_dialog_rules.h"
 
 namespace {
 enum : int { kNewEventKindCombo = 20906, kNewEventSubtypeLabel = 20927, kNewEventSubtypeCombo = 20926 };

@@ -5,8 +5,8 @@
 // shows one document's MIDI model and follows its update codes.
 #include <memory>
 
-#include "midi/performance/console_model.h"
-#include "midi/performance/console_rules.h"
+#include "midi/viewmodels/console_model.h"
+#include "midi/viewmodels/console_rules.h"
 #include "platform/gdi_types.h"
 #include "platform/ui/dialog.h"
 

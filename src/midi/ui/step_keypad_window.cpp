@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "midi/performance/midi_recorder.h"
+#include "midi/playback/midi_recorder.h"
 #include "platform/string_table.h"
 #include "platform/ui/main_wnd.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "midi/performance/step_keypad.h"
+#include "midi/playback/step_keypad.h"
 #include "platform/ui/dialog.h"
 
 class CMidiRecorder;

@@ -10,7 +10,7 @@
 
 #include "options/program_options.h"
 #include "options/properties_owner.h"
-#include "midi/performance/midi_keyboard_map.h"
+#include "midi/playback/midi_keyboard_map.h"
 #include "model/instrument_names.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"

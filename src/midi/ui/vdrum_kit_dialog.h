@@ -4,7 +4,7 @@
 // keys or drums used twice and saves the map to the settings.
 #include <string>
 
-#include "midi/performance/vdrum_kit_list.h"
+#include "midi/viewmodels/vdrum_kit_list.h"
 #include "platform/ui/dialog.h"
 
 class CMidiKeyboardMap;

@@ -9,7 +9,7 @@
 #include "midi/model/midi_event_factory.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_text_events.h"
-#include "midi/performance/timer_words.h"
+#include "midi/playback/timer_words.h"
 #include "midi_test_document.h"
 
 using nv::test::CMidiTestDocument;
