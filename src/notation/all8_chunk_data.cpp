@@ -7,7 +7,7 @@
 #include "notation/item_pools.h"
 #include "notation/long_chunk_end.h"
 #include "notation/stem_chunk.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 #include "platform/string_ids.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/jump_chunk.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 
 namespace {
 // Reference groups of a loaded barline.

@@ -6,7 +6,7 @@
 #include "notation/beam_chunk_data.h"
 #include "notation/item_pools.h"
 #include "notation/stem_chunk.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 
 CChunk::~CChunk() {
   if (!m_display) return;

@@ -3,7 +3,7 @@
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
 #include "notation/item_pools.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 #include "platform/string_ids.h"
 
 namespace {

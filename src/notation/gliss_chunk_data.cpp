@@ -14,7 +14,7 @@
 #include "notation/note_pair_links.h"
 #include "notation/note_pair_spanner.h"
 #include "notation/stem_chunk.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 

@@ -19,7 +19,7 @@
 #include "vazfile/vaz_writer.h"
 #include "notation/guitar_chord_library.h"
 #include "notation/item_pools.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 #include "platform/dc.h"
 #include "platform/string_ids.h"
 

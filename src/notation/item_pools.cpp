@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "notation/chunk.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 
 void TDisplayListItem::Init(TDisplayItemPool* owner, int32_t at) {
   *this = TDisplayListItem();

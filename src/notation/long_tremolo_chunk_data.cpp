@@ -10,7 +10,7 @@
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 
 namespace {
 constexpr ChunkTag kTremoloSegmentTag = MakeTag("tre~");

@@ -17,7 +17,7 @@
 #include "notation/gliss_chunk_data.h"
 #include "notation/item_pools.h"
 #include "notation/stem_chunk.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"

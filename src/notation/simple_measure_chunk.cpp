@@ -15,7 +15,7 @@
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 #include "notation/tempo_mark_chunk.h"
 #include "platform/string_ids.h"
 

@@ -4,7 +4,7 @@
 // slur lengthens the notes it covers by its extension percentage.
 #include "notation/arc_chunk.h"
 #include "notation/covered_stems.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 
 class CNoteChunk;
 class CVerticalEventChunk;

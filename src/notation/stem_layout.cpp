@@ -9,7 +9,7 @@
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 #include "notation/vertical_event_chunk.h"
 
 namespace {

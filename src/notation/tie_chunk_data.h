@@ -6,7 +6,7 @@
 // second's; the segments of one tie on one line of music draw one curve
 // whose height grows in steps with its length there.
 #include "notation/arc_chunk.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 
 class CNoteChunk;
 class CTieChunk;

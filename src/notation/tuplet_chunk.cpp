@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "notation/item_pools.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 #include "notation/tuplet_chunk_data.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 #include "notation/tempo_chunk_data.h"
 #include "notation/visiting_ve.h"
 #include "platform/string_ids.h"

@@ -6,7 +6,7 @@
 #include "model/measure.h"
 #include "model/midi_services.h"
 #include "notation/item_pools.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 

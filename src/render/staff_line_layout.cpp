@@ -14,7 +14,7 @@
 #include "notation/key_signature_chunk.h"
 #include "notation/layout_pools.h"
 #include "notation/measure_chunk.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 #include "platform/dc.h"
 #include "platform/gdi_types.h"
 #include "platform/geometry.h"

@@ -16,7 +16,7 @@
 #include "model/system_manager.h"
 #include "notation/layout_pools.h"
 #include "notation/measure_chunk.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 #include "render/layout_edit_context.h"
 #include "render/layout_painter.h"
 #include "render/page_breaking.h"

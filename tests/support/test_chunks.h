@@ -11,7 +11,7 @@
 #include "notation/item_pools.h"
 #include "notation/lyric.h"
 #include "notation/measure_chunk.h"
-#include "notation/symbol_painter.h"
+#include "notation/symbol_painter_interface.h"
 #include "notation/text_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 
