@@ -5,22 +5,6 @@
 
 namespace nv {
 
-std::string ExtractFolder(const std::string& path, bool withSeparator) {
-  const size_t slash = path.rfind('\\');
-  const long n = (slash == std::string::npos ? -1L : static_cast<long>(slash)) +
-                 (withSeparator ? 1 : 0);
-  return n > 0 ? path.substr(0, static_cast<size_t>(n)) : std::string();
-}
-
-std::string ExtractFileName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const size_t backslash = path.rfind('\\');
-  size_t separator = backslash;
-  if (slash != std::string::npos && (backslash == std::string::npos || slash > backslash))
-    separator = slash;
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 double ConvertLength(double value, int from, int to, double resolution) {
   if (from == to) return value;
   if (from == kUnitPixels && (to == kUnitInches || to == kUnitMetres)) return value / resolution;

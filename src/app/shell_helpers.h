@@ -1,18 +1,11 @@
 #pragma once
-// Small helpers the shell's windows and dialogs share: pieces of paths,
-// length units and paper sizes, and the program-wide custom colours.
+// Small helpers the shell's windows and dialogs share: length units and
+// paper sizes, and the program-wide custom colours.
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace nv {
-
-// The part of a path before its last backslash, with the backslash when
-// asked; empty for a bare name.
-std::string ExtractFolder(const std::string& path, bool withSeparator);
-// The part after the last separator: the slash when it comes after the last
-// backslash, else the backslash; the whole path without either.
-std::string ExtractFileName(const std::string& path);
 
 // Length units: 0 pixels, 1 inches, 2 metres.
 enum LengthUnit : int { kUnitPixels = 0, kUnitInches = 1, kUnitMetres = 2 };

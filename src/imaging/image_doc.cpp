@@ -17,6 +17,7 @@
 #include "imaging/image_pixels.h"
 #include "imaging/image_tools.h"
 #include "imaging/recognition_start.h"
+#include "platform/file_names.h"
 #include "platform/message_box.h"  // the MB_ and ID answer codes
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -75,11 +76,6 @@ bool IsPdfExtension(const std::string& extension) {
   return lower == "pdf";
 }
 
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -93,7 +89,7 @@ std::string WithoutExtension(const std::string& name) {
 // "page-2.tif", "page-3.tif", ... beside "page.tif": the first name no file
 // has yet.
 std::string UnusedNameBeside(const std::string& path) {
-  const std::string name = FileNameOf(path);
+  const std::string name = nv::ExtractFileName(path);
   const size_t dot = name.rfind('.');
   const std::string extension = dot == std::string::npos ? ".tif" : name.substr(dot);
   const std::string stem = path.substr(0, path.size() - name.size()) + WithoutExtension(name);
@@ -695,7 +691,7 @@ bool CImageDoc::CheckSaveType(bool reset, bool report) {
 }
 
 bool CImageDoc::RunSaveAsDialog(std::string& name, bool replace) {
-  std::string proposed = WithoutExtension(FileNameOf(name.empty() ? GetPathName() : name));
+  std::string proposed = WithoutExtension(nv::ExtractFileName(name.empty() ? GetPathName() : name));
   if (replace && proposed.empty()) proposed = GetTitle();
   // A proposal with its folder stays there; otherwise the last folder used.
   std::string folder = FolderOf(name);
@@ -712,7 +708,7 @@ bool CImageDoc::RunSaveAsDialog(std::string& name, bool replace) {
   const TImageSaveFilter* entry = entryOf(saveType);
   if (IPropertiesOwner* options = Options()) options->SetSettingString(opt::kLastPageImagePath, FolderOf(proposed));
   m_saveType = entry->saveType;
-  const std::string file = FileNameOf(proposed);
+  const std::string file = nv::ExtractFileName(proposed);
   const size_t dot = file.rfind('.');
   name = proposed.substr(0, proposed.size() - file.size()) + (dot == std::string::npos ? file : file.substr(0, dot)) +
          entry->extension;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "model/score_document.h"
+#include "platform/file_names.h"
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_writer.h"
 #include "platform/string_ids.h"
@@ -33,23 +34,11 @@ bool CanOpenForReading(const std::string& path) {
   return probe.is_open();
 }
 
-size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
-
 int32_t TruncateToPixels(double value) {
   return value >= INT32_MAX ? INT32_MAX : value <= 0 ? 0 : static_cast<int32_t>(value);
 }
 
 }  // namespace
-
-std::string ExtractFolder(const std::string& path) {
-  const size_t at = LastSeparator(path);
-  return at == std::string::npos ? std::string() : path.substr(0, at + 1);
-}
-
-std::string ExtractFileName(const std::string& path) {
-  const size_t at = LastSeparator(path);
-  return at == std::string::npos ? path : path.substr(at + 1);
-}
 
 // ---------------------------------------------------------------- TPageBitmap
 
@@ -85,7 +74,7 @@ bool CPartPageImage::Open(const std::string& folder, IPageImageLoader* loader) {
   if (m_fileName.empty()) return false;
   if (!CanOpenForReading(m_fileName)) {
     if (folder.empty()) return false;
-    const std::string moved = folder + ExtractFileName(m_fileName);
+    const std::string moved = folder + nv::ExtractFileName(m_fileName);
     if (!CanOpenForReading(moved)) return false;
     m_fileName = moved;
   }
@@ -179,7 +168,7 @@ void CPartPageImageList::Write(CVazWriter& writer) const {
 }
 
 void CPartPageImageList::Read(CVazReader& reader) {
-  const std::string folder = ExtractFolder(reader.GetPath());
+  const std::string folder = nv::ExtractFolder(reader.GetPath());
   IScoreDocument* document = reader.GetDocument();
   IPageImageLoader* loader = document ? document->GetPageImageLoader() : nullptr;
   m_slots.clear();

@@ -48,12 +48,6 @@ class IPageImageLoader {
   virtual bool LoadPage(const std::string& path, int32_t pageIndex, TPageImageFile& out) = 0;
 };
 
-// The folder part of a path with its separator ("" when none), and the
-// name after it; both separators count, so that paths written on Windows
-// still split.
-std::string ExtractFolder(const std::string& path);
-std::string ExtractFileName(const std::string& path);
-
 class CPartPageImage {
  public:
   CPartPageImage(std::string fileName, int32_t pageIndex)

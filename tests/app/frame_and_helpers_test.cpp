@@ -60,27 +60,6 @@ TEST(CascadedWindows, TwoThirdsOfTheAreaStepByStepInside) {
     EXPECT_EQ(nv::CascadedChildRect(c.index, c.width, c.height, c.step), c.rect) << c.index;
 }
 
-TEST(ShellHelpers, ExtractFolderAndFileName) {
-  const struct {
-    const char* path;
-    const char* folder;
-    const char* folderWithSeparator;
-    const char* name;
-  } cases[] = {
-      {"C:\\Music\\a.vaz", "C:\\Music", "C:\\Music\\", "a.vaz"},
-      {"a.vaz", "", "", "a.vaz"},
-      {"\\a.vaz", "", "\\", "a.vaz"},
-      {"C:\\Music/sub\\a.vaz", "C:\\Music/sub", "C:\\Music/sub\\", "a.vaz"},
-      {"C:\\Music\\sub/a.vaz", "C:\\Music", "C:\\Music\\", "a.vaz"},
-      {"/home/u/b.vaz", "", "", "b.vaz"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(nv::ExtractFolder(c.path, false), c.folder) << c.path;
-    EXPECT_EQ(nv::ExtractFolder(c.path, true), c.folderWithSeparator) << c.path;
-    EXPECT_EQ(nv::ExtractFileName(c.path), c.name) << c.path;
-  }
-}
-
 TEST(ShellHelpers, ConvertLength) {
   const struct {
     double value;

@@ -203,13 +203,4 @@ TEST_F(PartPageImages, TheListKeepsSlotsAndFindsImagesMovedWithTheScoreFile) {
   EXPECT_TRUE(loaded.HasPageImages());
 }
 
-TEST(PagePaths, FolderAndNameSplitAtEitherSeparator) {
-  EXPECT_EQ(ExtractFolder("/scores/a.vaz"), "/scores/");
-  EXPECT_EQ(ExtractFolder("C:\\scans\\p1.tif"), "C:\\scans\\");
-  EXPECT_EQ(ExtractFolder("a.vaz"), "");
-  EXPECT_EQ(ExtractFileName("C:\\scans\\p1.tif"), "p1.tif");
-  EXPECT_EQ(ExtractFileName("/x/y.bmp"), "y.bmp");
-  EXPECT_EQ(ExtractFileName("plain"), "plain");
-}
-
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "imaging/image_file.h"
-#include "model/part_page_images.h"
+#include "platform/file_names.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "recognition/control/recognition_page_list.h"
@@ -28,7 +28,7 @@ std::unique_ptr<CImgItem> CImgList::TakeAt(int index) {
 
 std::string ImageTextOf(const CImgItem& item) {
   if (item.pageCount < 1) return {};
-  const std::string name = ExtractFileName(item.fileName);
+  const std::string name = nv::ExtractFileName(item.fileName);
   if (item.pageCount == 1) return name;
   char page[24];
   std::snprintf(page, sizeof page, ", p. %d", static_cast<int>(static_cast<int16_t>(item.page)));

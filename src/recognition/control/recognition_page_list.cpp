@@ -10,7 +10,7 @@
 #include "imaging/image.h"
 #include "imaging/image_file.h"
 #include "imaging/sane_scanner.h"
-#include "model/part_page_images.h"
+#include "platform/file_names.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -30,26 +30,10 @@ std::string CutAtLastDot(const std::string& text) {
 
 }  // namespace
 
-bool HasPdfExtension(const std::string& path) {
-  const std::string name = ExtractFileName(path);
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string extension = name.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == "pdf";
-}
-
-std::string WithExtension(const std::string& path, const std::string& extension) {
-  const size_t nameStart = path.size() - ExtractFileName(path).size();
-  const size_t dot = path.rfind('.');
-  const std::string stem = dot == std::string::npos || dot < nameStart ? path : path.substr(0, dot);
-  return stem + "." + extension;
-}
-
 std::optional<std::string> ImageFileToRead(const std::string& path,
                                            const CRecognitionPageList::PdfConverter& convertPdf) {
-  if (!HasPdfExtension(path)) return path;
-  std::string tiffPath = WithExtension(path, "tif");
+  if (!nv::HasPdfExtension(path)) return path;
+  std::string tiffPath = nv::WithExtension(path, "tif");
   if (!convertPdf || !convertPdf(path, tiffPath)) return std::nullopt;
   return tiffPath;
 }
@@ -78,7 +62,7 @@ int CRecognitionPageList::InsertFile(const std::string& path, const PdfConverter
                                                                           : IDS_IMAGE_NOT_BILEVEL);
     return 0;
   }
-  const std::string name = ExtractFileName(imagePath);
+  const std::string name = nv::ExtractFileName(imagePath);
   for (int page = 1; page <= pages; ++page) {
     std::string text = name;
     if (pages > 1) {
@@ -191,7 +175,7 @@ bool CRecognitionPageList::BuildJob(CRecogList& job) {
 }
 
 bool CRecognitionPageList::SaveAs(const std::string& path, int saveType, std::string* message) {
-  const std::string target = WithExtension(path, "TIF");
+  const std::string target = nv::WithExtension(path, "TIF");
   std::vector<CRecogItem*> pages;
   for (const TEntry& entry : m_entries) {
     if (CRecogList* group = entry.item->GetGroup())

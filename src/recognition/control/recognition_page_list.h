@@ -79,11 +79,6 @@ class CRecognitionPageList {
   std::vector<TEntry> m_entries;
 };
 
-// Whether a file's name ends in ".pdf", in any case.
-bool HasPdfExtension(const std::string& path);
-// The path with the text after the file name's last '.' replaced; a name
-// without one gets the extension added.
-std::string WithExtension(const std::string& path, const std::string& extension);
 // The image file to read for `path`: the path itself or, for a PDF, the TIFF
 // beside it that `convertPdf` wrote; nullopt when the conversion fails.
 std::optional<std::string> ImageFileToRead(const std::string& path, const CRecognitionPageList::PdfConverter& convertPdf);
