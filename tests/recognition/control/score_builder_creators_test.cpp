@@ -211,6 +211,33 @@ TEST(ScoreBuilderChordNames, AFrameTakesTheNameOfItsDiagramFromTheLibrary) {
   }
 }
 
+// Without a library given, the builder names its frames from the user's
+// library (here the shipped one), as a probe chunk finds them there.
+TEST(ScoreBuilderChordNames, WithoutALibraryGivenTheUsersLibraryNamesTheFrames) {
+  CGuchLibrary library;
+  ASSERT_GT(library.LoadDefault(), 0);
+  const auto& records = library.GetRecords();
+  const auto framed = std::find_if(records.begin(), records.end(),
+                                   [](const CGuitarChunkData& r) { return r.GetStringCount() > 0; });
+  ASSERT_NE(framed, records.end());
+  CGuitarChunkData read;  // the diagram alone, no name read
+  read.stringsAndFrets = framed->stringsAndFrets;
+  read.baseFret = framed->baseFret & CGuchLibrary::kPositionBits;
+  std::copy(std::begin(framed->strings), std::end(framed->strings), read.strings);
+  std::unique_ptr<CGuitarChordChunk> probe(CGuitarChordChunk::CreateStandalone());
+  probe->SetChord(read);
+  ASSERT_TRUE(probe->FindInLibraryByDiagram(library, false, false));
+
+  test::BuilderFixture f;
+  f.Build({test::Stave(300, 10, false)});
+  ASSERT_TRUE(f.builder->SeekStaffByIndex(0, 0));
+  CGuitarChordChunk* chunk = f.builder->AddGuitarChord(0, {600, 230, 660, 290}, read, false, {});
+  ASSERT_NE(chunk, nullptr);
+  EXPECT_NE(chunk->GetChord().root, 0);
+  EXPECT_EQ(chunk->GetChord().root, probe->GetChord().root);
+  EXPECT_EQ(FormatChordLabel(chunk->GetChord(), true), FormatChordLabel(probe->GetChord(), true));
+}
+
 // Added chords take their place in the library's order; a chord is the
 // library's when its label and its diagram are.
 TEST(UserChordLibrary, AddKeepsTheOrderAndContainsComparesLabelAndDiagram) {
