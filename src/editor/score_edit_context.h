@@ -651,7 +651,6 @@ class CScoreEditContext : public ILayoutEditContext {
   void RefreshControllerBytes();
   void StoreSetting(int32_t id, int32_t value);
   int32_t ReadSetting(int32_t id, int32_t fallback) const;
-  bool RunSliderStep(struct TSliderPropertiesForm& form, int32_t startSetting, int32_t endSetting);
   struct TStructurePosition StructurePosition() const;
   void FillPageImageCache();
   // The page and score-wide commands of OnCommand and their enabling.

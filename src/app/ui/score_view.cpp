@@ -1,6 +1,7 @@
 #include "app/ui/score_view.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 
 #include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
+#include "app/progress_context.h"
 #include "app/status_panes.h"
 #include "app/ui/associate_images_command.h"
 #include "app/ui/child_frame.h"
@@ -29,6 +31,7 @@
 #include "dialogs/ui/transpose_sheet.h"
 #include "editor/edit_mode_keys.h"
 #include "editor/layout_handles.h"
+#include "editor/note_rest_editing.h"
 #include "editor/palette_set.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
@@ -38,7 +41,9 @@
 #include "history/step_reach.h"
 #include "history/undo_history.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_note.h"
 #include "midi/model/midi_player.h"
+#include "midi/performance/midi_playback.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -159,8 +164,10 @@ void SettleAfterStep(CScore& score, const std::vector<TStepBar>* bars) {
 
 }  // namespace
 
-// What the editor asks of the view.
-class CScoreViewEditSeam : public IScoreEditView {
+// What the editor asks of the view, and of the program around it: its
+// messages, its long work under the progress window, and the sound of a
+// note just written.
+class CScoreViewEditSeam : public IScoreEditView, public IEditHost, public INotePreview {
  public:
   explicit CScoreViewEditSeam(CNotevander4View& view) : m_view(view) {}
   CRect GetVisibleRect() const override {
@@ -169,6 +176,8 @@ class CScoreViewEditSeam : public IScoreEditView {
     return {scroll.x, scroll.y, scroll.x + size.width(), scroll.y + size.height()};
   }
   void ScrollTo(CPoint point) override { m_view.ScrollToPoint(point.x, point.y, 2); }
+  bool IsShiftHeld() const override { return m_view.m_shiftHeld; }
+  bool IsCapsLockOn() const override { return m_view.m_capsLockOn; }
   bool IsImagePane() const override { return m_view.IsImagePane(); }
   bool HasTwin() const override { return m_view.GetPaneRowCount() == 2; }
   bool IsPreviewActive() const override { return m_view.IsPrintPreviewOn(); }
@@ -198,6 +207,28 @@ class CScoreViewEditSeam : public IScoreEditView {
     const double after = std::max(0.01, m_view.GetZoom());
     m_view.ScrollToPoint(static_cast<int>(std::lround(layoutPoint.x * after * 0.01 - inWindowX)),
                          static_cast<int>(std::lround(layoutPoint.y * after * 0.01 - inWindowY)), 2);
+  }
+  void ShowMessage(uint32_t stringId) override { AfxMessageBox(stringId, MB_OK); }
+  bool AskYesNo(uint32_t stringId) override { return AfxMessageBox(stringId, MB_YESNO) == IDYES; }
+  // The document is busy meanwhile: the views neither paint the score the
+  // worker changes nor take input.
+  int RunWithProgress(const std::function<int(IProgress&)>& work) override {
+    CNotevander4Doc& document = m_view.GetDocument();
+    document.SetBusy(true);
+    CProgressContext progress([&work](CProgressContext& context, void*) { return work(context); },
+                              nullptr);
+    const int result = progress.Run();
+    document.SetBusy(false);
+    return result;
+  }
+  // Through the note's MIDI twin: its key, length and instrument.
+  bool PlayPreviewNote(const CNoteChunk& note) override {
+    auto* midiNote = dynamic_cast<CMidiNote*>(note.GetMidiPartner());
+    CMidiPlayback* playback = CMidiPlayback::GetInstance();
+    if (!midiNote || !playback) return false;
+    playback->PlayPreviewNote(midiNote->GetKey(), midiNote->GetTotalDuration(),
+                              midiNote->GetInstrument(), false);
+    return true;
   }
   CScoreEditContext* OpenNewWindow() override {
     CMainFrame* main = CMainFrame::Get();
@@ -366,6 +397,8 @@ CScoreEditContext* CNotevander4View::GetEditContext() {
     if (!m_editSeam) m_editSeam = std::make_unique<CScoreViewEditSeam>(*this);
     m_editContext = std::make_unique<CScoreEditContext>(
         *score, *m_document.GetOperationManager(), m_editSeam.get());
+    m_editContext->SetHost(m_editSeam.get());
+    m_editContext->SetNotePreview(m_editSeam.get());
     m_editContext->SetZoom(m_zoom > 0 ? m_zoom : 1.0);
     // The paste modes are the program's, armed from any window or palette:
     // every editor pastes from the one score clipboard from the start.
@@ -581,6 +614,7 @@ void CNotevander4View::AfterEditorEvent(bool changed) {
 
 void CNotevander4View::mousePressEvent(QMouseEvent* event) {
   CScrollZoomView::mousePressEvent(event);
+  m_shiftHeld = event->modifiers() & Qt::ShiftModifier;
   m_layoutRecognisedAtPress = IsLayoutRecognised();
   m_handAnchor = event->position().toPoint();
   CScoreEditContext* context = GetEditContext();
@@ -655,6 +689,7 @@ void CNotevander4View::leaveEvent(QEvent* event) {
 // position on it.
 void CNotevander4View::mouseMoveEvent(QMouseEvent* event) {
   CScrollZoomView::mouseMoveEvent(event);
+  m_shiftHeld = event->modifiers() & Qt::ShiftModifier;
   if (DragWithHand(*event)) return;
   // A drag in the open box selects its text.
   if (HasOpenTextBox() && (event->buttons() & Qt::LeftButton)) {
@@ -1059,7 +1094,23 @@ void CNotevander4View::TextBoxKey(const QKeyEvent& event) {
   AfterEditorEvent(true);
 }
 
+void CNotevander4View::NoteLockKeys(const QKeyEvent& event) {
+  // The Shift key's own events need not carry its modifier yet, or still.
+  m_shiftHeld = event.key() == Qt::Key_Shift ? event.type() == QEvent::KeyPress
+                                             : bool(event.modifiers() & Qt::ShiftModifier);
+  if (event.key() == Qt::Key_CapsLock) {
+    if (event.type() == QEvent::KeyPress && !event.isAutoRepeat()) m_capsLockOn = !m_capsLockOn;
+    return;
+  }
+  // Under X11 every key event carries the lock state as it stands, which
+  // corrects a Caps Lock switched while another window had the keyboard.
+  constexpr quint32 kX11LockMask = 0x2;
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    m_capsLockOn = event.nativeModifiers() & kX11LockMask;
+}
+
 void CNotevander4View::keyPressEvent(QKeyEvent* event) {
+  NoteLockKeys(*event);
   if (HasOpenTextBox() && !IsDocumentBusy()) {
     TextBoxKey(*event);
     event->accept();
@@ -1073,6 +1124,7 @@ void CNotevander4View::keyPressEvent(QKeyEvent* event) {
 }
 
 void CNotevander4View::keyReleaseEvent(QKeyEvent* event) {
+  NoteLockKeys(*event);
   if (event->key() == Qt::Key_Shift &&
       CEditModeKeys(nv::ThePaletteSet(), TheSavedEditMode()).EndShiftNudge()) {
     AfterModeChange();

@@ -209,6 +209,9 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   // The editor's in-place text box is open in this (score) pane.
   bool HasOpenTextBox() const;
   void TextBoxKey(const QKeyEvent& event);
+  // Keeps the staff lock's keys (Shift held, Caps Lock on) as the key
+  // events tell them.
+  void NoteLockKeys(const QKeyEvent& event);
 
   CNotevander4Doc& m_document;
   nv::CScorePageArrangement m_arrangement;
@@ -237,6 +240,11 @@ class CNotevander4View : public CScrollZoomView, public IDocumentView {
   bool m_mirroring = false;
   // Long View opened the Scan View window, which a later view mode closes.
   bool m_longViewShowsScan = false;
+  // The staff lock's keys as the last key or mouse event told them: a tool
+  // chosen with Shift stays while Shift is held, and Caps Lock keeps the
+  // pointer on the current staff.
+  bool m_shiftHeld = false;
+  bool m_capsLockOn = false;
   // The editor's window timers by the editor's timer number.
   std::map<int, QBasicTimer> m_editTimers;
   // The score's change counter when the editor last saw it.

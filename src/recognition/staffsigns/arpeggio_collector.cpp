@@ -8,6 +8,7 @@
 #include "notation/stem_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "recognition/control/recog_engine.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/page_localizer.h"

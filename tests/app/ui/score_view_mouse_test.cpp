@@ -26,6 +26,7 @@
 #include "editor/score_edit_context.h"
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
+#include "midi/performance/midi_playback.h"
 #include "model/measure.h"
 #include "model/score.h"
 #include "model/score_clipboard.h"
@@ -37,6 +38,7 @@
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/file_io.h"
+#include "platform/message_box.h"
 #include "render/page_breaking.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
@@ -253,6 +255,76 @@ TEST_F(ScoreViewMouse, KeysSwitchToolsAndModesAndShiftDigitsPickRests) {
   Key(QEvent::KeyPress, Qt::Key_7, Qt::ShiftModifier, "&");
   Key(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
   EXPECT_EQ(palettes().GetCurrentTool(), 16425);
+  EXPECT_EQ(palettes().GetModeFlags() & (mode::kModeMask | mode::kTemporary), mode::kInsert);
+}
+
+// The view is the editor's host: the editor's messages reach the message
+// box, and a note just written sounds through its MIDI twin.
+TEST_F(ScoreViewMouse, TheEditorsMessagesShowAndANewNoteSounds) {
+  std::vector<std::string> shown;
+  const MessageBoxHandler previous = SetMessageBoxHandler([&](const std::string& text, unsigned) {
+    shown.push_back(text);
+    return IDOK;
+  });
+  EXPECT_TRUE(view->OnCommand(63546));  // Apply auto beaming, nothing selected
+  SetMessageBoxHandler(previous);
+  EXPECT_EQ(shown, std::vector<std::string>{"Please select measures first."});
+
+  CMidiPlayback playback;
+  palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+  palettes().ClearSelection(true);
+  palettes().SelectTool(kMouseQuarterTool);
+  const QPoint free = FreePointOnStaff();
+  ASSERT_FALSE(free.isNull());
+  Press(free);
+  Release(free);
+  EXPECT_TRUE(playback.IsPreviewSounding());
+  EXPECT_GT(playback.GetPreviewMilliseconds(), 0) << "for the note's length";
+  playback.StopPreview();
+}
+
+// The staff lock: with Caps Lock on, or while a tool chosen with Shift is
+// held, the pointer keeps to the current staff; a plain move over another
+// staff takes that one. Shift held through the moves keeps its Nudge.
+TEST_F(ScoreViewMouse, CapsLockAndAHeldShiftKeepThePointerOnTheCurrentStaff) {
+  palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
+  palettes().ClearSelection(true);
+  const CStaffLineLayout* home = context->GetCurrentStaffLine();
+  const CSystemLineLayout* line = context->GetCurrentLine();
+  ASSERT_NE(line, nullptr);
+  const CStaffLineLayout* other = nullptr;
+  for (const auto& staffLine : line->GetStaffLines())
+    if (staffLine.get() != home) other = staffLine.get();
+  ASSERT_NE(other, nullptr) << "the fixture's line needs two staves";
+  auto middleOf = [&](const CStaffLineLayout* staffLine) {
+    const CRect rect = context->GetStaffLineRect(staffLine);
+    return InViewport({rect.left + rect.Width() / 2, (rect.top + rect.bottom) / 2});
+  };
+  auto moveTo = [&](const CStaffLineLayout* staffLine, Qt::KeyboardModifiers modifiers) {
+    Send(QEvent::MouseMove, middleOf(staffLine), Qt::NoButton, Qt::NoButton, modifiers);
+  };
+
+  moveTo(other, Qt::NoModifier);
+  EXPECT_EQ(context->GetCurrentStaffLine(), other);
+  moveTo(home, Qt::NoModifier);
+  ASSERT_EQ(context->GetCurrentStaffLine(), home);
+
+  Tap(Qt::Key_CapsLock, Qt::NoModifier);
+  moveTo(other, Qt::NoModifier);
+  EXPECT_EQ(context->GetCurrentStaffLine(), home) << "Caps Lock on";
+  Tap(Qt::Key_CapsLock, Qt::NoModifier);
+  moveTo(other, Qt::NoModifier);
+  EXPECT_EQ(context->GetCurrentStaffLine(), other) << "Caps Lock off again";
+  moveTo(home, Qt::NoModifier);
+
+  Key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+  moveTo(other, Qt::ShiftModifier);
+  EXPECT_EQ(context->GetCurrentStaffLine(), home) << "Shift held";
+  EXPECT_EQ(palettes().GetModeFlags() & (mode::kModeMask | mode::kTemporary),
+            mode::kNudge | mode::kTemporary);
+  Key(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+  moveTo(other, Qt::NoModifier);
+  EXPECT_EQ(context->GetCurrentStaffLine(), other) << "Shift up";
   EXPECT_EQ(palettes().GetModeFlags() & (mode::kModeMask | mode::kTemporary), mode::kInsert);
 }
 
