@@ -43,7 +43,7 @@
 #include "midi/model/midi.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_player.h"
-#include "midi/performance/midi_playback.h"
+#include "midi/playback/midi_playback.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"

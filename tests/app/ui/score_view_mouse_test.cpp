@@ -26,7 +26,7 @@
 #include "editor/score_edit_context.h"
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
-#include "midi/performance/midi_playback.h"
+#include "midi/playback/midi_playback.h"
 #include "model/measure.h"
 #include "model/score.h"
 #include "model/score_clipboard.h"
