@@ -4,6 +4,7 @@
 // slur lengthens the notes it covers by its extension percentage.
 #include "notation/arc_chunk.h"
 #include "notation/covered_stems.h"
+#include "notation/palette_tools.h"
 #include "notation/symbol_painter.h"
 
 class CNoteChunk;
@@ -100,7 +101,7 @@ inline CSlurChunkData* CreateSlurWithUndo(COperationManager& manager, CMeasure* 
 
 class CSlurChunk : public CArcChunk {
  public:
-  static constexpr int32_t kLegatoTool = 16436;
+  static constexpr int32_t kLegatoTool = nv::kToolLegato;
 
   CSlurChunk(ObjectId id, CSlurChunkData* data);
   CSlurChunkData* GetSlur() const { return static_cast<CSlurChunkData*>(GetData()); }
