@@ -637,7 +637,7 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
   };
 
   if (const int barline = selectedIn(nv::kToolBarline, nv::kToolDoubleRepeat)) {
-    const int32_t kind = barline - kToolBarline + 1;
+    const int32_t kind = barline - nv::kToolBarline + 1;
     if (tag == tags::kBarline)
       ChangeBarlineType(static_cast<CBarlineChunk&>(*chunk), kind, (touched->layoutFlags & 0x8) != 0);
     else
@@ -649,7 +649,7 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
   } else if (noteTool) {
     const uint32_t pitch = PitchAt(point, false);
     if (pitch <= kDispatchLowestNote || pitch >= kDispatchHighestNote) return;
-    const int32_t code = noteTool - kToolBreveNote + 1;
+    const int32_t code = noteTool - nv::kToolBreveNote + 1;
     if (tag == tags::kVerticalEvent) {
       AddNoteToEvent(static_cast<CVerticalEventChunk&>(*chunk), code, pitch, dots, right, hidden);
     } else if (tag == tags::kStem) {
@@ -659,7 +659,7 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
     }
   } else if (restTool) {
     const uint32_t pitch = PitchAt(point, false);
-    const int32_t code = restTool - kToolBreveRest + 1;
+    const int32_t code = restTool - nv::kToolBreveRest + 1;
     if (tag == tags::kVerticalEvent)
       AddRestToEvent(static_cast<CVerticalEventChunk&>(*chunk), code, pitch, dots, hidden);
     else if (tag == tags::kRest)
@@ -675,7 +675,7 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
                                             : nullptr;
     if (stem) SetArticulation(*stem, tool, placementAt());
   } else if (tool >= nv::kToolTwoNoteTremolo1 && tool <= nv::kToolTwoNoteTremolo4) {
-    if (tag == tags::kStem) SetTremolo(static_cast<CStemChunk&>(*chunk), tool - kToolTwoNoteTremolo1 + 1);
+    if (tag == tags::kStem) SetTremolo(static_cast<CStemChunk&>(*chunk), tool - nv::kToolTwoNoteTremolo1 + 1);
   } else if (selected(nv::kToolFermata)) {
     if (IsDurationTag(tag)) SetFermata(static_cast<CDurationChunk&>(*chunk), placementAt());
   } else if (selected(nv::kToolDot) || selected(nv::kToolDoubleDot)) {

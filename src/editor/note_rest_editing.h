@@ -31,9 +31,9 @@ class INotePreview {
 class CNoteRestEditor {
  public:
   // The beam tools that go with a note tool.
-  static constexpr int kRightBeamTool = kToolRightBeam;
-  static constexpr int kMiddleBeamTool = kToolMiddleBeam;
-  static constexpr int kLeftBeamTool = kToolLeftBeam;
+  static constexpr int kRightBeamTool = nv::kToolRightBeam;
+  static constexpr int kMiddleBeamTool = nv::kToolMiddleBeam;
+  static constexpr int kLeftBeamTool = nv::kToolLeftBeam;
 
   // The palette set gives the edit-mode word and the beam tools (and takes
   // the alternation of the left and right beam tools).

@@ -226,7 +226,7 @@ void DrawSlur(QPainter& p, const QRectF& a, int count) {
 // A key signature: the accidental and how many.
 void DrawKey(QPainter& p, const QRectF& a, int tool, double space) {
   const int sharps = tool >= nv::kToolKeyCMajor && tool <= nv::kToolKeyCSharpMajor ? tool - nv::kToolKeyCMajor : 0;
-  const int flats = tool >= nv::kToolKeyFMajor && tool <= nv::kToolKeyCFlatMajor ? tool - kToolKeyFMajor + 1 : 0;
+  const int flats = tool >= nv::kToolKeyFMajor && tool <= nv::kToolKeyCFlatMajor ? tool - nv::kToolKeyFMajor + 1 : 0;
   if (sharps == 0 && flats == 0) {
     DrawCodes(p, "\x76", a.adjusted(4, 3, -4, -3), space);
     return;
