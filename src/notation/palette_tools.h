@@ -1,11 +1,12 @@
 #pragma once
-// The note-entry palettes' tools, by command id: the one list of them. Every
-// other file names a tool by its constant here. A tool's id is also the id of
-// its string resource, whose first line names the tool and whose second line
-// is its tooltip; the comment beside each constant is that name (a check in
-// the notation tests holds the two together). The ids run without a gap from
-// kFirstTool to kLastTool: the palette set keeps one state byte per id, and
-// the chunks answer a tool id for what they show.
+// The note-entry palettes' tools, by command id: the one list of them, and
+// every other file names a tool by its constant here. A tool's id is also
+// the id of its string resource, which gives the tool's name and tooltip;
+// the comment beside each constant is that name (the tools tests hold the
+// two together and find any tool id written as a bare number elsewhere).
+// The ids run without a gap from kFirstTool to kLastTool: the palette set
+// keeps one state byte per id, and the chunks answer a tool id for what
+// they show.
 
 namespace nv {
 
@@ -177,7 +178,9 @@ inline constexpr int kToolRehearsalMark7 = 16543;  // Rehearsal mark
 inline constexpr int kToolRehearsalMark8 = 16544;  // Rehearsal mark
 inline constexpr int kToolRehearsalMark9 = 16545;  // Rehearsal mark
 
-// Tools added after the ranges above were full, in the order they came.
+// Ottava signs, turn, bowings, breath, decel., percussion clef, pppp and
+// ffff, arpeggio, glissando, fortepiano, the short jumps, septuplet, a
+// tempo and expression.
 inline constexpr int kToolOttavaAlto = 16546;  // Ottava alto
 inline constexpr int kToolOttavaBasso = 16547;  // Ottava basso
 inline constexpr int kToolTurn = 16548;  // Turn
