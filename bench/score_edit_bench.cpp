@@ -21,13 +21,14 @@
 #include "editor/score_edit_context.h"
 #include "history/undo_history.h"
 #include "notation/edit_mode_bits.h"
+#include "notation/palette_tools.h"
 #include "render/page_breaking.h"
 #include "three_staff_score.h"
 
 namespace {
 
 constexpr int kRounds = 9;
-constexpr int kQuarterTool = 16403;
+constexpr int kQuarterTool = nv::kToolQuarterNote;
 using bench::Milliseconds;
 
 double ThreadCpuMs() {

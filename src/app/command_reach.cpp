@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "notation/palette_tools.h"
 #include "platform/command_resources.h"
 #include "platform/string_table.h"
 
@@ -25,7 +26,7 @@ constexpr TWindowResource kWindowResources[] = {
 };
 // The palettes and their tools live with the score window.
 constexpr uint32_t kFirstPaletteCommand = 16384;
-constexpr uint32_t kLastToolCommand = 16567;
+constexpr uint32_t kLastToolCommand = kToolTwoNoteTremolo4;
 
 void AddMenuKinds(const TMenuItem& popup, uint32_t kinds, std::map<uint32_t, uint32_t>& out) {
   for (const TMenuItem& item : popup.items) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "editor/palette_set.h"
+#include "notation/palette_tools.h"
 
 namespace {
 
@@ -12,26 +13,26 @@ namespace mode = nv::edit_mode;
 // The character keys and their commands, in the order of the key string.
 constexpr std::string_view kKeyString = "123456789ABCDFGHILOPRSTUVXYZ";
 constexpr std::array<uint32_t, kKeyString.size()> kKeyCommands = {
-    16401, 16402, 16403, 16404, 16405, 16406, 16407, 16408, 16400,  // 1-9
-    32850, 32776, 32845, 32848, 63547, 32900, 32936, 16456,          // A B C D F G H I
-    63502, 32855, 16510, 16425, 32837, 16499, 32853, 32849,          // L O P R S T U V
+    nv::kToolWholeNote, nv::kToolHalfNote, nv::kToolQuarterNote, nv::kToolEighthNote, nv::kToolSixteenthNote, nv::kToolThirtySecondNote, nv::kToolSixtyFourthNote, nv::kToolHundredTwentyEighthNote, nv::kToolBreveNote,  // 1-9
+    32850, 32776, 32845, 32848, 63547, 32900, 32936, nv::kToolBarline,          // A B C D F G H I
+    63502, 32855, nv::kToolPiano, nv::kToolQuarterRest, 32837, nv::kToolTriplet, 32853, 32849,          // L O P R S T U V
     32878, 32901, 32879};                                            // X Y Z
 // Ctrl with 1, 2, 3: natural, flat, sharp.
-constexpr std::array<uint32_t, 3> kCtrlDigitCommands = {16420, 16418, 16416};
-constexpr uint32_t kFirstShiftRest = 16423;
+constexpr std::array<uint32_t, 3> kCtrlDigitCommands = {nv::kToolNatural, nv::kToolFlat, nv::kToolSharp};
+constexpr uint32_t kFirstShiftRest = nv::kToolWholeRest;
 constexpr int kShiftRestDigits = 6;
 // F2 to F9: Notes, Articulations, Clefs and signatures, Barlines and
 // Repeats, Tempo, Text and Tools, Dynamics, and Tempo again.
 constexpr std::array<int, 8> kFunctionKeyPalettes = {16384, 16387, 16386, 16385,
                                                      16389, 16390, 16388, 16389};
 
-constexpr int kFirstBeamTool = 16410;  // Right, Middle, Left
-constexpr int kLastBeamTool = 16412;
-constexpr int kFirstShortNote = 16404;  // 1/8 to 1/128
-constexpr int kLastShortNote = 16408;
-constexpr int kClusterTool = 16409;
-constexpr int kDotTool = 16432;
-constexpr int kMultipleTieTool = 16415;
+constexpr int kFirstBeamTool = nv::kToolRightBeam;  // Right, Middle, Left
+constexpr int kLastBeamTool = nv::kToolLeftBeam;
+constexpr int kFirstShortNote = nv::kToolEighthNote;  // 1/8 to 1/128
+constexpr int kLastShortNote = nv::kToolHundredTwentyEighthNote;
+constexpr int kClusterTool = nv::kToolCluster;
+constexpr int kDotTool = nv::kToolDot;
+constexpr int kMultipleTieTool = nv::kToolMultipleTie;
 // Nudge with the Shift-nudge bit.
 constexpr uint32_t kShiftNudgeMode = mode::kNudge | mode::kTemporary;
 

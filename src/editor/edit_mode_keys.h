@@ -6,6 +6,8 @@
 // the saved mode word of the toggling modes.
 #include <cstdint>
 
+#include "notation/palette_tools.h"
+
 namespace nv {
 class CPaletteSet;
 }
@@ -44,7 +46,7 @@ class CEditModeKeys {
   static constexpr uint32_t kBeamCycleKey = 32850;
   static constexpr uint32_t kClusterKey = 32879;
   static constexpr uint32_t kDeleteKey = 32878;
-  static constexpr int kLyricTool = 16530;
+  static constexpr int kLyricTool = nv::kToolLyric;
 
   // savedMode: the application's one saved-mode word.
   CEditModeKeys(nv::CPaletteSet& palettes, uint32_t& savedMode)

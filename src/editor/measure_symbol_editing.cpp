@@ -18,6 +18,7 @@
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/jump_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/trill_chunk.h"
@@ -30,23 +31,23 @@
 namespace {
 
 using Row = CMeasureSymbolEditor::TSimpleSymbol;
-constexpr int32_t kFirstRehearsalTool = 16536;
-constexpr int32_t kLastRehearsalTool = 16545;
+constexpr int32_t kFirstRehearsalTool = nv::kToolRehearsalMark0;
+constexpr int32_t kLastRehearsalTool = nv::kToolRehearsalMark9;
 constexpr uint32_t kRehearsalStep = 44039;
 
 constexpr Row kSimpleSymbols[] = {
-    {16554, tags::kDynamic, 13, 44017},  {16508, tags::kDynamic, 3, 44018},
-    {16509, tags::kDynamic, 4, 44019},   {16510, tags::kDynamic, 5, 44020},
-    {16511, tags::kDynamic, 6, 44021},   {16558, tags::kDynamic, 15, 44022},
-    {16512, tags::kDynamic, 7, 44023},   {16513, tags::kDynamic, 8, 44024},
-    {16514, tags::kDynamic, 9, 44025},   {16515, tags::kDynamic, 10, 44026},
-    {16555, tags::kDynamic, 14, 44027},  {16518, tags::kTempoWord, 1, 44028},
-    {16519, tags::kTempoWord, 2, 44029}, {16520, tags::kTempoWord, 3, 44030},
-    {16521, tags::kTempoWord, 4, 44031}, {16522, tags::kTempoWord, 5, 44032},
-    {16523, tags::kTempoWord, 6, 44033}, {16524, tags::kTempoWord, 7, 44034},
-    {16525, tags::kTempoWord, 8, 44035}, {16562, tags::kTempoWord, 9, 44185},
-    {16532, tags::kPedal, 1, 44036},     {16533, tags::kPedal, 0, 44037},
-    {16551, tags::kBreath, 0, 44038},
+    {nv::kToolPppp, tags::kDynamic, 13, 44017},  {nv::kToolPpp, tags::kDynamic, 3, 44018},
+    {nv::kToolPianissimo, tags::kDynamic, 4, 44019},   {nv::kToolPiano, tags::kDynamic, 5, 44020},
+    {nv::kToolMezzopiano, tags::kDynamic, 6, 44021},   {nv::kToolFortepiano, tags::kDynamic, 15, 44022},
+    {nv::kToolMezzoforte, tags::kDynamic, 7, 44023},   {nv::kToolForte, tags::kDynamic, 8, 44024},
+    {nv::kToolFortissimo, tags::kDynamic, 9, 44025},   {nv::kToolFff, tags::kDynamic, 10, 44026},
+    {nv::kToolFfff, tags::kDynamic, 14, 44027},  {nv::kToolLento, tags::kTempoWord, 1, 44028},
+    {nv::kToolLargo, tags::kTempoWord, 2, 44029}, {nv::kToolAdagio, tags::kTempoWord, 3, 44030},
+    {nv::kToolAndante, tags::kTempoWord, 4, 44031}, {nv::kToolAllegro, tags::kTempoWord, 5, 44032},
+    {nv::kToolAllegretto, tags::kTempoWord, 6, 44033}, {nv::kToolPresto, tags::kTempoWord, 7, 44034},
+    {nv::kToolPrestissimo, tags::kTempoWord, 8, 44035}, {nv::kToolATempo, tags::kTempoWord, 9, 44185},
+    {nv::kToolPedalMark, tags::kPedal, 1, 44036},     {nv::kToolPedalRelease, tags::kPedal, 0, 44037},
+    {nv::kToolBreath, tags::kBreath, 0, 44038},
 };
 
 // The rehearsal tools, one row each, made once.
@@ -63,8 +64,8 @@ struct TJumpTool {
   int32_t kind;
 };
 constexpr TJumpTool kJumpTools[] = {
-    {16462, 1}, {16464, 2}, {16463, 3}, {16465, 4},  {16466, 5},  {16467, 6},
-    {16470, 7}, {16471, 8}, {16472, 9}, {16559, 11}, {16560, 12},
+    {nv::kToolDaCapoAlCoda, 1}, {nv::kToolDalSegnoAlCoda, 2}, {nv::kToolDaCapoAlFine, 3}, {nv::kToolDaCapoAlSegno, 4},  {nv::kToolFine, 5},  {nv::kToolSegno, 6},
+    {nv::kToolDalSegnoAlFine, 7}, {nv::kToolCoda, 8}, {nv::kToolToCoda, 9}, {nv::kToolDaCapo, 11}, {nv::kToolDalSegno, 12},
 };
 
 // Tempo-word kinds 1-8 keep their default in settings 1053-1060, "a tempo"

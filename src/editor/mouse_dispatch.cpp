@@ -22,6 +22,7 @@
 #include "notation/item_pools.h"
 #include "notation/long_chunk.h"
 #include "notation/note_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/rest_chunk.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/stem_chunk.h"
@@ -68,29 +69,29 @@ bool InRanges(int tool, std::initializer_list<TToolRange> ranges) {
 
 // Tools that draw a band in Insert mode; the spanner is made on button up.
 constexpr std::initializer_list<TToolRange> kDispatchSpannerTools = {
-    {16436, 16436}, {16556, 16556}, {16504, 16507}, {16526, 16527}, {16552, 16552},
-    {16546, 16547}, {16440, 16440}, {16498, 16503}, {16561, 16561}, {16535, 16535}};
-constexpr int kDispatchPedalTool = 16534;
-constexpr int kDispatchTextTool = 16529;
-constexpr int kDispatchLyricTool = 16530;
+    {nv::kToolLegato, nv::kToolLegato}, {nv::kToolArpeggio, nv::kToolArpeggio}, {nv::kToolCrescendoHairpin, nv::kToolDecrescendoWord}, {nv::kToolRitenuto, nv::kToolAccelerando}, {nv::kToolDecel, nv::kToolDecel},
+    {nv::kToolOttavaAlto, nv::kToolOttavaBasso}, {nv::kToolTrill, nv::kToolTrill}, {nv::kToolDuplet, nv::kToolCustomRhythmicGroup}, {nv::kToolSeptuplet, nv::kToolSeptuplet}, {nv::kToolPedalPlainLine, nv::kToolPedalPlainLine}};
+constexpr int kDispatchPedalTool = nv::kToolPedalNotchedLine;
+constexpr int kDispatchTextTool = nv::kToolText;
+constexpr int kDispatchLyricTool = nv::kToolLyric;
 constexpr std::initializer_list<TToolRange> kDispatchArticulationTools = {
-    {16434, 16435}, {16437, 16438}, {16441, 16446}, {16516, 16517}, {16548, 16550}};
+    {nv::kToolStaccato, nv::kToolTenuto}, {nv::kToolAccent, nv::kToolSoftAccent}, {nv::kToolMordent, nv::kToolTremolo4}, {nv::kToolSforzato, nv::kToolSforzando}, {nv::kToolTurn, nv::kToolUpBow}};
 // Delete mode removes these articulations from a stem (the sforzandi are
 // symbols of their own there).
 constexpr std::initializer_list<TToolRange> kDispatchRemovableArticulations = {
-    {16434, 16435}, {16437, 16438}, {16441, 16446}, {16548, 16550}};
+    {nv::kToolStaccato, nv::kToolTenuto}, {nv::kToolAccent, nv::kToolSoftAccent}, {nv::kToolMordent, nv::kToolTremolo4}, {nv::kToolTurn, nv::kToolUpBow}};
 constexpr std::initializer_list<TToolRange> kDispatchSimpleSymbolTools = {
-    {16508, 16515}, {16554, 16555}, {16558, 16558}, {16518, 16525}, {16562, 16562},
-    {16532, 16533}, {16551, 16551}, {16536, 16545}};
+    {nv::kToolPpp, nv::kToolFff}, {nv::kToolPppp, nv::kToolFfff}, {nv::kToolFortepiano, nv::kToolFortepiano}, {nv::kToolLento, nv::kToolPrestissimo}, {nv::kToolATempo, nv::kToolATempo},
+    {nv::kToolPedalMark, nv::kToolPedalRelease}, {nv::kToolBreath, nv::kToolBreath}, {nv::kToolRehearsalMark0, nv::kToolRehearsalMark9}};
 constexpr std::initializer_list<TToolRange> kDispatchJumpTools = {
-    {16559, 16560}, {16462, 16467}, {16470, 16472}};
+    {nv::kToolDaCapo, nv::kToolDalSegno}, {nv::kToolDaCapoAlCoda, nv::kToolSegno}, {nv::kToolDalSegnoAlFine, nv::kToolToCoda}};
 // The tools whose objects a Delete-mode click removes whole.
 constexpr std::initializer_list<TToolRange> kDispatchDeletableSymbolTools = {
-    {16508, 16515}, {16558, 16558}, {16554, 16555}, {16518, 16528}, {16552, 16552},
-    {16532, 16533}, {16551, 16551}, {16536, 16545}, {16436, 16436}, {16504, 16507},
-    {16546, 16547}, {16462, 16467}, {16470, 16472}, {16559, 16560}, {16474, 16481},
-    {16497, 16497}, {16482, 16496}, {16447, 16455}, {16498, 16503}, {16561, 16561},
-    {16440, 16440}, {16556, 16556}, {16529, 16529}, {16534, 16535}, {16562, 16562}};
+    {nv::kToolPpp, nv::kToolFff}, {nv::kToolFortepiano, nv::kToolFortepiano}, {nv::kToolPppp, nv::kToolFfff}, {nv::kToolLento, nv::kToolMetronomeMark}, {nv::kToolDecel, nv::kToolDecel},
+    {nv::kToolPedalMark, nv::kToolPedalRelease}, {nv::kToolBreath, nv::kToolBreath}, {nv::kToolRehearsalMark0, nv::kToolRehearsalMark9}, {nv::kToolLegato, nv::kToolLegato}, {nv::kToolCrescendoHairpin, nv::kToolDecrescendoWord},
+    {nv::kToolOttavaAlto, nv::kToolOttavaBasso}, {nv::kToolDaCapoAlCoda, nv::kToolSegno}, {nv::kToolDalSegnoAlFine, nv::kToolToCoda}, {nv::kToolDaCapo, nv::kToolDalSegno}, {nv::kToolCommonTime, nv::kToolSixEightTime},
+    {nv::kToolCustomTimeSignature, nv::kToolCustomTimeSignature}, {nv::kToolKeyCMajor, nv::kToolKeyCFlatMajor}, {nv::kToolTrebleClef, nv::kToolBassClefOttavaBassa}, {nv::kToolDuplet, nv::kToolCustomRhythmicGroup}, {nv::kToolSeptuplet, nv::kToolSeptuplet},
+    {nv::kToolTrill, nv::kToolTrill}, {nv::kToolArpeggio, nv::kToolArpeggio}, {nv::kToolText, nv::kToolText}, {nv::kToolPedalNotchedLine, nv::kToolPedalPlainLine}, {nv::kToolATempo, nv::kToolATempo}};
 
 // Accidental tools and the codes they give a note head.
 struct TAccidentalTool {
@@ -98,9 +99,9 @@ struct TAccidentalTool {
   uint8_t code;
 };
 constexpr TAccidentalTool kDispatchAccidentals[] = {
-    {16416, 0x80}, {16417, 0xC0}, {16418, 0x20}, {16419, 0x30}, {16420, 0x08}};
+    {nv::kToolSharp, 0x80}, {nv::kToolDoubleSharp, 0xC0}, {nv::kToolFlat, 0x20}, {nv::kToolDoubleFlat, 0x30}, {nv::kToolNatural, 0x08}};
 constexpr uint8_t kDispatchParenthesisBit = 0x04;
-constexpr int kDispatchParenthesisTool = 16421;
+constexpr int kDispatchParenthesisTool = nv::kToolParenthesis;
 
 constexpr ChunkTag kDispatchTrillTag = MakeTag("~tri");
 
@@ -500,7 +501,7 @@ void CScoreEditContext::FinishSpannerDrag() {
   if (!m_pendingSelection || m_pendingSelection->GetItems().empty()) return;
   if (!RebuildSelection(true, false)) return;
   const int tool = GetCurrentTool();
-  const bool pedal = tool == kDispatchPedalTool || tool == 16535;
+  const bool pedal = tool == kDispatchPedalTool || tool == nv::kToolPedalPlainLine;
   if (pedal && m_pBand && m_pStaffLine) {
     const TScaledPoint start = m_pBand->GetStartRect();
     const TScaledPoint end = m_pBand->GetCurrentRect();
@@ -626,46 +627,46 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
           : nullptr;
   CChunk* chunk = touched ? touched->chunk : nullptr;
   const ChunkTag tag = chunk ? chunk->GetTag() : 0;
-  const int32_t dots = selected(16433) ? 2 : selected(16432) ? 1 : 0;
-  const int noteTool = selectedIn(16400, 16408);
-  const int restTool = selectedIn(16422, 16430);
+  const int32_t dots = selected(nv::kToolDoubleDot) ? 2 : selected(nv::kToolDot) ? 1 : 0;
+  const int noteTool = selectedIn(nv::kToolBreveNote, nv::kToolHundredTwentyEighthNote);
+  const int restTool = selectedIn(nv::kToolBreveRest, nv::kToolHundredTwentyEighthRest);
   const auto placementAt = [&]() {
     return touched && layout::IsAboveMiddle(*touched, static_cast<int32_t>(PositionAt(point, true)))
                ? 1
                : 0;
   };
 
-  if (const int barline = selectedIn(16456, 16461)) {
-    const int32_t kind = barline - 16455;
+  if (const int barline = selectedIn(nv::kToolBarline, nv::kToolDoubleRepeat)) {
+    const int32_t kind = barline - nv::kToolBarline + 1;
     if (tag == tags::kBarline)
       ChangeBarlineType(static_cast<CBarlineChunk&>(*chunk), kind, (touched->layoutFlags & 0x8) != 0);
     else
       InsertBarlineAt(x, kind);
-  } else if (selected(16468) && tag == tags::kBarline) {
+  } else if (selected(nv::kToolStartOfAlternative) && tag == tags::kBarline) {
     InsertEndingStart(static_cast<CBarlineChunk&>(*chunk));
-  } else if (selected(16469) && tag == tags::kBarline) {
+  } else if (selected(nv::kToolEndOfAlternative) && tag == tags::kBarline) {
     InsertEndingEnd(static_cast<CBarlineChunk&>(*chunk));
   } else if (noteTool) {
     const uint32_t pitch = PitchAt(point, false);
     if (pitch <= kDispatchLowestNote || pitch >= kDispatchHighestNote) return;
-    const int32_t code = noteTool - 16399;
+    const int32_t code = noteTool - nv::kToolBreveNote + 1;
     if (tag == tags::kVerticalEvent) {
       AddNoteToEvent(static_cast<CVerticalEventChunk&>(*chunk), code, pitch, dots, right, hidden);
     } else if (tag == tags::kStem) {
       ChangeStem(static_cast<CStemChunk&>(*chunk), code, pitch, dots, right, hidden);
     } else if (!chunk) {
-      InsertNoteAt(x, code, pitch, dots, right, selected(16413), hidden);
+      InsertNoteAt(x, code, pitch, dots, right, selected(nv::kToolGraceNote), hidden);
     }
   } else if (restTool) {
     const uint32_t pitch = PitchAt(point, false);
-    const int32_t code = restTool - 16421;
+    const int32_t code = restTool - nv::kToolBreveRest + 1;
     if (tag == tags::kVerticalEvent)
       AddRestToEvent(static_cast<CVerticalEventChunk&>(*chunk), code, pitch, dots, hidden);
     else if (tag == tags::kRest)
       ChangeRest(static_cast<CRestChunk&>(*chunk), code, dots, hidden);
     else if (!chunk)
       InsertRestAt(x, code, pitch, dots, hidden);
-  } else if (selected(16409)) {
+  } else if (selected(nv::kToolCluster)) {
     if (tag == tags::kStem) AddNoteHead(static_cast<CStemChunk&>(*chunk), PitchAt(point, true));
   } else if (InRanges(tool, kDispatchArticulationTools)) {
     // A head clicked takes the mark on its stem.
@@ -673,13 +674,13 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
                        : tag == tags::kNote ? static_cast<CNoteChunk*>(chunk)->GetStem()
                                             : nullptr;
     if (stem) SetArticulation(*stem, tool, placementAt());
-  } else if (tool >= 16564 && tool <= 16567) {
-    if (tag == tags::kStem) SetTremolo(static_cast<CStemChunk&>(*chunk), tool - 16563);
-  } else if (selected(16439)) {
+  } else if (tool >= nv::kToolTwoNoteTremolo1 && tool <= nv::kToolTwoNoteTremolo4) {
+    if (tag == tags::kStem) SetTremolo(static_cast<CStemChunk&>(*chunk), tool - nv::kToolTwoNoteTremolo1 + 1);
+  } else if (selected(nv::kToolFermata)) {
     if (IsDurationTag(tag)) SetFermata(static_cast<CDurationChunk&>(*chunk), placementAt());
-  } else if (selected(16432) || selected(16433)) {
-    if (IsDurationTag(tag)) SetDots(static_cast<CDurationChunk&>(*chunk), selected(16433) ? 2 : 1);
-  } else if (const int accidental = selectedIn(16416, 16420)) {
+  } else if (selected(nv::kToolDot) || selected(nv::kToolDoubleDot)) {
+    if (IsDurationTag(tag)) SetDots(static_cast<CDurationChunk&>(*chunk), selected(nv::kToolDoubleDot) ? 2 : 1);
+  } else if (const int accidental = selectedIn(nv::kToolSharp, nv::kToolNatural)) {
     if (tag == tags::kNote) {
       uint8_t code = 0;
       for (const TAccidentalTool& row : kDispatchAccidentals)
@@ -687,26 +688,26 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
       if (selected(kDispatchParenthesisTool)) code |= kDispatchParenthesisBit;
       SetAccidental(static_cast<CNoteChunk&>(*chunk), code);
     } else if (CTrillChunkData* trill = chunk ? TrillOf(*chunk) : nullptr) {
-      const uint8_t code = accidental == 16416 ? 0x80 : accidental == 16418 ? 0x20
-                           : accidental == 16420 ? 0x08 : 0;
+      const uint8_t code = accidental == nv::kToolSharp ? 0x80 : accidental == nv::kToolFlat ? 0x20
+                           : accidental == nv::kToolNatural ? 0x08 : 0;
       m_manager.Begin(IDS_CHANGE_TRILL_ACCIDENTAL);
       trill->SetAccidentalWithUndo(m_manager, code);
       m_manager.End();
     }
-  } else if (selected(16531)) {
+  } else if (selected(nv::kToolGuitarChord)) {
     if (tag == tags::kGuitarChord)
       EditGuitarChord(static_cast<CGuitarChordChunk&>(*chunk), hidden, left);
     else
       InsertGuitarChord(x, hidden);
-  } else if (selected(16563)) {
+  } else if (selected(nv::kToolExpression)) {
     EditExpression(x, tag == tags::kExpression ? static_cast<CExpressionChunk*>(chunk) : nullptr);
   } else if (InRanges(tool, kDispatchSimpleSymbolTools)) {
     InsertSimpleSymbol(tool, x, PositionAt(point, false), hidden, chunk);
-  } else if (tool == 16528) {
+  } else if (tool == nv::kToolMetronomeMark) {
     InsertTempoMark(x, hidden);
-  } else if (tool >= 16447 && tool <= 16455) {
+  } else if (tool >= nv::kToolTrebleClef && tool <= nv::kToolBassClefOttavaBassa) {
     InsertClefAt(x, tool, hidden, touched);
-  } else if (tool == 16553) {
+  } else if (tool == nv::kToolPercussionClef) {
     MakePercussionStaff();
   } else if (left && (InRanges(tool, kDispatchSpannerTools) ||
                       (tool == kDispatchPedalTool && !touched))) {
@@ -716,36 +717,36 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
     return;
   } else if (tool == kDispatchPedalTool && touched) {
     InsertPedalStep(*touched, x);
-  } else if (tool == 16414) {
+  } else if (tool == nv::kToolTie) {
     if (tag == tags::kNote) {
       HighlightItem(touched, false);
       TieNote(static_cast<CNoteChunk&>(*chunk), hidden, right);
     }
-  } else if (tool == 16415) {
+  } else if (tool == nv::kToolMultipleTie) {
     if (tag == tags::kStem) {
       HighlightItem(touched, false);
       TieChord(static_cast<CStemChunk&>(*chunk), right);
     }
-  } else if (tool == 16557) {
+  } else if (tool == nv::kToolGlissando) {
     if (tag == tags::kNote && static_cast<CNoteChunk*>(chunk)->CanGliss()) {
       HighlightItem(touched, false);
       m_manager.Begin(IDS_INSERT_GLISSANDO);
       static_cast<CNoteChunk*>(chunk)->CreateGlissWithUndo(m_manager);
       m_manager.End();
     }
-  } else if (tool >= 16474 && tool <= 16481) {
+  } else if (tool >= nv::kToolCommonTime && tool <= nv::kToolSixEightTime) {
     InsertTimeSignatureAt(x, tool, 0, 0, hidden);
-  } else if (tool == 16497) {
+  } else if (tool == nv::kToolCustomTimeSignature) {
     const nv::TToolParams& params = palettes.GetToolParams();
     InsertTimeSignatureAt(x, tool, params.timeNumerator, params.timeDenominator, hidden);
-  } else if (tool >= 16482 && tool <= 16496) {
+  } else if (tool >= nv::kToolKeyCMajor && tool <= nv::kToolKeyCFlatMajor) {
     InsertKeySignatureAt(x, tool, hidden);
   } else if (InRanges(tool, kDispatchJumpTools)) {
     if (tag == tags::kBarline) InsertJump(static_cast<CBarlineChunk&>(*chunk), tool, hidden);
-  } else if (tool == 16473 || tool == 16431) {
+  } else if (tool == nv::kToolRepeatLastMeasure || tool == nv::kToolMultipleMeasureRest) {
     const uint32_t pitch = PitchAt(point, false);
     if (pitch <= kDispatchBelowStaff || pitch > kDispatchStaffTop) return;
-    if (tool == 16473)
+    if (tool == nv::kToolRepeatLastMeasure)
       SetRepeatLastMeasure(x);
     else
       InsertMultiRestAt(x, palettes.GetToolParams().restCount);
@@ -784,9 +785,9 @@ void CScoreEditContext::DeleteClick(const TScaledPoint& point) {
   if (touched) {
     CChunk& chunk = *touched->chunk;
     const ChunkTag tag = chunk.GetTag();
-    const bool accidentalTool = palettes.FindSelectedTool(16416, 16421) != 0;
-    const bool noteTool = palettes.FindSelectedTool(16400, 16408) != 0;
-    const bool restTool = palettes.FindSelectedTool(16422, 16430) != 0;
+    const bool accidentalTool = palettes.FindSelectedTool(nv::kToolSharp, nv::kToolParenthesis) != 0;
+    const bool noteTool = palettes.FindSelectedTool(nv::kToolBreveNote, nv::kToolHundredTwentyEighthNote) != 0;
+    const bool restTool = palettes.FindSelectedTool(nv::kToolBreveRest, nv::kToolHundredTwentyEighthRest) != 0;
     const bool subPart = noTool && (touched->layoutFlags & kDispatchSubPartFlags);
     const auto deleteWhole = [&](uint32_t step) {
       m_pTouched = nullptr;
@@ -812,42 +813,42 @@ void CScoreEditContext::DeleteClick(const TScaledPoint& point) {
         deleteWhole(IDS_DELETE_REST);
       else
         DeleteRest(static_cast<CRestChunk&>(chunk));
-    } else if (selected(16409) && tag == tags::kNote) {
+    } else if (selected(nv::kToolCluster) && tag == tags::kNote) {
       m_pTouched = nullptr;
       DeleteNoteHead(static_cast<CNoteChunk&>(chunk));
     } else if (tag == tags::kStem && InRanges(tool, kDispatchRemovableArticulations)) {
       RemoveArticulation(static_cast<CStemChunk&>(chunk), tool);
-    } else if (tag == tags::kStem && tool >= 16564 && tool <= 16567) {
+    } else if (tag == tags::kStem && tool >= nv::kToolTwoNoteTremolo1 && tool <= nv::kToolTwoNoteTremolo4) {
       RemoveTremolo(static_cast<CStemChunk&>(chunk));
-    } else if (selected(16439) && IsDurationTag(tag)) {
+    } else if (selected(nv::kToolFermata) && IsDurationTag(tag)) {
       RemoveFermata(static_cast<CDurationChunk&>(chunk));
-    } else if ((selected(16432) || selected(16433)) && IsDurationTag(tag)) {
-      SetDots(static_cast<CDurationChunk&>(chunk), selected(16433) ? -2 : -1);
+    } else if ((selected(nv::kToolDot) || selected(nv::kToolDoubleDot)) && IsDurationTag(tag)) {
+      SetDots(static_cast<CDurationChunk&>(chunk), selected(nv::kToolDoubleDot) ? -2 : -1);
     } else if (tag == tags::kGuitarChord) {
       deleteWhole(IDS_DELETE_GUITAR_CHORD);
-    } else if (tag == tags::kBarline && (noTool || palettes.FindSelectedTool(16456, 16461))) {
+    } else if (tag == tags::kBarline && (noTool || palettes.FindSelectedTool(nv::kToolBarline, nv::kToolDoubleRepeat))) {
       m_pTouched = nullptr;
       DeleteBarline(static_cast<CBarlineChunk&>(chunk));
-    } else if (selected(16468) && tag == tags::kBarline) {
+    } else if (selected(nv::kToolStartOfAlternative) && tag == tags::kBarline) {
       HighlightItem(touched, false);
       RemoveEndingStart(static_cast<CBarlineChunk&>(chunk));
-    } else if (selected(16469) && tag == tags::kBarline) {
+    } else if (selected(nv::kToolEndOfAlternative) && tag == tags::kBarline) {
       HighlightItem(touched, false);
       RemoveEndingEnd(static_cast<CBarlineChunk&>(chunk));
-    } else if (tool == 16414 && tag == tags::kNote) {
+    } else if (tool == nv::kToolTie && tag == tags::kNote) {
       HighlightItem(touched, false);
       if (CTieChunkData* tie = static_cast<CNoteChunk&>(chunk).GetTieOut()) {
         m_manager.Begin(IDS_DELETE_TIE);
         tie->DeleteWithUndo(m_manager);
         m_manager.End();
       }
-    } else if (tool == 16557 && tag == tags::kNote) {
+    } else if (tool == nv::kToolGlissando && tag == tags::kNote) {
       if (CGlissChunkData* gliss = static_cast<CNoteChunk&>(chunk).GetGlissOut()) {
         m_manager.Begin(IDS_DELETE_GLISSANDO);
         gliss->DeleteWithUndo(m_manager);
         m_manager.End();
       }
-    } else if (tool == 16415 && tag == tags::kStem) {
+    } else if (tool == nv::kToolMultipleTie && tag == tags::kStem) {
       HighlightItem(touched, false);
       m_manager.Begin(IDS_DELETE_TIE);
       for (CNoteChunk* note : static_cast<CStemChunk&>(chunk).GetNotes())
@@ -859,8 +860,8 @@ void CScoreEditContext::DeleteClick(const TScaledPoint& point) {
     }
     RefreshPosition();
   }
-  if (m_pStaffLine && selected(16473)) ClearRepeatLastMeasure(x);
-  if (m_pStaffLine && selected(16431)) RemoveMultiRestAt(x);
+  if (m_pStaffLine && selected(nv::kToolRepeatLastMeasure)) ClearRepeatLastMeasure(x);
+  if (m_pStaffLine && selected(nv::kToolMultipleMeasureRest)) RemoveMultiRestAt(x);
   RefreshPosition();
 }
 

@@ -11,16 +11,17 @@
 #include "editor/signature_editing.h"
 #include "editor/spanner_insertion.h"
 #include "model/part.h"
+#include "notation/palette_tools.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
 
 namespace {
-constexpr int32_t kClickEndingStartTool = 16468;
-constexpr int32_t kClickEndingEndTool = 16469;
-constexpr int32_t kClickArpeggioTool = 16556;
-constexpr int32_t kClickFirstTupletTool = 16498;
-constexpr int32_t kClickCustomTupletTool = 16503;
-constexpr int32_t kClickSeptupletTool = 16561;
+constexpr int32_t kClickEndingStartTool = nv::kToolStartOfAlternative;
+constexpr int32_t kClickEndingEndTool = nv::kToolEndOfAlternative;
+constexpr int32_t kClickArpeggioTool = nv::kToolArpeggio;
+constexpr int32_t kClickFirstTupletTool = nv::kToolDuplet;
+constexpr int32_t kClickCustomTupletTool = nv::kToolCustomRhythmicGroup;
+constexpr int32_t kClickSeptupletTool = nv::kToolSeptuplet;
 }  // namespace
 
 void CScoreEditContext::RunEdit(bool needsStaffLine, const std::function<void()>& edit) {

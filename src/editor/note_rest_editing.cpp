@@ -14,6 +14,7 @@
 #include "notation/edit_mode_bits.h"
 #include "notation/long_tremolo_chunk_data.h"
 #include "notation/note_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -31,7 +32,6 @@ constexpr uint32_t kLowestClickPitch = kOwnStaff | (kBottomLineStep - 12);
 constexpr uint32_t kHighestClickPitch = kOwnStaff | (kBottomLineStep + 20);
 // Codes up to this one (2/1 and 1/1) draw no stem.
 constexpr int32_t kLongestStemlessCode = 2;
-constexpr int32_t kFirstTwoNoteTremoloTool = 16563;
 
 struct TArticulationTool {
   int32_t tool;
@@ -42,11 +42,11 @@ struct TArticulationTool {
 using A = TStemArticulations;
 constexpr int kKept = -1;
 constexpr TArticulationTool kArticulationTools[] = {
-    {16434, 1, A::kStaccato},   {16435, 2, A::kTenuto},   {16437, 3, A::kAccent},
-    {16438, 4, A::kSoftAccent}, {16443, 5, A::kTremolo},  {16444, 6, A::kTremolo},
-    {16445, 7, A::kTremolo},    {16446, 8, A::kTremolo},  {16549, 9, A::kBowing},
-    {16550, 10, A::kBowing},    {16517, 11, kKept},       {16516, 12, kKept},
-    {16548, 13, A::kTurn},      {16441, 14, A::kMordent}, {16442, 15, A::kInvertedMordent},
+    {nv::kToolStaccato, 1, A::kStaccato},   {nv::kToolTenuto, 2, A::kTenuto},   {nv::kToolAccent, 3, A::kAccent},
+    {nv::kToolSoftAccent, 4, A::kSoftAccent}, {nv::kToolTremolo1, 5, A::kTremolo},  {nv::kToolTremolo2, 6, A::kTremolo},
+    {nv::kToolTremolo3, 7, A::kTremolo},    {nv::kToolTremolo4, 8, A::kTremolo},  {nv::kToolDownBow, 9, A::kBowing},
+    {nv::kToolUpBow, 10, A::kBowing},    {nv::kToolSforzando, 11, kKept},       {nv::kToolSforzato, 12, kKept},
+    {nv::kToolTurn, 13, A::kTurn},      {nv::kToolMordent, 14, A::kMordent}, {nv::kToolInvertedMordent, 15, A::kInvertedMordent},
 };
 
 const TArticulationTool* FindArticulationTool(int32_t tool) {

@@ -7,6 +7,8 @@
 // edit-mode word asks for.
 #include <cstdint>
 
+#include "notation/palette_tools.h"
+
 class CDurationChunk;
 class CNoteChunk;
 class COperationManager;
@@ -29,9 +31,9 @@ class INotePreview {
 class CNoteRestEditor {
  public:
   // The beam tools that go with a note tool.
-  static constexpr int kRightBeamTool = 16410;
-  static constexpr int kMiddleBeamTool = 16411;
-  static constexpr int kLeftBeamTool = 16412;
+  static constexpr int kRightBeamTool = nv::kToolRightBeam;
+  static constexpr int kMiddleBeamTool = nv::kToolMiddleBeam;
+  static constexpr int kLeftBeamTool = nv::kToolLeftBeam;
 
   // The palette set gives the edit-mode word and the beam tools (and takes
   // the alternation of the left and right beam tools).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "notation/palette_tools.h"
+
 namespace nv {
 namespace {
 
@@ -19,27 +21,27 @@ std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
 }
 
 struct TAllPalettes {
-  TPaletteFlyout notes{16378, 0, Range(16400, 16408)};
-  TPaletteFlyout rests{16377, 0, Join({{16431}, Range(16422, 16430)})};
-  TPaletteFlyout tuplets{16376, 0, Join({Range(16498, 16502), {16561, 16503}})};
-  TPaletteFlyout beams{16375, 0, {16410, 16412, 16411}};
-  TPaletteFlyout dots{16374, 0, {16432, 16433}};
-  TPaletteFlyout ties{16373, 0, {16414, 16415}};
-  TPaletteFlyout accidentals{16372, 0, Range(16416, 16420)};
+  TPaletteFlyout notes{16378, 0, Range(kToolBreveNote, kToolHundredTwentyEighthNote)};
+  TPaletteFlyout rests{16377, 0, Join({{kToolMultipleMeasureRest}, Range(kToolBreveRest, kToolHundredTwentyEighthRest)})};
+  TPaletteFlyout tuplets{16376, 0, Join({Range(kToolDuplet, kToolSextuplet), {kToolSeptuplet, kToolCustomRhythmicGroup}})};
+  TPaletteFlyout beams{16375, 0, {kToolRightBeam, kToolLeftBeam, kToolMiddleBeam}};
+  TPaletteFlyout dots{16374, 0, {kToolDot, kToolDoubleDot}};
+  TPaletteFlyout ties{16373, 0, {kToolTie, kToolMultipleTie}};
+  TPaletteFlyout accidentals{16372, 0, Range(kToolSharp, kToolNatural)};
   TPaletteFlyout jumps{16379, 0,
-                       {16465, 16463, 16470, 16462, 16464, 16559, 16560, 16467, 16466, 16471, 16472}};
+                       {kToolDaCapoAlSegno, kToolDaCapoAlFine, kToolDalSegnoAlFine, kToolDaCapoAlCoda, kToolDalSegnoAlCoda, kToolDaCapo, kToolDalSegno, kToolSegno, kToolFine, kToolCoda, kToolToCoda}};
   TPaletteFlyout clefs{16383, 0,
-                       {16447, 16452, 16453, 16448, 16454, 16455, 16450, 16451, 16449, 16553}};
-  TPaletteFlyout ottavas{16382, 0, {16546, 16547}};
-  TPaletteFlyout times{16381, 0, Join({Range(16474, 16481), {16497}})};
-  TPaletteFlyout keys{16380, 8, Join({Range(16482, 16489), {kFillerCommand}, Range(16490, 16496)})};
-  TPaletteFlyout mordents{16371, 0, {16441, 16442}};
-  TPaletteFlyout tremolos{16370, 0, Join({Range(16443, 16446), Range(16564, 16567)})};
-  TPaletteFlyout tempoWords{16369, 0, Join({Range(16518, 16525), {16562}})};
-  TPaletteFlyout tempoChanges{16368, 0, {16527, 16552, 16526}};
+                       {kToolTrebleClef, kToolTrebleClefOttavaAlta, kToolTrebleClefOttavaBassa, kToolBassClef, kToolBassClefOttavaAlta, kToolBassClefOttavaBassa, kToolAltoClef, kToolTenorClef, kToolMezzosopranoClef, kToolPercussionClef}};
+  TPaletteFlyout ottavas{16382, 0, {kToolOttavaAlto, kToolOttavaBasso}};
+  TPaletteFlyout times{16381, 0, Join({Range(kToolCommonTime, kToolSixEightTime), {kToolCustomTimeSignature}})};
+  TPaletteFlyout keys{16380, 8, Join({Range(kToolKeyCMajor, kToolKeyCSharpMajor), {kFillerCommand}, Range(kToolKeyFMajor, kToolKeyCFlatMajor)})};
+  TPaletteFlyout mordents{16371, 0, {kToolMordent, kToolInvertedMordent}};
+  TPaletteFlyout tremolos{16370, 0, Join({Range(kToolTremolo1, kToolTremolo4), Range(kToolTwoNoteTremolo1, kToolTwoNoteTremolo4)})};
+  TPaletteFlyout tempoWords{16369, 0, Join({Range(kToolLento, kToolPrestissimo), {kToolATempo}})};
+  TPaletteFlyout tempoChanges{16368, 0, {kToolAccelerando, kToolDecel, kToolRitenuto}};
   TPaletteFlyout dynamics{16367, 0,
-                          {16555, 16515, 16514, 16513, 16512, 16558, 16511, 16510, 16509, 16508, 16554}};
-  TPaletteFlyout rehearsal{16366, 0, Range(16536, 16545)};
+                          {kToolFfff, kToolFff, kToolFortissimo, kToolForte, kToolMezzoforte, kToolFortepiano, kToolMezzopiano, kToolPiano, kToolPianissimo, kToolPpp, kToolPppp}};
+  TPaletteFlyout rehearsal{16366, 0, Range(kToolRehearsalMark0, kToolRehearsalMark9)};
 
   std::vector<TPaletteContents> palettes;
 
@@ -51,37 +53,37 @@ struct TAllPalettes {
       return out;
     };
     palettes.push_back({16384, 2,
-                        buttons(square, {{16403, &notes}, {16409, nullptr}, {16425, &rests},
-                                         {16499, &tuplets}, {16410, &beams}, {16413, nullptr},
-                                         {16432, &dots}, {16415, &ties}, {16416, &accidentals},
-                                         {16421, nullptr}})});
+                        buttons(square, {{kToolQuarterNote, &notes}, {kToolCluster, nullptr}, {kToolQuarterRest, &rests},
+                                         {kToolTriplet, &tuplets}, {kToolRightBeam, &beams}, {kToolGraceNote, nullptr},
+                                         {kToolDot, &dots}, {kToolMultipleTie, &ties}, {kToolSharp, &accidentals},
+                                         {kToolParenthesis, nullptr}})});
     palettes.push_back({16385, 2,
-                        buttons(tall, {{16456, nullptr}, {16457, nullptr}, {16459, nullptr},
-                                       {16460, nullptr}, {16461, nullptr}, {16458, nullptr},
-                                       {16468, nullptr}, {16469, nullptr}, {16473, nullptr},
-                                       {16467, &jumps}})});
-    TPaletteContents clefPalette{16386, 2, buttons(tall, {{16447, &clefs}, {16546, &ottavas}})};
-    for (const TPaletteButton& b : buttons(square, {{16479, &times}, {16490, &keys}}))
+                        buttons(tall, {{kToolBarline, nullptr}, {kToolDoubleBarline, nullptr}, {kToolLeftRepeat, nullptr},
+                                       {kToolRightRepeat, nullptr}, {kToolDoubleRepeat, nullptr}, {kToolEndingBarline, nullptr},
+                                       {kToolStartOfAlternative, nullptr}, {kToolEndOfAlternative, nullptr}, {kToolRepeatLastMeasure, nullptr},
+                                       {kToolSegno, &jumps}})});
+    TPaletteContents clefPalette{16386, 2, buttons(tall, {{kToolTrebleClef, &clefs}, {kToolOttavaAlto, &ottavas}})};
+    for (const TPaletteButton& b : buttons(square, {{kToolFourFourTime, &times}, {kToolKeyFMajor, &keys}}))
       clefPalette.buttons.push_back(b);
     palettes.push_back(clefPalette);
     palettes.push_back({16387, 2,
-                        buttons(square, {{16436, nullptr}, {16563, nullptr}, {16548, nullptr},
-                                         {16439, nullptr}, {16434, nullptr}, {16435, nullptr},
-                                         {16437, nullptr}, {16438, nullptr}, {16440, nullptr},
-                                         {16416, nullptr}, {16418, nullptr}, {16420, nullptr},
-                                         {16441, &mordents}, {16443, &tremolos}, {16556, nullptr},
-                                         {16557, nullptr}})});
+                        buttons(square, {{kToolLegato, nullptr}, {kToolExpression, nullptr}, {kToolTurn, nullptr},
+                                         {kToolFermata, nullptr}, {kToolStaccato, nullptr}, {kToolTenuto, nullptr},
+                                         {kToolAccent, nullptr}, {kToolSoftAccent, nullptr}, {kToolTrill, nullptr},
+                                         {kToolSharp, nullptr}, {kToolFlat, nullptr}, {kToolNatural, nullptr},
+                                         {kToolMordent, &mordents}, {kToolTremolo1, &tremolos}, {kToolArpeggio, nullptr},
+                                         {kToolGlissando, nullptr}})});
     palettes.push_back({16388, 1,
-                        buttons(dynamic, {{16504, nullptr}, {16505, nullptr}, {16506, nullptr},
-                                          {16507, nullptr}, {16513, &dynamics}, {16516, nullptr},
-                                          {16517, nullptr}})});
+                        buttons(dynamic, {{kToolCrescendoHairpin, nullptr}, {kToolDecrescendoHairpin, nullptr}, {kToolCrescendoWord, nullptr},
+                                          {kToolDecrescendoWord, nullptr}, {kToolForte, &dynamics}, {kToolSforzato, nullptr},
+                                          {kToolSforzando, nullptr}})});
     palettes.push_back({16389, 1,
-                        buttons(tempo, {{16528, nullptr}, {16522, &tempoWords}, {16527, &tempoChanges}})});
+                        buttons(tempo, {{kToolMetronomeMark, nullptr}, {kToolAllegro, &tempoWords}, {kToolAccelerando, &tempoChanges}})});
     palettes.push_back({16390, 2,
-                        buttons(square, {{16529, nullptr}, {16530, nullptr}, {16531, nullptr},
-                                         {32957, nullptr}, {16536, &rehearsal}, {16551, nullptr},
-                                         {16534, nullptr}, {16535, nullptr}, {16532, nullptr},
-                                         {16533, nullptr}, {16549, nullptr}, {16550, nullptr}})});
+                        buttons(square, {{kToolText, nullptr}, {kToolLyric, nullptr}, {kToolGuitarChord, nullptr},
+                                         {32957, nullptr}, {kToolRehearsalMark0, &rehearsal}, {kToolBreath, nullptr},
+                                         {kToolPedalNotchedLine, nullptr}, {kToolPedalPlainLine, nullptr}, {kToolPedalMark, nullptr},
+                                         {kToolPedalRelease, nullptr}, {kToolDownBow, nullptr}, {kToolUpBow, nullptr}})});
   }
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "notation/palette_tools.h"
+
 namespace nv {
 namespace {
 
@@ -14,35 +16,35 @@ struct TToolRange {
   int palette;
 };
 constexpr TToolRange kToolPalettes[] = {
-    {16400, 16433, 0},  // notes, cluster, beams, grace, ties, accidentals, rests, dots
-    {16434, 16446, 3},  // articulations, ornaments, tremolos
-    {16447, 16455, 2},  // clefs and ottava clefs
-    {16456, 16473, 1},  // barlines, repeats, jumps
-    {16474, 16497, 2},  // time and key signatures
-    {16498, 16503, 0},  // tuplets
-    {16504, 16517, 4},  // hairpins and dynamics
-    {16518, 16528, 5},  // tempo words, metronome mark
-    {16529, 16545, 6},  // text, lyric, chord, pedals, rehearsal marks
-    {16546, 16547, 2},  // ottava signs
-    {16548, 16548, 3},  // turn
-    {16549, 16551, 6},  // bowings, breath
-    {16552, 16552, 5},  // decel.
-    {16553, 16553, 2},  // percussion clef
-    {16554, 16555, 4},  // pppp, ffff
-    {16556, 16557, 3},  // arpeggio, glissando
-    {16558, 16558, 4},  // fortepiano
-    {16559, 16560, 1},  // Da Capo, Dal Segno
-    {16561, 16561, 0},  // septuplet
-    {16562, 16562, 5},  // a tempo
-    {16563, 16567, 3},  // expression, tremolos
+    {kToolBreveNote, kToolDoubleDot, 0},  // notes, cluster, beams, grace, ties, accidentals, rests, dots
+    {kToolStaccato, kToolTremolo4, 3},  // articulations, ornaments, tremolos
+    {kToolTrebleClef, kToolBassClefOttavaBassa, 2},  // clefs and ottava clefs
+    {kToolBarline, kToolRepeatLastMeasure, 1},  // barlines, repeats, jumps
+    {kToolCommonTime, kToolCustomTimeSignature, 2},  // time and key signatures
+    {kToolDuplet, kToolCustomRhythmicGroup, 0},  // tuplets
+    {kToolCrescendoHairpin, kToolSforzando, 4},  // hairpins and dynamics
+    {kToolLento, kToolMetronomeMark, 5},  // tempo words, metronome mark
+    {kToolText, kToolRehearsalMark9, 6},  // text, lyric, chord, pedals, rehearsal marks
+    {kToolOttavaAlto, kToolOttavaBasso, 2},  // ottava signs
+    {kToolTurn, kToolTurn, 3},  // turn
+    {kToolDownBow, kToolBreath, 6},  // bowings, breath
+    {kToolDecel, kToolDecel, 5},  // decel.
+    {kToolPercussionClef, kToolPercussionClef, 2},  // percussion clef
+    {kToolPppp, kToolFfff, 4},  // pppp, ffff
+    {kToolArpeggio, kToolGlissando, 3},  // arpeggio, glissando
+    {kToolFortepiano, kToolFortepiano, 4},  // fortepiano
+    {kToolDaCapo, kToolDalSegno, 1},  // Da Capo, Dal Segno
+    {kToolSeptuplet, kToolSeptuplet, 0},  // septuplet
+    {kToolATempo, kToolATempo, 5},  // a tempo
+    {kToolExpression, kToolTwoNoteTremolo4, 3},  // expression, tremolos
 };
-constexpr int kBreveNote = 16400, kFirstNote = 16401, kLastNote = 16408;
-constexpr int kBreveRest = 16422, kFirstRest = 16423, kLastRest = 16430;
-constexpr int kFirstBeam = 16410, kLastBeam = 16412, kGraceNote = 16413;
-constexpr int kParenthesis = 16421;
-constexpr int kDot = 16432, kDoubleDot = 16433;
-constexpr int kMultiRest = 16431, kCustomTime = 16497, kCustomGroup = 16503;
-constexpr int kFirstRehearsal = 16536, kLastRehearsal = 16545;
+constexpr int kBreveNote = kToolBreveNote, kFirstNote = kToolWholeNote, kLastNote = kToolHundredTwentyEighthNote;
+constexpr int kBreveRest = kToolBreveRest, kFirstRest = kToolWholeRest, kLastRest = kToolHundredTwentyEighthRest;
+constexpr int kFirstBeam = kToolRightBeam, kLastBeam = kToolLeftBeam, kGraceNote = kToolGraceNote;
+constexpr int kParenthesis = kToolParenthesis;
+constexpr int kDot = kToolDot, kDoubleDot = kToolDoubleDot;
+constexpr int kMultiRest = kToolMultipleMeasureRest, kCustomTime = kToolCustomTimeSignature, kCustomGroup = kToolCustomRhythmicGroup;
+constexpr int kFirstRehearsal = kToolRehearsalMark0, kLastRehearsal = kToolRehearsalMark9;
 
 bool IsDot(int id) { return id == kDot || id == kDoubleDot; }
 bool IsNoteOrRest(int id) {
@@ -136,10 +138,10 @@ bool CPaletteSet::SelectTool(int tool) {
     uint8_t& state = m_tools[id - kFirstTool];
     state = static_cast<uint8_t>(enabled ? state | kEnabled : state & ~kEnabled);
   };
-  const bool beamable = FindSelectedTool(16404, kLastNote) != 0;
+  const bool beamable = FindSelectedTool(kToolEighthNote, kLastNote) != 0;
   if (FindSelectedTool(kFirstBeam, kLastBeam) == 0) {
     for (int beam = kFirstBeam; beam <= kLastBeam; ++beam) setEnabled(beam, beamable);
-    setEnabled(kGraceNote, FindSelectedTool(16404, 16406) != 0);
+    setEnabled(kGraceNote, FindSelectedTool(kToolEighthNote, kToolThirtySecondNote) != 0);
   } else {
     for (int id = kFirstBeam; id <= kGraceNote; ++id) setEnabled(id, beamable);
   }
@@ -237,9 +239,9 @@ TCursorChoice CPaletteSet::UpdateCursor(int tool, bool busy, bool busyVariant, b
     } else if (tool != 0) {
       int id = tool;
       if (mode & kDeleteByGroup) id += 512;
-      if (tool >= 16402 && tool <= kLastNote && (mode & kInsert) && (mode & kStemFlipCursor))
+      if (tool >= kToolHalfNote && tool <= kLastNote && (mode & kInsert) && (mode & kStemFlipCursor))
         id += 2048;
-      if (tool >= 16404 && tool <= kLastNote) {
+      if (tool >= kToolEighthNote && tool <= kLastNote) {
         constexpr int kBeamOffsets[] = {768, 832, 896};
         for (int beam = kFirstBeam; beam <= kLastBeam; ++beam) {
           if (IsToolSelected(beam) && IsToolEnabled(beam)) {

@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "notation/edit_mode_bits.h"
+#include "notation/palette_tools.h"
 #include "platform/geometry.h"
 
 namespace nv {
 
 inline constexpr int kPaletteCount = 7;
 inline constexpr int kFirstPaletteId = 16384;  // palette id = 16384 + index
-inline constexpr int kFirstTool = 16400;
-inline constexpr int kLastTool = 16567;
 
 // The tools' bytes: bit 7 exclusive, bit 6 enabled, bit 5 selected, bits
 // 0-4 the palette index.
@@ -72,8 +71,9 @@ class IPaletteWindows {
   // A tool's button (in the palette of its index) shows the tool's state:
   // checked when selected, enabled when the tool is.
   virtual void ShowToolState(int tool, bool checked, bool enabled) = 0;
-  // Asks for the parameters of tools 16431, 16497 and 16503; false leaves
-  // them as they were.
+  // Asks for the parameters of kToolMultipleMeasureRest,
+  // kToolCustomTimeSignature and kToolCustomRhythmicGroup; false leaves them
+  // as they were.
   virtual bool RunToolDialog(int tool, TToolParams& params) = 0;
   // Shift and Control held (and the beep sounded): a new palette takes no
   // other's place.
@@ -172,7 +172,7 @@ class CPaletteSet {
   int m_savedTool = 0;
   int m_savedBeamTool = 0;
   int m_savedDotTool = 0;
-  int m_lastDurationTool = 16403;
+  int m_lastDurationTool = kToolQuarterNote;
   int m_paletteToReplace = 0;
   TToolParams m_params;
 };

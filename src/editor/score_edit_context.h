@@ -334,8 +334,10 @@ class CScoreEditContext : public ILayoutEditContext {
   bool InsertTempoMarkAt(int32_t x, uint32_t y);
 
   // ---- spanners over the selection made by the rubber band of an Insert
-  // drag (its direction decides above or below); tools 16436, 16440,
-  // 16498-16507, 16526, 16527, 16546, 16547, 16552, 16556, 16561. The
+  // drag (its direction decides above or below): legato, trill, the
+  // tuplets, hairpins and written crescendo and decrescendo, the tempo
+  // changes, ottavas and arpeggio (the line-like tools of
+  // InsertLineSpanner, InsertTuplet and InsertArpeggio). The
   // custom tuplet takes the palette's numbers. False when nothing fitted.
   bool InsertSpanner(int32_t tool);
   // A pedal line from the band's start to its end (x from the staff line's

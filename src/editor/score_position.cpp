@@ -11,13 +11,14 @@
 #include "model/score.h"
 #include "model/system.h"
 #include "notation/item_pools.h"
+#include "notation/palette_tools.h"
 #include "render/page_breaking.h"
 #include "render/score_page_layout.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
 
 namespace {
-constexpr int kClusterTool = 16409;
+constexpr int kClusterTool = nv::kToolCluster;
 // What the hover asks the items to react to.
 constexpr uint32_t kHoverModeMask = 0x31BF58;
 }  // namespace

@@ -27,6 +27,7 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/palette_tools.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/tempo_mark_chunk.h"
 #include "platform/dc.h"
@@ -61,9 +62,9 @@ constexpr uint32_t kImageBottomLinePitch = 0x88000;
 constexpr uint32_t kImageTopLinePitch = 0x88008;
 // Where the insert guide stands left of a touched item's x.
 constexpr int32_t kCursorSnapOffset = 4;
-constexpr int32_t kCursorFirstNoteTool = 16400;
-constexpr int32_t kCursorLastNoteTool = 16408;
-constexpr int32_t kCursorClusterTool = 16409;
+constexpr int32_t kCursorFirstNoteTool = nv::kToolBreveNote;
+constexpr int32_t kCursorLastNoteTool = nv::kToolHundredTwentyEighthNote;
+constexpr int32_t kCursorClusterTool = nv::kToolCluster;
 // The hand and zoom modes: no editing marks.
 constexpr uint32_t kActiveStaffViewingModes = nv::edit_mode::kHand | nv::edit_mode::kZoom;
 

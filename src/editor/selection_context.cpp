@@ -14,6 +14,7 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/duration_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
@@ -35,10 +36,10 @@ constexpr uint32_t kSelectionBandModeMask = 0x30BF58;
 // While a tool is picked from an object the palette's own reaction to a
 // tool change (opening a box, a new selection) waits.
 constexpr uint32_t kPickToolBusyBit = 0x4000;
-constexpr int32_t kPickCustomTimeTool = 16497;
-constexpr int32_t kPickCustomGroupTool = 16503;
-constexpr int32_t kPickRepeatLastTool = 16473;
-constexpr int32_t kPickMultiRestTool = 16431;
+constexpr int32_t kPickCustomTimeTool = nv::kToolCustomTimeSignature;
+constexpr int32_t kPickCustomGroupTool = nv::kToolCustomRhythmicGroup;
+constexpr int32_t kPickRepeatLastTool = nv::kToolRepeatLastMeasure;
+constexpr int32_t kPickMultiRestTool = nv::kToolMultipleMeasureRest;
 // A right-button zoom steps out by half a zoom step.
 constexpr double kRightClickZoomFactor = 0.7071067811865475;
 // The view's timers a right drag may have left running.

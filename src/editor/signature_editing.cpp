@@ -19,6 +19,7 @@
 #include "notation/item_pools.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/stem_chunk.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/time_signature_chunk.h"
@@ -31,21 +32,21 @@
 namespace {
 
 constexpr std::array<TTimeSignatureTool, 8> kTimeSignatureTools{{
-    {16474, 4, 0},  // common time
-    {16475, 2, 0},  // cut time
-    {16476, 2, 2},
-    {16477, 2, 4},
-    {16478, 3, 4},
-    {16479, 4, 4},
-    {16480, 3, 8},
-    {16481, 6, 8},
+    {nv::kToolCommonTime, 4, 0},  // common time
+    {nv::kToolCutTime, 2, 0},  // cut time
+    {nv::kToolTwoTwoTime, 2, 2},
+    {nv::kToolTwoFourTime, 2, 4},
+    {nv::kToolThreeFourTime, 3, 4},
+    {nv::kToolFourFourTime, 4, 4},
+    {nv::kToolThreeEightTime, 3, 8},
+    {nv::kToolSixEightTime, 6, 8},
 }};
 // Takes its numerator and denominator from the caller.
-constexpr int32_t kCustomTimeSignatureTool = 16497;
+constexpr int32_t kCustomTimeSignatureTool = nv::kToolCustomTimeSignature;
 
-constexpr int32_t kNaturalKeyTool = 16482;
-constexpr int32_t kLastSharpKeyTool = 16489;
-constexpr int32_t kLastFlatKeyTool = 16496;
+constexpr int32_t kNaturalKeyTool = nv::kToolKeyCMajor;
+constexpr int32_t kLastSharpKeyTool = nv::kToolKeyCSharpMajor;
+constexpr int32_t kLastFlatKeyTool = nv::kToolKeyCFlatMajor;
 
 // The step part of a pitch word on the middle staff line.
 constexpr uint32_t kMiddleLineStep = 0x8004;

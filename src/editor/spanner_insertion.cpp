@@ -23,6 +23,7 @@
 #include "notation/item_pools.h"
 #include "notation/long_chunk_data.h"
 #include "notation/note_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/pedal_chunk_data.h"
 #include "notation/slur_chunk.h"
 #include "notation/tuplet_chunk_data.h"
@@ -57,26 +58,26 @@ constexpr int32_t kNear = 768;
 constexpr int32_t kFar = 1280;
 
 constexpr std::array<TLineSpanner, 11> kLineSpanners{{
-    {16436, IDS_INSERT_LEGATO, MakeTag("slu-"), 0, Filter::kStems, 2, 0, true, Order::kFlipSlur, false, false},
-    {16504, IDS_INSERT_CRESCENDO, MakeTag("dyn-"), 1, Filter::kStems, 2, kFar, true,
+    {nv::kToolLegato, IDS_INSERT_LEGATO, MakeTag("slu-"), 0, Filter::kStems, 2, 0, true, Order::kFlipSlur, false, false},
+    {nv::kToolCrescendoHairpin, IDS_INSERT_CRESCENDO, MakeTag("dyn-"), 1, Filter::kStems, 2, kFar, true,
      Order::kHiddenThenPlacement, false, true},
-    {16505, IDS_INSERT_DECRESCENDO, MakeTag("dyn-"), 2, Filter::kStems, 2, kFar, true,
+    {nv::kToolDecrescendoHairpin, IDS_INSERT_DECRESCENDO, MakeTag("dyn-"), 2, Filter::kStems, 2, kFar, true,
      Order::kHiddenThenPlacement, false, true},
-    {16506, IDS_INSERT_CRESCENDO, MakeTag("cre-"), 1, Filter::kStems, 2, kNear, true,
+    {nv::kToolCrescendoWord, IDS_INSERT_CRESCENDO, MakeTag("cre-"), 1, Filter::kStems, 2, kNear, true,
      Order::kHiddenThenPlacement, false, true},
-    {16507, IDS_INSERT_DECRESCENDO, MakeTag("cre-"), 2, Filter::kStems, 2, kNear, true,
+    {nv::kToolDecrescendoWord, IDS_INSERT_DECRESCENDO, MakeTag("cre-"), 2, Filter::kStems, 2, kNear, true,
      Order::kHiddenThenPlacement, false, true},
-    {16526, IDS_INSERT_RITENUTO, MakeTag("acc-"), 9, Filter::kEvents, 1, kNear, false,
+    {nv::kToolRitenuto, IDS_INSERT_RITENUTO, MakeTag("acc-"), 9, Filter::kEvents, 1, kNear, false,
      Order::kPlacementThenHidden, false, true},
-    {16527, IDS_INSERT_ACCELERANDO, MakeTag("acc-"), 3, Filter::kEvents, 1, kNear, false,
+    {nv::kToolAccelerando, IDS_INSERT_ACCELERANDO, MakeTag("acc-"), 3, Filter::kEvents, 1, kNear, false,
      Order::kPlacementThenHidden, false, true},
-    {16552, IDS_INSERT_DECELERANDO, MakeTag("acc-"), 4, Filter::kEvents, 1, kNear, false,
+    {nv::kToolDecel, IDS_INSERT_DECELERANDO, MakeTag("acc-"), 4, Filter::kEvents, 1, kNear, false,
      Order::kPlacementThenHidden, false, true},
-    {16546, IDS_INSERT_OTTAVA_ALTO, MakeTag("al8-"), 5, Filter::kStems, 1, kFar, true,
+    {nv::kToolOttavaAlto, IDS_INSERT_OTTAVA_ALTO, MakeTag("al8-"), 5, Filter::kStems, 1, kFar, true,
      Order::kPlacementThenHidden, false, true},
-    {16547, IDS_INSERT_OTTAVA_BASSO, MakeTag("al8-"), 6, Filter::kStems, 1, kFar, true,
+    {nv::kToolOttavaBasso, IDS_INSERT_OTTAVA_BASSO, MakeTag("al8-"), 6, Filter::kStems, 1, kFar, true,
      Order::kPlacementThenHidden, false, true},
-    {16440, IDS_INSERT_TRILL, MakeTag("tri-"), 0, Filter::kStems, 1, kNear, true,
+    {nv::kToolTrill, IDS_INSERT_TRILL, MakeTag("tri-"), 0, Filter::kStems, 1, kNear, true,
      Order::kHiddenThenPlacement, true, true},
 }};
 
@@ -84,11 +85,11 @@ struct TTupletTool {
   int32_t tool, count, inTheTimeOf;
 };
 constexpr std::array<TTupletTool, 6> kTupletTools{{
-    {16498, 2, 3}, {16499, 3, 2}, {16500, 4, 3}, {16501, 5, 4}, {16502, 6, 4}, {16561, 7, 4}}};
-constexpr int32_t kCustomTupletTool = 16503;
+    {nv::kToolDuplet, 2, 3}, {nv::kToolTriplet, 3, 2}, {nv::kToolQuadruplet, 4, 3}, {nv::kToolQuintuplet, 5, 4}, {nv::kToolSextuplet, 6, 4}, {nv::kToolSeptuplet, 7, 4}}};
+constexpr int32_t kCustomTupletTool = nv::kToolCustomRhythmicGroup;
 
-constexpr int32_t kNotchedPedalTool = 16534;
-constexpr int32_t kPlainPedalTool = 16535;
+constexpr int32_t kNotchedPedalTool = nv::kToolPedalNotchedLine;
+constexpr int32_t kPlainPedalTool = nv::kToolPedalPlainLine;
 
 // The nearest a spanner comes to the staff: six steps below its bottom
 // line, six above its top line.

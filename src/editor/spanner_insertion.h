@@ -28,25 +28,28 @@ struct TSpannerSelection {
 };
 TSpannerSelection SpannerSelectionOf(const TListTriple& selection);
 
-// The line-like spanners by tool: 16436 legato, 16504/16505 hairpins,
-// 16506/16507 written crescendo and decrescendo, 16526/16527/16552 tempo
-// changes, 16546/16547 ottavas, 16440 trill. False (no step) for any other
+// The line-like spanners by tool: kToolLegato, the hairpins
+// (kToolCrescendoHairpin, kToolDecrescendoHairpin), the written crescendo
+// and decrescendo (kToolCrescendoWord, kToolDecrescendoWord), the tempo
+// changes (kToolRitenuto, kToolAccelerando, kToolDecel), the ottavas
+// (kToolOttavaAlto, kToolOttavaBasso) and kToolTrill. False (no step) for any other
 // tool and for too few objects.
 bool InsertLineSpanner(COperationManager& manager, const TStructurePosition& at,
                        const TSpannerSelection& selection, int32_t tool, bool hidden);
-// Tools 16498-16502 and 16561, and 16503 with the custom ratio n:m; only
+// Tools kToolDuplet to kToolSextuplet and kToolSeptuplet, and
+// kToolCustomRhythmicGroup with the custom ratio n:m; only
 // over stems and rests of one measure. The automatic modes of the mode
 // word follow inside the step.
 bool InsertTuplet(COperationManager& manager, const TStructurePosition& at,
                   const TSpannerSelection& selection, int32_t tool, int32_t n, int32_t m,
                   bool hidden, uint32_t modeWord);
-// Tool 16556: an arpeggio on the first selected chord of the first staff
+// Tool kToolArpeggio: an arpeggio on the first selected chord of the first staff
 // holding selected notes, and on those of the staves below it while each
 // holds some, chained into one line; a chord that cannot be brought to the
 // position of the one above ends the chain. The arrow points down for a
 // band drawn downward.
 bool InsertArpeggio(COperationManager& manager, CPart& part, const TSpannerSelection& selection);
-// Tools 16534 (notched) and 16535 (plain): a pedal line from the band's
+// Tools kToolPedalNotchedLine and kToolPedalPlainLine: a pedal line from the band's
 // start x to its end x (layout x from the staff line's left edge, kept on
 // the line's measures) between the two position words.
 bool InsertPedalLine(COperationManager& manager, const TStructurePosition& at, int32_t startX,

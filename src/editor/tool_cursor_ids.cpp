@@ -1,20 +1,21 @@
 #include "editor/tool_cursor_ids.h"
 
 #include "editor/palette_set.h"
+#include "notation/palette_tools.h"
 
 namespace nv {
 namespace {
 
 constexpr int kCursorEraseOffset = 512;
 constexpr int kCursorFlipOffset = 2048;
-constexpr int kCursorFirstBeamTool = 16410;
+constexpr int kCursorFirstBeamTool = kToolRightBeam;
 constexpr int kCursorBeamOffsets[] = {768, 832, 896};
 // Notes that take the flipped and the beamed cursors.
-constexpr int kCursorFirstFlippedNote = 16402;
-constexpr int kCursorFirstBeamedNote = 16404;
-constexpr int kCursorLastNote = 16408;
+constexpr int kCursorFirstFlippedNote = kToolHalfNote;
+constexpr int kCursorFirstBeamedNote = kToolEighthNote;
+constexpr int kCursorLastNote = kToolHundredTwentyEighthNote;
 // Rehearsal marks as letters: their own cursors and their delete cursors.
-constexpr int kCursorFirstRehearsal = 16536;
+constexpr int kCursorFirstRehearsal = kToolRehearsalMark0;
 constexpr int kCursorRehearsalCount = 10;
 constexpr int kCursorLetterOffset = 3475;
 constexpr int kCursorLetterEraseOffset = 2953;

@@ -10,7 +10,7 @@ struct TToolCursorId {
   int tool = 0;  // 0: no tool's cursor
   bool erase = false;
   bool flippedStem = false;
-  int beam = 0;  // 0, or the beam tool 16410-16412
+  int beam = 0;  // 0, or a beam tool (kToolRightBeam to kToolLeftBeam)
   bool letters = false;
   constexpr bool operator==(const TToolCursorId&) const = default;
 };

@@ -9,6 +9,7 @@
 #include "notation/covered_stems.h"
 #include "notation/long_chunk.h"
 #include "notation/long_chunk_data.h"
+#include "notation/palette_tools.h"
 
 class CAll8ChunkData : public CLongChunkData {
  public:
@@ -90,8 +91,8 @@ inline CAll8ChunkData* CreateOttavaWithUndo(COperationManager& manager, CMeasure
 
 class CAll8Chunk : public CLongChunk {
  public:
-  static constexpr int32_t kAltoTool = 16546;
-  static constexpr int32_t kBassoTool = 16547;
+  static constexpr int32_t kAltoTool = nv::kToolOttavaAlto;
+  static constexpr int32_t kBassoTool = nv::kToolOttavaBasso;
 
   CAll8Chunk(ObjectId id, CAll8ChunkData* data);
   CAll8ChunkData* GetOttava() const { return static_cast<CAll8ChunkData*>(GetData()); }

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "notation/chunk.h"
+#include "notation/palette_tools.h"
 
 class CPasteAssociationsMap;
 class CVerticalEventChunk;
 
 class CArpeggioChunk : public CChunk {
  public:
-  static constexpr int32_t kToolId = 16556;
+  static constexpr int32_t kToolId = nv::kToolArpeggio;
   static constexpr int32_t kDefaultHighest = 0x7fffffff;
   static constexpr uint8_t kDefaultPlayStyle = 32;
 

@@ -14,6 +14,7 @@
 #include "notation/item_pools.h"
 #include "notation/jump_chunk.h"
 #include "notation/symbol_painter_interface.h"
+#include "notation/palette_tools.h"
 
 namespace {
 // Reference groups of a loaded barline.
@@ -21,13 +22,13 @@ constexpr size_t kBarsGroup = 0;  // bar before, bar after
 constexpr size_t kPartGroup = 1;
 constexpr size_t kJumpGroup = 2;
 
-constexpr int32_t kFirstBarlineTool = 16456;     // "Barline"; the kinds follow
-constexpr int32_t kLastBarlineLineTool = 16472;  // every barline and jump tool up to "To Coda"
-constexpr int32_t kLastBarlineTool = 16461;
-constexpr int32_t kEndingStartTool = 16468;
-constexpr int32_t kEndingEndTool = 16469;
-constexpr int32_t kDaCapoTool = 16559;
-constexpr int32_t kDalSegnoTool = 16560;
+constexpr int32_t kFirstBarlineTool = nv::kToolBarline;     // "Barline"; the kinds follow
+constexpr int32_t kLastBarlineLineTool = nv::kToolToCoda;  // every barline and jump tool up to "To Coda"
+constexpr int32_t kLastBarlineTool = nv::kToolDoubleRepeat;
+constexpr int32_t kEndingStartTool = nv::kToolStartOfAlternative;
+constexpr int32_t kEndingEndTool = nv::kToolEndOfAlternative;
+constexpr int32_t kDaCapoTool = nv::kToolDaCapo;
+constexpr int32_t kDalSegnoTool = nv::kToolDalSegno;
 // Edit modes of the vertical-event tools.
 constexpr uint32_t kVerticalEventToolModes = 0x1000 | 0x2000;
 }  // namespace

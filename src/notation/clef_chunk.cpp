@@ -12,6 +12,7 @@
 #include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter_interface.h"
+#include "notation/palette_tools.h"
 #include "notation/ve_base_chunk.h"
 #include "platform/string_ids.h"
 
@@ -27,16 +28,16 @@ struct TClefKindRow {
 
 // Kinds 1 to 10; any other kind is drawn and reported like the first.
 constexpr std::array<TClefKindRow, 10> kClefKinds = {{
-    {CClefChunk::kTreble, 16447, 1, 0x8002, 0x7ffe},
-    {CClefChunk::kBass, 16448, 2, 0x8006, 0x800a},
-    {CClefChunk::kMezzoSoprano, 16449, 4, 0x8002, 0x8002},
-    {CClefChunk::kAlto, 16450, 4, 0x8004, 0x8004},
-    {CClefChunk::kTenor, 16451, 4, 0x8006, 0x8006},
-    {CClefChunk::kTrebleOctaveUp, 16452, 6, 0x8002, 0x7ff7},
-    {CClefChunk::kTrebleOctaveDown, 16453, 7, 0x8002, 0x8005},
-    {CClefChunk::kBassOctaveUp, 16454, 8, 0x8006, 0x8003},
-    {CClefChunk::kBassOctaveDown, 16455, 9, 0x8006, 0x8011},
-    {CClefChunk::kPercussion, 16553, 10, 0x8004, 0},
+    {CClefChunk::kTreble, nv::kToolTrebleClef, 1, 0x8002, 0x7ffe},
+    {CClefChunk::kBass, nv::kToolBassClef, 2, 0x8006, 0x800a},
+    {CClefChunk::kMezzoSoprano, nv::kToolMezzosopranoClef, 4, 0x8002, 0x8002},
+    {CClefChunk::kAlto, nv::kToolAltoClef, 4, 0x8004, 0x8004},
+    {CClefChunk::kTenor, nv::kToolTenorClef, 4, 0x8006, 0x8006},
+    {CClefChunk::kTrebleOctaveUp, nv::kToolTrebleClefOttavaAlta, 6, 0x8002, 0x7ff7},
+    {CClefChunk::kTrebleOctaveDown, nv::kToolTrebleClefOttavaBassa, 7, 0x8002, 0x8005},
+    {CClefChunk::kBassOctaveUp, nv::kToolBassClefOttavaAlta, 8, 0x8006, 0x8003},
+    {CClefChunk::kBassOctaveDown, nv::kToolBassClefOttavaBassa, 9, 0x8006, 0x8011},
+    {CClefChunk::kPercussion, nv::kToolPercussionClef, 10, 0x8004, 0},
 }};
 
 const TClefKindRow& ClefKindRow(int32_t kind) {

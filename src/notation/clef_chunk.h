@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "notation/measure_chunk.h"
+#include "notation/palette_tools.h"
 
 class CVeBaseChunk;
 
@@ -29,8 +30,8 @@ class CClefChunk : public CMeasureChunk {
   enum Holder : int { kStartHolder = 0, kEndHolder = 1 };
   // The staff step of middle C is 35 diatonic steps above step 0 of octave 0.
   static constexpr int32_t kMiddleCDiatonic = 35;
-  static constexpr int32_t kFirstToolId = 16447;
-  static constexpr int32_t kLastToolId = 16455;
+  static constexpr int32_t kFirstToolId = nv::kToolTrebleClef;
+  static constexpr int32_t kLastToolId = nv::kToolBassClefOttavaBassa;
 
   explicit CClefChunk(ObjectId id) : CMeasureChunk(tags::kClef, id) {}
   // Every holder measure and user event loses its link to the clef.

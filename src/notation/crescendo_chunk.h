@@ -5,6 +5,7 @@
 // per measure, never saved.
 #include "notation/dynamics_chunk_data.h"
 #include "notation/long_chunk.h"
+#include "notation/palette_tools.h"
 
 class CCrescendoChunkData : public CDynamicsChunkData {
  public:
@@ -35,8 +36,8 @@ inline CCrescendoChunkData* CreateCrescendoWithUndo(COperationManager& manager,
 
 class CCrescendoChunk : public CLongChunk {
  public:
-  static constexpr int32_t kCrescendoTool = 16506;
-  static constexpr int32_t kDecrescendoTool = 16507;
+  static constexpr int32_t kCrescendoTool = nv::kToolCrescendoWord;
+  static constexpr int32_t kDecrescendoTool = nv::kToolDecrescendoWord;
 
   CCrescendoChunk(ObjectId id, CCrescendoChunkData* data);
   CCrescendoChunkData* GetCrescendo() const { return static_cast<CCrescendoChunkData*>(GetData()); }

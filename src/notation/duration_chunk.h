@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "notation/chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/recog_rect.h"
 #include "platform/on_demand_list.h"
 
@@ -183,9 +184,9 @@ class CDurationChunk : public CChunk {
   virtual bool HasLongTremolo() const { return false; }
   virtual CDurationChunk* GetLongTremoloPartner() const { return nullptr; }
   // Palette tools shared by stems and rests.
-  static constexpr int32_t kDotTool = 16432;
-  static constexpr int32_t kDoubleDotTool = 16433;
-  static constexpr int32_t kFermataTool = 16439;
+  static constexpr int32_t kDotTool = nv::kToolDot;
+  static constexpr int32_t kDoubleDotTool = nv::kToolDoubleDot;
+  static constexpr int32_t kFermataTool = nv::kToolFermata;
   // The dots tool of the chunk's dots (0 without dots).
   int32_t GetDotsToolId() const {
     return m_dots == 0 ? 0 : m_dots == 2 ? kDoubleDotTool : kDotTool;

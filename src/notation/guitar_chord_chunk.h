@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "notation/measure_chunk.h"
+#include "notation/palette_tools.h"
 #include "platform/gdi_types.h"
 
 class CDC;
@@ -134,7 +135,7 @@ class CGuitarChordChunkDrawer {
 
 class CGuitarChordChunk : public CMeasureSimplePosChunk {
  public:
-  static constexpr int32_t kToolId = 16531;
+  static constexpr int32_t kToolId = nv::kToolGuitarChord;
   static constexpr uint32_t kDefaultPositionWord = 0x8800c00;
   // Display modes: 0 follows the document option.
   enum DisplayMode : int32_t { kByOption = 0, kNameAndDiagram = 1, kDiagramOnly = 2, kNameOnly = 3 };

@@ -5,6 +5,7 @@
 // segment draws its own piece of it.
 #include "notation/dynamics_chunk_data.h"
 #include "notation/long_chunk.h"
+#include "notation/palette_tools.h"
 
 class CHairpinChunkData : public CDynamicsChunkData {
  public:
@@ -56,8 +57,8 @@ inline CHairpinChunkData* CreateHairpinWithUndo(COperationManager& manager, CMea
 
 class CHarpinChunk : public CLongChunk {
  public:
-  static constexpr int32_t kCrescendoTool = 16504;
-  static constexpr int32_t kDecrescendoTool = 16505;
+  static constexpr int32_t kCrescendoTool = nv::kToolCrescendoHairpin;
+  static constexpr int32_t kDecrescendoTool = nv::kToolDecrescendoHairpin;
 
   CHarpinChunk(ObjectId id, CHairpinChunkData* data);
   CHairpinChunkData* GetHairpin() const { return static_cast<CHairpinChunkData*>(GetData()); }

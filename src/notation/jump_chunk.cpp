@@ -10,6 +10,7 @@
 #include "notation/barline_chunk.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter_interface.h"
+#include "notation/palette_tools.h"
 #include "platform/string_ids.h"
 
 namespace {
@@ -23,21 +24,21 @@ struct TJumpKindRow {
 };
 
 constexpr std::array<TJumpKindRow, 12> kJumpKinds = {{
-    {CJumpChunk::kDaCapoAlCoda, 16462, 9, 1},
-    {CJumpChunk::kDalSegnoAlCoda, 16464, 9, 1},
-    {CJumpChunk::kDaCapoAlFine, 16463, 9, 1},
-    {CJumpChunk::kDaCapoAlSegno, 16465, 9, 1},
-    {CJumpChunk::kFine, 16466, 2, 2},
-    {CJumpChunk::kSegno, 16467, 1, 1},
-    {CJumpChunk::kDalSegnoAlFine, 16470, 9, 1},
-    {CJumpChunk::kCoda, 16471, 1, 1},
-    {CJumpChunk::kToCoda, 16472, 7, 3},
-    {CJumpChunk::kRepeatLastMeasure, 16473, 1, 1},
-    {CJumpChunk::kDaCapo, 16559, 2, 2},
-    {CJumpChunk::kDalSegno, 16560, 2, 2},
+    {CJumpChunk::kDaCapoAlCoda, nv::kToolDaCapoAlCoda, 9, 1},
+    {CJumpChunk::kDalSegnoAlCoda, nv::kToolDalSegnoAlCoda, 9, 1},
+    {CJumpChunk::kDaCapoAlFine, nv::kToolDaCapoAlFine, 9, 1},
+    {CJumpChunk::kDaCapoAlSegno, nv::kToolDaCapoAlSegno, 9, 1},
+    {CJumpChunk::kFine, nv::kToolFine, 2, 2},
+    {CJumpChunk::kSegno, nv::kToolSegno, 1, 1},
+    {CJumpChunk::kDalSegnoAlFine, nv::kToolDalSegnoAlFine, 9, 1},
+    {CJumpChunk::kCoda, nv::kToolCoda, 1, 1},
+    {CJumpChunk::kToCoda, nv::kToolToCoda, 7, 3},
+    {CJumpChunk::kRepeatLastMeasure, nv::kToolRepeatLastMeasure, 1, 1},
+    {CJumpChunk::kDaCapo, nv::kToolDaCapo, 2, 2},
+    {CJumpChunk::kDalSegno, nv::kToolDalSegno, 2, 2},
 }};
 // Any other kind is reported and placed like a segno.
-constexpr TJumpKindRow kUnknownKind = {0, 16467, 1, 1};
+constexpr TJumpKindRow kUnknownKind = {0, nv::kToolSegno, 1, 1};
 
 const TJumpKindRow& JumpKindRow(int32_t kind) {
   for (const TJumpKindRow& row : kJumpKinds)
@@ -46,8 +47,8 @@ const TJumpKindRow& JumpKindRow(int32_t kind) {
 }
 
 bool IsJumpTool(int32_t tool) {
-  return (tool >= 16462 && tool <= 16467) || (tool >= 16470 && tool <= 16472) || tool == 16559 ||
-         tool == 16560;
+  return (tool >= nv::kToolDaCapoAlCoda && tool <= nv::kToolSegno) || (tool >= nv::kToolDalSegnoAlFine && tool <= nv::kToolToCoda) || tool == nv::kToolDaCapo ||
+         tool == nv::kToolDalSegno;
 }
 
 constexpr size_t kJumpBarlineGroup = 0;

@@ -13,6 +13,7 @@
 #include "notation/clef_chunk.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter_interface.h"
+#include "notation/palette_tools.h"
 #include "platform/string_ids.h"
 
 namespace {
@@ -53,10 +54,10 @@ constexpr std::array<int32_t, 7> kSharpDiatonic = {3, 0, 4, 1, 5, 2, 6};
 constexpr std::array<int32_t, 7> kFlatDiatonic = {6, 2, 5, 1, 4, 0, 3};
 constexpr int32_t kOctaves = 11;
 
-constexpr int32_t kNoAccidentalsTool = 16482;
-constexpr int32_t kFirstSharpsTool = 16483;
-constexpr int32_t kFirstFlatsTool = 16490;
-constexpr int32_t kLastKeyTool = 16496;
+constexpr int32_t kNoAccidentalsTool = nv::kToolKeyCMajor;
+constexpr int32_t kFirstSharpsTool = nv::kToolKeyGMajor;
+constexpr int32_t kFirstFlatsTool = nv::kToolKeyFMajor;
+constexpr int32_t kLastKeyTool = nv::kToolKeyCFlatMajor;
 
 const TKeyStepRow& KeyStepRow(int32_t clefKind) {
   for (const TKeyStepRow& row : kKeySteps)

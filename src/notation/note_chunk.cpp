@@ -16,6 +16,7 @@
 #include "notation/clef_chunk.h"
 #include "notation/gliss_chunk_data.h"
 #include "notation/item_pools.h"
+#include "notation/palette_tools.h"
 #include "notation/stem_chunk.h"
 #include "notation/symbol_painter_interface.h"
 #include "notation/tie_chunk_data.h"
@@ -367,7 +368,7 @@ int32_t CNoteChunk::GetVoice() const {
 }
 
 int32_t CNoteChunk::GetToolId() const {
-  return 16409;  // "Cluster"
+  return nv::kToolCluster;  // "Cluster"
 }
 
 namespace {
@@ -378,7 +379,7 @@ struct TToolSpan {
   int32_t last;
 };
 constexpr TToolSpan kStemArticulationTools[] = {
-    {16434, 16435}, {16437, 16438}, {16441, 16446}, {16516, 16517}, {16548, 16550}};
+    {nv::kToolStaccato, nv::kToolTenuto}, {nv::kToolAccent, nv::kToolSoftAccent}, {nv::kToolMordent, nv::kToolTremolo4}, {nv::kToolSforzato, nv::kToolSforzando}, {nv::kToolTurn, nv::kToolUpBow}};
 
 bool IsStemArticulationTool(int32_t toolId) {
   for (const TToolSpan& span : kStemArticulationTools)
@@ -389,10 +390,10 @@ bool IsStemArticulationTool(int32_t toolId) {
 
 bool CNoteChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   using namespace chunk_tools;
-  constexpr int32_t kClusterTool = 16409, kTieTool = 16414, kArpeggioTool = 16556,
-                    kGlissandoTool = 16557;
+  constexpr int32_t kClusterTool = nv::kToolCluster, kTieTool = nv::kToolTie, kArpeggioTool = nv::kToolArpeggio,
+                    kGlissandoTool = nv::kToolGlissando;
   // Sharp, Double Sharp, Flat, Double Flat, Natural.
-  const bool accidentalTool = toolId >= 16416 && toolId <= 16420;
+  const bool accidentalTool = toolId >= nv::kToolSharp && toolId <= nv::kToolNatural;
   // In Select mode a head answers for its accidental.
   const bool secondary = (modeFlags & kSelectMode) != 0;
   if ((extra & kSecondaryHit) && secondary) return true;

@@ -13,6 +13,7 @@
 #include "notation/long_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/long_chunk_end.h"
+#include "notation/palette_tools.h"
 
 class CLongPedalChunk;
 class CLongPedalStepChunk;
@@ -97,8 +98,8 @@ class CLongPedalChunkData : public CLongChunkData {
 
 class CLongPedalChunk : public CLongChunk {
  public:
-  static constexpr int32_t kNotchedTool = 16534;
-  static constexpr int32_t kPlainTool = 16535;
+  static constexpr int32_t kNotchedTool = nv::kToolPedalNotchedLine;
+  static constexpr int32_t kPlainTool = nv::kToolPedalPlainLine;
 
   CLongPedalChunk(ObjectId id, CLongPedalChunkData* data);
   CLongPedalChunkData* GetPedal() const { return static_cast<CLongPedalChunkData*>(GetData()); }

@@ -6,6 +6,7 @@
 #include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter_interface.h"
+#include "notation/palette_tools.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 
@@ -163,7 +164,7 @@ void CRestChunk::ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t v
 int32_t CRestChunk::GetToolId() const {
   const int32_t code = GetDurationCode();
   // "Rest 2/1" .. "Rest 1/128".
-  return code >= kMinCode && code <= kMaxCode ? 16422 + code - 1 : 16403;
+  return code >= kMinCode && code <= kMaxCode ? nv::kToolBreveRest + code - 1 : nv::kToolQuarterNote;
 }
 
 int32_t CRestChunk::GetExtraToolId1(uint32_t filter) const {
@@ -173,13 +174,13 @@ int32_t CRestChunk::GetExtraToolId1(uint32_t filter) const {
 
 bool CRestChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   using namespace chunk_tools;
-  const bool restTool = toolId >= 16422 && toolId <= 16430;
+  const bool restTool = toolId >= nv::kToolBreveRest && toolId <= nv::kToolHundredTwentyEighthRest;
   const bool dotTool = toolId == kDotTool || toolId == kDoubleDotTool;
   if (extra & kSecondaryHit) return true;
   if (modeFlags & kInsertMode) {
-    if (restTool) return toolId - 16422 + 1 != GetDurationCode();
+    if (restTool) return toolId - nv::kToolBreveRest + 1 != GetDurationCode();
     if (dotTool) return GetDots() < kMaxDots;
-    if (toolId == kFermataTool || (toolId >= 16498 && toolId <= 16503) || toolId == 16561)
+    if (toolId == kFermataTool || (toolId >= nv::kToolDuplet && toolId <= nv::kToolCustomRhythmicGroup) || toolId == nv::kToolSeptuplet)
       return true;
     return (modeFlags & kNoActiveTool) && toolId == 0;
   }

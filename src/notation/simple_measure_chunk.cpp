@@ -16,6 +16,7 @@
 #include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter_interface.h"
+#include "notation/palette_tools.h"
 #include "notation/tempo_mark_chunk.h"
 #include "platform/string_ids.h"
 
@@ -35,22 +36,22 @@ struct TDynamicKind {
 };
 
 constexpr std::array<TDynamicKind, CDynaSymbolChunk::kLastKind + 1> kDynamicKinds = {{
-    {"", 16513, 0, kSymbolWidthUnchanged},
-    {"", 16513, 0, kSymbolWidthUnchanged},
-    {"", 16513, 0, kSymbolWidthUnchanged},
-    {"ppp", 16508, 45, 3},
-    {"pp", 16509, 55, 2},
-    {"p", 16510, 65, 1},
-    {"mp", 16511, 75, 3},
-    {"mf", 16512, 85, 3},
-    {"f", 16513, 95, 1},
-    {"ff", 16514, 105, 2},
-    {"fff", 16514, 115, 2},
-    {"sf", 16513, 110, kSymbolWidthUnchanged},
-    {"sfz", 16513, 110, kSymbolWidthUnchanged},
-    {"pppp", 16554, 35, 4},
-    {"ffff", 16555, 125, 3},
-    {"fp", 16558, 80, 2},
+    {"", nv::kToolForte, 0, kSymbolWidthUnchanged},
+    {"", nv::kToolForte, 0, kSymbolWidthUnchanged},
+    {"", nv::kToolForte, 0, kSymbolWidthUnchanged},
+    {"ppp", nv::kToolPpp, 45, 3},
+    {"pp", nv::kToolPianissimo, 55, 2},
+    {"p", nv::kToolPiano, 65, 1},
+    {"mp", nv::kToolMezzopiano, 75, 3},
+    {"mf", nv::kToolMezzoforte, 85, 3},
+    {"f", nv::kToolForte, 95, 1},
+    {"ff", nv::kToolFortissimo, 105, 2},
+    {"fff", nv::kToolFortissimo, 115, 2},
+    {"sf", nv::kToolForte, 110, kSymbolWidthUnchanged},
+    {"sfz", nv::kToolForte, 110, kSymbolWidthUnchanged},
+    {"pppp", nv::kToolPppp, 35, 4},
+    {"ffff", nv::kToolFfff, 125, 3},
+    {"fp", nv::kToolFortepiano, 80, 2},
 }};
 
 struct TTempoWordKind {
@@ -63,17 +64,17 @@ struct TTempoWordKind {
 
 // Kinds 1 to 9.
 constexpr std::array<TTempoWordKind, CTempoSymbolChunk::kLastKind> kTempoWords = {{
-    {"Lento", 16518, 1053, 30, 5},
-    {"Largo", 16519, 1054, 60, 5},
-    {"Adagio", 16520, 1055, 90, 6},
-    {"Andante", 16521, 1056, 120, 7},
-    {"Allegro", 16522, 1057, 150, 6},
-    {"Allegretto", 16523, 1058, 180, 8},
-    {"Presto", 16524, 1059, 210, 5},
-    {"Prestissimo", 16525, 1060, 240, 10},
-    {"a tempo", 16562, nv::opt::kLastTempoWordKind, 0, 6},
+    {"Lento", nv::kToolLento, 1053, 30, 5},
+    {"Largo", nv::kToolLargo, 1054, 60, 5},
+    {"Adagio", nv::kToolAdagio, 1055, 90, 6},
+    {"Andante", nv::kToolAndante, 1056, 120, 7},
+    {"Allegro", nv::kToolAllegro, 1057, 150, 6},
+    {"Allegretto", nv::kToolAllegretto, 1058, 180, 8},
+    {"Presto", nv::kToolPresto, 1059, 210, 5},
+    {"Prestissimo", nv::kToolPrestissimo, 1060, 240, 10},
+    {"a tempo", nv::kToolATempo, nv::opt::kLastTempoWordKind, 0, 6},
 }};
-constexpr int32_t kTempoWordOtherTool = 16522;
+constexpr int32_t kTempoWordOtherTool = nv::kToolAllegro;
 
 const TTempoWordKind* TempoWordRow(int32_t kind) {
   return kind >= CTempoSymbolChunk::kFirstKind && kind <= CTempoSymbolChunk::kLastKind
@@ -264,7 +265,7 @@ int32_t CTempoSymbolChunk::GetToolId() const {
 }
 
 bool CTempoSymbolChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
-  const bool own = IsToolBetween(toolId, 16518, 16525) || toolId == 16562;
+  const bool own = IsToolBetween(toolId, nv::kToolLento, nv::kToolPrestissimo) || toolId == nv::kToolATempo;
   return AcceptsCommonTool(modeFlags, toolId, extra) || DeletesByGroup(modeFlags, toolId, own) ||
          AcceptsSelection(modeFlags, true);
 }
@@ -302,7 +303,7 @@ void CTempoSymbolChunk::PasteValues(CSimpleMeasureChunk& copy, COperationManager
 
 bool CBreathChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   return AcceptsCommonTool(modeFlags, toolId, extra) ||
-         DeletesByGroup(modeFlags, toolId, toolId == 16551) || AcceptsSelection(modeFlags, false);
+         DeletesByGroup(modeFlags, toolId, toolId == nv::kToolBreath) || AcceptsSelection(modeFlags, false);
 }
 
 // ---------------------------------------------------------------- CDynaSymbolChunk
@@ -353,12 +354,12 @@ void CDynaSymbolChunk::UpdateTextWidth() {
 
 int32_t CDynaSymbolChunk::GetToolId() const {
   const TDynamicKind* row = DynamicRow(GetKind());
-  return row ? row->toolId : 16513;
+  return row ? row->toolId : nv::kToolForte;
 }
 
 bool CDynaSymbolChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
-  const bool own = toolId == 0 || IsToolBetween(toolId, 16508, 16515) || toolId == 16554 ||
-                   toolId == 16555 || toolId == 16558;
+  const bool own = toolId == 0 || IsToolBetween(toolId, nv::kToolPpp, nv::kToolFff) || toolId == nv::kToolPppp ||
+                   toolId == nv::kToolFfff || toolId == nv::kToolFortepiano;
   return AcceptsCommonTool(modeFlags, toolId, extra) ||
          ((modeFlags & (kDeleteByGroupMode | kInsertMode)) && own) ||
          AcceptsSelection(modeFlags, true);
@@ -404,8 +405,8 @@ void CExpressionChunk::UpdateTextWidth() { SetWidth(CharacterWidth(m_text)); }
 
 bool CExpressionChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   return AcceptsCommonTool(modeFlags, toolId, extra) ||
-         DeletesByGroup(modeFlags, toolId, toolId == 16563) ||
-         ((modeFlags & kInsertMode) && toolId == 16563) || AcceptsSelection(modeFlags, true);
+         DeletesByGroup(modeFlags, toolId, toolId == nv::kToolExpression) ||
+         ((modeFlags & kInsertMode) && toolId == nv::kToolExpression) || AcceptsSelection(modeFlags, true);
 }
 
 bool CExpressionChunk::DeleteWithUndo(COperationManager& manager) {
@@ -440,7 +441,7 @@ CPedalChunk::CPedalChunk(ObjectId id, int32_t kind)
 
 bool CPedalChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   return AcceptsCommonTool(modeFlags, toolId, extra) ||
-         DeletesByGroup(modeFlags, toolId, toolId == 16532 || toolId == 16533) ||
+         DeletesByGroup(modeFlags, toolId, toolId == nv::kToolPedalMark || toolId == nv::kToolPedalRelease) ||
          AcceptsSelection(modeFlags, false);
 }
 

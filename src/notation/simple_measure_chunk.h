@@ -10,6 +10,7 @@
 
 #include "notation/control_change.h"
 #include "notation/measure_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/tempo_change.h"
 
 namespace tags {
@@ -152,7 +153,7 @@ class CBreathChunk : public CSimpleMeasureChunk {
  public:
   explicit CBreathChunk(ObjectId id) : CSimpleMeasureChunk(tags::kBreath, id, 0, 1) {}
   void UpdateTextWidth() override {}
-  int32_t GetToolId() const override { return 16551; }
+  int32_t GetToolId() const override { return nv::kToolBreath; }
   bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;
 };
 
@@ -213,7 +214,7 @@ class CExpressionChunk : public CSimpleMeasureChunk {
   std::string GetDrawnText() const override { return m_text; }
   // The width is the text's length.
   void UpdateTextWidth() override;
-  int32_t GetToolId() const override { return 16563; }
+  int32_t GetToolId() const override { return nv::kToolExpression; }
   bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;
   // Step "Delete expression": the text is recorded first.
   bool DeleteWithUndo(COperationManager& manager) override;
@@ -255,14 +256,14 @@ class CPedalChunk : public CControlSymbolChunk {
 
   // The width follows the kind, which a load reads after construction.
   void UpdateTextWidth() override { SetWidth(WidthOf(GetKind())); }
-  int32_t GetToolId() const override { return GetKind() == kDown ? 16532 : 16533; }
+  int32_t GetToolId() const override { return GetKind() == kDown ? nv::kToolPedalMark : nv::kToolPedalRelease; }
   bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;
 };
 
 class CRehearsalChunk : public CSimpleMeasureChunk {
  public:
-  static constexpr int32_t kFirstToolId = 16536;
-  static constexpr int32_t kLastToolId = 16545;
+  static constexpr int32_t kFirstToolId = nv::kToolRehearsalMark0;
+  static constexpr int32_t kLastToolId = nv::kToolRehearsalMark9;
 
   CRehearsalChunk(ObjectId id, int32_t kind)
       : CSimpleMeasureChunk(tags::kRehearsal, id, kind, 3) {}

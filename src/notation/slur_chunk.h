@@ -5,6 +5,7 @@
 #include "notation/arc_chunk.h"
 #include "notation/covered_stems.h"
 #include "notation/symbol_painter_interface.h"
+#include "notation/palette_tools.h"
 
 class CNoteChunk;
 class CVerticalEventChunk;
@@ -100,7 +101,7 @@ inline CSlurChunkData* CreateSlurWithUndo(COperationManager& manager, CMeasure* 
 
 class CSlurChunk : public CArcChunk {
  public:
-  static constexpr int32_t kLegatoTool = 16436;
+  static constexpr int32_t kLegatoTool = nv::kToolLegato;
 
   CSlurChunk(ObjectId id, CSlurChunkData* data);
   CSlurChunkData* GetSlur() const { return static_cast<CSlurChunkData*>(GetData()); }

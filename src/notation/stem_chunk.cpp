@@ -21,6 +21,7 @@
 #include "notation/long_tremolo_chunk_data.h"
 #include "notation/note_chunk.h"
 #include "notation/long_chunk_data.h"
+#include "notation/palette_tools.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
@@ -621,7 +622,7 @@ void CStemChunk::WriteDependants(CVazWriter& writer) const {
 int32_t CStemChunk::GetToolId() const {
   const int32_t code = GetDurationCode();
   // "Note 2/1" .. "Note 1/128"; a quarter for anything else.
-  return code >= kMinCode && code <= kMaxCode ? 16400 + code - 1 : 16403;
+  return code >= kMinCode && code <= kMaxCode ? nv::kToolBreveNote + code - 1 : nv::kToolQuarterNote;
 }
 
 // ---------------------------------------------------------------- tools
@@ -637,13 +638,13 @@ bool InRange(int32_t tool, int32_t first, int32_t last) {
 int32_t CStemChunk::GetExtraToolId1(uint32_t filter) const {
   if ((filter & kArticulationAbove) || !m_pBeam) return 0;
   const auto& stems = m_pBeam->GetStems();
-  if (!stems.empty() && stems.front() == this) return 16410;  // "Right Beam"
-  if (!stems.empty() && stems.back() == this) return 16412;   // "Left Beam"
-  return 16411;                                               // "Middle Beam"
+  if (!stems.empty() && stems.front() == this) return nv::kToolRightBeam;  // "Right Beam"
+  if (!stems.empty() && stems.back() == this) return nv::kToolLeftBeam;   // "Left Beam"
+  return nv::kToolMiddleBeam;                                               // "Middle Beam"
 }
 
 int32_t CStemChunk::GetExtraToolId2(uint32_t filter) const {
-  return !(filter & kArticulationAbove) && IsGrace() ? 16413 : 0;  // "Grace Note"
+  return !(filter & kArticulationAbove) && IsGrace() ? nv::kToolGraceNote : 0;  // "Grace Note"
 }
 
 int32_t CStemChunk::GetExtraToolId3(uint32_t filter) const {
@@ -659,34 +660,34 @@ bool CStemChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra)
   const bool anyTiedOut = std::any_of(m_notes.begin(), m_notes.end(),
                                       [](const CNoteChunk* n) { return n->GetTieOut(); });
   if (insert) {
-    if (InRange(toolId, 16400, 16409) || InRange(toolId, 16434, 16446) ||
-        InRange(toolId, 16498, 16507) || toolId == 16516 || toolId == 16517 ||
-        InRange(toolId, 16546, 16550) || toolId == 16561)
+    if (InRange(toolId, nv::kToolBreveNote, nv::kToolCluster) || InRange(toolId, nv::kToolStaccato, nv::kToolTremolo4) ||
+        InRange(toolId, nv::kToolDuplet, nv::kToolDecrescendoWord) || toolId == nv::kToolSforzato || toolId == nv::kToolSforzando ||
+        InRange(toolId, nv::kToolOttavaAlto, nv::kToolUpBow) || toolId == nv::kToolSeptuplet)
       return true;
-    if (toolId == 16415)
+    if (toolId == nv::kToolMultipleTie)
       return std::any_of(m_notes.begin(), m_notes.end(),
                          [](const CNoteChunk* n) { return n->CanTie(); });
     if (toolId == kDotTool || toolId == kDoubleDotTool) return GetDots() < kMaxDots;
-    if (InRange(toolId, 16564, 16567)) return m_pTremolo != nullptr;
+    if (InRange(toolId, nv::kToolTwoNoteTremolo1, nv::kToolTwoNoteTremolo4)) return m_pTremolo != nullptr;
     return false;
   }
   if (modeFlags & kDeleteByGroupMode) {
-    if (toolId == 0 || InRange(toolId, 16400, 16408)) return true;
-    if (toolId == 16415) return anyTiedOut;
+    if (toolId == 0 || InRange(toolId, nv::kToolBreveNote, nv::kToolHundredTwentyEighthNote)) return true;
+    if (toolId == nv::kToolMultipleTie) return anyTiedOut;
     if (toolId == kDotTool || toolId == kDoubleDotTool) return GetDots() > 0;
     if (toolId == kFermataTool) return GetFermata() != 0;
-    if (InRange(toolId, 16564, 16567)) return m_pTremolo != nullptr;
-    if (InRange(toolId, 16443, 16446)) return m_articulations[A::kTremolo] != 0;
-    if (toolId == 16549 || toolId == 16550) return m_articulations[A::kBowing] != 0;
+    if (InRange(toolId, nv::kToolTwoNoteTremolo1, nv::kToolTwoNoteTremolo4)) return m_pTremolo != nullptr;
+    if (InRange(toolId, nv::kToolTremolo1, nv::kToolTremolo4)) return m_articulations[A::kTremolo] != 0;
+    if (toolId == nv::kToolDownBow || toolId == nv::kToolUpBow) return m_articulations[A::kBowing] != 0;
     // Each articulation tool while that articulation is set.
     struct TToolByte {
       int32_t tool;
       size_t byte;
     };
     static constexpr TToolByte kMarks[] = {
-        {16434, A::kStaccato},   {16435, A::kTenuto},   {16437, A::kAccent},
-        {16438, A::kSoftAccent}, {16441, A::kMordent},  {16442, A::kInvertedMordent},
-        {16548, A::kTurn},       {16516, A::kSforzato}, {16517, A::kSforzato},
+        {nv::kToolStaccato, A::kStaccato},   {nv::kToolTenuto, A::kTenuto},   {nv::kToolAccent, A::kAccent},
+        {nv::kToolSoftAccent, A::kSoftAccent}, {nv::kToolMordent, A::kMordent},  {nv::kToolInvertedMordent, A::kInvertedMordent},
+        {nv::kToolTurn, A::kTurn},       {nv::kToolSforzato, A::kSforzato}, {nv::kToolSforzando, A::kSforzato},
     };
     for (const TToolByte& mark : kMarks)
       if (mark.tool == toolId) return m_articulations[mark.byte] != 0;

@@ -8,6 +8,7 @@
 
 #include "notation/long_chunk.h"
 #include "notation/long_chunk_data.h"
+#include "notation/palette_tools.h"
 
 class CVerticalEventChunk;
 
@@ -114,9 +115,9 @@ inline CAccelerandoChunkData* CreateAccelerandoWithUndo(COperationManager& manag
 
 class CAccelerandoChunk : public CLongChunk {
  public:
-  static constexpr int32_t kRitenutoTool = 16526;
-  static constexpr int32_t kAccelerandoTool = 16527;
-  static constexpr int32_t kDecelerationTool = 16552;
+  static constexpr int32_t kRitenutoTool = nv::kToolRitenuto;
+  static constexpr int32_t kAccelerandoTool = nv::kToolAccelerando;
+  static constexpr int32_t kDecelerationTool = nv::kToolDecel;
 
   CAccelerandoChunk(ObjectId id, CAccelerandoChunkData* data);
   CAccelerandoChunkData* GetTempoChange() const {

@@ -13,6 +13,7 @@
 #include "vazfile/vaz_versions.h"
 #include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
+#include "notation/palette_tools.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/symbol_painter_interface.h"
 #include "platform/string_ids.h"
@@ -128,7 +129,7 @@ bool CTempoMarkChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t e
   if ((extra & kSecondaryHit) || ((modeFlags & kInsertMode) && (modeFlags & kNoActiveTool) &&
                                   toolId == 0))
     return true;
-  const bool own = (toolId >= 16518 && toolId <= kToolId) || toolId == 16562;
+  const bool own = (toolId >= nv::kToolLento && toolId <= kToolId) || toolId == nv::kToolATempo;
   if ((modeFlags & kDeleteByGroupMode) && (toolId == 0 || own)) return true;
   return (modeFlags & (kSelectMode | kPropertiesMode)) != 0;
 }

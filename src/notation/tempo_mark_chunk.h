@@ -6,11 +6,12 @@
 #include <utility>
 
 #include "notation/measure_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/tempo_change.h"
 
 class CTempoMarkChunk : public CMeasureSimplePosChunk, public ITempoChange {
  public:
-  static constexpr int32_t kToolId = 16528;
+  static constexpr int32_t kToolId = nv::kToolMetronomeMark;
 
   // A quarter at 120, shown, four steps above the top line.
   explicit CTempoMarkChunk(ObjectId id);

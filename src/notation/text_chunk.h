@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "notation/measure_chunk.h"
+#include "notation/palette_tools.h"
 
 class CVazReader;
 class ITextMeasure;
@@ -40,7 +41,7 @@ struct TTextBlock {
 
 class CTextChunk : public CMeasureSimplePosChunk {
  public:
-  static constexpr int32_t kToolId = 16529;
+  static constexpr int32_t kToolId = nv::kToolText;
   // Eight steps above the top line.
   static constexpr uint32_t kDefaultPositionWord = 0x8801000;
 

@@ -12,6 +12,7 @@
 #include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter_interface.h"
+#include "notation/palette_tools.h"
 #include "platform/string_ids.h"
 
 namespace {
@@ -24,10 +25,10 @@ struct TTimeSignatureTool {
 
 // Every other signature is a custom one.
 constexpr TTimeSignatureTool kTimeSignatureTools[] = {
-    {4, 0, 16474}, {2, 0, 16475}, {2, 2, 16476}, {2, 4, 16477},
-    {3, 4, 16478}, {4, 4, 16479}, {3, 8, 16480}, {6, 8, 16481},
+    {4, 0, nv::kToolCommonTime}, {2, 0, nv::kToolCutTime}, {2, 2, nv::kToolTwoTwoTime}, {2, 4, nv::kToolTwoFourTime},
+    {3, 4, nv::kToolThreeFourTime}, {4, 4, nv::kToolFourFourTime}, {3, 8, nv::kToolThreeEightTime}, {6, 8, nv::kToolSixEightTime},
 };
-constexpr int32_t kCustomTimeSignatureTool = 16497;
+constexpr int32_t kCustomTimeSignatureTool = nv::kToolCustomTimeSignature;
 
 bool IsTimeSignatureTool(int32_t tool) {
   if (tool == kCustomTimeSignatureTool) return true;

@@ -7,6 +7,7 @@
 #include "notation/covered_stems.h"
 #include "notation/long_chunk.h"
 #include "notation/long_chunk_data.h"
+#include "notation/palette_tools.h"
 
 class CTrillChunkData : public CLongChunkData {
  public:
@@ -94,10 +95,10 @@ inline CTrillChunkData* CreateTrillWithUndo(COperationManager& manager, CMeasure
 
 class CTrillChunk : public CLongChunk {
  public:
-  static constexpr int32_t kTrillTool = 16440;
-  static constexpr int32_t kSharpTool = 16416;
-  static constexpr int32_t kFlatTool = 16418;
-  static constexpr int32_t kNaturalTool = 16420;
+  static constexpr int32_t kTrillTool = nv::kToolTrill;
+  static constexpr int32_t kSharpTool = nv::kToolSharp;
+  static constexpr int32_t kFlatTool = nv::kToolFlat;
+  static constexpr int32_t kNaturalTool = nv::kToolNatural;
 
   CTrillChunk(ObjectId id, CTrillChunkData* data);
   CTrillChunkData* GetTrill() const { return static_cast<CTrillChunkData*>(GetData()); }

@@ -13,6 +13,7 @@
 #include "notation/covered_stems.h"
 #include "notation/duration_chunk.h"
 #include "notation/long_chunk_end.h"
+#include "notation/palette_tools.h"
 #include "notation/tuplet_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "vazfile/vaz_versions.h"
@@ -30,14 +31,14 @@ struct TTupletRatio {
 
 // The ratios with a name of their own: their usual label and palette tool.
 constexpr TTupletRatio kNamedRatios[] = {
-    {2, 3, "2", 16498},  // duplet
-    {3, 2, "3", 16499},  // triplet
-    {4, 3, "4", 16500},  // quadruplet
-    {5, 4, "5", 16501},  // quintuplet
-    {6, 4, "6", 16502},  // sextuplet
-    {7, 2, "7", 16561},  // septuplet
+    {2, 3, "2", nv::kToolDuplet},  // duplet
+    {3, 2, "3", nv::kToolTriplet},  // triplet
+    {4, 3, "4", nv::kToolQuadruplet},  // quadruplet
+    {5, 4, "5", nv::kToolQuintuplet},  // quintuplet
+    {6, 4, "6", nv::kToolSextuplet},  // sextuplet
+    {7, 2, "7", nv::kToolSeptuplet},  // septuplet
 };
-constexpr int32_t kCustomTupletTool = 16503;
+constexpr int32_t kCustomTupletTool = nv::kToolCustomRhythmicGroup;
 
 const TTupletRatio* FindNamedRatio(int32_t count, int32_t inTheTimeOf) {
   for (const TTupletRatio& ratio : kNamedRatios)

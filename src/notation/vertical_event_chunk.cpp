@@ -19,6 +19,7 @@
 #include "notation/item_pools.h"
 #include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/stem_chunk.h"
 #include "notation/symbol_painter_interface.h"
 #include "notation/tempo_chunk_data.h"
@@ -747,15 +748,15 @@ bool CVerticalEventChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32
   if (toolId == CAccelerandoChunk::kRitenutoTool || toolId == CAccelerandoChunk::kAccelerandoTool ||
       toolId == CAccelerandoChunk::kDecelerationTool)
     return true;
-  if (toolId == 16530) {  // "Lyric"
+  if (toolId == nv::kToolLyric) {  // "Lyric"
     const CMeasure* measure = GetMeasure();
     const bool ossia = measure && measure->GetStaff() &&
                        measure->GetStaff()->GetKind() != CStaff::kNormal;
     return !m_grace && !ossia;
   }
   const bool voiceFree = GetFreeSlot() >= 0;
-  if (in(16400, 16408)) return voiceFree && (!m_grace || in(16404, 16406));
-  if (in(16422, 16430)) return voiceFree && !m_grace;
+  if (in(nv::kToolBreveNote, nv::kToolHundredTwentyEighthNote)) return voiceFree && (!m_grace || in(nv::kToolEighthNote, nv::kToolThirtySecondNote));
+  if (in(nv::kToolBreveRest, nv::kToolHundredTwentyEighthRest)) return voiceFree && !m_grace;
   return false;
 }
 

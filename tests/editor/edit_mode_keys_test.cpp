@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/palette_set.h"
+#include "notation/palette_tools.h"
 
 namespace {
 
@@ -24,10 +25,10 @@ class EditModeKeys : public ::testing::Test {
 
 TEST(KeyString, EveryKeyReachesItsCommandAndModifiersNarrowThem) {
   const std::pair<char, uint32_t> table[] = {
-      {'1', 16401}, {'2', 16402}, {'3', 16403}, {'4', 16404}, {'5', 16405}, {'6', 16406},
-      {'7', 16407}, {'8', 16408}, {'9', 16400}, {'A', 32850}, {'B', 32776}, {'C', 32845},
-      {'D', 32848}, {'F', 63547}, {'G', 32900}, {'H', 32936}, {'I', 16456}, {'L', 63502},
-      {'O', 32855}, {'P', 16510}, {'R', 16425}, {'S', 32837}, {'T', 16499}, {'U', 32853},
+      {'1', nv::kToolWholeNote}, {'2', nv::kToolHalfNote}, {'3', nv::kToolQuarterNote}, {'4', nv::kToolEighthNote}, {'5', nv::kToolSixteenthNote}, {'6', nv::kToolThirtySecondNote},
+      {'7', nv::kToolSixtyFourthNote}, {'8', nv::kToolHundredTwentyEighthNote}, {'9', nv::kToolBreveNote}, {'A', 32850}, {'B', 32776}, {'C', 32845},
+      {'D', 32848}, {'F', 63547}, {'G', 32900}, {'H', 32936}, {'I', nv::kToolBarline}, {'L', 63502},
+      {'O', 32855}, {'P', nv::kToolPiano}, {'R', nv::kToolQuarterRest}, {'S', 32837}, {'T', nv::kToolTriplet}, {'U', 32853},
       {'V', 32849}, {'X', 32878}, {'Y', 32901}, {'Z', 32879}};
   for (const auto& [key, command] : table) EXPECT_EQ(nv::keys::CommandOfKey(key, false), command) << key;
   for (char key : {'E', 'J', 'K', 'M', 'N', 'Q', 'W', '0', ' '})
@@ -52,34 +53,34 @@ TEST(KeyString, EveryKeyReachesItsCommandAndModifiersNarrowThem) {
 
 TEST_F(EditModeKeys, DTwiceSwapsInsertingAndDeletingDots) {
   keys.OnCommand(CEditModeKeys::kDotKey);
-  EXPECT_EQ(palettes.GetCurrentTool(), 16432);
+  EXPECT_EQ(palettes.GetCurrentTool(), nv::kToolDot);
   EXPECT_EQ(Mode(), mode::kInsert);
   keys.OnCommand(CEditModeKeys::kDotKey);
-  EXPECT_EQ(palettes.GetCurrentTool(), 16432);
+  EXPECT_EQ(palettes.GetCurrentTool(), nv::kToolDot);
   EXPECT_EQ(Mode(), mode::kDeleteByGroup);
   keys.OnCommand(CEditModeKeys::kDotKey);
   EXPECT_EQ(Mode(), mode::kInsert);
 }
 
 TEST_F(EditModeKeys, BeamKeyActsOnlyWithAShortNoteAndCycles) {
-  keys.OnCommand(16403);  // a quarter: no beam
+  keys.OnCommand(nv::kToolQuarterNote);  // a quarter: no beam
   keys.OnCommand(CEditModeKeys::kBeamCycleKey);
-  EXPECT_EQ(palettes.FindSelectedTool(16410, 16412), 0);
-  keys.OnCommand(16404);  // an eighth
-  const int expected[] = {16410, 16411, 16412, 16410};
+  EXPECT_EQ(palettes.FindSelectedTool(nv::kToolRightBeam, nv::kToolLeftBeam), 0);
+  keys.OnCommand(nv::kToolEighthNote);  // an eighth
+  const int expected[] = {nv::kToolRightBeam, nv::kToolMiddleBeam, nv::kToolLeftBeam, nv::kToolRightBeam};
   for (int beam : expected) {
     keys.OnCommand(CEditModeKeys::kBeamCycleKey);
-    EXPECT_EQ(palettes.FindSelectedTool(16410, 16412), beam);
+    EXPECT_EQ(palettes.FindSelectedTool(nv::kToolRightBeam, nv::kToolLeftBeam), beam);
   }
 }
 
 TEST_F(EditModeKeys, ZTwiceGoesToClusterAndBackToTheLastNoteTool) {
-  keys.OnCommand(16405);
+  keys.OnCommand(nv::kToolSixteenthNote);
   keys.OnCommand(CEditModeKeys::kClusterKey);
-  EXPECT_TRUE(palettes.IsToolSelected(16409));
+  EXPECT_TRUE(palettes.IsToolSelected(nv::kToolCluster));
   keys.OnCommand(CEditModeKeys::kClusterKey);
-  EXPECT_FALSE(palettes.IsToolSelected(16409));
-  EXPECT_TRUE(palettes.IsToolSelected(16405));
+  EXPECT_FALSE(palettes.IsToolSelected(nv::kToolCluster));
+  EXPECT_TRUE(palettes.IsToolSelected(nv::kToolSixteenthNote));
 }
 
 TEST_F(EditModeKeys, TogglingModesPutTheOthersAsideAndGiveThemBack) {
@@ -103,14 +104,14 @@ TEST_F(EditModeKeys, TogglingModesPutTheOthersAsideAndGiveThemBack) {
   keys.OnCommand(CEditModeKeys::kSelectMode);
   EXPECT_EQ(Mode(), mode::kInsert);
   // Esc: Properties, no tool.
-  keys.OnCommand(16403);
+  keys.OnCommand(nv::kToolQuarterNote);
   keys.OnCommand(CEditModeKeys::kEscape);
   EXPECT_EQ(Mode(), mode::kProperties);
   EXPECT_EQ(palettes.GetCurrentTool(), 0);
 }
 
 TEST_F(EditModeKeys, ShiftWithADigitPicksTheRestAndKeepsTheShiftNudge) {
-  keys.OnCommand(16403);
+  keys.OnCommand(nv::kToolQuarterNote);
   ASSERT_TRUE(keys.BeginShiftNudge());
   EXPECT_TRUE(keys.IsShiftNudge());
   EXPECT_EQ(palettes.GetCurrentTool(), 0);
@@ -121,7 +122,7 @@ TEST_F(EditModeKeys, ShiftWithADigitPicksTheRestAndKeepsTheShiftNudge) {
   // Shift up: the rest tool is the one that comes back.
   ASSERT_TRUE(keys.EndShiftNudge());
   EXPECT_FALSE(keys.IsShiftNudge());
-  EXPECT_EQ(palettes.GetCurrentTool(), 16425);
+  EXPECT_EQ(palettes.GetCurrentTool(), nv::kToolQuarterRest);
   EXPECT_EQ(Mode(), mode::kInsert);
 }
 

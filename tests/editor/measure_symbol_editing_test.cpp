@@ -22,6 +22,7 @@
 #include "notation/barline_chunk.h"
 #include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/trill_chunk.h"
@@ -183,21 +184,21 @@ TEST_F(MeasureSymbols, EachEditIsOneNamedStepThatUndoAndRedoGiveBack) {
   const Case cases[] = {
       {"forte", "Insert 'f' dynamics",
        [](T& t) {
-         t.editor.InsertSimpleSymbol(16513, t.StaffLine(), t.XOf(0, 0x2000), 0x87FF800, false,
+         t.editor.InsertSimpleSymbol(nv::kToolForte, t.StaffLine(), t.XOf(0, 0x2000), 0x87FF800, false,
                                      nullptr);
        }},
       {"piano over the dynamic", "Insert 'p' dynamics",
        [](T& t) {
-         t.editor.InsertSimpleSymbol(16510, t.StaffLine(), 0, 0, false,
+         t.editor.InsertSimpleSymbol(nv::kToolPiano, t.StaffLine(), 0, 0, false,
                                      t.Find<CDynaSymbolChunk>(2));
        }},
       {"hidden a tempo", "Insert 'a tempo' tempo",
        [](T& t) {
-         t.editor.InsertSimpleSymbol(16562, t.StaffLine(), t.XOf(3, 0), 0x8801000, true, nullptr);
+         t.editor.InsertSimpleSymbol(nv::kToolATempo, t.StaffLine(), t.XOf(3, 0), 0x8801000, true, nullptr);
        }},
       {"rehearsal 7", "Insert rehearsal number",
        [](T& t) {
-         t.editor.InsertSimpleSymbol(16543, t.StaffLine(), t.XOf(0, 0), 0x8801000, false, nullptr);
+         t.editor.InsertSimpleSymbol(nv::kToolRehearsalMark7, t.StaffLine(), t.XOf(0, 0), 0x8801000, false, nullptr);
        }},
       {"metronome mark", "Insert tempo mark",
        [](T& t) {
@@ -220,7 +221,7 @@ TEST_F(MeasureSymbols, EachEditIsOneNamedStepThatUndoAndRedoGiveBack) {
          t.editor.InsertGuitarChord(t.StaffLine(), t.XOf(0, 0x4000), false);
        }},
       {"jump on a barline", "Insert jump symbol",
-       [](T& t) { t.editor.InsertJump(t.EndBarline(1), 16467, true); }},
+       [](T& t) { t.editor.InsertJump(t.EndBarline(1), nv::kToolSegno, true); }},
       {"ending start", "Insert alt repeat",
        [](T& t) {
          t.dialogs.endingScripts.push_back(Ok<int32_t>([](auto& mask) { mask = 0x3; }));
@@ -274,16 +275,16 @@ TEST_F(MeasureSymbols, OneClickToolsWriteTheirTagAndValue) {
     uint32_t step;
   };
   const Case cases[] = {
-      {16554, tags::kDynamic, 13, 44017},  {16508, tags::kDynamic, 3, 44018},
-      {16509, tags::kDynamic, 4, 44019},   {16510, tags::kDynamic, 5, 44020},
-      {16511, tags::kDynamic, 6, 44021},   {16558, tags::kDynamic, 15, 44022},
-      {16512, tags::kDynamic, 7, 44023},   {16513, tags::kDynamic, 8, 44024},
-      {16514, tags::kDynamic, 9, 44025},   {16515, tags::kDynamic, 10, 44026},
-      {16555, tags::kDynamic, 14, 44027},  {16518, tags::kTempoWord, 1, 44028},
-      {16525, tags::kTempoWord, 8, 44035}, {16562, tags::kTempoWord, 9, 44185},
-      {16532, tags::kPedal, 1, 44036},     {16533, tags::kPedal, 0, 44037},
-      {16551, tags::kBreath, 0, 44038},    {16536, tags::kRehearsal, 0, 44039},
-      {16540, tags::kRehearsal, 4, 44039}, {16545, tags::kRehearsal, 9, 44039},
+      {nv::kToolPppp, tags::kDynamic, 13, 44017},  {nv::kToolPpp, tags::kDynamic, 3, 44018},
+      {nv::kToolPianissimo, tags::kDynamic, 4, 44019},   {nv::kToolPiano, tags::kDynamic, 5, 44020},
+      {nv::kToolMezzopiano, tags::kDynamic, 6, 44021},   {nv::kToolFortepiano, tags::kDynamic, 15, 44022},
+      {nv::kToolMezzoforte, tags::kDynamic, 7, 44023},   {nv::kToolForte, tags::kDynamic, 8, 44024},
+      {nv::kToolFortissimo, tags::kDynamic, 9, 44025},   {nv::kToolFff, tags::kDynamic, 10, 44026},
+      {nv::kToolFfff, tags::kDynamic, 14, 44027},  {nv::kToolLento, tags::kTempoWord, 1, 44028},
+      {nv::kToolPrestissimo, tags::kTempoWord, 8, 44035}, {nv::kToolATempo, tags::kTempoWord, 9, 44185},
+      {nv::kToolPedalMark, tags::kPedal, 1, 44036},     {nv::kToolPedalRelease, tags::kPedal, 0, 44037},
+      {nv::kToolBreath, tags::kBreath, 0, 44038},    {nv::kToolRehearsalMark0, tags::kRehearsal, 0, 44039},
+      {nv::kToolRehearsalMark4, tags::kRehearsal, 4, 44039}, {nv::kToolRehearsalMark9, tags::kRehearsal, 9, 44039},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
@@ -300,7 +301,7 @@ TEST_F(MeasureSymbols, OneClickToolsWriteTheirTagAndValue) {
     ASSERT_TRUE(doc.GetUndoHistory().Undo());
   }
   const int steps = CountSteps();
-  for (int32_t other : {16403, 16535, 16546, 16563})
+  for (int32_t other : {nv::kToolQuarterNote, nv::kToolPedalPlainLine, nv::kToolOttavaAlto, nv::kToolExpression})
     editor.InsertSimpleSymbol(other, StaffLine(), XOf(3, 0x4000), 0x87FF800, false, nullptr);
   EXPECT_EQ(CountSteps(), steps);
 }
@@ -310,7 +311,7 @@ TEST_F(MeasureSymbols, ASymbolOnASymbolReplacesItWhereItStood) {
   const MeasurePos position = old->GetPosition();
   const uint32_t word = old->GetPositionWord();
   // The click's own x and height are not used.
-  editor.InsertSimpleSymbol(16514, StaffLine(), XOf(0, 0x7000), 0x8802000, false, old);
+  editor.InsertSimpleSymbol(nv::kToolFortissimo, StaffLine(), XOf(0, 0x7000), 0x8802000, false, old);
   int count = 0;
   for (CMeasureChunk* chunk : Measure(2).GetChunks())
     if (auto* symbol = dynamic_cast<CSimpleMeasureChunk*>(chunk)) {
@@ -324,10 +325,10 @@ TEST_F(MeasureSymbols, ASymbolOnASymbolReplacesItWhereItStood) {
 }
 
 TEST_F(MeasureSymbols, ClicksBesideTheLineTakeItsFirstOrLastMeasure) {
-  editor.InsertSimpleSymbol(16551, StaffLine(), StaffLine().GetLeft() - 3000, 0x8801000, false,
+  editor.InsertSimpleSymbol(nv::kToolBreath, StaffLine(), StaffLine().GetLeft() - 3000, 0x8801000, false,
                             nullptr);
   EXPECT_NE(Find<CBreathChunk>(0), nullptr);
-  editor.InsertSimpleSymbol(16551, StaffLine(), StaffLine().GetLeft() + 1000000, 0x8801000, false,
+  editor.InsertSimpleSymbol(nv::kToolBreath, StaffLine(), StaffLine().GetLeft() + 1000000, 0x8801000, false,
                             nullptr);
   EXPECT_NE(Find<CBreathChunk>(3), nullptr);
 }
@@ -401,8 +402,8 @@ TEST_F(MeasureSymbols, JumpKindsByTool) {
     int32_t tool;
     int32_t kind;
   };
-  const Case cases[] = {{16462, 1}, {16464, 2}, {16463, 3}, {16465, 4},  {16466, 5},  {16467, 6},
-                        {16470, 7}, {16471, 8}, {16472, 9}, {16559, 11}, {16560, 12}, {16403, 1}};
+  const Case cases[] = {{nv::kToolDaCapoAlCoda, 1}, {nv::kToolDalSegnoAlCoda, 2}, {nv::kToolDaCapoAlFine, 3}, {nv::kToolDaCapoAlSegno, 4},  {nv::kToolFine, 5},  {nv::kToolSegno, 6},
+                        {nv::kToolDalSegnoAlFine, 7}, {nv::kToolCoda, 8}, {nv::kToolToCoda, 9}, {nv::kToolDaCapo, 11}, {nv::kToolDalSegno, 12}, {nv::kToolQuarterNote, 1}};
   for (const Case& c : cases) {
     editor.InsertJump(EndBarline(0), c.tool, false);
     ASSERT_EQ(EndBarline(0).GetJumps().size(), 1u) << c.tool;
@@ -410,7 +411,7 @@ TEST_F(MeasureSymbols, JumpKindsByTool) {
     EXPECT_FALSE(EndBarline(0).GetJumps().front()->IsHidden());
     ASSERT_TRUE(doc.GetUndoHistory().Undo());
   }
-  editor.InsertJump(EndBarline(0), 16466, true);
+  editor.InsertJump(EndBarline(0), nv::kToolFine, true);
   EXPECT_TRUE(EndBarline(0).GetJumps().front()->IsHidden());
 }
 

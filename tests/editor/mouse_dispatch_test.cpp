@@ -20,6 +20,7 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/item_pools.h"
+#include "notation/palette_tools.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "render/staff_line_layout.h"
@@ -32,8 +33,8 @@ using nv::test::AddChord;
 namespace mode = nv::edit_mode;
 
 constexpr int32_t kQuarterCode = 4;
-constexpr int kQuarterTool = 16403;
-constexpr int kLegatoTool = 16436;
+constexpr int kQuarterTool = nv::kToolQuarterNote;
+constexpr int kLegatoTool = nv::kToolLegato;
 
 // Keeps the timers the editor runs and what it scrolls to.
 class CTimerView : public nv::test::CQuietEditView {

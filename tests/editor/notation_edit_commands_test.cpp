@@ -17,6 +17,7 @@
 #include "model/system_manager.h"
 #include "notation/barline_chunk.h"
 #include "notation/note_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/stem_chunk.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
@@ -87,14 +88,14 @@ TEST_F(NotationClicks, EachClickIsOneStepAndThePositionFollowsTheLayout) {
       {"accidental", [](T& t) { t.context->SetAccidental(*t.stem->GetNotes().front(), 0x80); }},
       {"stem deleted", [](T& t) { t.context->DeleteNote(*t.stem); }},
       {"forte",
-       [](T& t) { t.context->InsertSimpleSymbol(16513, t.XIn(1), 0x87FF800, false, nullptr); }},
+       [](T& t) { t.context->InsertSimpleSymbol(nv::kToolForte, t.XIn(1), 0x87FF800, false, nullptr); }},
       {"metronome mark", [](T& t) { t.context->InsertTempoMark(t.XIn(2), false); }},
       {"repeat last measure", [](T& t) { t.context->SetRepeatLastMeasure(t.XIn(2)); }},
       {"multi-measure rest", [](T& t) { t.context->InsertMultiRestAt(t.XIn(1), 3); }},
       {"time signature",
-       [](T& t) { t.context->InsertTimeSignatureAt(t.XIn(1), 16474, 0, 0, false); }},
-      {"key signature", [](T& t) { t.context->InsertKeySignatureAt(t.XIn(1), 16483, false); }},
-      {"clef", [](T& t) { t.context->InsertClefAt(t.XIn(1), 16448, false, nullptr); }},
+       [](T& t) { t.context->InsertTimeSignatureAt(t.XIn(1), nv::kToolCommonTime, 0, 0, false); }},
+      {"key signature", [](T& t) { t.context->InsertKeySignatureAt(t.XIn(1), nv::kToolKeyGMajor, false); }},
+      {"clef", [](T& t) { t.context->InsertClefAt(t.XIn(1), nv::kToolBassClef, false, nullptr); }},
       {"percussion staff", [](T& t) { t.context->MakePercussionStaff(); }},
       {"barline", [](T& t) { t.context->InsertBarlineAt(t.XIn(1) + 4000, 2); }},
       {"barline kind",
@@ -121,11 +122,11 @@ TEST_F(NotationClicks, EndingStartAndEndAlternateOnThePalette) {
   ASSERT_TRUE(context->EnsurePositionCurrent());
   CBarlineChunk& start = *part->GetSystemManager()->GetSystem(1)->GetBarline(true);
   CBarlineChunk& end = *part->GetSystemManager()->GetSystem(1)->GetBarline(false);
-  palettes.SelectTool(16468);
+  palettes.SelectTool(nv::kToolStartOfAlternative);
   context->InsertEndingStart(start);
-  EXPECT_TRUE(palettes.IsToolSelected(16469));
+  EXPECT_TRUE(palettes.IsToolSelected(nv::kToolEndOfAlternative));
   context->InsertEndingEnd(end);
-  EXPECT_TRUE(palettes.IsToolSelected(16468));
+  EXPECT_TRUE(palettes.IsToolSelected(nv::kToolStartOfAlternative));
 }
 
 TEST_F(NotationClicks, WithoutAStaffLineAClickDoesNothing) {
@@ -133,8 +134,8 @@ TEST_F(NotationClicks, WithoutAStaffLineAClickDoesNothing) {
   CScoreEditContext none(empty, manager(), nullptr);
   none.SetPalettes(&palettes);
   none.InsertNoteAt(100, kClickQuarter, Own(2), 0, false, false, false);
-  none.InsertTimeSignatureAt(100, 16474, 0, 0, false);
-  EXPECT_FALSE(none.InsertSpanner(16436));
+  none.InsertTimeSignatureAt(100, nv::kToolCommonTime, 0, 0, false);
+  EXPECT_FALSE(none.InsertSpanner(nv::kToolLegato));
   EXPECT_EQ(CountSteps(), 0);
 }
 

@@ -14,6 +14,7 @@
 #include "notation/beam_chunk_data.h"
 #include "notation/edit_mode_bits.h"
 #include "notation/long_tremolo_chunk_data.h"
+#include "notation/palette_tools.h"
 #include "render/display_list.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
@@ -130,7 +131,7 @@ TEST_F(NoteRestEditing, EachEditIsOneNamedStepThatUndoAndRedoGiveBack) {
        [](T& t) { t.editor.SetAccidental(*t.Stem(0, 0)->GetNotes().front(), 0xC4); }},
       {"fermata above", "Delete fermata", [](T& t) { t.editor.SetFermata(*t.Stem(0, 0), 1); }},
       {"staccato below", "Change articulation",
-       [](T& t) { t.editor.SetArticulation(*t.Stem(0, 0), 16434, 0); }},
+       [](T& t) { t.editor.SetArticulation(*t.Stem(0, 0), nv::kToolStaccato, 0); }},
       {"two-note tremolo", "Insert tremolo", [](T& t) { t.editor.SetTremolo(*t.Stem(0, 0), 2); }},
   };
   for (const Case& c : cases) CheckNamedStep(c.name, c.step, [&] { c.edit(*this); });
@@ -152,7 +153,7 @@ TEST_F(NoteRestEditing, DeletingAndRemovingAreStepsOfTheirOwn) {
       {"fermata removed", "Delete fermata",
        [](T& t) { t.editor.RemoveFermata(*t.Stem(0, 0x2000)); }},
       {"tenuto removed", "Delete articulation",
-       [](T& t) { t.editor.RemoveArticulation(*t.Stem(0, 0x2000), 16435); }},
+       [](T& t) { t.editor.RemoveArticulation(*t.Stem(0, 0x2000), nv::kToolTenuto); }},
       {"head of a chord deleted", "Delete notehead",
        [](T& t) { t.editor.DeleteNoteHead(*t.Stem(0, 0x2000, 1)->GetNotes().back()); }},
       {"one of two voices deleted", "Delete note",
@@ -329,12 +330,12 @@ TEST_F(NoteRestEditing, ArticulationsByTool) {
     int8_t value;
   };
   const Case cases[] = {
-      {16434, 1, A::kStaccato, -1}, {16435, 0, A::kTenuto, 1},
-      {16437, 1, A::kAccent, -1},   {16438, 0, A::kSoftAccent, 1},
-      {16445, 1, A::kTremolo, 3},   {16549, 0, A::kBowing, -1},
-      {16550, 0, A::kBowing, -2},   {16517, 0, A::kSforzato, 2},
-      {16516, 0, A::kSforzato, 1},  {16548, 1, A::kTurn, -1},
-      {16441, 0, A::kMordent, 1},   {16442, 1, A::kInvertedMordent, -1},
+      {nv::kToolStaccato, 1, A::kStaccato, -1}, {nv::kToolTenuto, 0, A::kTenuto, 1},
+      {nv::kToolAccent, 1, A::kAccent, -1},   {nv::kToolSoftAccent, 0, A::kSoftAccent, 1},
+      {nv::kToolTremolo3, 1, A::kTremolo, 3},   {nv::kToolDownBow, 0, A::kBowing, -1},
+      {nv::kToolUpBow, 0, A::kBowing, -2},   {nv::kToolSforzando, 0, A::kSforzato, 2},
+      {nv::kToolSforzato, 0, A::kSforzato, 1},  {nv::kToolTurn, 1, A::kTurn, -1},
+      {nv::kToolMordent, 0, A::kMordent, 1},   {nv::kToolInvertedMordent, 1, A::kInvertedMordent, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
@@ -343,25 +344,25 @@ TEST_F(NoteRestEditing, ArticulationsByTool) {
     // Removal clears the field, except for the two accents that stay.
     const int steps = CountSteps();
     editor.RemoveArticulation(*Stem(0, 0), c.tool);
-    const bool kept = c.tool == 16516 || c.tool == 16517;
+    const bool kept = c.tool == nv::kToolSforzato || c.tool == nv::kToolSforzando;
     EXPECT_EQ(Stem(0, 0)->GetArticulations()[c.byte], kept ? c.value : 0);
     EXPECT_EQ(CountSteps(), kept ? steps : steps + 1);
   }
   // Ornaments replace one another.
-  editor.SetArticulation(*Stem(0, 0), 16548, 1);
-  editor.SetArticulation(*Stem(0, 0), 16441, 1);
+  editor.SetArticulation(*Stem(0, 0), nv::kToolTurn, 1);
+  editor.SetArticulation(*Stem(0, 0), nv::kToolMordent, 1);
   EXPECT_EQ(Stem(0, 0)->GetArticulations()[A::kTurn], 0);
   EXPECT_EQ(Stem(0, 0)->GetArticulations()[A::kMordent], -1);
   // Not an articulation tool: no step.
   const int steps = CountSteps();
-  editor.SetArticulation(*Stem(0, 0), 16436, 1);
+  editor.SetArticulation(*Stem(0, 0), nv::kToolLegato, 1);
   EXPECT_EQ(CountSteps(), steps);
 }
 
 TEST_F(NoteRestEditing, ASelectedStemGivesItsArticulationToEverySelectedStem) {
   Stem(0, 0)->Select();
   Stem(1, 0x6000)->Select();
-  editor.SetArticulation(*Stem(0, 0), 16437, 1);
+  editor.SetArticulation(*Stem(0, 0), nv::kToolAccent, 1);
   EXPECT_EQ(Stem(0, 0)->GetArticulations()[TStemArticulations::kAccent], -1);
   EXPECT_EQ(Stem(1, 0x6000)->GetArticulations()[TStemArticulations::kAccent], -1);
   EXPECT_EQ(Stem(0, 0x2000)->GetArticulations()[TStemArticulations::kAccent], 0);
@@ -410,22 +411,22 @@ TEST_F(NoteRestEditing, ATremoloNeedsAFittingPartner) {
 }
 
 TEST_F(NoteRestEditing, BeamToolsJoinNeighboursAndAlternate) {
-  palettes.SelectTool(16404);
+  palettes.SelectTool(nv::kToolEighthNote);
   palettes.SelectTool(CNoteRestEditor::kLeftBeamTool);
-  ASSERT_EQ(palettes.FindSelectedTool(16410, 16412), CNoteRestEditor::kLeftBeamTool);
+  ASSERT_EQ(palettes.FindSelectedTool(nv::kToolRightBeam, nv::kToolLeftBeam), CNoteRestEditor::kLeftBeamTool);
   CStemChunk* first =
       editor.AddNoteToEvent(*Event(1, 0x4000), kCodeEighth, Own(4), 0, false, false);
   // The eighth at 0 stands before it but is not beamed, so a beam starts.
   ASSERT_NE(first, nullptr);
   ASSERT_NE(first->GetBeam(), nullptr);
-  EXPECT_EQ(palettes.FindSelectedTool(16410, 16412), CNoteRestEditor::kRightBeamTool);
+  EXPECT_EQ(palettes.FindSelectedTool(nv::kToolRightBeam, nv::kToolLeftBeam), CNoteRestEditor::kRightBeamTool);
   // Right beam: joins the beam of the stem before it.
   COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
   CVerticalEventChunk* ve = InsertVeWithUndo(direct, &Measure(1), 0x5000);
   CStemChunk* second = editor.AddNoteToEvent(*ve, kCodeEighth, Own(4), 0, false, false);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->GetBeam(), first->GetBeam());
-  EXPECT_EQ(palettes.FindSelectedTool(16410, 16412), CNoteRestEditor::kLeftBeamTool);
+  EXPECT_EQ(palettes.FindSelectedTool(nv::kToolRightBeam, nv::kToolLeftBeam), CNoteRestEditor::kLeftBeamTool);
 }
 
 TEST_F(NoteRestEditing, NoteClicksWriteOnlyNearTheStaff) {

@@ -44,20 +44,20 @@ struct PaletteFixture : ::testing::Test {
   }
 };
 
-constexpr int kQuarter = 16403, kEighth = 16404, kSixtyFourth = 16407, kBreve = 16400;
-constexpr int kDot = 16432, kRightBeam = 16410, kGrace = 16413;
+constexpr int kQuarter = nv::kToolQuarterNote, kEighth = nv::kToolEighthNote, kSixtyFourth = nv::kToolSixtyFourthNote, kBreve = nv::kToolBreveNote;
+constexpr int kDot = nv::kToolDot, kRightBeam = nv::kToolRightBeam, kGrace = nv::kToolGraceNote;
 
 TEST_F(PaletteFixture, InitialStatesAndPalettesOfTools) {
   const struct {
     int tool;
     uint8_t state;
   } cases[] = {
-      {kQuarter, 0xC0}, {16410, 0x00}, {16413, 0x00}, {16421, 0x40}, {16447, 0xC2},
-      {16456, 0xC1},    {16434, 0xC3}, {16513, 0xC4}, {16522, 0xC5}, {16536, 0xC6},
-      {16546, 0xC2},    {16553, 0xC2}, {16559, 0xC1}, {16561, 0xC0}, {16567, 0xC3},
+      {kQuarter, 0xC0}, {nv::kToolRightBeam, 0x00}, {nv::kToolGraceNote, 0x00}, {nv::kToolParenthesis, 0x40}, {nv::kToolTrebleClef, 0xC2},
+      {nv::kToolBarline, 0xC1},    {nv::kToolStaccato, 0xC3}, {nv::kToolForte, 0xC4}, {nv::kToolAllegro, 0xC5}, {nv::kToolRehearsalMark0, 0xC6},
+      {nv::kToolOttavaAlto, 0xC2},    {nv::kToolPercussionClef, 0xC2}, {nv::kToolDaCapo, 0xC1}, {nv::kToolSeptuplet, 0xC0}, {nv::kToolTwoNoteTremolo4, 0xC3},
   };
   for (const auto& c : cases) EXPECT_EQ(set.GetToolState(c.tool), c.state) << c.tool;
-  EXPECT_EQ(set.GetToolState(16399), 0);
+  EXPECT_EQ(set.GetToolState(nv::kFirstTool - 1), 0);
   EXPECT_EQ(set.GetModeFlags(), mode::kInsert);
   EXPECT_EQ(set.GetLastDurationTool(), kQuarter);
   for (int id = nv::kFirstTool; id <= nv::kLastTool; ++id)
@@ -94,7 +94,7 @@ TEST_F(PaletteFixture, BeamsAndGraceNoteFollowTheNoteValue) {
   EXPECT_FALSE(set.IsToolEnabled(kGrace));
   set.SelectTool(kRightBeam);
   EXPECT_TRUE(set.IsToolEnabled(kGrace));  // a beam is selected beside a short note
-  set.SelectTool(16411);
+  set.SelectTool(nv::kToolMiddleBeam);
   EXPECT_FALSE(set.IsToolSelected(kRightBeam));  // the beams are a radio group
   EXPECT_TRUE(set.IsToolSelected(kSixtyFourth));
 }
@@ -110,21 +110,21 @@ TEST_F(PaletteFixture, NoToolLeavesTheArrowAndTheArrowBit) {
 }
 
 TEST_F(PaletteFixture, ToolDialogsAskOnlyOutsideARestore) {
-  set.SelectTool(16431);
-  EXPECT_EQ(windows.dialogs, std::vector<int>{16431});
+  set.SelectTool(nv::kToolMultipleMeasureRest);
+  EXPECT_EQ(windows.dialogs, std::vector<int>{nv::kToolMultipleMeasureRest});
   EXPECT_EQ(set.GetToolParams().restCount, 9);
   // Restoring selects the tool without asking.
   set.SaveToolState();
   set.SelectTool(kQuarter);
   set.RestoreToolState();
-  EXPECT_EQ(set.GetCurrentTool(), 16431);
+  EXPECT_EQ(set.GetCurrentTool(), nv::kToolMultipleMeasureRest);
   EXPECT_EQ(windows.dialogs.size(), 1u);
   EXPECT_FALSE(set.GetModeFlags() & mode::kRestoringTools);
   // A cancelled dialog keeps the values.
   windows.answerDialogs = false;
   set.GetToolParams().restCount = 4;
   set.SelectTool(kQuarter);
-  set.SelectTool(16431);
+  set.SelectTool(nv::kToolMultipleMeasureRest);
   EXPECT_EQ(set.GetToolParams().restCount, 4);
 }
 
@@ -146,7 +146,7 @@ TEST_F(PaletteFixture, ModeFlagsAndTheTemporaryMode) {
 TEST_F(PaletteFixture, CursorsOfModesAndTools) {
   set.SetCursorLibraryLoaded(true);
   set.SelectTool(kEighth);
-  set.SelectTool(16411);
+  set.SelectTool(nv::kToolMiddleBeam);
   const struct {
     uint32_t mode;
     int tool;
@@ -176,7 +176,7 @@ TEST_F(PaletteFixture, CursorsOfModesAndTools) {
   set.SetModeFlags(0xFFFFFFFF, mode::kInsert);
   EXPECT_EQ(set.UpdateCursor(kEighth, true, true, false).cursor, 221);
   set.SetRehearsalLetters(true);
-  EXPECT_EQ(set.UpdateCursor(16536, false, false, false).cursor, 16536 + 3475);
+  EXPECT_EQ(set.UpdateCursor(nv::kToolRehearsalMark0, false, false, false).cursor, nv::kToolRehearsalMark0 + 3475);
   set.SetCursorLibraryLoaded(false);
   EXPECT_EQ(set.UpdateCursor(kQuarter, false, false, false).cursor, nv::kCursorArrow);
   EXPECT_TRUE(set.GetModeFlags() & mode::kArrowCursor);
@@ -286,6 +286,7 @@ TEST(PaletteContents, EveryToolSitsInItsOwnPalette) {
 }  // namespace
 
 #include "editor/tool_cursor_ids.h"
+#include "notation/palette_tools.h"
 
 namespace {
 
@@ -296,19 +297,19 @@ TEST(ToolCursorIds, DecodeBackToTheToolAndItsMarks) {
     int id;
     TToolCursorId decoded;
   } cases[] = {
-      {16403, {16403, false, false, 0, false}},
-      {16403 + 512, {16403, true, false, 0, false}},
-      {16402 + 2048, {16402, false, true, 0, false}},
-      {16405 + 2048 + 832, {16405, false, true, 16411, false}},
-      {16408 + 512 + 896, {16408, true, false, 16412, false}},
-      {16404 + 768, {16404, false, false, 16410, false}},
-      {16536 + 3475, {16536, false, false, 0, true}},
-      {16545 + 512 + 2953, {16545, true, false, 0, true}},
-      {16567, {16567, false, false, 0, false}},
+      {nv::kToolQuarterNote, {nv::kToolQuarterNote, false, false, 0, false}},
+      {nv::kToolQuarterNote + 512, {nv::kToolQuarterNote, true, false, 0, false}},
+      {nv::kToolHalfNote + 2048, {nv::kToolHalfNote, false, true, 0, false}},
+      {nv::kToolSixteenthNote + 2048 + 832, {nv::kToolSixteenthNote, false, true, nv::kToolMiddleBeam, false}},
+      {nv::kToolHundredTwentyEighthNote + 512 + 896, {nv::kToolHundredTwentyEighthNote, true, false, nv::kToolLeftBeam, false}},
+      {nv::kToolEighthNote + 768, {nv::kToolEighthNote, false, false, nv::kToolRightBeam, false}},
+      {nv::kToolRehearsalMark0 + 3475, {nv::kToolRehearsalMark0, false, false, 0, true}},
+      {nv::kToolRehearsalMark9 + 512 + 2953, {nv::kToolRehearsalMark9, true, false, 0, true}},
+      {nv::kToolTwoNoteTremolo4, {nv::kToolTwoNoteTremolo4, false, false, 0, false}},
       // Offsets a tool does not take give nothing: a clef is not flipped.
-      {16440 + 2048, {}},
-      {16401 + 768, {}},
-      {16399, {}},
+      {nv::kToolTrill + 2048, {}},
+      {nv::kToolWholeNote + 768, {}},
+      {nv::kFirstTool - 1, {}},
       {212, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(nv::DecodeToolCursorId(c.id), c.decoded) << c.id;

@@ -27,6 +27,7 @@
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/rest_chunk.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/slur_chunk.h"
@@ -372,7 +373,7 @@ TEST_F(EditContextTest, HoverTouchesTheItemUnderThePointer) {
       {"over empty staff space", [] {}, empty, false},
       {"back over the item", [] {}, onBox, true},
       {"empty space keeps the note for the Cluster tool in Insert mode",
-       [&] { palettes.SelectTool(16409); }, empty, true},
+       [&] { palettes.SelectTool(nv::kToolCluster); }, empty, true},
       {"and drops it in another mode",
        [&] { palettes.SetModeFlags(nv::edit_mode::kModeMask, nv::edit_mode::kSelect); }, empty,
        false},
@@ -1276,14 +1277,14 @@ TEST_F(EditCommandTest, InsertCursorStemSideFlipsAtTheMiddleLine) {
 
 TEST(PaletteToolRangeTest, TheIdPastTheToolTableIsNoTool) {
   nv::CPaletteSet palettes;
-  for (int id : {16399, 16568, 16600}) {
+  for (int id : {nv::kFirstTool - 1, nv::kLastTool + 1, 16600}) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(nv::CPaletteSet::IsTool(id));
     EXPECT_FALSE(palettes.SelectTool(id));
     EXPECT_EQ(palettes.GetToolState(id), 0);
     EXPECT_FALSE(palettes.IsToolSelected(id));
   }
-  EXPECT_TRUE(nv::CPaletteSet::IsTool(16567));
+  EXPECT_TRUE(nv::CPaletteSet::IsTool(nv::kLastTool));
 }
 
 }  // namespace

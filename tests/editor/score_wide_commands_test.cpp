@@ -19,6 +19,7 @@
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "editor_command_fixture.h"
+#include "notation/palette_tools.h"
 #include "worker_host.h"
 #include "options/option_ids.h"
 #include "options/program_options.h"
@@ -489,11 +490,11 @@ TEST_F(ScoreCommands, TheInsertCursorFollowsANoteTool) {
     bool on;
   };
   const Case cases[] = {
-      {"quarter note in Insert mode", 16403, nv::edit_mode::kInsert, &inside, true},
-      {"beside the staff line", 16403, nv::edit_mode::kInsert, &beside, false},
-      {"a rest tool", 16425, nv::edit_mode::kInsert, &inside, false},
-      {"Select mode", 16403, nv::edit_mode::kSelect, &inside, false},
-      {"the cluster tool on nothing", 16409, nv::edit_mode::kInsert, &inside, false},
+      {"quarter note in Insert mode", nv::kToolQuarterNote, nv::edit_mode::kInsert, &inside, true},
+      {"beside the staff line", nv::kToolQuarterNote, nv::edit_mode::kInsert, &beside, false},
+      {"a rest tool", nv::kToolQuarterRest, nv::edit_mode::kInsert, &inside, false},
+      {"Select mode", nv::kToolQuarterNote, nv::edit_mode::kSelect, &inside, false},
+      {"the cluster tool on nothing", nv::kToolCluster, nv::edit_mode::kInsert, &inside, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

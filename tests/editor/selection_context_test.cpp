@@ -13,6 +13,7 @@
 #include "model/score_clipboard.h"
 #include "model/system.h"
 #include "notation/edit_mode_bits.h"
+#include "notation/palette_tools.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/clipboard.h"
@@ -70,19 +71,19 @@ TEST_F(SelectionCommands, TheToolOfTheClickedObjectIsPickedWithItsFurtherTools) 
   // A dotted grace eighth: its note tool, then grace note and dot.
   context->SelectItem(context->FindItemOf(*grace));
   ASSERT_EQ(context->GetTouchedItem()->chunk, grace);
-  EXPECT_EQ(context->PickToolFromObject(PointIn(0)), (std::vector<int32_t>{16404, 16413, 16432}));
-  EXPECT_TRUE(palettes.IsToolSelected(16404));
-  EXPECT_TRUE(palettes.IsToolSelected(16413));
-  EXPECT_TRUE(palettes.IsToolSelected(16432));
+  EXPECT_EQ(context->PickToolFromObject(PointIn(0)), (std::vector<int32_t>{nv::kToolEighthNote, nv::kToolGraceNote, nv::kToolDot}));
+  EXPECT_TRUE(palettes.IsToolSelected(nv::kToolEighthNote));
+  EXPECT_TRUE(palettes.IsToolSelected(nv::kToolGraceNote));
+  EXPECT_TRUE(palettes.IsToolSelected(nv::kToolDot));
   EXPECT_NE(palettes.GetModeFlags() & 0x4000u, 0u);
 
   // A 7/8 time signature: the custom tool with its numbers.
-  context->InsertTimeSignatureAt(XIn(1), 16497, 7, 8, false);
+  context->InsertTimeSignatureAt(XIn(1), nv::kToolCustomTimeSignature, 7, 8, false);
   CTimeSignatureChunk* time = Measure(1).GetTimeSignature();
   ASSERT_NE(time, nullptr);
   palettes.GetToolParams() = {};
   context->SelectItem(context->FindItemOf(*time));
-  EXPECT_EQ(context->PickToolFromObject(PointIn(1)), std::vector<int32_t>{16497});
+  EXPECT_EQ(context->PickToolFromObject(PointIn(1)), std::vector<int32_t>{nv::kToolCustomTimeSignature});
   EXPECT_EQ(palettes.GetToolParams().timeNumerator, 7);
   EXPECT_EQ(palettes.GetToolParams().timeDenominator, 8);
 
@@ -92,10 +93,10 @@ TEST_F(SelectionCommands, TheToolOfTheClickedObjectIsPickedWithItsFurtherTools) 
   context->SelectItem(nullptr);
   ASSERT_EQ(context->GetTouchedItem(), nullptr);
   ASSERT_EQ(part->GetSystemManager()->GetSystem(2)->GetMeasureCount(), 12);
-  EXPECT_EQ(context->PickToolFromObject(PointIn(2)), std::vector<int32_t>{16431});
+  EXPECT_EQ(context->PickToolFromObject(PointIn(2)), std::vector<int32_t>{nv::kToolMultipleMeasureRest});
   EXPECT_EQ(palettes.GetToolParams().restCount, 12);
-  EXPECT_TRUE(palettes.IsToolSelected(16431));
-  EXPECT_FALSE(palettes.IsToolSelected(16497));
+  EXPECT_TRUE(palettes.IsToolSelected(nv::kToolMultipleMeasureRest));
+  EXPECT_FALSE(palettes.IsToolSelected(nv::kToolCustomTimeSignature));
 }
 
 TEST_F(SelectionCommands, ThePartsMarksBecomeTheSelectionUntilTrackingIsReleased) {

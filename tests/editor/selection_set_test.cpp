@@ -14,6 +14,7 @@
 #include "editor/selection_rect.h"
 #include "notation/edit_mode_bits.h"
 #include "notation/item_pools.h"
+#include "notation/palette_tools.h"
 #include "render/layout_fixture.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
@@ -98,7 +99,7 @@ class CVoiceChunk : public CMeasureChunk {
     askedMode = modeFlags;
     return toolId == kTool && extra == 0;
   }
-  static constexpr int32_t kTool = 16400;
+  static constexpr int32_t kTool = nv::kToolBreveNote;
   int32_t voice;
   mutable uint32_t askedMode = 0;
 };
@@ -208,7 +209,7 @@ TEST_F(SelectionSet, ChunksComeFromTheItemsThatTakeTheToolAndGiveTheCommonVoice)
   EXPECT_EQ(set.GetCommonVoice(), TListTriple::kNoChunks);
 
   // Another tool: nothing reacts, and the earlier chunks are gone.
-  palettes.SelectTool(16401);
+  palettes.SelectTool(nv::kToolWholeNote);
   set.CollectChunks(palettes);
   EXPECT_TRUE(set.GetChunks().empty());
 }

@@ -15,6 +15,7 @@
 #include "notation/edit_mode_bits.h"
 #include "notation/item_pools.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"
@@ -98,23 +99,23 @@ TEST_F(SignatureEditing, EachIsOneStepThatUndoAndRedoGiveBack) {
   const Case cases[] = {
       {"a time signature in a later bar",
        [](SignatureEditing& t) {
-         EXPECT_TRUE(InsertTimeSignatureAt(t.manager(), t.At(0), t.X(1, 5000), 16478, 0, 0, false));
+         EXPECT_TRUE(InsertTimeSignatureAt(t.manager(), t.At(0), t.X(1, 5000), nv::kToolThreeFourTime, 0, 0, false));
        }},
       {"the opening time signature changed, hidden",
        [](SignatureEditing& t) {
-         EXPECT_TRUE(InsertTimeSignatureAt(t.manager(), t.At(1), t.X(0, 5000, 1), 16497, 5, 8, true));
+         EXPECT_TRUE(InsertTimeSignatureAt(t.manager(), t.At(1), t.X(0, 5000, 1), nv::kToolCustomTimeSignature, 5, 8, true));
        }},
       {"a key signature where the key was inherited",
        [](SignatureEditing& t) {
-         EXPECT_TRUE(InsertKeySignatureAt(t.manager(), t.At(0), t.X(2, 5000), 16492, false));
+         EXPECT_TRUE(InsertKeySignatureAt(t.manager(), t.At(0), t.X(2, 5000), nv::kToolKeyEFlatMajor, false));
        }},
       {"a clef inside a bar",
        [](SignatureEditing& t) {
-         EXPECT_TRUE(InsertClefAt(t.manager(), t.At(0), t.X(1, 10000), 16450, false, nullptr));
+         EXPECT_TRUE(InsertClefAt(t.manager(), t.At(0), t.X(1, 10000), nv::kToolAltoClef, false, nullptr));
        }},
       {"the opening clef changed",
        [](SignatureEditing& t) {
-         EXPECT_TRUE(InsertClefAt(t.manager(), t.At(1), t.X(0, 10, 1), 16451, true, nullptr));
+         EXPECT_TRUE(InsertClefAt(t.manager(), t.At(1), t.X(0, 10, 1), nv::kToolTenorClef, true, nullptr));
        }},
       {"a percussion staff",
        [](SignatureEditing& t) { EXPECT_TRUE(MakePercussionStaff(t.manager(), t.At(0))); }},
@@ -145,8 +146,8 @@ TEST_F(SignatureEditing, TimeSignatureToolsGiveTheirValues) {
   struct Case {
     int32_t tool, numerator, storedDenominator;
   };
-  const Case cases[] = {{16474, 4, 0}, {16475, 2, 0}, {16476, 2, 2}, {16477, 2, 4},
-                        {16478, 3, 4}, {16479, 4, 4}, {16480, 3, 8}, {16481, 6, 8}};
+  const Case cases[] = {{nv::kToolCommonTime, 4, 0}, {nv::kToolCutTime, 2, 0}, {nv::kToolTwoTwoTime, 2, 2}, {nv::kToolTwoFourTime, 2, 4},
+                        {nv::kToolThreeFourTime, 3, 4}, {nv::kToolFourFourTime, 4, 4}, {nv::kToolThreeEightTime, 3, 8}, {nv::kToolSixEightTime, 6, 8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
     ASSERT_TRUE(InsertTimeSignatureAt(manager(), At(0), X(1, 5000), c.tool, 0, 0, false));
@@ -161,19 +162,19 @@ TEST_F(SignatureEditing, TimeSignatureToolsGiveTheirValues) {
     ASSERT_TRUE(doc.GetUndoHistory().Undo());
   }
   const int steps = Steps();
-  EXPECT_FALSE(InsertTimeSignatureAt(manager(), At(0), X(1, 5000), 16496, 0, 0, false));
-  EXPECT_FALSE(InsertTimeSignatureAt(manager(), At(0), X(0, 1000000), 16479, 0, 0, false));
-  EXPECT_FALSE(InsertTimeSignatureAt(manager(), At(0), -5000, 16479, 0, 0, false));
+  EXPECT_FALSE(InsertTimeSignatureAt(manager(), At(0), X(1, 5000), nv::kToolKeyCFlatMajor, 0, 0, false));
+  EXPECT_FALSE(InsertTimeSignatureAt(manager(), At(0), X(0, 1000000), nv::kToolFourFourTime, 0, 0, false));
+  EXPECT_FALSE(InsertTimeSignatureAt(manager(), At(0), -5000, nv::kToolFourFourTime, 0, 0, false));
   EXPECT_EQ(Steps(), steps);
 }
 
 TEST_F(SignatureEditing, TwoFourInTheFirstBarSetsAQuarterAtSixty) {
   const CScore::TDefaultTempo before = score().GetDefaultTempo();
-  ASSERT_TRUE(InsertTimeSignatureAt(manager(), At(0), X(1, 5000), 16477, 0, 0, false));
+  ASSERT_TRUE(InsertTimeSignatureAt(manager(), At(0), X(1, 5000), nv::kToolTwoFourTime, 0, 0, false));
   EXPECT_EQ(score().GetDefaultTempo(), before) << "2/4 in a later bar";
-  ASSERT_TRUE(InsertTimeSignatureAt(manager(), At(0), X(0, 5000), 16475, 0, 0, false));
+  ASSERT_TRUE(InsertTimeSignatureAt(manager(), At(0), X(0, 5000), nv::kToolCutTime, 0, 0, false));
   EXPECT_EQ(score().GetDefaultTempo(), before) << "cut time";
-  ASSERT_TRUE(InsertTimeSignatureAt(manager(), At(1), X(0, 5000, 1), 16477, 0, 0, false));
+  ASSERT_TRUE(InsertTimeSignatureAt(manager(), At(1), X(0, 5000, 1), nv::kToolTwoFourTime, 0, 0, false));
   EXPECT_EQ(score().GetDefaultTempo(), (CScore::TDefaultTempo{4, 0, 60}));
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   EXPECT_EQ(score().GetDefaultTempo(), before);
@@ -184,11 +185,11 @@ TEST_F(SignatureEditing, KeyToolsSetTheClickedMeasureOfTheCurrentStaff) {
     int32_t tool, count;
     uint8_t kind;
   };
-  const Case cases[] = {{16482, 0, 0},
-                        {16483, 1, CKeySignatureChunk::kSharps},
-                        {16489, 7, CKeySignatureChunk::kSharps},
-                        {16490, 1, CKeySignatureChunk::kFlats},
-                        {16496, 7, CKeySignatureChunk::kFlats}};
+  const Case cases[] = {{nv::kToolKeyCMajor, 0, 0},
+                        {nv::kToolKeyGMajor, 1, CKeySignatureChunk::kSharps},
+                        {nv::kToolKeyCSharpMajor, 7, CKeySignatureChunk::kSharps},
+                        {nv::kToolKeyFMajor, 1, CKeySignatureChunk::kFlats},
+                        {nv::kToolKeyCFlatMajor, 7, CKeySignatureChunk::kFlats}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
     ASSERT_FALSE(M(1, 0).OwnsKeySignature());
@@ -211,14 +212,14 @@ TEST_F(SignatureEditing, APercussionStaffTakesNoKeyAndNoNewClef) {
   ASSERT_EQ(Clefs(0, 0).size(), 1u);
   EXPECT_EQ(Clefs(0, 0)[0]->GetKind(), CClefChunk::kPercussion);
   const int steps = Steps();
-  EXPECT_FALSE(InsertKeySignatureAt(manager(), At(0), X(1, 5000), 16483, false));
-  EXPECT_FALSE(InsertClefAt(manager(), At(0), X(1, 10000), 16447, false, nullptr));
+  EXPECT_FALSE(InsertKeySignatureAt(manager(), At(0), X(1, 5000), nv::kToolKeyGMajor, false));
+  EXPECT_FALSE(InsertClefAt(manager(), At(0), X(1, 10000), nv::kToolTrebleClef, false, nullptr));
   EXPECT_EQ(Steps(), steps);
   // Its own clef, touched, still changes.
   TDisplayListItem item;
   item.chunk = Clefs(0, 0)[0];
   item.layoutFlags = TDisplayListItem::kAtLineStart;
-  EXPECT_TRUE(InsertClefAt(manager(), At(0), X(0, 10), 16447, false, &item));
+  EXPECT_TRUE(InsertClefAt(manager(), At(0), X(0, 10), nv::kToolTrebleClef, false, &item));
   EXPECT_EQ(Clefs(0, 0)[0]->GetKind(), CClefChunk::kTreble);
   EXPECT_FALSE(part->GetSystemManager()->GetStaff(0)->IsPercussion());
 }
@@ -239,7 +240,7 @@ TEST_F(SignatureEditing, ClefToolsChangeAnOpeningClefAndInsertElsewhere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int32_t x = c.into < 0 ? XAtPosition(c.bar, 0) : X(c.bar, c.into);
-    ASSERT_TRUE(InsertClefAt(manager(), At(0), x, 16448, true, nullptr));
+    ASSERT_TRUE(InsertClefAt(manager(), At(0), x, nv::kToolBassClef, true, nullptr));
     const std::vector<CClefChunk*> clefs = Clefs(c.bar, 0);
     ASSERT_EQ(clefs.size(), c.clefsAfter);
     EXPECT_EQ(clefs.back()->GetKind(), CClefChunk::kBass);
@@ -258,9 +259,9 @@ TEST_F(SignatureEditing, AClefWithNoNoteBeforeItIsTheBarsOwnAndComesFirst) {
   part = MakePart(1, {kBarWidth, kBarWidth});
   RelayoutAll();
   ASSERT_TRUE(Clefs(0, 0).empty());
-  ASSERT_TRUE(InsertClefAt(manager(), At(0), XAtPosition(0, 0x1800), 16447, false, nullptr));
-  ASSERT_TRUE(InsertKeySignatureAt(manager(), At(0), X(0, 5000), 16483, false));
-  ASSERT_TRUE(InsertTimeSignatureAt(manager(), At(0), X(0, 5000), 16479, 0, 0, false));
+  ASSERT_TRUE(InsertClefAt(manager(), At(0), XAtPosition(0, 0x1800), nv::kToolTrebleClef, false, nullptr));
+  ASSERT_TRUE(InsertKeySignatureAt(manager(), At(0), X(0, 5000), nv::kToolKeyGMajor, false));
+  ASSERT_TRUE(InsertTimeSignatureAt(manager(), At(0), X(0, 5000), nv::kToolFourFourTime, 0, 0, false));
   RelayoutAll();
   ASSERT_EQ(Clefs(0, 0).size(), 1u);
   EXPECT_EQ(Clefs(0, 0)[0]->GetPosition(), 0);
@@ -282,7 +283,7 @@ TEST_F(SignatureEditing, AClefWithNoNoteBeforeItIsTheBarsOwnAndComesFirst) {
   COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
   AddChord(direct, M(0, 0), 0x2000, 0, kQuarter, {{4}});
   RelayoutAll();
-  ASSERT_TRUE(InsertClefAt(manager(), At(0), XAtPosition(0, 0x5000), 16448, false, nullptr));
+  ASSERT_TRUE(InsertClefAt(manager(), At(0), XAtPosition(0, 0x5000), nv::kToolBassClef, false, nullptr));
   ASSERT_EQ(Clefs(0, 0).size(), 2u);
   EXPECT_EQ(Clefs(0, 0)[0]->GetKind(), CClefChunk::kTreble);
   EXPECT_GT(Clefs(0, 0)[1]->GetPosition(), 0x2000);
@@ -295,12 +296,12 @@ TEST_F(SignatureEditing, AClefOnTheLineStartStandsForAnEarlierOneAndIsNotChanged
   TDisplayListItem item;
   item.chunk = Clefs(0, 0)[0];
   item.layoutFlags = TDisplayListItem::kAtLineStart;
-  ASSERT_TRUE(InsertClefAt(manager(), At(0), X(0, 12000), 16448, false, &item));
+  ASSERT_TRUE(InsertClefAt(manager(), At(0), X(0, 12000), nv::kToolBassClef, false, &item));
   EXPECT_EQ(Clefs(0, 0)[0]->GetKind(), CClefChunk::kTreble);
   ASSERT_EQ(Clefs(0, 0).size(), 2u);
   item.chunk = Clefs(1, 0)[0];
   item.layoutFlags = 0;
-  ASSERT_TRUE(InsertClefAt(manager(), At(0), X(2, 12000), 16451, false, &item));
+  ASSERT_TRUE(InsertClefAt(manager(), At(0), X(2, 12000), nv::kToolTenorClef, false, &item));
   EXPECT_EQ(Clefs(1, 0)[0]->GetKind(), CClefChunk::kTenor);
   EXPECT_TRUE(Clefs(2, 0).empty());
 }

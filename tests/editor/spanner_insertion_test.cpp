@@ -20,6 +20,7 @@
 #include "notation/item_pools.h"
 #include "notation/long_chunk_data.h"
 #include "notation/long_chunk_end.h"
+#include "notation/palette_tools.h"
 #include "notation/pedal_chunk_data.h"
 #include "notation/tuplet_chunk_data.h"
 #include "render/staff_line_layout.h"
@@ -91,20 +92,20 @@ class SpannerInsertion : public nv::test::EditorCommandTest {
 };
 
 TEST_F(SpannerInsertion, EachIsOneStepThatUndoAndRedoGiveBack) {
-  for (const int32_t tool : {16436, 16504, 16505, 16506, 16507, 16526, 16527, 16552, 16546, 16547, 16440})
+  for (const int32_t tool : {nv::kToolLegato, nv::kToolCrescendoHairpin, nv::kToolDecrescendoHairpin, nv::kToolCrescendoWord, nv::kToolDecrescendoWord, nv::kToolRitenuto, nv::kToolAccelerando, nv::kToolDecel, nv::kToolOttavaAlto, nv::kToolOttavaBasso, nv::kToolTrill})
     CheckOneStep(std::to_string(tool), [&] {
-      EXPECT_TRUE(InsertLineSpanner(manager(), At(0), UpperBar0(tool % 2 == 0), tool, tool == 16504));
+      EXPECT_TRUE(InsertLineSpanner(manager(), At(0), UpperBar0(tool % 2 == 0), tool, tool == nv::kToolCrescendoHairpin));
     });
   CheckOneStep("tuplet", [&] {
-    EXPECT_TRUE(InsertTuplet(manager(), At(0), UpperBar0(), 16499, 0, 0, false,
+    EXPECT_TRUE(InsertTuplet(manager(), At(0), UpperBar0(), nv::kToolTriplet, 0, 0, false,
                              nv::edit_mode::kAutoBeaming | nv::edit_mode::kAutoSpacing));
   });
   CheckOneStep("pedal line", [&] {
     EXPECT_TRUE(InsertPedalLine(manager(), At(0), X(0, 3000), 0x87FF000, X(1, 9000), 0x87FF600,
-                                16535, false));
+                                nv::kToolPedalPlainLine, false));
   });
   ASSERT_TRUE(InsertPedalLine(manager(), At(0), X(0, 3000), 0x87FF000, X(1, 9000), 0x87FF600,
-                              16534, false));
+                              nv::kToolPedalNotchedLine, false));
   auto* pedal = static_cast<CLongPedalChunkData*>(Spanners().back());
   TDisplayListItem item;
   item.chunk = pedal->GetSteps().front();
@@ -119,17 +120,17 @@ TEST_F(SpannerInsertion, ToolsGiveTheirTagsKindsAndSteps) {
     const char* step;
   };
   const Case cases[] = {
-      {16504, MakeTag("dyn-"), 1, "Insert crescendo"},
-      {16505, MakeTag("dyn-"), 2, "Insert decrescendo"},
-      {16506, MakeTag("cre-"), 1, "Insert crescendo"},
-      {16507, MakeTag("cre-"), 2, "Insert decrescendo"},
-      {16526, MakeTag("acc-"), 9, "Insert rittenuto"},
-      {16527, MakeTag("acc-"), 3, "Insert accelerando"},
-      {16552, MakeTag("acc-"), 4, "Insert descelerando"},
-      {16546, MakeTag("al8-"), 5, "Insert ottava alto"},
-      {16547, MakeTag("al8-"), 6, "Insert ottava baso"},
-      {16440, MakeTag("tri-"), 0, "Insert trill"},
-      {16436, MakeTag("slu-"), 0, "Insert legato"},
+      {nv::kToolCrescendoHairpin, MakeTag("dyn-"), 1, "Insert crescendo"},
+      {nv::kToolDecrescendoHairpin, MakeTag("dyn-"), 2, "Insert decrescendo"},
+      {nv::kToolCrescendoWord, MakeTag("cre-"), 1, "Insert crescendo"},
+      {nv::kToolDecrescendoWord, MakeTag("cre-"), 2, "Insert decrescendo"},
+      {nv::kToolRitenuto, MakeTag("acc-"), 9, "Insert rittenuto"},
+      {nv::kToolAccelerando, MakeTag("acc-"), 3, "Insert accelerando"},
+      {nv::kToolDecel, MakeTag("acc-"), 4, "Insert descelerando"},
+      {nv::kToolOttavaAlto, MakeTag("al8-"), 5, "Insert ottava alto"},
+      {nv::kToolOttavaBasso, MakeTag("al8-"), 6, "Insert ottava baso"},
+      {nv::kToolTrill, MakeTag("tri-"), 0, "Insert trill"},
+      {nv::kToolLegato, MakeTag("slu-"), 0, "Insert legato"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
@@ -167,11 +168,11 @@ TEST_F(SpannerInsertion, SpannersKeepSixStepsClearOfTheStaff) {
     uint32_t base;
   };
   const Case cases[] = {
-      {"written crescendo below notes in the staff", 16506, {stems[0], stems[3]}, true, 0x87FFA00},
-      {"hairpin below a low note", 16504, {stems[2], stems[3]}, true, lowNoteBottom - 1280},
-      {"hairpin above", 16505, {stems[1], stems[3]}, false,
+      {"written crescendo below notes in the staff", nv::kToolCrescendoWord, {stems[0], stems[3]}, true, 0x87FFA00},
+      {"hairpin below a low note", nv::kToolCrescendoHairpin, {stems[2], stems[3]}, true, lowNoteBottom - 1280},
+      {"hairpin above", nv::kToolDecrescendoHairpin, {stems[1], stems[3]}, false,
        std::max(top({stems[1], stems[3]}) + 1280, 0x8800E00u)},
-      {"trill drawn upward still above", 16440, {stems[2]}, true,
+      {"trill drawn upward still above", nv::kToolTrill, {stems[2]}, true,
        std::max(top({stems[2]}) + 768, 0x8800E00u)},
   };
   for (const Case& c : cases) {
@@ -217,11 +218,11 @@ TEST_F(SpannerInsertion, SpannersAboveClearTheChordDiagramsTheyRunOver) {
     uint32_t base;
   };
   const Case cases[] = {
-      {"hairpin above over the diagram", 16505, {stems[1], stems[3]}, false, diagramTop + 1280},
-      {"ottava over the diagram", 16546, {stems[0], stems[1]}, false, diagramTop + 1280},
-      {"trill drawn upward over the diagram", 16440, {stems[1]}, true, diagramTop + 768},
-      {"hairpin above between diagrams", 16504, {stems[2], stems[3], later}, false, betweenAbove},
-      {"hairpin below under the diagram", 16504, {stems[1], stems[3]}, true, underBelow},
+      {"hairpin above over the diagram", nv::kToolDecrescendoHairpin, {stems[1], stems[3]}, false, diagramTop + 1280},
+      {"ottava over the diagram", nv::kToolOttavaAlto, {stems[0], stems[1]}, false, diagramTop + 1280},
+      {"trill drawn upward over the diagram", nv::kToolTrill, {stems[1]}, true, diagramTop + 768},
+      {"hairpin above between diagrams", nv::kToolCrescendoHairpin, {stems[2], stems[3], later}, false, betweenAbove},
+      {"hairpin below under the diagram", nv::kToolCrescendoHairpin, {stems[1], stems[3]}, true, underBelow},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,13 +242,13 @@ TEST_F(SpannerInsertion, TooFewObjectsOnTheCurrentStaffMakeNoStep) {
     bool inserted;
   };
   const std::vector<Case> cases = {
-      {"legato over one note", 16436, {stems[0]}, 0, false},
-      {"trill over one note", 16440, {stems[0]}, 0, true},
-      {"hairpin over one note of each staff", 16504, {stems[0], lower}, 0, false},
-      {"hairpin over notes of the other staff", 16504, {stems[0], stems[1]}, 1, false},
-      {"tempo change over a rest's event", 16526, {rest->GetVe()}, 0, true},
-      {"nothing selected", 16546, {}, 0, false},
-      {"a tool that is no spanner", 16414, {stems[0], stems[1]}, 0, false},
+      {"legato over one note", nv::kToolLegato, {stems[0]}, 0, false},
+      {"trill over one note", nv::kToolTrill, {stems[0]}, 0, true},
+      {"hairpin over one note of each staff", nv::kToolCrescendoHairpin, {stems[0], lower}, 0, false},
+      {"hairpin over notes of the other staff", nv::kToolCrescendoHairpin, {stems[0], stems[1]}, 1, false},
+      {"tempo change over a rest's event", nv::kToolRitenuto, {rest->GetVe()}, 0, true},
+      {"nothing selected", nv::kToolOttavaAlto, {}, 0, false},
+      {"a tool that is no spanner", nv::kToolTie, {stems[0], stems[1]}, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,7 +261,7 @@ TEST_F(SpannerInsertion, TooFewObjectsOnTheCurrentStaffMakeNoStep) {
 }
 
 TEST_F(SpannerInsertion, AHiddenSpannerIsHiddenAtOnceInItsOwnStep) {
-  ASSERT_TRUE(InsertLineSpanner(manager(), At(0), UpperBar0(), 16504, true));
+  ASSERT_TRUE(InsertLineSpanner(manager(), At(0), UpperBar0(), nv::kToolCrescendoHairpin, true));
   ASSERT_EQ(Spanners().size(), 1u);
   EXPECT_TRUE(Spanners().front()->IsHidden());
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
@@ -273,10 +274,10 @@ TEST_F(SpannerInsertion, TupletsStayInOneMeasureAndTakeTheirRatio) {
     int32_t count, inTheTimeOf;
     const char* label;
   };
-  const Case cases[] = {{16498, 0, 0, 2, 3, "2"}, {16499, 0, 0, 3, 2, "3"},
-                        {16500, 0, 0, 4, 3, "4"}, {16501, 0, 0, 5, 4, "5"},
-                        {16502, 0, 0, 6, 4, "6"}, {16561, 0, 0, 7, 4, "7"},
-                        {16503, 5, 3, 5, 3, "5:3"}};
+  const Case cases[] = {{nv::kToolDuplet, 0, 0, 2, 3, "2"}, {nv::kToolTriplet, 0, 0, 3, 2, "3"},
+                        {nv::kToolQuadruplet, 0, 0, 4, 3, "4"}, {nv::kToolQuintuplet, 0, 0, 5, 4, "5"},
+                        {nv::kToolSextuplet, 0, 0, 6, 4, "6"}, {nv::kToolSeptuplet, 0, 0, 7, 4, "7"},
+                        {nv::kToolCustomRhythmicGroup, 5, 3, 5, 3, "5:3"}};
   const uint32_t below = std::min(Bottom({stems[0], stems[1], stems[2], stems[3]}) - 768, 0x87FFA00u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
@@ -292,17 +293,17 @@ TEST_F(SpannerInsertion, TupletsStayInOneMeasureAndTakeTheirRatio) {
     ASSERT_TRUE(doc.GetUndoHistory().Undo());
   }
   const int steps = Steps();
-  EXPECT_FALSE(InsertTuplet(manager(), At(0), Select({stems[3], later}), 16499, 0, 0, false, 0));
-  EXPECT_FALSE(InsertTuplet(manager(), At(0), UpperBar0(), 16504, 0, 0, false, 0));
-  EXPECT_FALSE(InsertTuplet(manager(), At(0), UpperBar0(), 16503, 0, 2, false, 0));
+  EXPECT_FALSE(InsertTuplet(manager(), At(0), Select({stems[3], later}), nv::kToolTriplet, 0, 0, false, 0));
+  EXPECT_FALSE(InsertTuplet(manager(), At(0), UpperBar0(), nv::kToolCrescendoHairpin, 0, 0, false, 0));
+  EXPECT_FALSE(InsertTuplet(manager(), At(0), UpperBar0(), nv::kToolCustomRhythmicGroup, 0, 2, false, 0));
   EXPECT_EQ(Steps(), steps);
   // Rests count for a tuplet.
-  EXPECT_TRUE(InsertTuplet(manager(), At(0), Select({later, rest}), 16499, 0, 0, false, 0));
+  EXPECT_TRUE(InsertTuplet(manager(), At(0), Select({later, rest}), nv::kToolTriplet, 0, 0, false, 0));
 }
 
 TEST_F(SpannerInsertion, PedalLinesAndStepsStayInsideTheirMeasures) {
   ASSERT_TRUE(InsertPedalLine(manager(), At(0), X(0, -5000), 0x87FF600, X(1, 9000), 0x87FF000,
-                              16535, true));
+                              nv::kToolPedalPlainLine, true));
   EXPECT_EQ(LastStepName(), "Insert pedal");
   ASSERT_EQ(Spanners().size(), 1u);
   auto* pedal = static_cast<CLongPedalChunkData*>(Spanners().front());
@@ -349,7 +350,7 @@ TEST_F(SpannerInsertion, PedalLinesAndStepsStayInsideTheirMeasures) {
     EXPECT_LE(added->GetPosition(), kMeasureEnd);
     ASSERT_TRUE(doc.GetUndoHistory().Undo());
   }
-  EXPECT_FALSE(InsertPedalLine(manager(), At(0), X(0, 0), 0, X(1, 0), 0, 16504, false));
+  EXPECT_FALSE(InsertPedalLine(manager(), At(0), X(0, 0), 0, X(1, 0), 0, nv::kToolCrescendoHairpin, false));
 }
 
 TEST_F(SpannerInsertion, ArpeggiosChainDownTheStavesUntilAChordCannotAlign) {

@@ -6,15 +6,16 @@
 #include "vazfile/vaz_versions.h"
 #include "notation/item_pools.h"
 #include "notation/jump_chunk.h"
+#include "notation/palette_tools.h"
 #include "support/score_fixture.h"
 #include "support/test_chunks.h"
 
 namespace {
 
 TEST(Barline, KindsGiveTheirTools) {
-  const std::pair<int32_t, int32_t> cases[] = {{1, 16456}, {2, 16457}, {3, 16458}, {4, 16459},
-                                               {5, 16460}, {6, 16461}, {7, 16459}, {8, 16459},
-                                               {0, 16456}, {9, 16456}};
+  const std::pair<int32_t, int32_t> cases[] = {{1, nv::kToolBarline}, {2, nv::kToolDoubleBarline}, {3, nv::kToolEndingBarline}, {4, nv::kToolLeftRepeat},
+                                               {5, nv::kToolRightRepeat}, {6, nv::kToolDoubleRepeat}, {7, nv::kToolLeftRepeat}, {8, nv::kToolLeftRepeat},
+                                               {0, nv::kToolBarline}, {9, nv::kToolBarline}};
   for (auto [kind, tool] : cases) {
     CBarlineChunk barline(1, nullptr, kind);
     EXPECT_EQ(barline.GetToolId(), tool) << "kind " << kind;
@@ -29,9 +30,9 @@ TEST(Barline, JumpKindsGiveTheirToolsAndRectangles) {
     int32_t right;
   };
   const Case cases[] = {
-      {1, 16462, 9, 1},  {2, 16464, 9, 1},  {3, 16463, 9, 1},  {4, 16465, 9, 1}, {5, 16466, 2, 2},
-      {6, 16467, 1, 1},  {7, 16470, 9, 1},  {8, 16471, 1, 1},  {9, 16472, 7, 3}, {10, 16473, 1, 1},
-      {11, 16559, 2, 2}, {12, 16560, 2, 2}, {13, 16467, 1, 1},
+      {1, nv::kToolDaCapoAlCoda, 9, 1},  {2, nv::kToolDalSegnoAlCoda, 9, 1},  {3, nv::kToolDaCapoAlFine, 9, 1},  {4, nv::kToolDaCapoAlSegno, 9, 1}, {5, nv::kToolFine, 2, 2},
+      {6, nv::kToolSegno, 1, 1},  {7, nv::kToolDalSegnoAlFine, 9, 1},  {8, nv::kToolCoda, 1, 1},  {9, nv::kToolToCoda, 7, 3}, {10, nv::kToolRepeatLastMeasure, 1, 1},
+      {11, nv::kToolDaCapo, 2, 2}, {12, nv::kToolDalSegno, 2, 2}, {13, nv::kToolSegno, 1, 1},
   };
   TDisplayItemPool pool;
   for (const Case& c : cases) {
@@ -87,16 +88,16 @@ class BarlineInPart : public nv::test::ScoreTest {
 
 TEST_F(BarlineInPart, DeletionByGroupNeedsBothBarsOrTheMarkOfTheTool) {
   constexpr uint32_t kDelete = chunk_tools::kDeleteByGroupMode;
-  EXPECT_FALSE(Start(0)->AcceptsTool(kDelete, 16456, 0));  // no bar before
-  EXPECT_TRUE(Start(1)->AcceptsTool(kDelete, 16456, 0));
+  EXPECT_FALSE(Start(0)->AcceptsTool(kDelete, nv::kToolBarline, 0));  // no bar before
+  EXPECT_TRUE(Start(1)->AcceptsTool(kDelete, nv::kToolBarline, 0));
   EXPECT_TRUE(Start(1)->AcceptsTool(kDelete, 0, 0));
-  EXPECT_FALSE(Start(1)->AcceptsTool(kDelete, 16468, 0));
+  EXPECT_FALSE(Start(1)->AcceptsTool(kDelete, nv::kToolStartOfAlternative, 0));
   Start(1)->SetEndingMask(1);
-  EXPECT_TRUE(Start(1)->AcceptsTool(kDelete, 16468, 0));
-  EXPECT_FALSE(Start(1)->AcceptsTool(kDelete, 16469, 0));
-  EXPECT_TRUE(Start(0)->AcceptsTool(kDelete, 16456, chunk_tools::kSecondaryHit));
-  EXPECT_TRUE(Start(0)->AcceptsTool(chunk_tools::kInsertMode, 16559, 0));
-  EXPECT_FALSE(Start(0)->AcceptsTool(chunk_tools::kInsertMode, 16556, 0));
+  EXPECT_TRUE(Start(1)->AcceptsTool(kDelete, nv::kToolStartOfAlternative, 0));
+  EXPECT_FALSE(Start(1)->AcceptsTool(kDelete, nv::kToolEndOfAlternative, 0));
+  EXPECT_TRUE(Start(0)->AcceptsTool(kDelete, nv::kToolBarline, chunk_tools::kSecondaryHit));
+  EXPECT_TRUE(Start(0)->AcceptsTool(chunk_tools::kInsertMode, nv::kToolDaCapo, 0));
+  EXPECT_FALSE(Start(0)->AcceptsTool(chunk_tools::kInsertMode, nv::kToolArpeggio, 0));
   EXPECT_TRUE(Start(0)->AcceptsTool(chunk_tools::kPropertiesMode, 0, 0));
 }
 

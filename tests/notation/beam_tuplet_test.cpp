@@ -8,6 +8,7 @@
 #include "model/measure.h"
 #include "notation/beam_chunk.h"
 #include "notation/item_pools.h"
+#include "notation/palette_tools.h"
 #include "notation/tuplet_chunk.h"
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_writer.h"
@@ -96,9 +97,9 @@ TEST(TupletRatio, LabelsAndToolsFollowTheRatio) {
     int32_t tool;
   };
   const Case cases[] = {
-      {2, 3, "2", 16498}, {3, 2, "3", 16499},   {4, 3, "4", 16500},   {5, 4, "5", 16501},
-      {6, 4, "6", 16502}, {7, 2, "7", 16561},   {7, 4, "7:4", 16503}, {3, 4, "3:4", 16503},
-      {0, 0, "0:0", 16503}, {-1, 2, "-1:2", 16503},
+      {2, 3, "2", nv::kToolDuplet}, {3, 2, "3", nv::kToolTriplet},   {4, 3, "4", nv::kToolQuadruplet},   {5, 4, "5", nv::kToolQuintuplet},
+      {6, 4, "6", nv::kToolSextuplet}, {7, 2, "7", nv::kToolSeptuplet},   {7, 4, "7:4", nv::kToolCustomRhythmicGroup}, {3, 4, "3:4", nv::kToolCustomRhythmicGroup},
+      {0, 0, "0:0", nv::kToolCustomRhythmicGroup}, {-1, 2, "-1:2", nv::kToolCustomRhythmicGroup},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -110,7 +111,7 @@ TEST(TupletRatio, LabelsAndToolsFollowTheRatio) {
   EXPECT_EQ(tuplet.GetLabel(), "3");
   tuplet.SetRatio(5, 4, "3");
   EXPECT_EQ(tuplet.GetLabel(), "3");
-  EXPECT_EQ(TupletToolId(tuplet.GetCount(), tuplet.GetInTheTimeOf()), 16501);
+  EXPECT_EQ(TupletToolId(tuplet.GetCount(), tuplet.GetInTheTimeOf()), nv::kToolQuintuplet);
 }
 
 TEST(TupletRatio, PlayedLengthsScaleByEveryRatio) {
@@ -477,7 +478,7 @@ TEST_F(BeamTupletTest, TheDocumentsTupletStyleDecidesHeightsDrawingAndDrags) {
     tuplet->SetBracketPitch(1, 0x8801600);
     ASSERT_EQ(tuplet->GetSegments().size(), 1u);
     auto* segment = static_cast<CTupletChunk*>(tuplet->GetSegments()[0]);
-    EXPECT_EQ(segment->GetToolId(), 16499);
+    EXPECT_EQ(segment->GetToolId(), nv::kToolTriplet);
     EXPECT_EQ(tuplet->GetDrawnPitch(1), c.drawnEnd);
 
     TDisplayItemPool pool;

@@ -12,6 +12,7 @@
 #include "vazfile/vaz_writer.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/midi_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
@@ -236,11 +237,11 @@ TEST(SimpleSymbols, DynamicKindsGiveTextToolVolumeAndWidth) {
     int32_t width;
   };
   const Case cases[] = {
-      {-3, 0, "", 16513, 0, 2},        {1, 1, "", 16513, 0, 2},        {3, 3, "ppp", 16508, 45, 3},
-      {4, 4, "pp", 16509, 55, 2},      {5, 5, "p", 16510, 65, 1},      {6, 6, "mp", 16511, 75, 3},
-      {7, 7, "mf", 16512, 85, 3},      {8, 8, "f", 16513, 95, 1},      {9, 9, "ff", 16514, 105, 2},
-      {10, 10, "fff", 16514, 115, 2},  {11, 11, "sf", 16513, 110, 2},  {12, 12, "sfz", 16513, 110, 2},
-      {13, 13, "pppp", 16554, 35, 4},  {14, 14, "ffff", 16555, 125, 3}, {20, 15, "fp", 16558, 80, 2},
+      {-3, 0, "", nv::kToolForte, 0, 2},        {1, 1, "", nv::kToolForte, 0, 2},        {3, 3, "ppp", nv::kToolPpp, 45, 3},
+      {4, 4, "pp", nv::kToolPianissimo, 55, 2},      {5, 5, "p", nv::kToolPiano, 65, 1},      {6, 6, "mp", nv::kToolMezzopiano, 75, 3},
+      {7, 7, "mf", nv::kToolMezzoforte, 85, 3},      {8, 8, "f", nv::kToolForte, 95, 1},      {9, 9, "ff", nv::kToolFortissimo, 105, 2},
+      {10, 10, "fff", nv::kToolFortissimo, 115, 2},  {11, 11, "sf", nv::kToolForte, 110, 2},  {12, 12, "sfz", nv::kToolForte, 110, 2},
+      {13, 13, "pppp", nv::kToolPppp, 35, 4},  {14, 14, "ffff", nv::kToolFfff, 125, 3}, {20, 15, "fp", nv::kToolFortepiano, 80, 2},
   };
   for (const Case& c : cases) {
     CDynaSymbolChunk dynamic(1, c.kind);
@@ -265,12 +266,12 @@ TEST(SimpleSymbols, TempoWordsGiveWordToolTempoAndWidth) {
     int32_t width;
   };
   const Case cases[] = {
-      {-1, "Lento", 16518, 30, 5},     {1, "Lento", 16518, 30, 5},
-      {2, "Largo", 16519, 60, 5},      {3, "Adagio", 16520, 90, 6},
-      {4, "Andante", 16521, 120, 7},   {5, "Allegro", 16522, 150, 6},
-      {6, "Allegretto", 16523, 180, 8}, {7, "Presto", 16524, 210, 5},
-      {8, "Prestissimo", 16525, 240, 10}, {9, "a tempo", 16562, 0, 6},
-      {12, "a tempo", 16562, 0, 6},
+      {-1, "Lento", nv::kToolLento, 30, 5},     {1, "Lento", nv::kToolLento, 30, 5},
+      {2, "Largo", nv::kToolLargo, 60, 5},      {3, "Adagio", nv::kToolAdagio, 90, 6},
+      {4, "Andante", nv::kToolAndante, 120, 7},   {5, "Allegro", nv::kToolAllegro, 150, 6},
+      {6, "Allegretto", nv::kToolAllegretto, 180, 8}, {7, "Presto", nv::kToolPresto, 210, 5},
+      {8, "Prestissimo", nv::kToolPrestissimo, 240, 10}, {9, "a tempo", nv::kToolATempo, 0, 6},
+      {12, "a tempo", nv::kToolATempo, 0, 6},
   };
   for (const Case& c : cases) {
     CTempoSymbolChunk word(1, c.kind);
@@ -300,8 +301,8 @@ TEST(SimpleSymbols, ControllerEventsOfDynamicsAndPedals) {
   EXPECT_EQ(events(up), (std::vector<Event>{{0, 64, 0}, {1, 64, 0}, {2, 64, 0}, {3, 64, 0}}));
   EXPECT_EQ(down.GetWidth(), 3);
   EXPECT_EQ(up.GetWidth(), 2);
-  EXPECT_EQ(down.GetToolId(), 16532);
-  EXPECT_EQ(up.GetToolId(), 16533);
+  EXPECT_EQ(down.GetToolId(), nv::kToolPedalMark);
+  EXPECT_EQ(up.GetToolId(), nv::kToolPedalRelease);
 }
 
 // A control event as the MIDI model keeps one: linked to its source.
@@ -353,15 +354,15 @@ TEST(SimpleSymbols, ToolsEachKindAccepts) {
       {0, 0, 1, true, true, true, true, true, true, true},           // secondary hit
       {0x10010, 0, 0, true, true, true, true, true, true, true},     // insert, no active tool
       {0x40, 0, 0, true, true, true, true, true, true, true},        // delete by group
-      {0x40, 16510, 0, true, false, false, false, false, false, false},
-      {0x40, 16562, 0, false, true, false, false, false, false, true},
-      {0x40, 16528, 0, false, false, false, false, false, false, true},
-      {0x40, 16563, 0, false, false, true, false, false, false, false},
-      {0x40, 16551, 0, false, false, false, true, false, false, false},
-      {0x40, 16533, 0, false, false, false, false, true, false, false},
-      {0x40, 16545, 0, false, false, false, false, false, true, false},
-      {0x10, 16558, 0, true, false, false, false, false, false, false},  // insert with a tool
-      {0x10, 16563, 0, false, false, true, false, false, false, false},
+      {0x40, nv::kToolPiano, 0, true, false, false, false, false, false, false},
+      {0x40, nv::kToolATempo, 0, false, true, false, false, false, false, true},
+      {0x40, nv::kToolMetronomeMark, 0, false, false, false, false, false, false, true},
+      {0x40, nv::kToolExpression, 0, false, false, true, false, false, false, false},
+      {0x40, nv::kToolBreath, 0, false, false, false, true, false, false, false},
+      {0x40, nv::kToolPedalRelease, 0, false, false, false, false, true, false, false},
+      {0x40, nv::kToolRehearsalMark9, 0, false, false, false, false, false, true, false},
+      {0x10, nv::kToolFortepiano, 0, true, false, false, false, false, false, false},  // insert with a tool
+      {0x10, nv::kToolExpression, 0, false, false, true, false, false, false, false},
       {0x100, 1, 0, true, true, true, true, true, true, true},       // select
       {0x100000, 1, 0, true, true, true, false, false, false, true},  // properties
   };

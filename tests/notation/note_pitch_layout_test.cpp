@@ -11,6 +11,7 @@
 #include "notation/all8_chunk_data.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/visiting_ve.h"
 #include "support/note_builder.h"
@@ -310,25 +311,25 @@ TEST(NoteTools, StemsAndRestsAcceptTheirTools) {
     bool accepted;
   };
   const Case cases[] = {
-      {stem, kInsertMode, 16403, true},                      // a note tool
+      {stem, kInsertMode, nv::kToolQuarterNote, true},                      // a note tool
       {stem, kInsertMode, CDurationChunk::kDotTool, false},  // six dots already
       {stem, kDeleteByGroupMode, CDurationChunk::kDotTool, true},
-      {stem, kDeleteByGroupMode, 16434, false},  // no staccato to erase
+      {stem, kDeleteByGroupMode, nv::kToolStaccato, false},  // no staccato to erase
       {stem, kDeleteByGroupMode, CDurationChunk::kFermataTool, false},
       {stem, kSelectMode, 12345, true},
-      {rest, kInsertMode, 16424, false},  // the rest's own duration
-      {rest, kInsertMode, 16425, true},
+      {rest, kInsertMode, nv::kToolHalfRest, false},  // the rest's own duration
+      {rest, kInsertMode, nv::kToolQuarterRest, true},
       {rest, kInsertMode, CDurationChunk::kDotTool, true},
       {rest, kDeleteByGroupMode, CDurationChunk::kDotTool, false},  // no dots to erase
       {rest, kDeleteByGroupMode, 0, true},
-      {rest, 0, 16425, false},
+      {rest, 0, nv::kToolQuarterRest, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.chunk->AcceptsTool(c.mode, c.tool, 0), c.accepted)
         << TagToString(c.chunk->GetTag()) << " mode " << c.mode << " tool " << c.tool;
   EXPECT_TRUE(rest->AcceptsTool(0, 0, kSecondaryHit));
-  EXPECT_EQ(stem->GetToolId(), 16403);
-  EXPECT_EQ(rest->GetToolId(), 16424);
+  EXPECT_EQ(stem->GetToolId(), nv::kToolQuarterNote);
+  EXPECT_EQ(rest->GetToolId(), nv::kToolHalfRest);
   EXPECT_EQ(stem->GetExtraToolId3(0), CDurationChunk::kDotTool);
   rest->SetDots(2);
   EXPECT_EQ(rest->GetExtraToolId1(0), CDurationChunk::kDoubleDotTool);
@@ -351,17 +352,17 @@ TEST(NoteTools, EventsAcceptTheToolsThatAddToThem) {
     bool accepted;
   };
   const Case cases[] = {
-      {&open, kInsertMode, 16530, true},    // "Lyric"
-      {&grace, kInsertMode, 16530, false},  // no syllable on a grace note
-      {&open, kInsertMode, 16527, true},    // "Accelerando"
-      {&open, kInsertMode, 16403, true},
-      {&full, kInsertMode, 16403, false},   // four voices taken
-      {&open, kInsertMode, 16425, true},
-      {&full, kInsertMode, 16425, false},
-      {&grace, kInsertMode, 16425, false},
-      {&grace, kInsertMode, 16404, true},   // 1/8 grace
-      {&grace, kInsertMode, 16403, false},  // no quarter grace
-      {&open, kInsertMode, 16529, false},   // "Text" goes to the point
+      {&open, kInsertMode, nv::kToolLyric, true},    // "Lyric"
+      {&grace, kInsertMode, nv::kToolLyric, false},  // no syllable on a grace note
+      {&open, kInsertMode, nv::kToolAccelerando, true},    // "Accelerando"
+      {&open, kInsertMode, nv::kToolQuarterNote, true},
+      {&full, kInsertMode, nv::kToolQuarterNote, false},   // four voices taken
+      {&open, kInsertMode, nv::kToolQuarterRest, true},
+      {&full, kInsertMode, nv::kToolQuarterRest, false},
+      {&grace, kInsertMode, nv::kToolQuarterRest, false},
+      {&grace, kInsertMode, nv::kToolEighthNote, true},   // 1/8 grace
+      {&grace, kInsertMode, nv::kToolQuarterNote, false},  // no quarter grace
+      {&open, kInsertMode, nv::kToolText, false},   // "Text" goes to the point
       {&open, nv::edit_mode::kPasteReplace, 0, true},
       {&open, kDeleteByGroupMode, 0, false},
       {&open, kSelectMode, 0, false},
@@ -369,7 +370,7 @@ TEST(NoteTools, EventsAcceptTheToolsThatAddToThem) {
   for (const Case& c : cases)
     EXPECT_EQ(c.event->AcceptsTool(c.mode, c.tool, 0), c.accepted)
         << "event " << c.event->GetId() << " mode " << c.mode << " tool " << c.tool;
-  EXPECT_FALSE(open.AcceptsTool(kInsertMode, 16530, kSecondaryHit));
+  EXPECT_FALSE(open.AcceptsTool(kInsertMode, nv::kToolLyric, kSecondaryHit));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "notation/long_chunk_end.h"
 #include "notation/long_tremolo_chunk_data.h"
 #include "notation/ossia_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/pedal_chunk_data.h"
 #include "notation/tempo_chunk_data.h"
 #include "platform/profile_store.h"
@@ -117,10 +118,10 @@ TEST_F(SpanFamilies, KindsGiveTheirDefaultsToolsAndDeletionSteps) {
     int32_t tool;
   };
   const Case cases[] = {
-      {MakeTag("acc-"), 3, 3, 0x8801000, 16527},  {MakeTag("acc-"), 4, 4, 0x8801000, 16552},
-      {MakeTag("acc-"), 9, 9, 0x8801000, 16526},  {MakeTag("acc-"), 7, 3, 0x8801000, 16527},
-      {MakeTag("cre-"), 1, 1, 0x8801000, 16506},  {MakeTag("cre-"), 2, 2, 0x8801000, 16507},
-      {MakeTag("al8-"), 5, 5, 0x8801000, 16546},  {MakeTag("al8-"), 6, 6, 0x87ffa00, 16547},
+      {MakeTag("acc-"), 3, 3, 0x8801000, nv::kToolAccelerando},  {MakeTag("acc-"), 4, 4, 0x8801000, nv::kToolDecel},
+      {MakeTag("acc-"), 9, 9, 0x8801000, nv::kToolRitenuto},  {MakeTag("acc-"), 7, 3, 0x8801000, nv::kToolAccelerando},
+      {MakeTag("cre-"), 1, 1, 0x8801000, nv::kToolCrescendoWord},  {MakeTag("cre-"), 2, 2, 0x8801000, nv::kToolDecrescendoWord},
+      {MakeTag("al8-"), 5, 5, 0x8801000, nv::kToolOttavaAlto},  {MakeTag("al8-"), 6, 6, 0x87ffa00, nv::kToolOttavaBasso},
       {MakeTag("oss-"), 0, 0, 0x8800400, 0},
   };
   for (const Case& c : cases) {
@@ -233,8 +234,8 @@ TEST_F(SpanFamilies, PedalStepsSendSustainEventsByTheirPlaceInTheLine) {
   plain->GetSegments()[1]->Draw(painter, item, 0, nullptr);
   EXPECT_EQ(painter.calls[1].find("changes"), std::string::npos);
   // The notched tool adds steps to a notched line only.
-  EXPECT_TRUE(line->GetFirstSegment()->AcceptsTool(chunk_tools::kInsertMode, 16534, 0));
-  EXPECT_FALSE(plain->GetFirstSegment()->AcceptsTool(chunk_tools::kInsertMode, 16534, 0));
+  EXPECT_TRUE(line->GetFirstSegment()->AcceptsTool(chunk_tools::kInsertMode, nv::kToolPedalNotchedLine, 0));
+  EXPECT_FALSE(plain->GetFirstSegment()->AcceptsTool(chunk_tools::kInsertMode, nv::kToolPedalNotchedLine, 0));
 
   // Deleting the line takes its steps out of their measures.
   const ObjectId middleId = middle->GetId();

@@ -11,6 +11,7 @@
 #include "notation/jump_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/ossia_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -501,7 +502,7 @@ TEST_F(StaffLine, EveryBarlineOfTheLineHasItsOwnItemOnEveryStaff) {
   m.GetSystem(0)->GetBarline(false)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kDoubleRepeat);
   m.GetSystem(1)->GetBarline(false)->SetParam(CBarlineChunk::kParamHidden, 1);
   constexpr uint32_t kInsertMode = 0x10;
-  constexpr int32_t kBarlineTool = 16456;
+  constexpr int32_t kBarlineTool = nv::kToolBarline;
   for (int s = 0; s < 2; ++s) {
     SCOPED_TRACE(s);
     Staff(s).BuildDisplayList(line->GetBarEntries(), false);

@@ -22,6 +22,7 @@
 #include "app/ui/tool_cursors.h"
 #include "editor/palette_contents.h"
 #include "options/option_ids.h"
+#include "notation/palette_tools.h"
 #include "platform/command_resources.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
@@ -339,7 +340,7 @@ void CPaletteBars::ResetLayout() {
 void CPaletteBars::UpdateRehearsalImages() {
   CNVToolBox* text = GetPalette(6);
   if (!text) return;
-  for (int tool = 16536; tool <= 16545; ++tool) {
+  for (int tool = nv::kToolRehearsalMark0; tool <= nv::kToolRehearsalMark9; ++tool) {
     for (CNVToolBoxBtn* button : text->GetButtons())
       if (button->GetCommandId() == tool) button->SetCommand(tool);
     if (CNVToolBoxBtn* member = text->FindControl(tool)) member->SetCommand(tool);
@@ -430,9 +431,9 @@ bool CPaletteBars::RunToolDialog(int tool, nv::TToolParams& params) {
   };
   QSpinBox* first = nullptr;
   QSpinBox* second = nullptr;
-  if (tool == 16431) {
+  if (tool == nv::kToolMultipleMeasureRest) {
     first = spin(ResText(IDS_TOOL_MEASURES), params.restCount, 1, 127);
-  } else if (tool == 16497) {
+  } else if (tool == nv::kToolCustomTimeSignature) {
     first = spin(ResText(IDS_TOOL_NUMERATOR), params.timeNumerator, 1, 64);
     second = spin(ResText(IDS_TOOL_DENOMINATOR), params.timeDenominator, 1, 64);
   } else {
@@ -444,9 +445,9 @@ bool CPaletteBars::RunToolDialog(int tool, nv::TToolParams& params) {
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   if (dialog.exec() != QDialog::Accepted) return false;
-  if (tool == 16431) {
+  if (tool == nv::kToolMultipleMeasureRest) {
     params.restCount = first->value();
-  } else if (tool == 16497) {
+  } else if (tool == nv::kToolCustomTimeSignature) {
     params.timeNumerator = first->value();
     params.timeDenominator = second->value();
   } else {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editor/palette_set.h"
+#include "notation/palette_tools.h"
 #include "platform/command_resources.h"
 #include "platform/dc.h"
 #include "platform/gdi_types.h"
@@ -24,17 +25,17 @@ struct TGlyphFace {
   const char* codes;
 };
 constexpr TGlyphFace kGlyphFaces[] = {
-    {16416, "\x72"}, {16417, "\x73"}, {16418, "\x74"}, {16419, "\x75"}, {16420, "\x76"},
-    {16422, "\x62"}, {16423, "\x61"}, {16424, "\x63"}, {16425, "\x64"}, {16426, "\x65"},
-    {16427, "\x66"}, {16428, "\x67"}, {16429, "\x68"}, {16430, "\x69"}, {16431, "\x7B"},
-    {16432, "\x42"}, {16433, "\x42\x42"}, {16434, "\x42"}, {16435, "\x50"}, {16437, "\x53"},
-    {16438, "\x51"}, {16439, "\x7C"}, {16440, "\x9B"}, {16441, "\x77"}, {16442, "\x78"},
-    {16443, "\x8F"}, {16444, "\x90"}, {16445, "\x91"}, {16446, "\x92"}, {16564, "\x8F"},
-    {16565, "\x90"}, {16566, "\x91"}, {16567, "\x92"}, {16447, "\x6F"}, {16448, "\x70"},
-    {16449, "\x71"}, {16450, "\x71"}, {16451, "\x71"}, {16452, "\x6F"}, {16453, "\x6F"},
-    {16454, "\x70"}, {16455, "\x70"}, {16553, "\xB3"}, {16467, "\x7E"}, {16471, "\x7D"},
-    {16473, "\x8B"}, {16474, "\x6A"}, {16475, "\x6B"}, {16532, "\x4B"}, {16533, "\x59"},
-    {16548, "\x79"}, {16549, "\xB1"}, {16550, "\xB2"}, {16551, "\x21"}, {16556, "\x60"},
+    {nv::kToolSharp, "\x72"}, {nv::kToolDoubleSharp, "\x73"}, {nv::kToolFlat, "\x74"}, {nv::kToolDoubleFlat, "\x75"}, {nv::kToolNatural, "\x76"},
+    {nv::kToolBreveRest, "\x62"}, {nv::kToolWholeRest, "\x61"}, {nv::kToolHalfRest, "\x63"}, {nv::kToolQuarterRest, "\x64"}, {nv::kToolEighthRest, "\x65"},
+    {nv::kToolSixteenthRest, "\x66"}, {nv::kToolThirtySecondRest, "\x67"}, {nv::kToolSixtyFourthRest, "\x68"}, {nv::kToolHundredTwentyEighthRest, "\x69"}, {nv::kToolMultipleMeasureRest, "\x7B"},
+    {nv::kToolDot, "\x42"}, {nv::kToolDoubleDot, "\x42\x42"}, {nv::kToolStaccato, "\x42"}, {nv::kToolTenuto, "\x50"}, {nv::kToolAccent, "\x53"},
+    {nv::kToolSoftAccent, "\x51"}, {nv::kToolFermata, "\x7C"}, {nv::kToolTrill, "\x9B"}, {nv::kToolMordent, "\x77"}, {nv::kToolInvertedMordent, "\x78"},
+    {nv::kToolTremolo1, "\x8F"}, {nv::kToolTremolo2, "\x90"}, {nv::kToolTremolo3, "\x91"}, {nv::kToolTremolo4, "\x92"}, {nv::kToolTwoNoteTremolo1, "\x8F"},
+    {nv::kToolTwoNoteTremolo2, "\x90"}, {nv::kToolTwoNoteTremolo3, "\x91"}, {nv::kToolTwoNoteTremolo4, "\x92"}, {nv::kToolTrebleClef, "\x6F"}, {nv::kToolBassClef, "\x70"},
+    {nv::kToolMezzosopranoClef, "\x71"}, {nv::kToolAltoClef, "\x71"}, {nv::kToolTenorClef, "\x71"}, {nv::kToolTrebleClefOttavaAlta, "\x6F"}, {nv::kToolTrebleClefOttavaBassa, "\x6F"},
+    {nv::kToolBassClefOttavaAlta, "\x70"}, {nv::kToolBassClefOttavaBassa, "\x70"}, {nv::kToolPercussionClef, "\xB3"}, {nv::kToolSegno, "\x7E"}, {nv::kToolCoda, "\x7D"},
+    {nv::kToolRepeatLastMeasure, "\x8B"}, {nv::kToolCommonTime, "\x6A"}, {nv::kToolCutTime, "\x6B"}, {nv::kToolPedalMark, "\x4B"}, {nv::kToolPedalRelease, "\x59"},
+    {nv::kToolTurn, "\x79"}, {nv::kToolDownBow, "\xB1"}, {nv::kToolUpBow, "\xB2"}, {nv::kToolBreath, "\x21"}, {nv::kToolArpeggio, "\x60"},
 };
 
 // Tools shown as a word (tempo words, dynamics, jumps, tuplets).
@@ -44,21 +45,21 @@ struct TWordFace {
   bool dynamic;  // bold italic serif like the score's dynamics
 };
 constexpr TWordFace kWordFaces[] = {
-    {16508, "ppp", true},   {16509, "pp", true},    {16510, "p", true},     {16511, "mp", true},
-    {16512, "mf", true},    {16513, "f", true},     {16514, "ff", true},    {16515, "fff", true},
-    {16516, "sfz", true},   {16517, "sf", true},    {16554, "pppp", true},  {16555, "ffff", true},
-    {16558, "fp", true},    {16518, "Lento", false}, {16519, "Adagio", false},
-    {16520, "Andante", false}, {16521, "Moderato", false}, {16522, "Allegro", false},
-    {16523, "Vivace", false}, {16524, "Presto", false}, {16525, "Prestiss.", false},
-    {16526, "rit.", false}, {16527, "accel.", false}, {16552, "decel.", false},
-    {16562, "a tempo", false}, {16462, "D.C.\u2009\u2192\u2009Coda", false},
-    {16463, "D.C. Fine", false}, {16464, "D.S.\u2009\u2192\u2009Coda", false},
-    {16465, "D.C. al S.", false}, {16466, "Fine", false}, {16470, "D.S. Fine", false},
-    {16472, "To Coda", false}, {16559, "D.C.", false}, {16560, "D.S.", false},
-    {16498, "2", false},    {16499, "3", false},    {16500, "4", false},    {16501, "5", false},
-    {16502, "6", false},    {16561, "7", false},    {16503, "n:m", false},  {16546, "8va", false},
-    {16547, "8vb", false},  {16529, "Abc", false},  {16530, "la-", false},  {16531, "C7", false},
-    {16563, "espr.", false}, {16421, "( )", false}, {16497, "n/m", false},
+    {nv::kToolPpp, "ppp", true},   {nv::kToolPianissimo, "pp", true},    {nv::kToolPiano, "p", true},     {nv::kToolMezzopiano, "mp", true},
+    {nv::kToolMezzoforte, "mf", true},    {nv::kToolForte, "f", true},     {nv::kToolFortissimo, "ff", true},    {nv::kToolFff, "fff", true},
+    {nv::kToolSforzato, "sfz", true},   {nv::kToolSforzando, "sf", true},    {nv::kToolPppp, "pppp", true},  {nv::kToolFfff, "ffff", true},
+    {nv::kToolFortepiano, "fp", true},    {nv::kToolLento, "Lento", false}, {nv::kToolLargo, "Adagio", false},
+    {nv::kToolAdagio, "Andante", false}, {nv::kToolAndante, "Moderato", false}, {nv::kToolAllegro, "Allegro", false},
+    {nv::kToolAllegretto, "Vivace", false}, {nv::kToolPresto, "Presto", false}, {nv::kToolPrestissimo, "Prestiss.", false},
+    {nv::kToolRitenuto, "rit.", false}, {nv::kToolAccelerando, "accel.", false}, {nv::kToolDecel, "decel.", false},
+    {nv::kToolATempo, "a tempo", false}, {nv::kToolDaCapoAlCoda, "D.C.\u2009\u2192\u2009Coda", false},
+    {nv::kToolDaCapoAlFine, "D.C. Fine", false}, {nv::kToolDalSegnoAlCoda, "D.S.\u2009\u2192\u2009Coda", false},
+    {nv::kToolDaCapoAlSegno, "D.C. al S.", false}, {nv::kToolFine, "Fine", false}, {nv::kToolDalSegnoAlFine, "D.S. Fine", false},
+    {nv::kToolToCoda, "To Coda", false}, {nv::kToolDaCapo, "D.C.", false}, {nv::kToolDalSegno, "D.S.", false},
+    {nv::kToolDuplet, "2", false},    {nv::kToolTriplet, "3", false},    {nv::kToolQuadruplet, "4", false},    {nv::kToolQuintuplet, "5", false},
+    {nv::kToolSextuplet, "6", false},    {nv::kToolSeptuplet, "7", false},    {nv::kToolCustomRhythmicGroup, "n:m", false},  {nv::kToolOttavaAlto, "8va", false},
+    {nv::kToolOttavaBasso, "8vb", false},  {nv::kToolText, "Abc", false},  {nv::kToolLyric, "la-", false},  {nv::kToolGuitarChord, "C7", false},
+    {nv::kToolExpression, "espr.", false}, {nv::kToolParenthesis, "( )", false}, {nv::kToolCustomTimeSignature, "n/m", false},
 };
 
 // Draws music-font codes into an image of `box` and returns the ink's
@@ -181,19 +182,19 @@ void DrawBarline(QPainter& p, const QRectF& a, int tool) {
     p.drawEllipse(QPointF(x, a.center().y() + h * 0.1), 1.4, 1.4);
   };
   switch (tool) {
-    case 16456: thin(cx); break;
-    case 16457: thin(cx - 2); thin(cx + 2); break;
-    case 16458: thin(cx - 3); thick(cx); break;
-    case 16459: thick(cx - 4); thin(cx + 0.5); dots(cx + 4); break;
-    case 16460: dots(cx - 4); thin(cx - 1.5); thick(cx + 1); break;
-    case 16461: dots(cx - 6); thin(cx - 3); thick(cx - 1); thin(cx + 3); dots(cx + 6); break;
-    case 16468:
-    case 16469: {
+    case nv::kToolBarline: thin(cx); break;
+    case nv::kToolDoubleBarline: thin(cx - 2); thin(cx + 2); break;
+    case nv::kToolEndingBarline: thin(cx - 3); thick(cx); break;
+    case nv::kToolLeftRepeat: thick(cx - 4); thin(cx + 0.5); dots(cx + 4); break;
+    case nv::kToolRightRepeat: dots(cx - 4); thin(cx - 1.5); thick(cx + 1); break;
+    case nv::kToolDoubleRepeat: dots(cx - 6); thin(cx - 3); thick(cx - 1); thin(cx + 3); dots(cx + 6); break;
+    case nv::kToolStartOfAlternative:
+    case nv::kToolEndOfAlternative: {
       p.setPen(QPen(kInk, 1.2));
       const double left = a.left() + 4, right = a.right() - 4, y = top + 2;
       p.drawLine(QPointF(left, y), QPointF(right, y));
-      p.drawLine(QPointF(tool == 16468 ? left : right, y), QPointF(tool == 16468 ? left : right, a.center().y()));
-      if (tool == 16468) DrawWord(p, "1.", QRectF(left + 1, y + 1, right - left, h * 0.35), false);
+      p.drawLine(QPointF(tool == nv::kToolStartOfAlternative ? left : right, y), QPointF(tool == nv::kToolStartOfAlternative ? left : right, a.center().y()));
+      if (tool == nv::kToolStartOfAlternative) DrawWord(p, "1.", QRectF(left + 1, y + 1, right - left, h * 0.35), false);
       break;
     }
   }
@@ -224,8 +225,8 @@ void DrawSlur(QPainter& p, const QRectF& a, int count) {
 
 // A key signature: the accidental and how many.
 void DrawKey(QPainter& p, const QRectF& a, int tool, double space) {
-  const int sharps = tool >= 16482 && tool <= 16489 ? tool - 16482 : 0;
-  const int flats = tool >= 16490 && tool <= 16496 ? tool - 16489 : 0;
+  const int sharps = tool >= nv::kToolKeyCMajor && tool <= nv::kToolKeyCSharpMajor ? tool - nv::kToolKeyCMajor : 0;
+  const int flats = tool >= nv::kToolKeyFMajor && tool <= nv::kToolKeyCFlatMajor ? tool - nv::kToolKeyFMajor + 1 : 0;
   if (sharps == 0 && flats == 0) {
     DrawCodes(p, "\x76", a.adjusted(4, 3, -4, -3), space);
     return;
@@ -254,7 +255,7 @@ void DrawRehearsal(QPainter& p, const QRectF& a, int tool) {
   p.setPen(QPen(kInk, 1.2));
   p.setBrush(Qt::NoBrush);
   p.drawRect(box);
-  const int n = tool - 16536;
+  const int n = tool - nv::kToolRehearsalMark0;
   DrawWord(p, nv::ThePaletteSet().GetRehearsalLetters() ? QString(QChar('A' + n)) : QString::number(n + 1), box, false);
 }
 
@@ -285,49 +286,49 @@ void DrawFace(QPainter& p, int tool, const QRectF& a) {
   for (const TGlyphFace& g : kGlyphFaces) {
     if (g.tool != tool) continue;
     switch (tool) {
-      case 16452: DrawOctaveClef(p, a, g.codes, true, space); return;
-      case 16453: DrawOctaveClef(p, a, g.codes, false, space); return;
-      case 16454: DrawOctaveClef(p, a, g.codes, true, space); return;
-      case 16455: DrawOctaveClef(p, a, g.codes, false, space); return;
+      case nv::kToolTrebleClefOttavaAlta: DrawOctaveClef(p, a, g.codes, true, space); return;
+      case nv::kToolTrebleClefOttavaBassa: DrawOctaveClef(p, a, g.codes, false, space); return;
+      case nv::kToolBassClefOttavaAlta: DrawOctaveClef(p, a, g.codes, true, space); return;
+      case nv::kToolBassClefOttavaBassa: DrawOctaveClef(p, a, g.codes, false, space); return;
       default: DrawCodes(p, g.codes, a.adjusted(3, 3, -3, -3), space); return;
     }
   }
   for (const TWordFace& w : kWordFaces)
     if (w.tool == tool) return DrawWord(p, QString::fromUtf8(w.word), a.adjusted(1, 1, -1, -1), w.dynamic);
-  if (tool >= 16400 && tool <= 16408) return DrawNote(p, a.adjusted(2, 1, -2, -1), tool - 16400);
-  if (tool >= 16410 && tool <= 16412) return DrawBeamed(p, a, tool - 16410);
-  if (tool >= 16482 && tool <= 16496) return DrawKey(p, a, tool, space);
-  if (tool >= 16536 && tool <= 16545) return DrawRehearsal(p, a, tool);
+  if (tool >= nv::kToolBreveNote && tool <= nv::kToolHundredTwentyEighthNote) return DrawNote(p, a.adjusted(2, 1, -2, -1), tool - nv::kToolBreveNote);
+  if (tool >= nv::kToolRightBeam && tool <= nv::kToolLeftBeam) return DrawBeamed(p, a, tool - nv::kToolRightBeam);
+  if (tool >= nv::kToolKeyCMajor && tool <= nv::kToolKeyCFlatMajor) return DrawKey(p, a, tool, space);
+  if (tool >= nv::kToolRehearsalMark0 && tool <= nv::kToolRehearsalMark9) return DrawRehearsal(p, a, tool);
   switch (tool) {
-    case 16409: return DrawNote(p, a.adjusted(2, 1, -2, -1), 3, false, 3);
-    case 16413: return DrawNote(p, a.adjusted(2, 1, -2, -1), 4, true);
-    case 16414: return DrawSlur(p, a, 1);
-    case 16415: return DrawSlur(p, a, 2);
-    case 16436: return DrawSlur(p, a, 1);
-    case 16476: return DrawTime(p, a, "2", "2", space);
-    case 16477: return DrawTime(p, a, "2", "4", space);
-    case 16478: return DrawTime(p, a, "3", "4", space);
-    case 16479: return DrawTime(p, a, "4", "4", space);
-    case 16480: return DrawTime(p, a, "3", "8", space);
-    case 16481: return DrawTime(p, a, "6", "8", space);
-    case 16504:
-    case 16506: return DrawHairpin(p, a, true);
-    case 16505:
-    case 16507: return DrawHairpin(p, a, false);
-    case 16528: {
+    case nv::kToolCluster: return DrawNote(p, a.adjusted(2, 1, -2, -1), 3, false, 3);
+    case nv::kToolGraceNote: return DrawNote(p, a.adjusted(2, 1, -2, -1), 4, true);
+    case nv::kToolTie: return DrawSlur(p, a, 1);
+    case nv::kToolMultipleTie: return DrawSlur(p, a, 2);
+    case nv::kToolLegato: return DrawSlur(p, a, 1);
+    case nv::kToolTwoTwoTime: return DrawTime(p, a, "2", "2", space);
+    case nv::kToolTwoFourTime: return DrawTime(p, a, "2", "4", space);
+    case nv::kToolThreeFourTime: return DrawTime(p, a, "3", "4", space);
+    case nv::kToolFourFourTime: return DrawTime(p, a, "4", "4", space);
+    case nv::kToolThreeEightTime: return DrawTime(p, a, "3", "8", space);
+    case nv::kToolSixEightTime: return DrawTime(p, a, "6", "8", space);
+    case nv::kToolCrescendoHairpin:
+    case nv::kToolCrescendoWord: return DrawHairpin(p, a, true);
+    case nv::kToolDecrescendoHairpin:
+    case nv::kToolDecrescendoWord: return DrawHairpin(p, a, false);
+    case nv::kToolMetronomeMark: {
       DrawCodes(p, "\x3E", QRectF(a.left() + 2, a.top() + 2, a.width() * 0.4, a.height() - 4), space);
       return DrawWord(p, "= 120", QRectF(a.left() + a.width() * 0.4, a.top(), a.width() * 0.6, a.height()), false);
     }
-    case 16534: return DrawPedalBracket(p, a, true);
-    case 16535: return DrawPedalBracket(p, a, false);
-    case 16557: {
+    case nv::kToolPedalNotchedLine: return DrawPedalBracket(p, a, true);
+    case nv::kToolPedalPlainLine: return DrawPedalBracket(p, a, false);
+    case nv::kToolGlissando: {
       p.setPen(QPen(kInk, 1.3));
       return p.drawLine(QPointF(a.left() + 4, a.bottom() - 5), QPointF(a.right() - 4, a.top() + 5));
     }
     case 32957: return DrawNudge(p, a);
     default: break;
   }
-  if (tool >= 16456 && tool <= 16469) return DrawBarline(p, a, tool);
+  if (tool >= nv::kToolBarline && tool <= nv::kToolEndOfAlternative) return DrawBarline(p, a, tool);
   // Anything else shows its short name.
   DrawWord(p, QString::fromStdString(nv::LoadCommandText(static_cast<uint32_t>(tool)).toolTip),
            a.adjusted(1, 1, -1, -1), false);

@@ -20,6 +20,7 @@
 
 #include "model/page_format.h"
 #include "model/score_types.h"
+#include "notation/palette_tools.h"
 #include "notation/tempo_mark_chunk.h"
 
 class CArpeggioChunk;
@@ -130,8 +131,8 @@ class CScoreBuilder {
   static constexpr int kSlotCount = 4;
   static constexpr int32_t kNextIndex = 0x7fff;
   // Kinds AddArc answers.
-  static constexpr int32_t kMadeTie = 16414;
-  static constexpr int32_t kMadeSlur = 16436;
+  static constexpr int32_t kMadeTie = nv::kToolTie;
+  static constexpr int32_t kMadeSlur = nv::kToolLegato;
   enum State { kConstructed = 0, kPartBegun = 1, kPageBegun = 2, kSystemsBuilt = 3 };
 
   CScoreBuilder(CScore* pageScore, const TScoreBuilderOptions& options);

@@ -7,6 +7,7 @@
 // draws a slur between the end points.
 #include <cstdint>
 
+#include "notation/palette_tools.h"
 #include "platform/geometry.h"
 
 class CLocPageLocalizer;
@@ -16,10 +17,10 @@ class CScoreBuilder;
 namespace nv::recognition {
 
 // The kinds are the editor's note-entry command ids.
-inline constexpr int32_t kArcTie = 16414;
-inline constexpr int32_t kArcSlur = 16436;
-inline constexpr int32_t kArcCrescendo = 16504;
-inline constexpr int32_t kArcDecrescendo = 16505;
+inline constexpr int32_t kArcTie = kToolTie;
+inline constexpr int32_t kArcSlur = kToolLegato;
+inline constexpr int32_t kArcCrescendo = kToolCrescendoHairpin;
+inline constexpr int32_t kArcDecrescendo = kToolDecrescendoHairpin;
 
 }  // namespace nv::recognition
 

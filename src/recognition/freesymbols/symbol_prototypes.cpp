@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "notation/palette_tools.h"
 #include "recognition/control/run_image.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/stave_table.h"
@@ -26,19 +27,19 @@ struct TMarkTable {
 constexpr std::array<TMarkTable, kSymbolMarks> kMarkTable{{
     {0, {}, 20, 0},                             // pppp
     {0, {}, 20, 0},                             // ppp
-    {16509, {290, 163, 21, 8, 0, 1}, 60, 4},    // pp
-    {16510, {265, 136, 66, 21, 0, 7}, 60, 5},   // p
-    {16511, {287, 178, 59, 12, 0, 1}, 50, 6},   // mp
-    {16558, {257, 85, 64, 27, 1, 7}, 60, 15},   // fp: an italic f over its p is 55 to 59 off
-    {16512, {253, 137, 88, 28, 1, 6}, 62, 7},   // mf
-    {16513, {297, 259, 23, 24, 0, 12}, 50, 8},  // f
-    {16514, {265, 156, 11, 12, 0, 4}, 25, 9},   // ff (and a second prototype)
+    {nv::kToolPianissimo, {290, 163, 21, 8, 0, 1}, 60, 4},    // pp
+    {nv::kToolPiano, {265, 136, 66, 21, 0, 7}, 60, 5},   // p
+    {nv::kToolMezzopiano, {287, 178, 59, 12, 0, 1}, 50, 6},   // mp
+    {nv::kToolFortepiano, {257, 85, 64, 27, 1, 7}, 60, 15},   // fp: an italic f over its p is 55 to 59 off
+    {nv::kToolMezzoforte, {253, 137, 88, 28, 1, 6}, 62, 7},   // mf
+    {nv::kToolForte, {297, 259, 23, 24, 0, 12}, 50, 8},  // f
+    {nv::kToolFortissimo, {265, 156, 11, 12, 0, 4}, 25, 9},   // ff (and a second prototype)
     {0, {}, 20, 0},                             // fff
     {0, {}, 20, 0},                             // ffff
-    {16516, {262, 170, 59, 17, 0, 6}, 60, 0},   // sf
-    {16517, {285, 158, 34, 11, 0, 2}, 20, 0},   // sfz
-    {16532, {278, 167, 25, 13, 0, 5}, 45, 0},   // Ped
-    {16533, {227, 8, 5, 2, 0, 0}, 35, 0},       // star
+    {nv::kToolSforzato, {262, 170, 59, 17, 0, 6}, 60, 0},   // sf
+    {nv::kToolSforzando, {285, 158, 34, 11, 0, 2}, 20, 0},   // sfz
+    {nv::kToolPedalMark, {278, 167, 25, 13, 0, 5}, 45, 0},   // Ped
+    {nv::kToolPedalRelease, {227, 8, 5, 2, 0, 0}, 35, 0},       // star
 }};
 constexpr CSymbol::TPrototype kSecondFFPrototype{250, 164, 11, 10, 0, 0};
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "editor/palette_contents.h"
+#include "notation/palette_tools.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -39,9 +40,9 @@ struct ToolBoxFixture : ::testing::Test, WithApp {
 
   ToolBoxFixture() {
     box = new CNVToolBox(&frame, 16384, 2, [this](int c) { posted.push_back(c); }, nullptr);
-    notes = box->AddButton(16403, {23, 23});
+    notes = box->AddButton(nv::kToolQuarterNote, {23, 23});
     flyout = notes->CreateFlyout(16378, 0);
-    for (int id = 16400; id <= 16408; ++id) flyout->AddButton(id, {23, 23});
+    for (int id = nv::kToolBreveNote; id <= nv::kToolHundredTwentyEighthNote; ++id) flyout->AddButton(id, {23, 23});
     box->show();
   }
 };
@@ -49,36 +50,36 @@ struct ToolBoxFixture : ::testing::Test, WithApp {
 TEST_F(ToolBoxFixture, AShortClickPostsWithoutTheFlyoutAndAHoldOpensIt) {
   Mouse(notes, QEvent::MouseButtonPress);
   Mouse(notes, QEvent::MouseButtonRelease);
-  EXPECT_EQ(posted, std::vector<int>{16403});
+  EXPECT_EQ(posted, std::vector<int>{nv::kToolQuarterNote});
   EXPECT_FALSE(flyout->isVisible());
 
   Mouse(notes, QEvent::MouseButtonPress);
   Wait(650);
   EXPECT_TRUE(flyout->isVisible());
-  EXPECT_EQ(posted, (std::vector<int>{16403, 16403}));
+  EXPECT_EQ(posted, (std::vector<int>{nv::kToolQuarterNote, nv::kToolQuarterNote}));
   EXPECT_GT(flyout->pos().x(), notes->mapToGlobal(QPoint(0, 0)).x());  // beside the button
 }
 
 TEST_F(ToolBoxFixture, AFlyoutMemberBecomesTheButtonsFace) {
   notes->OpenFlyout();
   posted.clear();
-  CNVToolBoxBtn* eighth = flyout->FindControl(16404);
+  CNVToolBoxBtn* eighth = flyout->FindControl(nv::kToolEighthNote);
   ASSERT_NE(eighth, nullptr);
   Mouse(eighth, QEvent::MouseButtonPress);
   Mouse(eighth, QEvent::MouseButtonRelease);
-  EXPECT_EQ(posted, std::vector<int>{16404});
-  EXPECT_EQ(notes->GetCommandId(), 16404);
+  EXPECT_EQ(posted, std::vector<int>{nv::kToolEighthNote});
+  EXPECT_EQ(notes->GetCommandId(), nv::kToolEighthNote);
   EXPECT_FALSE(flyout->isVisible());
   // A flyout dragged to another place stays open after the choice.
   notes->OpenFlyout();
   flyout->move(flyout->pos() + QPoint(40, 40));
-  Mouse(flyout->FindControl(16405), QEvent::MouseButtonPress);
-  Mouse(flyout->FindControl(16405), QEvent::MouseButtonRelease);
-  EXPECT_EQ(notes->GetCommandId(), 16405);
+  Mouse(flyout->FindControl(nv::kToolSixteenthNote), QEvent::MouseButtonPress);
+  Mouse(flyout->FindControl(nv::kToolSixteenthNote), QEvent::MouseButtonRelease);
+  EXPECT_EQ(notes->GetCommandId(), nv::kToolSixteenthNote);
   EXPECT_TRUE(flyout->isVisible());
   // A tool chosen elsewhere (a key) shows on the palette too.
-  box->SyncTool(16400);
-  EXPECT_EQ(notes->GetCommandId(), 16400);
+  box->SyncTool(nv::kToolBreveNote);
+  EXPECT_EQ(notes->GetCommandId(), nv::kToolBreveNote);
 }
 
 TEST_F(ToolBoxFixture, AFillerIgnoresClicks) {
@@ -94,11 +95,11 @@ TEST(PaletteBars, ToolStatesReachTheButtonsBothWays) {
   nv::test::QtApp<QApplication>();
   QWidget frame;
   CPaletteBars bars(&frame, nullptr, [](QMenu&) {});
-  CNVToolBoxBtn* beam = bars.GetPalette(0)->FindControl(16410);
+  CNVToolBoxBtn* beam = bars.GetPalette(0)->FindControl(nv::kToolRightBeam);
   ASSERT_NE(beam, nullptr);
-  bars.ShowToolState(16410, false, false);
+  bars.ShowToolState(nv::kToolRightBeam, false, false);
   EXPECT_FALSE(beam->isEnabled());
-  bars.ShowToolState(16410, true, true);
+  bars.ShowToolState(nv::kToolRightBeam, true, true);
   EXPECT_TRUE(beam->isEnabled());
   EXPECT_TRUE(beam->IsChecked());
 }

@@ -43,6 +43,7 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/edit_mode_bits.h"
+#include "notation/palette_tools.h"
 #include "platform/command_resources.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/main_wnd.h"
@@ -124,7 +125,7 @@ TEST(ScoreMenus, TextBoxLetsOnlyTheClipboardKeysThrough) {
 }
 
 TEST(ScoreMenus, RightClickOpensTheMenuOnlyWhereTheModeHasNoEdit) {
-  constexpr int kTool = 16403;
+  constexpr int kTool = nv::kToolQuarterNote;
   struct TClickCase {
     uint32_t mode;
     int tool;
@@ -595,7 +596,7 @@ TEST_F(ScoreViewCommandsTest, MainWindowShowsTheScoreMenusWhileAScoreWindowIsAct
     if (action->data().toUInt() == 57637) EXPECT_TRUE(action->isEnabled());
   }
   if (const char* shots = std::getenv("NV_DIALOG_SHOTS"); shots && *shots) {
-    main->OnCommand(16403);
+    main->OnCommand(nv::kToolQuarterNote);
     edit->popup(main->menuBar()->mapToGlobal(
         main->menuBar()->actionGeometry(edit->menuAction()).bottomLeft()));
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
@@ -668,7 +669,7 @@ TEST_F(ScoreViewCommandsTest, ARightClickTheEditorDoesNotTakeOpensTheContextMenu
       {"properties, on a staff", kProperties, 0, onStaff, true},
       {"properties, on the empty page", kProperties, 0, onEmptyPage, true},
       {"insert without a tool", kInsert, 0, onStaff, true},
-      {"insert with a tool", kInsert, 16403, onStaff, false},
+      {"insert with a tool", kInsert, nv::kToolQuarterNote, onStaff, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -748,7 +749,7 @@ TEST_F(ScoreViewCommandsTest, ScoreWindowPicturesForReview) {
   send(QEvent::MouseButtonRelease, inViewport(staff.left + staff.Width() / 3, staff.bottom + 20),
        Qt::LeftButton, Qt::NoButton);
   // The quarter note tool, the pointer over the staff's upper half.
-  main->OnCommand(16403);
+  main->OnCommand(nv::kToolQuarterNote);
   send(QEvent::MouseMove, inViewport(staff.left + staff.Width() * 2 / 3, staff.top + 3),
        Qt::NoButton, Qt::NoButton);
   view->viewport()->update();

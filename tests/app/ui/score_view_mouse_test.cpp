@@ -35,6 +35,7 @@
 #include "model/system_manager.h"
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/file_io.h"
@@ -53,11 +54,11 @@ namespace fs = std::filesystem;
 namespace mode = nv::edit_mode;
 
 const fs::path kMouseFixture = fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-staves-530.vaz";
-constexpr int kMouseQuarterTool = 16403;
-constexpr int kMouseLegatoTool = 16436;
-constexpr int kMouseTextTool = 16529;
-constexpr int kMouseLyricTool = 16530;
-constexpr int kMouseTieTool = 16414;
+constexpr int kMouseQuarterTool = nv::kToolQuarterNote;
+constexpr int kMouseLegatoTool = nv::kToolLegato;
+constexpr int kMouseTextTool = nv::kToolText;
+constexpr int kMouseLyricTool = nv::kToolLyric;
+constexpr int kMouseTieTool = nv::kToolTie;
 
 class ScoreViewMouse : public ::testing::Test {
  protected:
@@ -193,7 +194,7 @@ TEST_F(ScoreViewMouse, AClickWithTheQuarterToolInsertsANote) {
     if (!context->GetTouchedItem() && context->GetCurrentStaffLine()) free = InViewport({x, y});
   }
   ASSERT_FALSE(free.isNull());
-  ASSERT_EQ(palettes().FindSelectedTool(16400, 16408), kMouseQuarterTool);
+  ASSERT_EQ(palettes().FindSelectedTool(nv::kToolBreveNote, nv::kToolHundredTwentyEighthNote), kMouseQuarterTool);
   const int steps = Steps();
   Press(free);
   Release(free);
@@ -236,15 +237,15 @@ TEST_F(ScoreViewMouse, KeysSwitchToolsAndModesAndShiftDigitsPickRests) {
   palettes().ClearSelection(true);
   // D twice: dots inserted, then deleted.
   Tap(Qt::Key_D, Qt::NoModifier, "d");
-  EXPECT_EQ(palettes().GetCurrentTool(), 16432);
+  EXPECT_EQ(palettes().GetCurrentTool(), nv::kToolDot);
   EXPECT_EQ(palettes().GetModeFlags() & mode::kModeMask, mode::kInsert);
   Tap(Qt::Key_D, Qt::NoModifier, "d");
   EXPECT_EQ(palettes().GetModeFlags() & mode::kModeMask, mode::kDeleteByGroup);
   // Ctrl+4 does nothing; Ctrl+3 is the sharp.
   Tap(Qt::Key_4, Qt::ControlModifier);
-  EXPECT_EQ(palettes().GetCurrentTool(), 16432);
+  EXPECT_EQ(palettes().GetCurrentTool(), nv::kToolDot);
   Tap(Qt::Key_3, Qt::ControlModifier);
-  EXPECT_EQ(palettes().GetCurrentTool(), 16416);
+  EXPECT_EQ(palettes().GetCurrentTool(), nv::kToolSharp);
   // Shift held: Nudge for the while; Shift+3 the quarter rest, kept when
   // Shift comes up.
   Key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
@@ -254,7 +255,7 @@ TEST_F(ScoreViewMouse, KeysSwitchToolsAndModesAndShiftDigitsPickRests) {
   EXPECT_EQ(palettes().GetModeFlags() & mode::kTemporary, mode::kTemporary);
   Key(QEvent::KeyPress, Qt::Key_7, Qt::ShiftModifier, "&");
   Key(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
-  EXPECT_EQ(palettes().GetCurrentTool(), 16425);
+  EXPECT_EQ(palettes().GetCurrentTool(), nv::kToolQuarterRest);
   EXPECT_EQ(palettes().GetModeFlags() & (mode::kModeMask | mode::kTemporary), mode::kInsert);
 }
 
@@ -583,7 +584,7 @@ class ScoreViewMouseOverfull : public ScoreViewMouse {
 TEST_F(ScoreViewMouseOverfull, ABarlineSplitsAnOverfullBarWithAHairpin) {
   palettes().SetModeFlags(mode::kModeMask, mode::kInsert);
   palettes().ClearSelection(true);
-  palettes().SelectTool(16456);  // "Barline"
+  palettes().SelectTool(nv::kToolBarline);  // "Barline"
   const CStaffLineLayout* staffLine = context->GetCurrentStaffLine();
   ASSERT_NE(staffLine, nullptr);
   // The device x ranges of the second bar's events, left to right.
@@ -669,7 +670,7 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
          Key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
          Key(QEvent::KeyPress, Qt::Key_3, Qt::ShiftModifier, "#");
          Key(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
-         ASSERT_EQ(palettes().GetCurrentTool(), 16425);
+         ASSERT_EQ(palettes().GetCurrentTool(), nv::kToolQuarterRest);
          click(FreePointOnStaff());
        }},
       {"band-delete", 1, [&] {
@@ -728,7 +729,7 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
          const QPoint free = FreePointOnStaff();
          click(free);
          Tap(Qt::Key_3, Qt::ControlModifier);
-         ASSERT_EQ(palettes().GetCurrentTool(), 16416);
+         ASSERT_EQ(palettes().GetCurrentTool(), nv::kToolSharp);
          click(TouchingNear(free, tags::kNote));
          EXPECT_EQ(LastStep(), "Insert accidental");
        }},
@@ -770,7 +771,7 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
          insertWith(kMouseQuarterTool);
          const QPoint free = FreePointOnStaff();
          click(free);
-         insertWith(16434);  // "Staccato"
+         insertWith(nv::kToolStaccato);  // "Staccato"
          const QPoint head = TouchingNear(free, tags::kNote);
          ASSERT_FALSE(head.isNull());
          click(head);

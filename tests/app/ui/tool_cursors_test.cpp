@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include "notation/palette_tools.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -35,15 +36,15 @@ TEST(ToolCursors, ModesUseSystemShapesAndToolsTheirFaces) {
   };
   for (const auto& c : shapes) EXPECT_EQ(ToolCursor({c.id, false}).shape(), c.shape) << c.id;
 
-  const QCursor note = ToolCursor({16403, true});
+  const QCursor note = ToolCursor({nv::kToolQuarterNote, true});
   EXPECT_EQ(note.shape(), Qt::BitmapCursor);
   EXPECT_EQ(note.hotSpot(), QPoint(12, 12));
   EXPECT_FALSE(HasRedInCorner(note));
-  EXPECT_TRUE(HasRedInCorner(ToolCursor({16403 + 512, true})));
+  EXPECT_TRUE(HasRedInCorner(ToolCursor({nv::kToolQuarterNote + 512, true})));
   // The flipped stem turns the face over.
-  EXPECT_NE(ToolCursor({16403 + 2048, true}).pixmap().toImage(), note.pixmap().toImage());
+  EXPECT_NE(ToolCursor({nv::kToolQuarterNote + 2048, true}).pixmap().toImage(), note.pixmap().toImage());
   // An id that is no tool's cursor falls back to the arrow.
-  EXPECT_EQ(ToolCursor({16440 + 2048, true}).shape(), Qt::ArrowCursor);
+  EXPECT_EQ(ToolCursor({nv::kToolTrill + 2048, true}).shape(), Qt::ArrowCursor);
   for (int mode : {20607, 20602, 20603})
     EXPECT_EQ(ToolCursor({mode, false}).shape(), Qt::BitmapCursor) << mode;
 }
