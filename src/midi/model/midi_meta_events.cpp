@@ -548,6 +548,10 @@ bool CMidiTimeSignature::ChangeValues(COperationManager& manager, int32_t numera
                                       int32_t thirtySeconds) {
   CMidiSystem* bar = GetMeasure() ? GetMeasure()->GetSystem() : nullptr;
   if (!bar || bar->HasTimeSignature(numerator, denominator, clocks, thirtySeconds)) return false;
+  if (CSystem* twin = manager.GetHistory() ? bar->GetScoreBar() : nullptr) {
+    twin->ChangeTimeSignature(manager, numerator, denominator);
+    return true;
+  }
   return manager.Add(
       new COpMidiTimeSignatureChg(this, numerator, denominator, clocks, thirtySeconds));
 }
@@ -631,6 +635,10 @@ void CMidiTimeSignature::DumpValues(std::ostream& out) const {
 CMidiTimeSignature* InsertTimeSignature(COperationManager& manager, CMidiMeasure* measure,
                                         int32_t tick, int32_t numerator, int32_t denominator,
                                         int32_t clocks, int32_t thirtySeconds) {
+  // A bar of the score changes its signature there and answers its event.
+  CMidiSystem* bar = measure ? measure->GetSystem() : nullptr;
+  if (manager.GetHistory() && bar && bar->GetScoreBar())
+    return bar->ChangeTimeSignature(manager, numerator, denominator, clocks, thirtySeconds);
   return InsertMetaEventStep<CMidiTimeSignature>(
       manager, measure, tick, mt::kTimeSignature, [&](CMidiTimeSignature& event) {
         event.ChangeValues(manager, numerator, denominator, clocks, thirtySeconds);

@@ -12,6 +12,7 @@
 
 #include "../model/midi_test_document.h"
 #include "midi/model/midi_channel_events.h"
+#include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_param.h"
 #include "midi/model/midi_sysex_events.h"
@@ -20,7 +21,9 @@
 #include "model/measure.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/midi_chunk.h"
+#include "model/system.h"
 #include "notation/stem_chunk.h"
+#include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
@@ -369,6 +372,65 @@ TEST_F(ScoreLinkedMidiEvent, AnEventAddedToARepeatingBarEndsTheRepeat) {
   ASSERT_TRUE(InsertMidiPitchBend(direct, MidiBar(1), nullptr, 0, 64));
   direct.End();
   EXPECT_FALSE(Bar(1).IsRepeatLast());
+}
+
+TEST_F(ScoreLinkedMidiEvent, TimeSignaturesChangeTheScoreBar) {
+  const nv::test::Bytes saved = nv::test::SaveBytes(*doc.GetScore());
+  const int steps = doc.GetUndoHistory().CountUndoSteps();
+  CSystem* bar = Bar().GetBar();
+  CMidiSystem* midiBar = MidiBar()->GetSystem();
+  auto scoreSignature = [&] {
+    const CTimeSignatureChunk* signature = bar->GetTimeSignature();
+    return signature ? std::to_string(signature->GetNumerator()) + "/" +
+                           std::to_string(signature->GetStoredDenominator())
+                     : std::string("none");
+  };
+
+  // The System Settings of a grid view.
+  doc.manager().Begin(0);
+  CMidiTimeSignature* event = midiBar->ChangeTimeSignature(doc.manager(), 3, 4, 24, 8);
+  doc.manager().End();
+  EXPECT_EQ(scoreSignature(), "3/4");
+  EXPECT_EQ(midiBar->GetNumerator(), 3);
+  ASSERT_TRUE(event);
+
+  // The numerator column of the event list.
+  ASSERT_TRUE(SetColumn(*event, kValueColumn, 5));
+  EXPECT_EQ(scoreSignature(), "5/4");
+  EXPECT_EQ(midiBar->GetNumerator(), 5);
+
+  UndoTo(steps);
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*doc.GetScore()), saved), "");
+}
+
+TEST_F(ScoreLinkedMidiEvent, DeletingMarkedEventsDeletesTheirChunks) {
+  // The event list's Delete on a selection of several score-kept events
+  // (the clipboard leaves program changes alone).
+  std::vector<TKind> kinds = Kinds();
+  std::erase_if(kinds, [](const TKind& kind) { return std::string(kind.what) == "program change"; });
+  std::vector<ObjectId> ids;
+  for (const TKind& kind : kinds) {
+    ids.push_back(NewId());
+    ASSERT_TRUE(kind.make(ids.back()));
+  }
+  Bar().MarkMidiChanged();
+  for (ObjectId id : ids) {
+    CMidiTrackEvent* twin = RemadeTwin(id);
+    ASSERT_TRUE(twin);
+  }
+  for (ObjectId id : ids) {
+    CChunk* chunk = Bar().FindChunkById(id);
+    auto* twin = dynamic_cast<CMidiTrackEvent*>(chunk->GetMidiPartner());
+    twin->Mark();
+    twin->SaveMark();
+  }
+  const nv::test::Bytes saved = nv::test::SaveBytes(*doc.GetScore());
+  const int steps = doc.GetUndoHistory().CountUndoSteps();
+  CMidiClipboard clipboard;
+  ASSERT_TRUE(clipboard.DeleteMarkedTrack(*MidiBar()->GetTrack(), doc.manager()));
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(Bar().FindChunkById(ids[i]), nullptr) << kinds[i].what;
+  UndoTo(steps);
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*doc.GetScore()), saved), "");
 }
 
 }  // namespace
