@@ -5,6 +5,7 @@
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_byte_stream.h"
+#include "midi/model/midi_chunk_twins.h"
 #include "midi/model/midi_event_factory.h"
 #include "midi/model/midi_event_names.h"
 #include "midi/model/midi_instrument.h"
@@ -41,20 +42,36 @@ Event* CloneChannelEvent(const Event& event, Event* copy) {
   return copy;
 }
 
-// The "Delete midi event" step around the deletion of a channel event.
+// The "Delete midi event" step around the deletion of a channel event; a
+// score chunk's event goes with its chunk.
 bool DeleteChannelEventStep(COperationManager& manager, CMidiEvent& event) {
+  if (DeleteThroughChunkTwin(event, manager, IDS_DELETE_MIDI_EVENT)) return true;
   manager.Begin(IDS_DELETE_MIDI_EVENT);
   const bool deleted = event.CMidiEvent::Delete(manager);
   manager.End();
   return deleted;
 }
 
-// The "Insert midi event" step of a channel event: on the instrument, then
-// with the kind's own values.
-template <class Event, class SetValues>
+// The voice a chunk made for the instrument plays in: the instrument's
+// voice of its staff, else the track's (-1).
+int32_t ChunkVoiceOf(const CMidiInstrument* instrument) {
+  int32_t voice = -1;
+  if (!instrument || !instrument->GetStaff(voice)) return -1;
+  return voice;
+}
+
+// The "Insert midi event" step of a channel event: in a bar of the score
+// the chunk that `insertChunk` (score measure, id, score time, voice) makes
+// in the score; else on the instrument, then with the kind's own values.
+template <class Event, class InsertChunk, class SetValues>
 Event* InsertChannelEvent(COperationManager& manager, CMidiMeasure* measure,
                           CMidiInstrument* instrument, int32_t tick, uint32_t status,
-                          SetValues setValues) {
+                          InsertChunk insertChunk, SetValues setValues) {
+  if (ScoreMeasureForInsert(manager, measure))
+    return InsertThroughScore<Event>(
+        manager, *measure, tick, [&](CMeasure& scoreMeasure, ObjectId id, ScoreTime time) {
+          return insertChunk(scoreMeasure, id, time, ChunkVoiceOf(instrument));
+        });
   return InsertMidiEventStep<Event>(manager, measure, tick, status, 0, [&](Event& event) {
     event.ChangeInstrument(manager, instrument);
     setValues(event);
@@ -214,6 +231,13 @@ CMidiTrackEvent* CMidiControlEvent::CopyToMeasure(COperationManager& manager,
 }
 
 bool CMidiControlEvent::Delete(COperationManager& manager) {
+  // An event of a controller chunk goes with the chunk, within the step
+  // that deletes it.
+  if (auto* chunk = dynamic_cast<CControlEvChunk*>(GetControlChangeSource());
+      chunk && manager.GetHistory()) {
+    chunk->DeleteWithUndo(manager);
+    return true;
+  }
   return DeleteChannelEventStep(manager, *this);
 }
 
@@ -227,6 +251,10 @@ CMidiControlEvent* InsertMidiControlEvent(COperationManager& manager, CMidiMeasu
                                           int32_t controller, int32_t value) {
   return InsertChannelEvent<CMidiControlEvent>(
       manager, measure, instrument, tick, st::kControlChange,
+      [&](CMeasure& scoreMeasure, ObjectId id, ScoreTime time, int32_t voice) {
+        return InsertControlEventWithUndo(manager, &scoreMeasure, id, time, voice, controller,
+                                          value);
+      },
       [&](CMidiControlEvent& event) { event.ChangeValue(manager, controller, value); });
 }
 
@@ -253,6 +281,10 @@ bool CMidiProgramChange::ChangeProgram(COperationManager& manager, int32_t progr
   if (program == GetProgram()) return false;
   if (IsFollowingInstrument())
     return GetInstrument() && GetInstrument()->ChangeProgram(manager, program);
+  if (auto* chunk = ChunkTwinForEdit<CProgramChangeChunk>(*this, manager)) {
+    chunk->SetProgramWithUndo(manager, program);
+    return true;
+  }
   return manager.Add(new COpMidiPChChg(this, program, false));
 }
 
@@ -314,6 +346,7 @@ CMidiTrackEvent* CMidiProgramChange::CopyToMeasure(COperationManager& manager,
 bool CMidiProgramChange::Delete(COperationManager& manager) {
   CMidiTrack* track = GetTrack();
   if (IsFollowingInstrument() && track && track->GetStaff()) return false;
+  if (DeleteThroughChunkTwin(*this, manager, IDS_DELETE_MIDI_EVENT)) return true;
   manager.Begin(IDS_DELETE_MIDI_EVENT);
   manager.Add(new COpMidiPChChg(this, GetProgram(), IsFollowingInstrument()));
   const bool deleted = CMidiEvent::Delete(manager);
@@ -329,11 +362,26 @@ void CMidiProgramChange::DumpValues(std::ostream& out) const {
 CMidiProgramChange* InsertMidiProgramChange(COperationManager& manager, CMidiMeasure* measure,
                                             CMidiInstrument* instrument, int32_t tick,
                                             bool followInstrument) {
+  const int32_t program = instrument ? instrument->GetProgram() : 0;
+  auto setValues = [&](CMidiProgramChange& event) {
+    manager.Add(new COpMidiPChChg(&event, program, followInstrument));
+  };
+  // One that follows its instrument is the MIDI side's own, in a bar of the
+  // score too.
+  if (followInstrument)
+    return InsertMidiEventStep<CMidiProgramChange>(
+        manager, measure, tick, st::kProgramChange, 0, [&](CMidiProgramChange& event) {
+          event.ChangeInstrument(manager, instrument);
+          setValues(event);
+        });
+  // The score's chunk starts with the program the instrument plays, as the
+  // event of the MIDI side does.
   return InsertChannelEvent<CMidiProgramChange>(
-      manager, measure, instrument, tick, st::kProgramChange, [&](CMidiProgramChange& event) {
-        manager.Add(new COpMidiPChChg(&event, instrument ? instrument->GetProgram() : 0,
-                                      followInstrument));
-      });
+      manager, measure, instrument, tick, st::kProgramChange,
+      [&](CMeasure& scoreMeasure, ObjectId id, ScoreTime time, int32_t voice) {
+        return InsertProgramChangeWithUndo(manager, &scoreMeasure, id, time, voice, program);
+      },
+      setValues);
 }
 
 // ---------------------------------------------------------------------------
@@ -341,6 +389,10 @@ CMidiProgramChange* InsertMidiProgramChange(COperationManager& manager, CMidiMea
 
 bool CMidiPitchBend::ChangeBend(COperationManager& manager, int32_t value) {
   if (value == GetBend()) return false;
+  if (auto* chunk = ChunkTwinForEdit<CPitchBendChunk>(*this, manager)) {
+    chunk->SetBendWithUndo(manager, value);
+    return true;
+  }
   return manager.Add(new COpMidiPitchBendChg(this, value));
 }
 
@@ -383,6 +435,9 @@ CMidiPitchBend* InsertMidiPitchBend(COperationManager& manager, CMidiMeasure* me
                                     CMidiInstrument* instrument, int32_t tick, int32_t value) {
   return InsertChannelEvent<CMidiPitchBend>(
       manager, measure, instrument, tick, st::kPitchBend,
+      [&](CMeasure& scoreMeasure, ObjectId id, ScoreTime time, int32_t voice) {
+        return InsertPitchBendWithUndo(manager, &scoreMeasure, id, time, voice, value);
+      },
       [&](CMidiPitchBend& event) { event.ChangeBend(manager, value); });
 }
 
@@ -391,6 +446,10 @@ CMidiPitchBend* InsertMidiPitchBend(COperationManager& manager, CMidiMeasure* me
 
 bool CMidiChannelPressure::ChangePressure(COperationManager& manager, int32_t pressure) {
   if (pressure == GetPressure()) return false;
+  if (auto* chunk = ChunkTwinForEdit<CChanPressureChunk>(*this, manager)) {
+    chunk->SetPressureWithUndo(manager, pressure);
+    return true;
+  }
   return manager.Add(new COpMidiChannelPressureChg(this, pressure));
 }
 
@@ -436,6 +495,9 @@ CMidiChannelPressure* InsertMidiChannelPressure(COperationManager& manager, CMid
                                                 int32_t pressure) {
   return InsertChannelEvent<CMidiChannelPressure>(
       manager, measure, instrument, tick, st::kChannelPressure,
+      [&](CMeasure& scoreMeasure, ObjectId id, ScoreTime time, int32_t voice) {
+        return InsertChanPressureWithUndo(manager, &scoreMeasure, id, time, voice, pressure);
+      },
       [&](CMidiChannelPressure& event) { event.ChangePressure(manager, pressure); });
 }
 
@@ -444,6 +506,10 @@ CMidiChannelPressure* InsertMidiChannelPressure(COperationManager& manager, CMid
 
 bool CMidiKeyPressure::ChangeKey(COperationManager& manager, int32_t key) {
   if (key == m_key) return false;
+  if (auto* chunk = ChunkTwinForEdit<CKeyPressureChunk>(*this, manager)) {
+    chunk->SetKeyWithUndo(manager, key);
+    return true;
+  }
   return manager.Add(new COpMidiKeyPressureChg(this, GetPressure(), key));
 }
 
@@ -491,9 +557,13 @@ void CMidiKeyPressure::DumpValues(std::ostream& out) const {
 CMidiKeyPressure* InsertMidiKeyPressure(COperationManager& manager, CMidiMeasure* measure,
                                         CMidiInstrument* instrument, int32_t tick,
                                         int32_t pressure, int32_t key) {
-  return InsertChannelEvent<CMidiKeyPressure>(manager, measure, instrument, tick,
-                                              st::kKeyPressure, [&](CMidiKeyPressure& event) {
-                                                event.ChangeKey(manager, key);
-                                                event.ChangePressure(manager, pressure);
-                                              });
+  return InsertChannelEvent<CMidiKeyPressure>(
+      manager, measure, instrument, tick, st::kKeyPressure,
+      [&](CMeasure& scoreMeasure, ObjectId id, ScoreTime time, int32_t voice) {
+        return InsertKeyPressureWithUndo(manager, &scoreMeasure, id, time, voice, pressure, key);
+      },
+      [&](CMidiKeyPressure& event) {
+        event.ChangeKey(manager, key);
+        event.ChangePressure(manager, pressure);
+      });
 }

@@ -9,6 +9,7 @@
 #include "midi/model/midi_sysex_events.h"
 #include "midi/model/midi_text_events.h"
 #include "midi/model/midi_track.h"
+#include "model/measure.h"
 #include "platform/string_ids.h"
 
 namespace st = nv::midi_status;
@@ -85,12 +86,16 @@ CMidiTrackEvent* InsertMidiEventInMeasure(COperationManager& manager, CMidiMeasu
   // atom addresses them there.
   if (status == st::kMeta && (subType == mt::kTempo || subType == mt::kTimeSignature))
     measure = FirstMeasureOfBar(measure);
+  const bool endOfTrack = status == st::kMeta && subType == mt::kEndOfTrack;
+  // A measure of the score that repeats the one before plays its own
+  // events once it has any.
+  if (CMeasure* twin = endOfTrack ? nullptr : measure->GetScoreMeasure(); twin && twin->IsRepeatLast())
+    twin->SetRepeatLastUndoable(manager, false);
   const auto id = static_cast<int32_t>(manager.NewObjectId());
   if (manager.GetHistory())
     manager.Add(new COpMidiEventIns(measure, id, tick, status, subType));
   else
     InsertSysCommonEvent(measure, id, tick, status, subType);
-  const bool endOfTrack = status == st::kMeta && subType == mt::kEndOfTrack;
   if (!endOfTrack && measure->GetTrack()) measure->GetTrack()->UpdateEndOfTrack(manager, false);
   return measure->FindEventById(id);
 }

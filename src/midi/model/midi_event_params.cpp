@@ -31,6 +31,9 @@ constexpr int kThirtySecondsColumn = 8;
 // Controllers 0..31 carry the high byte of a 14-bit value.
 constexpr int32_t kFourteenBitControllers = 32;
 constexpr int32_t kLargestTempoBpm = 16777215;
+// The largest value of each byte of an SMPTE offset: hours, minutes,
+// seconds, frames, hundredths of a frame.
+constexpr int32_t kSmpteByteLimits[CMidiMetaSMPTE::kByteCount] = {127, 59, 59, 29, 99};
 
 using ColumnParamPtr = std::unique_ptr<CMidiParam>;
 
@@ -95,6 +98,11 @@ ColumnParamPtr ColumnCreateClassParam(CMidiTrackEvent& event, int column) {
     if (column == kThirtySecondsColumn) return ColumnBound(thirtySeconds, 0, 255, &event, column);
     return nullptr;
   }
+  if (auto* smpte = dynamic_cast<CMidiMetaSMPTE*>(&event)) {
+    const int index = column - kValueColumn;
+    if (index < 0 || index >= CMidiMetaSMPTE::kByteCount) return nullptr;
+    return ColumnBound(smpte->GetByte(index), 0, kSmpteByteLimits[index], &event, column);
+  }
   if (auto* tempo = dynamic_cast<CMidiTempo*>(&event))
     return column == kValueColumn ? ColumnBound(tempo->GetBpm(), 1, kLargestTempoBpm, &event, column) : nullptr;
   if (auto* data = dynamic_cast<CMidiMetaData*>(&event))
@@ -148,7 +156,7 @@ bool ColumnApplyClassParam(CMidiTrackEvent& event, COperationManager& manager, C
   }
   if (!numeric && (dynamic_cast<CMidiEvent*>(&event) || dynamic_cast<CMidiMetaKeySignature*>(&event) ||
                    dynamic_cast<CMidiTimeSignature*>(&event) || dynamic_cast<CMidiTempo*>(&event) ||
-                   dynamic_cast<CMidiMetaNumber*>(&event)))
+                   dynamic_cast<CMidiMetaNumber*>(&event) || dynamic_cast<CMidiMetaSMPTE*>(&event)))
     return false;
   if (auto* program = dynamic_cast<CMidiProgramChange*>(&event))
     return column == kValueColumn &&
@@ -174,15 +182,23 @@ bool ColumnApplyClassParam(CMidiTrackEvent& event, COperationManager& manager, C
     signature->GetValues(values[0], values[1], values[2], values[3]);
     if (column < kValueColumn || column > kThirtySecondsColumn) return false;
     values[column - kValueColumn] = numeric->GetValue();
-    return ColumnStep(manager, IDS_CHANGE_MIDI_EVENT, [&] {
+    return ColumnStep(manager, IDS_CHANGE_TIME_SIGNATURE, [&] {
       signature->ChangeValues(manager, values[0], values[1], values[2], values[3]);
     });
   }
   if (auto* tempo = dynamic_cast<CMidiTempo*>(&event)) {
     const int32_t bpm = numeric->GetValue();
-    return column == kValueColumn && bpm > 0 && ColumnStep(manager, IDS_CHANGE_MIDI_EVENT, [&] {
+    return column == kValueColumn && bpm > 0 && ColumnStep(manager, IDS_TEMPO_PROPERTIES, [&] {
              tempo->ChangeTempo(manager, CMidiTempo::ConvertTempoBpm(bpm));
            });
+  }
+  if (auto* smpte = dynamic_cast<CMidiMetaSMPTE*>(&event)) {
+    const int index = column - kValueColumn;
+    if (index < 0 || index >= CMidiMetaSMPTE::kByteCount) return false;
+    uint8_t bytes[CMidiMetaSMPTE::kByteCount];
+    for (int i = 0; i < CMidiMetaSMPTE::kByteCount; ++i) bytes[i] = smpte->GetByte(i);
+    bytes[index] = static_cast<uint8_t>(numeric->GetValue());
+    return ColumnStep(manager, IDS_CHANGE_SMPTE_OFFSET, [&] { smpte->ChangeOffset(manager, bytes); });
   }
   if (auto* data = dynamic_cast<CMidiMetaData*>(&event)) {
     auto* hex = dynamic_cast<CMidiHexDataParam*>(&param);
@@ -196,7 +212,7 @@ bool ColumnApplyClassParam(CMidiTrackEvent& event, COperationManager& manager, C
   if (auto* text = dynamic_cast<CMidiMetaText*>(&event)) {
     auto* string = dynamic_cast<CMidiStringParam*>(&param);
     return column == kValueColumn && string &&
-           ColumnStep(manager, IDS_CHANGE_MIDI_EVENT, [&] { text->ChangeString(manager, string->GetText()); });
+           ColumnStep(manager, IDS_CHANGE_TEXT, [&] { text->ChangeString(manager, string->GetText()); });
   }
   if (auto* sysex = dynamic_cast<CMidiSysExEvent*>(&event)) {
     auto* hex = dynamic_cast<CMidiHexDataParam*>(&param);

@@ -7,6 +7,7 @@
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
+#include "midi/model/midi_chunk_twins.h"
 #include "midi/model/midi_event_factory.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_meta_events.h"
@@ -307,6 +308,14 @@ void CMidiMeasure::RemoveKeySignature() {
 CMidiMetaKeySignature* CMidiMeasure::ChangeKeySignature(COperationManager& manager, int32_t key,
                                                         bool minor) {
   const int32_t tonality = minor ? 1 : 0;
+  // A measure of the score takes the key there, and its event follows; the
+  // score keeps no tonality, which stays the event's.
+  if (CMeasure* twin = ScoreMeasureForEdit(this, manager)) {
+    ChangeScoreKeySignature(manager, *twin, key);
+    CMidiMetaKeySignature* event = GetKeySignatureEvent(false);
+    if (event) event->ChangeTonality(manager, tonality);
+    return event;
+  }
   CMidiMetaKeySignature* event = GetKeySignatureEvent(false);
   if (!event) return InsertMidiKeySignature(manager, this, 0, key, tonality);
   if (event->GetSharpsFlats() != key || event->GetTonality() != tonality)

@@ -6,6 +6,7 @@
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_byte_stream.h"
+#include "midi/model/midi_chunk_twins.h"
 #include "midi/model/midi_event_factory.h"
 #include "midi/model/midi_event_names.h"
 #include "midi/model/midi_measure.h"
@@ -111,6 +112,14 @@ std::string CMidiMetaEvent::GetColumnText(int column, bool notated) const {
 }
 
 bool CMidiMetaEvent::Delete(COperationManager& manager) {
+  if (DeleteThroughChunkTwin(*this, manager, IDS_DELETE_MIDI_EVENT)) return true;
+  // A key signature of a measure of the score goes with the measure's own
+  // key signature there (none: nothing to delete).
+  if (GetMetaType() == mt::kKeySignature)
+    if (CMeasure* twin = ScoreMeasureForEdit(GetMeasure(), manager)) {
+      if (twin->OwnsKeySignature()) twin->GetKeySignature()->DeleteWithUndo(manager);
+      return true;
+    }
   manager.Begin(IDS_DELETE_MIDI_EVENT);
   const bool deleted = CMidiBodyEvent::Delete(manager);
   manager.End();
@@ -128,6 +137,10 @@ void CMidiMetaEvent::WriteHeader(CMidiByteWriter& out, uint32_t length) const {
 
 bool CMidiMetaData::ChangeData(COperationManager& manager, const std::vector<uint8_t>& bytes) {
   if (bytes == m_data) return false;
+  if (auto* chunk = ChunkTwinForEdit<CMetaEvChunk>(*this, manager)) {
+    chunk->SetDataWithUndo(manager, bytes);
+    return true;
+  }
   return manager.Add(new COpMidiMetaDataChg(this, bytes));
 }
 
@@ -166,6 +179,8 @@ void CMidiMetaData::DumpValues(std::ostream& out) const {
 
 CMidiMetaData* InsertMidiMetaData(COperationManager& manager, int32_t type, CMidiMeasure* measure,
                                   int32_t tick, const std::vector<uint8_t>& bytes) {
+  if (ScoreMeasureForInsert(manager, measure))
+    return InsertMetaThroughScore<CMidiMetaData>(manager, type, *measure, tick, bytes);
   return InsertMetaEventStep<CMidiMetaData>(
       manager, measure, tick, type,
       [&](CMidiMetaData& event) { event.ChangeData(manager, bytes); });
@@ -179,6 +194,11 @@ CMidiMetaNumber::CMidiMetaNumber(int32_t id, int32_t byteCount, int32_t type)
 
 bool CMidiMetaNumber::ChangeValue(COperationManager& manager, uint32_t value) {
   if (value == m_value) return false;
+  if (auto* chunk = ChunkTwinForEdit<CMetaEvChunk>(*this, manager)) {
+    SetValue(value);
+    chunk->SetDataWithUndo(manager, GetData());
+    return true;
+  }
   return manager.Add(new COpMidiMetaNumberChg(this, value));
 }
 
@@ -219,6 +239,12 @@ void CMidiMetaNumber::DumpValues(std::ostream& out) const {
 
 CMidiMetaNumber* InsertMidiMetaNumber(COperationManager& manager, int32_t type,
                                       CMidiMeasure* measure, int32_t tick, uint32_t value) {
+  if (ScoreMeasureForInsert(manager, measure)) {
+    CMidiMetaNumber bytesOf(0, 0, type);
+    bytesOf.SetValue(value);
+    return InsertMetaThroughScore<CMidiMetaNumber>(manager, type, *measure, tick,
+                                                   bytesOf.GetData());
+  }
   return InsertMetaEventStep<CMidiMetaNumber>(
       manager, measure, tick, type,
       [&](CMidiMetaNumber& event) { event.ChangeValue(manager, value); });
@@ -272,6 +298,11 @@ bool CMidiMetaEOT::ReadData(int32_t, CMidiByteReader&) {
 
 bool CMidiMetaKeySignature::ChangeSharpsFlats(COperationManager& manager, int32_t sharpsFlats) {
   if (sharpsFlats == m_sharpsFlats || !GetMeasure()) return false;
+  // The score's key signature changes, and the event follows it.
+  if (CMeasure* twin = ScoreMeasureForEdit(GetMeasure(), manager)) {
+    ChangeScoreKeySignature(manager, *twin, sharpsFlats);
+    return true;
+  }
   return manager.Add(new COpMidiKeySignatureChg(this, sharpsFlats, m_tonality));
 }
 
@@ -283,6 +314,8 @@ bool CMidiMetaKeySignature::ChangeTonality(COperationManager& manager, int32_t t
 bool CMidiMetaKeySignature::ChangeKeySignature(COperationManager& manager, int32_t sharpsFlats,
                                                int32_t tonality) {
   if ((sharpsFlats == m_sharpsFlats && tonality == m_tonality) || !GetMeasure()) return false;
+  if (CMeasure* twin = ScoreMeasureForEdit(GetMeasure(), manager))
+    ChangeScoreKeySignature(manager, *twin, sharpsFlats);
   return manager.Add(new COpMidiKeySignatureChg(this, sharpsFlats, tonality));
 }
 
@@ -335,6 +368,13 @@ CMidiMetaEOT* InsertEndOfTrack(COperationManager& manager, CMidiMeasure* measure
 
 CMidiMetaKeySignature* InsertMidiKeySignature(COperationManager& manager, CMidiMeasure* measure,
                                               int32_t tick, int32_t key, int32_t tonality) {
+  // A bar of the score holds its keys in its measures: the measure's key
+  // changes there, at its start.
+  const CMidiSystem* bar = measure ? measure->GetSystem() : nullptr;
+  if (manager.GetHistory() && bar && bar->GetScoreBar()) {
+    if (!ScoreMeasureForInsert(manager, measure)) return nullptr;
+    return measure->ChangeKeySignature(manager, key, tonality == 1);
+  }
   return InsertMetaEventStep<CMidiMetaKeySignature>(
       manager, measure, tick, mt::kKeySignature,
       [&](CMidiMetaKeySignature& event) { event.ChangeKeySignature(manager, key, tonality); });
@@ -508,6 +548,10 @@ bool CMidiTimeSignature::ChangeValues(COperationManager& manager, int32_t numera
                                       int32_t thirtySeconds) {
   CMidiSystem* bar = GetMeasure() ? GetMeasure()->GetSystem() : nullptr;
   if (!bar || bar->HasTimeSignature(numerator, denominator, clocks, thirtySeconds)) return false;
+  if (CSystem* twin = manager.GetHistory() ? bar->GetScoreBar() : nullptr) {
+    twin->ChangeTimeSignature(manager, numerator, denominator);
+    return true;
+  }
   return manager.Add(
       new COpMidiTimeSignatureChg(this, numerator, denominator, clocks, thirtySeconds));
 }
@@ -591,6 +635,10 @@ void CMidiTimeSignature::DumpValues(std::ostream& out) const {
 CMidiTimeSignature* InsertTimeSignature(COperationManager& manager, CMidiMeasure* measure,
                                         int32_t tick, int32_t numerator, int32_t denominator,
                                         int32_t clocks, int32_t thirtySeconds) {
+  // A bar of the score changes its signature there and answers its event.
+  CMidiSystem* bar = measure ? measure->GetSystem() : nullptr;
+  if (manager.GetHistory() && bar && bar->GetScoreBar())
+    return bar->ChangeTimeSignature(manager, numerator, denominator, clocks, thirtySeconds);
   return InsertMetaEventStep<CMidiTimeSignature>(
       manager, measure, tick, mt::kTimeSignature, [&](CMidiTimeSignature& event) {
         event.ChangeValues(manager, numerator, denominator, clocks, thirtySeconds);
@@ -615,6 +663,11 @@ bool CMidiMetaSMPTE::ChangeOffset(COperationManager& manager,
   if (std::equal(bytes, bytes + kByteCount, m_bytes)) return false;
   const uint32_t word = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
                         uint32_t{bytes[3]} << 24;
+  if (auto* chunk = ChunkTwinForEdit<CMetaEvChunk>(*this, manager)) {
+    SetOffset(word, bytes[4]);
+    chunk->SetDataWithUndo(manager, GetData());
+    return true;
+  }
   return manager.Add(new COpMidiSMPTEChg(this, word, bytes[4]));
 }
 
@@ -660,6 +713,10 @@ void CMidiMetaSMPTE::DumpValues(std::ostream& out) const {
 
 CMidiMetaSMPTE* InsertSMPTEOffset(COperationManager& manager, CMidiMeasure* measure, int32_t tick,
                                   const uint8_t (&bytes)[CMidiMetaSMPTE::kByteCount]) {
+  if (ScoreMeasureForInsert(manager, measure))
+    return InsertMetaThroughScore<CMidiMetaSMPTE>(
+        manager, mt::kSmpteOffset, *measure, tick,
+        std::vector<uint8_t>(bytes, bytes + CMidiMetaSMPTE::kByteCount));
   return InsertMetaEventStep<CMidiMetaSMPTE>(
       manager, measure, tick, mt::kSmpteOffset,
       [&](CMidiMetaSMPTE& event) { event.ChangeOffset(manager, bytes); });

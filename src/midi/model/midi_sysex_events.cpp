@@ -5,6 +5,7 @@
 
 #include "history/operation_manager.h"
 #include "midi/model/midi_byte_stream.h"
+#include "midi/model/midi_chunk_twins.h"
 #include "midi/model/midi_event_factory.h"
 #include "midi/model/midi_event_names.h"
 #include "midi/model/midi_value_operations.h"
@@ -18,6 +19,10 @@ namespace st = nv::midi_status;
 
 bool CMidiSysExEvent::ChangeData(COperationManager& manager, const std::vector<uint8_t>& bytes) {
   if (bytes == m_data) return false;
+  if (auto* chunk = ChunkTwinForEdit<CSysExEvChunk>(*this, manager)) {
+    chunk->SetDataWithUndo(manager, bytes);
+    return true;
+  }
   return manager.Add(new COpMidiSysExChg(this, bytes));
 }
 
@@ -62,6 +67,7 @@ CMidiTrackEvent* CMidiSysExEvent::CopyToMeasure(COperationManager& manager,
 }
 
 bool CMidiSysExEvent::Delete(COperationManager& manager) {
+  if (DeleteThroughChunkTwin(*this, manager, IDS_DELETE_MIDI_EVENT)) return true;
   manager.Begin(IDS_DELETE_MIDI_EVENT);
   manager.Add(new COpMidiSysExChg(this, m_data));
   const bool deleted = CMidiBodyEvent::Delete(manager);
@@ -75,6 +81,8 @@ void CMidiSysExEvent::DumpValues(std::ostream& out) const {
 
 CMidiSysExEvent* InsertSysEx(COperationManager& manager, CMidiMeasure* measure, int32_t tick,
                              const std::vector<uint8_t>& bytes) {
+  if (ScoreMeasureForInsert(manager, measure))
+    return InsertSysExThroughScore<CMidiSysExEvent>(manager, static_cast<int32_t>(st::kSysEx), *measure, tick, bytes);
   return InsertMidiEventStep<CMidiSysExEvent>(
       manager, measure, tick, st::kSysEx, st::kSysEx,
       [&](CMidiSysExEvent& event) { event.ChangeData(manager, bytes); });
@@ -123,6 +131,8 @@ void CMidiSysCommon::SetData(const std::vector<uint8_t>& bytes) {
 
 CMidiSysCommon* InsertSysCommon(COperationManager& manager, int32_t type, CMidiMeasure* measure,
                                 int32_t tick, const std::vector<uint8_t>& bytes) {
+  if (ScoreMeasureForInsert(manager, measure))
+    return InsertSysExThroughScore<CMidiSysCommon>(manager, type, *measure, tick, bytes);
   return InsertMidiEventStep<CMidiSysCommon>(
       manager, measure, tick, st::kSysCommon, type,
       [&](CMidiSysCommon& event) { event.ChangeData(manager, bytes); });

@@ -308,6 +308,12 @@ CMidiTimeSignature* CMidiSystem::ChangeTimeSignature(COperationManager& manager,
                                                      int32_t thirtySeconds) {
   if (HasTimeSignature(numerator, denominator, clocks, thirtySeconds) && GetTimeSignatureEvent())
     return GetTimeSignatureEvent();
+  // A bar of the score takes the signature there (the score keeps no MIDI
+  // clocks), and passes it on to this bar.
+  if (CSystem* twin = manager.GetHistory() ? GetScoreBar() : nullptr) {
+    twin->ChangeTimeSignature(manager, numerator, denominator);
+    return GetTimeSignatureEvent();
+  }
   manager.Add(new COpMidiTimeSignatureChg(this, numerator, denominator, clocks, thirtySeconds));
   return GetTimeSignatureEvent();
 }

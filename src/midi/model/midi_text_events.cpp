@@ -5,6 +5,7 @@
 #include "history/operation_manager.h"
 #include "history/staff_operations.h"
 #include "midi/model/midi_byte_stream.h"
+#include "midi/model/midi_chunk_twins.h"
 #include "midi/model/midi_event_factory.h"
 #include "midi/model/midi_event_names.h"
 #include "midi/model/midi_instrument.h"
@@ -12,6 +13,8 @@
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_value_operations.h"
 #include "model/staff.h"
+#include "notation/rest_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/codepage.h"
 #include "platform/string_ids.h"
 
@@ -23,6 +26,10 @@ namespace mt = nv::meta_type;
 
 bool CMidiMetaText::ChangeString(COperationManager& manager, const std::string& text) {
   if (text == GetString()) return false;
+  if (auto* chunk = ChunkTwinForEdit<CMetaEvChunk>(*this, manager)) {
+    chunk->SetTextWithUndo(manager, text);
+    return true;
+  }
   return manager.Add(new COpMidiTextChg(this, text));
 }
 
@@ -66,6 +73,7 @@ CMidiTrackEvent* CMidiMetaText::CopyToMeasure(COperationManager& manager, CMidiM
 }
 
 bool CMidiMetaText::Delete(COperationManager& manager) {
+  if (DeleteThroughChunkTwin(*this, manager, IDS_DELETE_MIDI_EVENT)) return true;
   manager.Begin(IDS_DELETE_MIDI_EVENT);
   manager.Add(new COpMidiTextChg(this, GetString()));
   const bool deleted = CMidiMetaEvent::Delete(manager);
@@ -79,6 +87,13 @@ void CMidiMetaText::DumpValues(std::ostream& out) const {
 
 CMidiMetaText* InsertMetaText(COperationManager& manager, int32_t type, CMidiMeasure* measure,
                               int32_t tick, const std::string& text) {
+  // Track and instrument names and lyrics have links of their own.
+  if (type != mt::kTrackName && type != mt::kInstrumentName && type != mt::kLyric &&
+      ScoreMeasureForInsert(manager, measure)) {
+    const std::string bytes = nv::Utf8ToCp1252(text);
+    return InsertMetaThroughScore<CMidiMetaText>(manager, type, *measure, tick,
+                                                 std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  }
   return InsertMidiEventStep<CMidiMetaText>(
       manager, measure, tick, st::kMeta, type,
       [&](CMidiMetaText& event) { event.ChangeString(manager, text); });
@@ -202,8 +217,47 @@ std::string CMidiLyricText::GetSyllable() const {
   return last > 0 ? text.substr(0, last) : text;
 }
 
+namespace {
+
+// The verse a lyric text gives a vertical event, as the measure made from
+// it writes the text again: a syllable followed by a space ends its word,
+// any other (a typed hyphen dropped) runs on to the next; an empty text
+// holds the syllable before.
+TLyric LyricOfText(std::string text) {
+  if (text.empty()) return TLyric("_", ' ', 0);
+  const char last = text.back();
+  if (last == ' ' || last == '-') text.pop_back();
+  if (text.empty()) return TLyric("_", ' ', 0);
+  return TLyric(text, last == ' ' ? ' ' : '-', 0);
+}
+
+constexpr int32_t kQuarterRestCode = 4;
+
+}  // namespace
+
+bool CMidiLyricText::ChangeString(COperationManager& manager, const std::string& text) {
+  auto* event = ChunkTwinForEdit<CVerticalEventChunk>(*this, manager);
+  if (!event) return CMidiMetaText::ChangeString(manager, text);
+  if (text == GetString()) return false;
+  event->SetLyricWithUndo(manager, 0, LyricOfText(text));
+  return true;
+}
+
 CMidiLyricText* InsertLyric(COperationManager& manager, CMidiMeasure* measure, int32_t tick,
                             const std::string& text) {
+  if (CMeasure* scoreMeasure = ScoreMeasureForInsert(manager, measure)) {
+    BeginInsertEventStep(manager);
+    const MeasurePos position =
+        scoreMeasure->PositionForTime(measure->GetSystem()->TicksToScoreTime(tick));
+    CVerticalEventChunk* event = scoreMeasure->FindNearestVerticalEvent(position, 0);
+    if (!event) {
+      event = InsertVeWithUndo(manager, scoreMeasure, position);
+      if (event) InsertRestWithUndo(manager, event, 0, kQuarterRestCode);
+    }
+    if (event) event->SetLyricWithUndo(manager, 0, LyricOfText(text));
+    EndInsertEventStep(manager);
+    return event ? dynamic_cast<CMidiLyricText*>(event->GetMidiPartner()) : nullptr;
+  }
   return InsertMidiEventStep<CMidiLyricText>(
       manager, measure, tick, st::kMeta, mt::kLyric,
       [&](CMidiLyricText& event) { event.ChangeString(manager, text); });

@@ -116,6 +116,9 @@ class CMidiLyricText : public CMidiMetaText {
   // The syllable as the score shows it: verse 0 of the linked vertical
   // event, else the syllable and separator of the text.
   TLyric BuildLyric() const;
+  // A lyric of a vertical event of the score changes its verse 0 there: the
+  // syllable with the separator the text ends with ("_" when empty).
+  bool ChangeString(COperationManager& manager, const std::string& text) override;
 
  protected:
   CMidiMetaText* NewOfClass() const override { return new CMidiLyricText(GetId()); }
@@ -126,5 +129,7 @@ CMidiMetaText* InsertMetaText(COperationManager& manager, int32_t type, CMidiMea
                               int32_t tick, const std::string& text);
 CMidiInstrumentNameText* InsertInstrumentName(COperationManager& manager, CMidiMeasure* measure,
                                               int32_t tick, CMidiInstrument* instrument);
+// In a measure of the score the lyric becomes verse 0 of the vertical
+// event nearest the tick (one holding a rest when the measure has none).
 CMidiLyricText* InsertLyric(COperationManager& manager, CMidiMeasure* measure, int32_t tick,
                             const std::string& text);

@@ -6,8 +6,10 @@
 #include <memory>
 
 #include "history/operation_manager.h"
+#include "history/undo_history.h"
 #include "midi/model/midi_event_factory.h"
 #include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_param.h"
 #include "midi/model/midi_text_events.h"
 #include "midi/playback/timer_words.h"
 #include "midi_test_document.h"
@@ -277,6 +279,64 @@ TEST(TrackName, TheFirstTrackNameEventNamesTheTrack) {
   first->Delete(manager);
   EXPECT_EQ(track->GetName(), "Piccolo");
   manager.End();
+}
+
+}  // namespace
+
+namespace {
+
+// Each value column of a tempo, time signature, SMPTE offset and text event
+// is applied in an undo step of its own name; an SMPTE byte keeps to its
+// range and undo gives the offset back.
+TEST(MetaColumns, AppliedInStepsOfTheirNames) {
+  CMidiTestDocument doc;
+  CMidiPart* part = doc.AddPart(2);
+  CMidiMeasure* measure = part->GetFirstTrack()->GetMeasure(0);
+  COperationManager& manager = doc.manager();
+  const uint8_t offset[CMidiMetaSMPTE::kByteCount] = {1, 2, 3, 4, 5};
+  CMidiMetaSMPTE* smpte = InsertSMPTEOffset(manager, measure, 0, offset);
+  CMidiTempo* tempo = InsertTempo(manager, measure, 10, 500000);
+  CMidiMetaText* text = InsertMetaText(manager, 1, measure, 20, "Intro");
+  CMidiTimeSignature* signature = part->GetSystem(0)->GetTimeSignatureEvent();
+  ASSERT_TRUE(smpte && tempo && text && signature);
+
+  struct TCase {
+    CMidiTrackEvent* event;
+    int column;
+    int32_t value;
+    std::string stepName, text;
+  };
+  const TCase cases[] = {
+      {tempo, 5, 90, "Tempo properties", "90"},
+      {signature, 5, 3, "Change time signature", "3"},
+      {smpte, 5, 23, "Change SMPTE offset", "23"},
+      {smpte, 6, 59, "Change SMPTE offset", "59"},
+      {smpte, 8, 29, "Change SMPTE offset", "29"},
+      {smpte, 9, 99, "Change SMPTE offset", "99"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.stepName + " column " + std::to_string(c.column));
+    std::unique_ptr<CMidiParam> param = c.event->CreateParam(c.column);
+    auto* numeric = dynamic_cast<CMidiNumericParam*>(param.get());
+    ASSERT_NE(numeric, nullptr);
+    numeric->SetValue(c.value);
+    ASSERT_TRUE(c.event->ApplyParam(manager, *numeric));
+    EXPECT_EQ(doc.GetUndoHistory().GetNameList(nv::kUndoCommandId).front(), c.stepName);
+    EXPECT_EQ(c.event->GetColumnText(c.column, false), c.text);
+  }
+  auto string = std::unique_ptr<CMidiParam>(text->CreateParam(5));
+  ASSERT_TRUE(dynamic_cast<CMidiStringParam*>(string.get()));
+  static_cast<CMidiStringParam*>(string.get())->SetText("Outro");
+  ASSERT_TRUE(text->ApplyParam(manager, *string));
+  EXPECT_EQ(doc.GetUndoHistory().GetNameList(nv::kUndoCommandId).front(), "Change text");
+  EXPECT_EQ(text->GetString(), "Outro");
+
+  // The minutes of an SMPTE offset run to 59; undoing the text and the four
+  // SMPTE steps gives the first offset.
+  auto minutes = std::unique_ptr<CMidiParam>(smpte->CreateParam(6));
+  EXPECT_EQ(dynamic_cast<CMidiNumericBoundParam*>(minutes.get())->GetMax(), 59);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  for (int i = 0; i < CMidiMetaSMPTE::kByteCount; ++i) EXPECT_EQ(smpte->GetByte(i), offset[i]);
 }
 
 }  // namespace
