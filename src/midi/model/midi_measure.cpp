@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <utility>
 
 #include "history/operation_manager.h"
@@ -19,6 +20,7 @@
 #include "midi/model/midi_track.h"
 #include "midi/performance/score_to_midi.h"
 #include "model/measure.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
 #include "platform/string_ids.h"
 
@@ -307,6 +309,17 @@ void CMidiMeasure::RemoveKeySignature() {
 CMidiMetaKeySignature* CMidiMeasure::ChangeKeySignature(COperationManager& manager, int32_t key,
                                                         bool minor) {
   const int32_t tonality = minor ? 1 : 0;
+  // A measure made from a score takes its key from the score's measure,
+  // which passes it on; the score keeps no mode, so that goes to the event.
+  if (CMeasure* twin = GetScoreMeasure()) {
+    const uint8_t kind = key < 0   ? CKeySignatureChunk::kFlats
+                         : key > 0 ? CKeySignatureChunk::kSharps
+                                   : uint8_t{0};
+    twin->ChangeKeySignature(manager, std::abs(key), kind, false);
+    CMidiMetaKeySignature* event = GetKeySignatureEvent(false);
+    if (event) event->ChangeTonality(manager, tonality);
+    return event;
+  }
   CMidiMetaKeySignature* event = GetKeySignatureEvent(false);
   if (!event) return InsertMidiKeySignature(manager, this, 0, key, tonality);
   if (event->GetSharpsFlats() != key || event->GetTonality() != tonality)

@@ -308,7 +308,14 @@ CMidiTimeSignature* CMidiSystem::ChangeTimeSignature(COperationManager& manager,
                                                      int32_t thirtySeconds) {
   if (HasTimeSignature(numerator, denominator, clocks, thirtySeconds) && GetTimeSignatureEvent())
     return GetTimeSignatureEvent();
-  manager.Add(new COpMidiTimeSignatureChg(this, numerator, denominator, clocks, thirtySeconds));
+  // A bar made from a score takes its time from the score's bar: the change
+  // goes there, with the score's undo, and the score passes it on to this
+  // bar. A MIDI atom alone would be undone by nothing and overwritten by the
+  // next generation.
+  if (CSystem* twin = GetScoreBar())
+    twin->ChangeTimeSignature(manager, numerator, denominator);
+  else
+    manager.Add(new COpMidiTimeSignatureChg(this, numerator, denominator, clocks, thirtySeconds));
   return GetTimeSignatureEvent();
 }
 
