@@ -80,12 +80,7 @@ bool PasteAtMeasurePosition(COperationManager& manager, CScoreClipboard& clipboa
         bar && std::find(bars.begin(), bars.end(), bar) == bars.end())
       bars.push_back(bar);
   }
-  const bool spacing = (modeWord & nv::edit_mode::kAutoSpacing) != 0;
-  if (spacing)
-    for (CSystem* bar : bars) TMeasureLayout::RunStaffPass(*bar, manager);
-  // Only where the spacing put them does a pasted event meet a chord it
-  // should join; the bars are spaced again without the events that went.
-  if (clipboard.JoinPastedEvents(manager) && spacing)
+  if (modeWord & nv::edit_mode::kAutoSpacing)
     for (CSystem* bar : bars) TMeasureLayout::RunStaffPass(*bar, manager);
   manager.End();
   return true;

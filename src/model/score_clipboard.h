@@ -63,8 +63,9 @@ class CScoreClipboard {
                     TPasteOptions& options);
   // The position paste at the measure's position, with replace as given;
   // 0 without content, else 1. The pasted events are not joined to the
-  // chords they land on: the caller spaces the bars first, then calls
-  // JoinPastedEvents.
+  // chords they land on: where a spaced position paste should join them is
+  // still open (JoinPastedEvents after the spacing joined a quarter pasted
+  // late in a bar to the bar's first chord).
   int PasteAt(CMeasure& target, MeasurePos position, COperationManager& manager, bool replace);
   // The position paste itself, as step "Paste": the content's first event
   // lands at the position; each leading empty bar of the content counts a

@@ -150,47 +150,6 @@ TEST_F(ClipboardCommands, APasteLateInABarIsSpacedWithAutomaticSpacing) {
   EXPECT_EQ(positions(2), spaced);
 }
 
-// With automatic spacing, a pasted event joins a chord only where the
-// spacing finally puts it: a quarter late in one copied bar and the first
-// chord of the next land close together before the bar is spaced, but
-// stand a beat apart after; a voice pasted onto a chord at its time joins it.
-TEST_F(ClipboardCommands, APastedEventJoinsAChordWhereTheSpacingPutsIt) {
-  first->Deselect();
-  second->Deselect();
-  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
-  const auto copyChordsAt = [&](std::initializer_list<std::pair<int, MeasurePos>> chords,
-                                int slot) {
-    std::vector<CStemChunk*> stems;
-    for (const auto& [bar, position] : chords)
-      stems.push_back(AddChord(direct, Measure(bar), position, slot, kClipboardQuarter, {{3}}));
-    RelayoutAll();
-    for (CStemChunk* stem : stems) stem->Select();
-    ASSERT_TRUE(CopySelectionToClipboard(score(), clipboard));
-    for (CStemChunk* stem : stems) stem->Deselect();
-  };
-  const auto voicesAt = [&](int bar) {
-    std::vector<int> voices;
-    for (const CMeasureChunk* chunk : Measure(bar).GetChunks())
-      if (chunk->GetTag() == tags::kVerticalEvent)
-        voices.push_back(static_cast<const CVerticalEventChunk*>(chunk)->CountVoices(false));
-    return voices;
-  };
-
-  copyChordsAt({{2, 0x7C00}, {3, 0x100}}, 0);
-  EXPECT_TRUE(
-      PasteAtMeasurePosition(manager(), clipboard, Measure(0), 0x400, true, kClipboardFollowUps));
-  EXPECT_EQ(voicesAt(0), (std::vector<int>{1, 1}));
-  ASSERT_TRUE(doc.GetUndoHistory().Undo());
-
-  AddChord(direct, Measure(0), 0, 0, kClipboardQuarter, {{6}});
-  copyChordsAt({{3, 0x2000}}, 1);
-  EXPECT_TRUE(
-      PasteAtMeasurePosition(manager(), clipboard, Measure(0), 0, false, kClipboardFollowUps));
-  EXPECT_EQ(voicesAt(0), (std::vector<int>{2}));
-  ASSERT_TRUE(doc.GetUndoHistory().Undo());
-  EXPECT_EQ(voicesAt(0), (std::vector<int>{1}));
-}
-
 TEST_F(ClipboardCommands, CommandsThatChangeNothingLeaveNoStep) {
   first->Deselect();
   second->Deselect();
