@@ -850,11 +850,7 @@ void CScoreEditContext::DeleteClick(const TScaledPoint& point) {
       }
     } else if (tool == nv::kToolMultipleTie && tag == tags::kStem) {
       HighlightItem(touched, false);
-      m_manager.Begin(IDS_DELETE_TIE);
-      for (CNoteChunk* note : static_cast<CStemChunk&>(chunk).GetNotes())
-        if (CTieChunkData* tie = note->GetTieOut())
-          tie->DeleteWithUndo(m_manager);
-      m_manager.End();
+      static_cast<CStemChunk&>(chunk).DeleteAllTiesWithUndo(m_manager);
     } else if (noTool || InRanges(tool, kDispatchDeletableSymbolTools)) {
       deleteWhole(IDS_DELETE_SYMBOL);
     }

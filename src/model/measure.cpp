@@ -467,7 +467,8 @@ bool CMeasure::AddChunk(CMeasureChunk* chunk) {
     // A new clef changes the clef in effect from here on.
     if (chunk->GetTag() == tags::kClef && m_pStaff) m_pStaff->RelinkClefs();
   }
-  // The bar re-times its content here once measures are timed.
+  // Timed by the edit that adds the chunk, once it is whole (see
+  // CVerticalEventChunk::AcceptDurationChunk).
   return true;
 }
 
@@ -1036,7 +1037,8 @@ void CMeasure::RepairAfterLink(CLoadClaims& claimed) {
 void CMeasure::AfterLoad() {
   if (!m_sortedSinceRepair) SortChunks();
   m_sortedSinceRepair = false;
-  // The content is timed here once measures time their vertical events.
+  // The score times every bar at the end of the load, when the time
+  // signatures have reached the bars that do not write their own.
 }
 
 void CMeasure::ForgetLinks() {

@@ -79,6 +79,7 @@ class CPasteAssociationsMap {
   void Clear() {
     m_objects.clear();
     m_measures.clear();
+    m_events.clear();
   }
   // Records the object made from the copied one. Measures are recorded by
   // AssociateMeasure only; an id already recorded keeps its first object.
@@ -86,6 +87,9 @@ class CPasteAssociationsMap {
     if (!pasted || pasted->GetTag() == tags::kMeasure) return;
     m_objects.emplace(copied, pasted);
   }
+  // An event the paste made and deleted again (its voices joined a chord
+  // standing where it landed).
+  void Forget(ObjectId copied) { m_objects.erase(copied); }
   // Null when nothing was made from that object.
   CScoreObject* Find(ObjectId copied) const {
     auto it = m_objects.find(copied);
@@ -120,7 +124,21 @@ class CPasteAssociationsMap {
   // compare these pointers with live objects, never follow them.
   const std::map<ObjectId, CScoreObject*>& Objects() const { return m_objects; }
 
+  // A pasted vertical event, by the measure it went into and its new id:
+  // once the paste has placed its events (and the bars are spaced), each is
+  // looked up again there, so that none is followed after it went.
+  struct TPastedEvent {
+    CMeasure* measure;
+    ObjectId id;
+    ObjectId copied;
+  };
+  void NotePastedEvent(CMeasure* measure, ObjectId id, ObjectId copied) {
+    m_events.push_back({measure, id, copied});
+  }
+  const std::vector<TPastedEvent>& PastedEvents() const { return m_events; }
+
  private:
   std::map<ObjectId, CScoreObject*> m_objects;
   std::map<ObjectId, std::map<MeasurePos, CMeasure*>> m_measures;
+  std::vector<TPastedEvent> m_events;
 };

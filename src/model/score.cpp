@@ -227,8 +227,9 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
     RemoveUselessClefs(&progress);
   }
   progress.Step(1);
-  // The remaining steps (useless clefs of old files, staff relinking, bar
-  // timings) belong to the notation objects that measures will hold.
+  // The staves were relinked as their measures settled. A file keeps no
+  // event times: every bar is timed once all is in place.
+  RecomputeAllTimings();
   progress.Step(4);
   progress.PopRange();
 

@@ -27,6 +27,7 @@
 #include "notation/long_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/text_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 
 // The document behind the clipboard's private score: the id counter the
@@ -421,7 +422,27 @@ void CScoreClipboard::PasteSystems(CSystemManager& target, int barIndex,
   CompactTemplates(*score, target, manager, oldTemplates);
   CompactTextStyles(*score, manager, styles);
   target.RecomputeTimings();
+  JoinPastedEvents(manager);
   manager.End();
+}
+
+bool CScoreClipboard::JoinPastedEvents(COperationManager& manager) {
+  std::set<ObjectId> pasted;
+  for (const CPasteAssociationsMap::TPastedEvent& noted : m_associations.PastedEvents())
+    pasted.insert(noted.id);
+  std::vector<CSystem*> retimed;
+  for (const CPasteAssociationsMap::TPastedEvent& noted : m_associations.PastedEvents()) {
+    auto* event = dynamic_cast<CVerticalEventChunk*>(noted.measure->FindChunkById(noted.id));
+    if (!event || event->GetMeasure() != noted.measure ||
+        !event->JoinChordStandingHere(manager, pasted))
+      continue;
+    m_associations.Forget(noted.copied);
+    if (CSystem* bar = noted.measure->GetBar();
+        bar && std::find(retimed.begin(), retimed.end(), bar) == retimed.end())
+      retimed.push_back(bar);
+  }
+  for (CSystem* bar : retimed) bar->RecomputeTiming();
+  return !retimed.empty();
 }
 
 int CScoreClipboard::PasteAt(CMeasure& target, MeasurePos position, COperationManager& manager,

@@ -110,8 +110,8 @@ CStaff* CStaff::GetPrevStaff() const {
 
 void CStaff::SetTemplateUndoable(COperationManager& manager, int32_t index) {
   manager.Apply(new COpStaffTemplate(this, index));
-  // The track-name meta event follows the display name once measures hold
-  // MIDI event chunks.
+  // No track-name meta event is kept in step with the display name (see
+  // FinishLoadedMeasures).
 }
 
 void CStaff::SetBracketingUndoable(COperationManager& manager, uint32_t word) {
@@ -840,8 +840,9 @@ void CStaff::FinishLoadedMeasures() {
   while (m_loadedMeasuresSettled < m_measures.size()) SettleNextLoadedMeasure();
   m_loadedMeasuresSettled = kNotSettling;
   m_loadedClef = nullptr;
-  // The track-name event is brought in step with the name here once
-  // measures hold MIDI event chunks.
+  // A track-name meta event in the first measure is kept as read, not
+  // brought in step with the display name: doing so here would add a
+  // record to every file saved again that was written without one.
 }
 
 void CStaff::SettleNextLoadedMeasure() {

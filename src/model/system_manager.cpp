@@ -112,7 +112,7 @@ void CSystemManager::InitWithOneStaffAndBar(CPart* part) {
   InsertStaff(0, CStaff::kNormal, 0);
   InsertBar(0, CSystem::kDefaultWidth, CBarlineChunk::kSingle);
   RenumberBars();
-  // Clef links are rebuilt here once measures hold clefs.
+  RebuildClefLinks();
 }
 
 void CSystemManager::InitWithIds(CPart* part, ObjectId staffId, ObjectId barId,
@@ -122,6 +122,7 @@ void CSystemManager::InitWithIds(CPart* part, ObjectId staffId, ObjectId barId,
   InsertStaff(staffId, CStaff::kNormal, 0);
   AppendSingleStaffBar(barId, measureId, startBarlineId, endBarlineId);
   RenumberBars();
+  RebuildClefLinks();
 }
 
 void CSystemManager::RepairAfterLink(CLoadClaims& claimed, ScoreObjectList& created) {
@@ -761,6 +762,11 @@ void CSystemManager::RelinkStaves() {
     staff->RelinkKeySignatures();
     staff->RebuildClefLinks();
   }
+}
+
+void CSystemManager::RebuildClefLinks() {
+  for (CStaff* staff : m_staves)
+    if (staff) staff->RebuildClefLinks();
 }
 
 void CSystemManager::RunStaffPasses(COperationManager& manager) {

@@ -143,6 +143,8 @@ class CSystemManager {
   void RecomputeTempos() { PropagateBarTempi(); }
   // Every staff relinks its key signatures, then its clefs.
   void RelinkStaves();
+  // Every staff's clef links made anew (a new part's first staff and bar).
+  void RebuildClefLinks();
   // The first bar keeps (or gets, in 4/4) its time signature; the later
   // bars' own ones go, as edits.
   void ResetTimeSignatures(COperationManager& manager);

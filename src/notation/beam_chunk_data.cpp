@@ -59,7 +59,8 @@ CStemChunk* CBeamChunkData::GetPrevStem(const CStemChunk* stem) const {
 
 void CBeamChunkData::AddStem(CStemChunk* stem) {
   if (!stem) return;
-  // The stem's own link comes back here once it points at this beam.
+  // A stem not yet pointing at this beam is given the link first; its
+  // SetBeam calls back here, and that call appends it, so it comes in once.
   if (stem->GetBeam() != this) {
     stem->SetBeam(this);
     return;

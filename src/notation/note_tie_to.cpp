@@ -113,3 +113,10 @@ int CStemChunk::TieAllWithUndo(COperationManager& manager, bool flip) {
   manager.End();
   return static_cast<int>(made.size());
 }
+
+void CStemChunk::DeleteAllTiesWithUndo(COperationManager& manager) {
+  manager.Begin(IDS_DELETE_MULTIPLE_TIE);
+  for (CNoteChunk* head : std::vector<CNoteChunk*>(GetNotes()))
+    if (CTieChunkData* tie = head->GetTieOut()) tie->DeleteWithUndo(manager);
+  manager.End();
+}

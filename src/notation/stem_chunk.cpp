@@ -595,7 +595,7 @@ void CStemChunk::RepairAfterLink(CLoadClaims& claimed) {
   std::erase_if(m_notes,
                 [&](CNoteChunk* note) { return note->GetStem() != this || !claimed.Claim(note); });
   RefreshOuterPitches();
-  LayoutNoteHeads();
+  ArrangeNoteHeads();
   if (m_pBeam) m_pBeam->AdoptLoadedStem(this);
   // A tremolo this stem names must name it back, or the stem would keep it
   // after the load frees it.

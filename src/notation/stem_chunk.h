@@ -145,6 +145,8 @@ class CStemChunk : public CDurationChunk {
   // target, below when the head stands on or under the middle line; with
   // flip every new tie then turns to the other side. Answers how many.
   int TieAllWithUndo(COperationManager& manager, bool flip);
+  // Step "Delete multiple tie": every head's outgoing tie goes.
+  void DeleteAllTiesWithUndo(COperationManager& manager);
   // Slurs and dynamics spans whose span covers the stem; each keeps the
   // stem in its own list, and a stem going away leaves theirs.
   const std::vector<CLongChunkData*>& GetCoveringSpans() const { return m_coveringSpans.Get(); }
@@ -155,7 +157,11 @@ class CStemChunk : public CDurationChunk {
                                   bool starts) const override;
 
   // --- Layout (heads left and right of the stem line)
+  // The heads' sides and columns, then the event's voices around them.
   void LayoutNoteHeads();
+  // The heads' sides and columns alone: a loaded stem's event is laid out
+  // by its staff once all its voices are in.
+  void ArrangeNoteHeads();
   bool HasHeadsLeftOfStem() const;
   bool HasHeadsRightOfStem() const;
   // Highest and lowest pitch step of the heads left (column A) or right

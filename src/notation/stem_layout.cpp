@@ -45,6 +45,12 @@ void CStemChunk::ClearColumns() {
 }
 
 void CStemChunk::LayoutNoteHeads() {
+  ArrangeNoteHeads();
+  // The other voices of the event make room for the heads as they now stand.
+  if (CVerticalEventChunk* ve = GetVe()) ve->Relayout();
+}
+
+void CStemChunk::ArrangeNoteHeads() {
   m_articulations[TStemArticulations::kLayoutFlag] = 0;
   ClearColumns();
   // Stem up: from the lowest head upwards normal heads stand left of the
@@ -71,7 +77,6 @@ void CStemChunk::LayoutNoteHeads() {
     previous = pitch;
     previousDisplaced = !normal;
   }
-  // The event lays its voices out again here once events are spaced.
 }
 
 int32_t CStemChunk::GetColumnTop(int part, bool right) const {

@@ -100,8 +100,9 @@ bool CVerticalEventChunk::AcceptDurationChunk(CDurationChunk* chunk, int slot) {
   if (slot < 0 || slot >= kVoiceCount || m_voices[static_cast<size_t>(slot)]) return false;
   m_voices[static_cast<size_t>(slot)] = chunk;
   chunk->SetVoice(slot);
-  // The event is laid out and the bar re-timed here once measures are
-  // spaced and timed.
+  // The measure is timed by the edit that brings the chunk, once that edit
+  // is whole: a conversion that inserts a note and then its dots, or finds
+  // its next event by time, must not see the times move in between.
   Relayout();
   if (CMeasure* measure = GetMeasure()) measure->MarkMidiChanged();
   return true;

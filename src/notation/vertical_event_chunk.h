@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -249,6 +250,12 @@ class CVerticalEventChunk : public CVeBaseChunk {
   void PasteInto(CMeasure& measure, COperationManager& manager,
                  CPasteAssociationsMap* associations, const TPasteFilter* filter,
                  MeasurePos offset) const override;
+  // Where a pasted event finally stands (after the paste placed and spaced
+  // it) closer than one note head to an event that was there before the
+  // paste (none of `pasted`), of its grace kind, it hands that event its
+  // voices; left empty, it is deleted. Answers whether it was deleted.
+  // Pasted events never join each other: they stood apart in the copy.
+  bool JoinChordStandingHere(COperationManager& manager, const std::set<ObjectId>& pasted);
 
   // Draws the voices (the event itself has no glyph).
   void Draw(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags,

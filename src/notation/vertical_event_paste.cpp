@@ -1,6 +1,9 @@
 // Pasting an event: its records, renumbered from the target document's
 // counter, go in as one atom, so that every value of its stems, rests and
 // heads comes along without an edit per value.
+#include <cstdint>
+#include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "history/chunk_records_operations.h"
@@ -59,6 +62,7 @@ void CVerticalEventChunk::PasteInto(CMeasure& measure, COperationManager& manage
       for (size_t i = 0; i < newIds.size(); ++i)
         if (newIds[i] == object->GetId()) associations->Associate(copiedIds[i], object);
   }
+  if (associations) associations->NotePastedEvent(&measure, id, GetId());
   if (arpeggio) arpeggio->CopyToWithUndo(*pasted, manager, associations);
   const CClefChunk* targetClef = measure.GetClefAt(pasted->GetPosition());
   const int32_t shift = ownClef && targetClef ? static_cast<int32_t>(targetClef->GetMiddleCStep()) -
@@ -68,4 +72,28 @@ void CVerticalEventChunk::PasteInto(CMeasure& measure, COperationManager& manage
     for (int slot = 0; slot < kVoiceCount; ++slot)
       if (auto* stem = dynamic_cast<CStemChunk*>(pasted->GetVoiceChunk(slot)))
         stem->ShiftPitchWithUndo(manager, shift);
+}
+
+bool CVerticalEventChunk::JoinChordStandingHere(COperationManager& manager,
+                                                const std::set<ObjectId>& pasted) {
+  CMeasure* measure = GetMeasure();
+  if (!measure) return false;
+  // The nearest other event, whatever its kind: a grace event standing
+  // nearer keeps a normal one from joining a chord further off.
+  CVerticalEventChunk* nearest = nullptr;
+  int64_t best = INT64_MAX;
+  for (CMeasureChunk* chunk : measure->GetChunks()) {
+    if (chunk == this || chunk->GetTag() != tags::kVerticalEvent || pasted.contains(chunk->GetId()))
+      continue;
+    const int64_t distance = std::llabs(int64_t{chunk->GetPosition()} - GetPosition());
+    if (distance < best) {
+      best = distance;
+      nearest = static_cast<CVerticalEventChunk*>(chunk);
+    }
+  }
+  if (!nearest || nearest->IsGrace() != IsGrace() || best >= HeadWidthInPositions()) return false;
+  MergeInto(manager, *nearest);
+  if (HasVoices()) return false;
+  DeleteWithUndo(manager);
+  return true;
 }

@@ -381,6 +381,13 @@ TEST_F(SignatureEditing, TiesGoAwayFromTheMiddleLineUnlessRightClicked) {
   // Tied already, or with nothing of its pitch after it: no step.
   const int steps = Steps();
   EXPECT_FALSE(TieChord(manager(), *chord, false));
+  // The chord's ties go together, as one step of their own.
+  chord->DeleteAllTiesWithUndo(manager());
+  EXPECT_EQ(Steps(), steps + 1);
+  EXPECT_EQ(LastStepName(), "Delete multiple tie");
+  for (const CNoteChunk* note : chord->GetNotes()) EXPECT_EQ(note->GetTieOut(), nullptr);
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  for (const CNoteChunk* note : chord->GetNotes()) EXPECT_NE(note->GetTieOut(), nullptr);
   auto* last = static_cast<CVerticalEventChunk*>(M(1, 0).GetFirstChunk(tags::kVerticalEvent));
   auto* lastStem = static_cast<CStemChunk*>(last->GetVoiceChunk(0));
   EXPECT_FALSE(TieNote(manager(), *lastStem->GetNotes()[0], false, false));

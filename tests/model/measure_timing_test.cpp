@@ -3,6 +3,9 @@
 // position.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "history/operation_manager.h"
 #include "options/option_ids.h"
 #include "notation/rest_chunk.h"
@@ -151,6 +154,33 @@ TEST_F(MeasureTiming, EventTimesFollowTheVoices) {
   // An event after another never starts before that one's voices end.
   EXPECT_EQ(c->GetTime(), 3 * kQuarter);
   EXPECT_EQ(measure.GetDuration(), uint32_t{4 * kQuarter});
+}
+
+// A file keeps no event times: a loaded score is timed as the load ends,
+// every bar, and a bar whose content overruns its signature is marked.
+TEST_F(MeasureTiming, ALoadedScoreIsTimed) {
+  SetTime(2, 4);
+  AddEvent(M(0, 0), 0x1000, {{0, false, 4}});
+  AddEvent(M(0, 0), 0x3000, {{0, false, 4}});
+  AddEvent(M(1, 1), 0x1000, {{0, false, 3}});
+  const std::unique_ptr<CScore> loaded = nv::test::LoadBytes(doc, nv::test::SaveBytes(score()));
+  ASSERT_NE(loaded, nullptr);
+  const CSystemManager& bars = *loaded->GetParts()[0]->GetSystemManager();
+  const auto eventTimes = [&](int bar, int staff) {
+    std::vector<ScoreTime> times;
+    const CMeasure* measure = bars.GetSystem(bar)->GetMeasure(staff);
+    for (const CMeasureChunk* chunk : measure->GetChunks())
+      if (chunk->GetTag() == tags::kVerticalEvent)
+        times.push_back(static_cast<const CVerticalEventChunk*>(chunk)->GetTime());
+    return times;
+  };
+  EXPECT_EQ(eventTimes(0, 0), (std::vector<ScoreTime>{0, kQuarter}));
+  EXPECT_EQ(eventTimes(1, 1), (std::vector<ScoreTime>{0}));
+  EXPECT_EQ(bars.GetSystem(0)->GetMeasure(0)->GetDuration(), uint32_t{2 * kQuarter});
+  EXPECT_FALSE(bars.GetSystem(0)->GetMeasure(0)->HasTimingError());
+  // A half note in a bar of 2/4 fills it; the bar after it follows the
+  // signature of the first.
+  EXPECT_FALSE(bars.GetSystem(1)->GetMeasure(1)->HasTimingError());
 }
 
 TEST_F(MeasureTiming, AWholeBarRestLastsTheBar) {

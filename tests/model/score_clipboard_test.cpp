@@ -400,6 +400,65 @@ TEST_F(ScoreClipboardTest, InsertedBarsKeepTheClefsAroundThemRight) {
   EXPECT_EQ(Music(*bars, 2, 3), "| 0:clef2 0:ve[0=4 2] / 0:ve[0=4 2]| 0:clef1 /");
 }
 
+// Pasted over a bar (neither insert nor replace), a pasted event standing
+// closer than a note head to a chord already there gives it its voices; one
+// a note head or more away, one of the other grace kind, and two pasted
+// events standing close to each other (they stood so in the copy) each
+// stay an event of their own.
+TEST_F(ScoreClipboardTest, APastedEventJoinsTheChordStandingWhereItLands) {
+  const struct {
+    const char* what;
+    std::function<void()> target;  // bar 5 before the paste
+    std::function<void()> copy;    // bar 1, copied
+    const char* music;             // bar 5 after it
+  } cases[] = {
+      {"onto a chord, and beside one",
+       [&] {
+         AddChord(direct, M(5), 0, 0, kQuarter, {{6}});
+         AddChord(direct, M(5), 0x6000, 0, kQuarter, {{7}});
+       },
+       [&] {
+         AddChord(direct, M(1), 0, 1, kQuarter, {{2}});
+         AddChord(direct, M(1), 0x4000, 1, kQuarter, {{4}});
+       },
+       "| 0:ve[0=4 6][1=4 2] 16384:ve[1=4 4] 24576:ve[0=4 7] /"},
+      {"a little off a chord", [&] { AddChord(direct, M(5), 0x10, 0, kQuarter, {{6}}); },
+       [&] { AddChord(direct, M(1), 0, 1, kQuarter, {{2}}); }, "| 16:ve[0=4 6][1=4 2] /"},
+      {"onto a grace event",
+       [&] {
+         AddChord(direct, M(5), 0, 0, kQuarter, {{6}});
+         static_cast<CVerticalEventChunk*>(M(5).GetChunks().front())->SetGrace(true);
+       },
+       [&] { AddChord(direct, M(1), 0, 1, kQuarter, {{2}}); }, "| 0:ve[0=4 6] 0:ve[1=4 2] /"},
+      {"two pasted events close together", [] {},
+       [&] {
+         AddChord(direct, M(1), 0, 0, kQuarter, {{2}});
+         AddChord(direct, M(1), 0x10, 1, kQuarter, {{4}});
+       },
+       "| 0:ve[0=4 2] 16:ve[1=4 4] /"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int bar : {1, 5})
+      for (int staff : {0, 1}) {
+        M(bar, staff).DeselectAll();
+        M(bar, staff).ClearContent(direct, false);
+      }
+    c.target();
+    c.copy();
+    SelectBars(1, 1);
+    clipboard.CopySelection(*part, true, true);
+    M(1).DeselectAll();
+    M(1, 1).DeselectAll();
+    TPasteOptions& options = clipboard.GetOptions();
+    options.insert = false;
+    options.replace = false;
+    ExpectOneStep([&] { clipboard.PasteSystems(*bars, 5, manager(), options); });
+    EXPECT_EQ(Music(*bars, 5, 5), c.music);
+    ExpectConsistent(*bars);
+  }
+}
+
 TEST_F(ScoreClipboardTest, APastedArpeggioChainStaysOneLineAcrossTheStaves) {
   CStemChunk* upperChord = AddChord(direct, M(1), 0, 0, kQuarter, {{2}, {4}});
   CStemChunk* lowerChord = AddChord(direct, M(1, 1), 0, 0, kQuarter, {{1}});

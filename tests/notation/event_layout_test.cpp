@@ -106,6 +106,22 @@ TEST_F(EventLayout, AVoiceLeftAloneGoesBackToTheFirstColumn) {
   EXPECT_EQ(moved->GetHorizontalOffset(), 0);
 }
 
+// A chord whose heads change lays its event out again at once: a head
+// added a second from the other voice moves the voices apart, and taking
+// it away again brings them back into one column.
+TEST_F(EventLayout, AChangeOfHeadsLaysTheEventOutAgain) {
+  CStemChunk* upper = Voice(0, true, {{8}});
+  CStemChunk* lower = Voice(1, false, {{0}});
+  ASSERT_EQ(upper->GetHorizontalOffset(), lower->GetHorizontalOffset());
+  CNoteChunk* added = InsertNoteHeadWithUndo(direct, upper, Own(1));
+  ASSERT_NE(added, nullptr);
+  EXPECT_NE(upper->GetHorizontalOffset(), lower->GetHorizontalOffset());
+  ExpectNoOverlap({upper, lower});
+  ASSERT_TRUE(added->DeleteWithUndo(direct));
+  EXPECT_EQ(upper->GetHorizontalOffset(), 0);
+  EXPECT_EQ(lower->GetHorizontalOffset(), 0);
+}
+
 TEST_F(EventLayout, ARestMovesBesideTheNotesItWouldCover) {
   CStemChunk* stem = Voice(0, false, {{4}});
   CRestChunk* rest = InsertRestWithUndo(direct, stem->GetVe(), 1, 4);

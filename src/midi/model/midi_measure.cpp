@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <utility>
 
 #include "history/operation_manager.h"
@@ -20,6 +21,7 @@
 #include "midi/model/midi_track.h"
 #include "midi/conversion/score_to_midi.h"
 #include "model/measure.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
 #include "platform/string_ids.h"
 

@@ -76,7 +76,8 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   void SetKeySignature(int32_t key, bool minor);
   void RemoveKeySignature();
   // Undoable: the event in effect changes, or a new one is inserted at the
-  // start of this measure.
+  // start of this measure. A measure made from a score changes the score
+  // measure's key instead (the mode alone goes to the event).
   CMidiMetaKeySignature* ChangeKeySignature(COperationManager& manager, int32_t key, bool minor);
 
   // Set through the score measure, which repeats the previous measure.

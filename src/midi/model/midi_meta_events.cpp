@@ -548,7 +548,9 @@ bool CMidiTimeSignature::ChangeValues(COperationManager& manager, int32_t numera
                                       int32_t thirtySeconds) {
   CMidiSystem* bar = GetMeasure() ? GetMeasure()->GetSystem() : nullptr;
   if (!bar || bar->HasTimeSignature(numerator, denominator, clocks, thirtySeconds)) return false;
+  // The score's bar holds the numerator and denominator of a score-made bar.
   if (CSystem* twin = manager.GetHistory() ? bar->GetScoreBar() : nullptr) {
+    if (bar->GetNumerator() == numerator && bar->GetDenominator() == denominator) return false;
     twin->ChangeTimeSignature(manager, numerator, denominator);
     return true;
   }

@@ -115,6 +115,8 @@ class CMidiSystem : public CMidiObject, public ILinkedItem {
                            int32_t thirtySeconds);
   CMidiTimeSignature* GetTimeSignatureEvent() const;
   // Undoable; answers the first measure's time-signature event afterwards.
+  // A bar made from a score changes the score bar's numerator and
+  // denominator, and follows it.
   CMidiTimeSignature* ChangeTimeSignature(COperationManager& manager, int32_t numerator,
                                           int32_t denominator, int32_t clocks,
                                           int32_t thirtySeconds);
