@@ -66,15 +66,22 @@ TEST(ObjectPool, ArraysUpToTheLimitTakeClassesOfAQuarterDoubling) {
   };
   constexpr size_t kMax = nv::CObjectPool::kMaxPooledBytes;
   const TCase cases[] = {
-      {512, 512, 513},           {513, 640, 641},          {700, 768, 769},
-      {1024, 1024, 1025},        {1025, 1280, 1281},       {5000, 5120, 5121},
-      {kMax * 3 / 4 + 1, kMax, kMax + 1},
+      {512, 512, 513},
+      {513, 640, 641},
+      {700, 768, 769},
+      {1024, 1024, 1025},
+      {1025, 1280, 1281},
+      {5000, 5120, 5121},
+      {kMax * 7 / 8 + 1, kMax, kMax + 1},
+      {kMax * 3 / 4 + 1, kMax * 7 / 8, kMax * 7 / 8 + 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.size);
     nv::CObjectPool pool;
+    // Keeps the pool from starting over when the array is freed.
+    pool.Allocate(8);
     void* array = pool.Allocate(c.size);
-    EXPECT_EQ(pool.GetLiveCount(), 1u) << "from the heap";
+    EXPECT_EQ(pool.GetLiveCount(), 2u) << "from the heap";
     std::memset(array, 0xA5, c.sameClass);
     pool.Free(array, c.size);
     void* larger = pool.Allocate(c.nextClass);

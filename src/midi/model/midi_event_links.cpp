@@ -290,10 +290,9 @@ void CTieChainBatch::Push(const CMidiTrackEvent* event, uintptr_t tag) {
   if (m_blocks.empty() || m_usedInLast == m_blocks.back().size) {
     const size_t size =
         m_blocks.empty() ? kFirstBlockEvents : std::min(2 * m_blocks.back().size, kMaxBlockEvents);
-    m_blocks.push_back(
-        {decltype(TBlock::events)(
-             static_cast<uintptr_t*>(AllocateForHugePages(size * sizeof(uintptr_t)))),
-         size});
+    m_blocks.push_back({decltype(TBlock::events)(static_cast<uintptr_t*>(
+                            AllocateForHugePages(size * sizeof(uintptr_t)))),
+                        size});
     m_usedInLast = 0;
   }
   m_blocks.back().events[m_usedInLast++] = reinterpret_cast<uintptr_t>(event) | tag;
