@@ -3,12 +3,14 @@
 // (MIDI events, score chunks) and for the arrays that come with them (the
 // event list of each bar of a track). Objects come from large blocks in
 // size classes instead of one heap call each, with no per-object header:
-// classes of 8 bytes up to 512, then four classes to each doubling (at most
-// a quarter wasted) up to 64 kilobytes; a freed object's memory goes to its class's free list and
-// serves the next object of that size, so that deleting and undoing work as with the heap. When the
-// last object is freed (a document closed) the pool starts over in its first block and gives the
-// others back, so that the next file's objects again lie in the order they are made. Blocks are
-// aligned to their size, so that each can be one huge page.
+// classes of 8 bytes up to 512, then four classes to each doubling (at
+// most a quarter wasted) up to 64 kilobytes. A freed object's memory goes
+// to its class's free list and serves the next object of that size, so
+// that deleting and undoing work as with the heap. When the last object is
+// freed (a document closed) the pool starts over in its first block and
+// gives the others back, so that the next file's objects again lie in the
+// order they are made. Blocks are aligned to their size, so that each can
+// be one huge page.
 #include <bit>
 #include <cstddef>
 #include <new>
