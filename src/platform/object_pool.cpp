@@ -230,7 +230,7 @@ class CLockedPool : public CObjectPool {
       m_setAside[index] = nullptr;
       while (object) {
         void* next = *static_cast<void**>(object);
-        Free(object, index * kGranule);
+        Free(object, BytesOf(index));
         object = next;
       }
     }

@@ -1,13 +1,17 @@
 #pragma once
 // Storage for small model objects that a file read makes by the million
-// (MIDI events, score chunks). Objects come from large blocks in size
-// classes of 8 bytes instead of one heap call each, with no per-object
-// header; a freed object's memory goes to its class's free list and serves
-// the next object of that size, so that deleting and undoing work as with
-// the heap. When the last object is freed (a document closed) the pool
-// starts over in its first block and gives the others back, so that the
-// next file's objects again lie in the order they are made. Blocks are
-// aligned to their size, so that each can be one huge page.
+// (MIDI events, score chunks) and for the arrays that come with them (the
+// event list of each bar of a track). Objects come from large blocks in
+// size classes instead of one heap call each, with no per-object header:
+// classes of 8 bytes up to 512, then four classes to each doubling (at
+// most a quarter wasted) up to 64 kilobytes. A freed object's memory goes
+// to its class's free list and serves the next object of that size, so
+// that deleting and undoing work as with the heap. When the last object is
+// freed (a document closed) the pool starts over in its first block and
+// gives the others back, so that the next file's objects again lie in the
+// order they are made. Blocks are aligned to their size, so that each can
+// be one huge page.
+#include <bit>
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -27,9 +31,14 @@ namespace nv {
 
 class CObjectPool {
  public:
-  // Larger objects come from the heap.
-  static constexpr size_t kMaxPooledBytes = 512;
+  // Larger objects come from the heap. Arrays up to this size come from
+  // the blocks too: a played song's bars hold a few hundred bytes of event
+  // list each, and from the heap each list touched fresh memory a small
+  // page at a time, where the blocks come in huge pages made in one call.
+  static constexpr size_t kMaxPooledBytes = size_t{64} << 10;
   static constexpr size_t kGranule = 8;
+  // Objects up to this size take classes of one granule each.
+  static constexpr size_t kMaxGranuleBytes = 512;
   static constexpr size_t kBlockBytes = size_t{2} << 20;
 
   CObjectPool() = default;
@@ -48,7 +57,7 @@ class CObjectPool {
       m_free[index] = *static_cast<void**>(object);
       return object;
     }
-    const size_t bytes = index * kGranule;
+    const size_t bytes = BytesOf(index);
     if (static_cast<size_t>(m_end - m_next) < bytes) return AllocateInNewBlock(bytes);
     void* object = m_next;
     m_next += bytes;
@@ -63,10 +72,31 @@ class CObjectPool {
   void ExpectMany() { m_expectMany = true; }
 
  protected:
-  static constexpr size_t kClassCount = kMaxPooledBytes / kGranule + 1;
-  // The size class of an object of that size (an empty one takes a granule).
+  // Above the granule classes, each doubling of the size has this many.
+  static constexpr size_t kStepsPerDoubling = 4;
+  static constexpr size_t kGranuleClasses = kMaxGranuleBytes / kGranule + 1;
+  static constexpr size_t kClassCount =
+      kGranuleClasses +
+      kStepsPerDoubling * static_cast<size_t>(std::countr_zero(kMaxPooledBytes / kMaxGranuleBytes));
+  // The size class of an object of that size (an empty one takes a
+  // granule), up to kMaxPooledBytes.
   static constexpr size_t ClassOf(size_t size) {
-    return size == 0 ? 1 : (size + kGranule - 1) / kGranule;
+    if (size <= kMaxGranuleBytes) return size == 0 ? 1 : (size + kGranule - 1) / kGranule;
+    // The doubling above the granule classes that holds the size, and the
+    // step of it the size reaches.
+    const auto power = static_cast<size_t>(std::bit_width(size - 1) - 1);
+    const size_t base = size_t{1} << power;
+    const size_t step = base / kStepsPerDoubling;
+    const size_t steps = (size - base + step - 1) / step;
+    return kGranuleClasses + (power - std::countr_zero(kMaxGranuleBytes)) * kStepsPerDoubling +
+           steps - 1;
+  }
+  // The bytes each object of the class takes.
+  static constexpr size_t BytesOf(size_t index) {
+    if (index < kGranuleClasses) return index * kGranule;
+    const size_t above = index - kGranuleClasses;
+    const size_t base = kMaxGranuleBytes << (above / kStepsPerDoubling);
+    return base + (above % kStepsPerDoubling + 1) * (base / kStepsPerDoubling);
   }
   // Puts the object first on its size class's list of `lists`.
   static void PushFree(void** lists, void* object, size_t size) noexcept;

@@ -55,6 +55,66 @@ TEST(ObjectPool, ObjectsAcrossManyBlocksNeverOverlapAndLargeOnesUseTheHeap) {
   for (const Held& h : held) pool.Free(h.at, h.size);
 }
 
+// Arrays above the granule classes (a bar's event list) come from the
+// blocks too, in classes a quarter of a doubling wide: a freed one serves
+// the next array of its class, never one that would overrun it.
+TEST(ObjectPool, ArraysUpToTheLimitTakeClassesOfAQuarterDoubling) {
+  struct TCase {
+    size_t size;
+    size_t sameClass;  // the largest size of its class
+    size_t nextClass;  // the smallest size of the class after it
+  };
+  constexpr size_t kMax = nv::CObjectPool::kMaxPooledBytes;
+  const TCase cases[] = {
+      {512, 512, 513},
+      {513, 640, 641},
+      {700, 768, 769},
+      {1024, 1024, 1025},
+      {1025, 1280, 1281},
+      {5000, 5120, 5121},
+      {kMax * 7 / 8 + 1, kMax, kMax + 1},
+      {kMax * 3 / 4 + 1, kMax * 7 / 8, kMax * 7 / 8 + 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.size);
+    nv::CObjectPool pool;
+    // Keeps the pool from starting over when the array is freed.
+    pool.Allocate(8);
+    void* array = pool.Allocate(c.size);
+    EXPECT_EQ(pool.GetLiveCount(), 2u) << "from the heap";
+    std::memset(array, 0xA5, c.sameClass);
+    pool.Free(array, c.size);
+    void* larger = pool.Allocate(c.nextClass);
+    EXPECT_NE(larger, array);
+    EXPECT_EQ(pool.Allocate(c.sameClass), array);
+    pool.Free(larger, c.nextClass);
+  }
+}
+
+// Arrays of many sizes filled to their last byte, across blocks, keep what
+// was written into each.
+TEST(ObjectPool, ArraysAcrossBlocksNeverOverlap) {
+  nv::CObjectPool pool;
+  struct Held {
+    uint8_t* at;
+    size_t size;
+  };
+  std::vector<Held> held;
+  size_t total = 0;
+  for (size_t i = 0; total < 3 * nv::CObjectPool::kBlockBytes; ++i) {
+    const size_t size = 400 + (i * 7919) % nv::CObjectPool::kMaxPooledBytes;
+    auto* at = static_cast<uint8_t*>(pool.Allocate(size));
+    std::memset(at, static_cast<int>(i & 0xFF), size);
+    held.push_back({at, size});
+    total += size;
+  }
+  for (size_t i = 0; i < held.size(); ++i)
+    for (size_t k = 0; k < held[i].size; ++k)
+      ASSERT_EQ(held[i].at[k], static_cast<uint8_t>(i & 0xFF)) << "array " << i;
+  for (const Held& h : held) pool.Free(h.at, h.size);
+  EXPECT_EQ(pool.GetLiveCount(), 0u);
+}
+
 // Also for a pool that expects to fill many blocks, whose first block is
 // made as the others are.
 TEST(ObjectPool, FreeingTheLastObjectStartsOverInTheFirstBlock) {

@@ -52,8 +52,11 @@ void AppendBarNotes(const std::vector<TBarEvent>& bar, std::vector<TNoteLine>& n
     const auto* note = static_cast<const CMidiNote*>(event);
     if (note->GetTiePrev() || note->IsGenerated()) continue;
     const int32_t on = bar[i].barStart + note->GetTime();
-    // A chain's head: its own duration unless pieces follow.
-    const int32_t duration = note->GetTieNext() ? note->GetTotalDuration() : note->GetDuration();
+    // A chain's head: its own duration and its pieces', walked once (each
+    // tie link is a lookup in an index of many megabytes).
+    int32_t duration = note->GetDuration();
+    for (const CMidiNote* piece = note->GetTieNext(); piece; piece = piece->GetTieNext())
+      duration += piece->GetDuration();
     notes.push_back({bar[i].track, on, on + duration, static_cast<int8_t>(note->GetChannel()),
                      static_cast<int8_t>(note->GetKey()),
                      static_cast<int8_t>(note->GetVelocity())});

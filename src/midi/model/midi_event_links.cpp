@@ -1,9 +1,11 @@
 #include "midi/model/midi_event_links.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "midi/model/midi_track_event.h"
+#include "platform/huge_pages.h"
 
 namespace nv::midi_links {
 
@@ -22,6 +25,10 @@ namespace {
 // as its chain is built, so a lookup must cost one cache line, not a node.
 class CFlatIndex {
  public:
+  CFlatIndex() = default;
+  CFlatIndex(const CFlatIndex&) = delete;
+  CFlatIndex& operator=(const CFlatIndex&) = delete;
+
   void* Find(uintptr_t key) const {
     if (m_live == 0) return nullptr;
     for (size_t slot = Home(key);; slot = (slot + 1) & m_mask) {
@@ -34,7 +41,7 @@ class CFlatIndex {
   // Sets the key's value, added when it has none.
   void Store(uintptr_t key, void* value) {
     // At most three quarters full: a hit is found within a few slots.
-    const bool grows = (m_live + 1) * 4 > m_slots.size() * 3;
+    const bool grows = (m_live + 1) * 4 > m_count * 3;
     if (m_live != 0) {
       size_t slot = Home(key);
       for (; m_slots[slot].key != 0; slot = (slot + 1) & m_mask) {
@@ -51,7 +58,7 @@ class CFlatIndex {
         return;
       }
     }
-    if (grows) Grow(m_slots.empty() ? kFirstSlots : m_slots.size() * 2);
+    if (grows) Grow(m_count == 0 ? kFirstSlots : m_count * 2);
     size_t slot = Home(key);
     while (m_slots[slot].key != 0) slot = (slot + 1) & m_mask;
     m_slots[slot] = {key, value};
@@ -84,8 +91,9 @@ class CFlatIndex {
     // The last link of a large model gone (its document closed): the memory
     // goes back. A small index stays, since an edit may drop and make its
     // only link again and again.
-    if (m_live == 0 && m_slots.size() > kFirstSlots) {
-      m_slots = {};
+    if (m_live == 0 && m_count > kFirstSlots) {
+      m_slots.reset();
+      m_count = 0;
       m_mask = 0;
       m_shift = 64;
     }
@@ -98,14 +106,14 @@ class CFlatIndex {
   // the index once, to its final size, instead of doubling it step by step
   // (each step touched all of it again).
   void Reserve(size_t more) {
-    size_t count = m_slots.empty() ? kFirstSlots : m_slots.size();
+    size_t count = m_count == 0 ? kFirstSlots : m_count;
     while ((m_live + more) * 4 > count * 3) count *= 2;
-    if (count != m_slots.size()) Grow(count);
+    if (count != m_count) Grow(count);
   }
 
   // Fetches the key's home slot into the cache ahead of its store.
   void Prefetch(uintptr_t key) const {
-    if (!m_slots.empty()) __builtin_prefetch(&m_slots[Home(key)], 1);
+    if (m_count != 0) __builtin_prefetch(&m_slots[Home(key)], 1);
   }
 
  private:
@@ -127,12 +135,23 @@ class CFlatIndex {
     return static_cast<size_t>((page >> m_shift) + ((key & 0xFFF) >> 4)) & m_mask;
   }
 
+  struct TFreeSlots {
+    void operator()(TSlot* slots) const { std::free(slots); }
+  };
+  using TSlots = std::unique_ptr<TSlot[], TFreeSlots>;
+
   void Grow(size_t count) {
-    std::vector<TSlot> old = std::move(m_slots);
-    m_slots.assign(count, TSlot{});
+    TSlots old = std::move(m_slots);
+    const size_t oldCount = m_count;
+    // The index of a large file's ties takes megabytes, filled at once:
+    // from the heap it faulted a small page at a time.
+    m_slots.reset(static_cast<TSlot*>(AllocateForHugePages(count * sizeof(TSlot))));
+    std::uninitialized_fill_n(m_slots.get(), count, TSlot{});
+    m_count = count;
     m_mask = count - 1;
     m_shift = 64 - static_cast<unsigned>(std::countr_zero(count));
-    for (const TSlot& at : old) {
+    for (size_t i = 0; i < oldCount; ++i) {
+      const TSlot& at = old[i];
       if (at.key == 0) continue;
       size_t slot = Home(at.key);
       while (m_slots[slot].key != 0) slot = (slot + 1) & m_mask;
@@ -140,7 +159,8 @@ class CFlatIndex {
     }
   }
 
-  std::vector<TSlot> m_slots;
+  TSlots m_slots;
+  size_t m_count = 0;
   size_t m_mask = 0;
   unsigned m_shift = 64;
   size_t m_live = 0;
@@ -262,12 +282,20 @@ void StoreSingle(const CMidiTrackEvent* event, uint8_t kind, void* link) {
     Links().singles.Erase(SingleKey(event, kind));
 }
 
+void CTieChainBatch::TFreeBlock::operator()(uintptr_t* block) const {
+  std::free(block);
+}
+
 void CTieChainBatch::Push(const CMidiTrackEvent* event, uintptr_t tag) {
-  if (m_usedInLast == kEventsPerBlock) {
-    m_blocks.push_back(std::make_unique_for_overwrite<uintptr_t[]>(kEventsPerBlock));
+  if (m_blocks.empty() || m_usedInLast == m_blocks.back().size) {
+    const size_t size =
+        m_blocks.empty() ? kFirstBlockEvents : std::min(2 * m_blocks.back().size, kMaxBlockEvents);
+    m_blocks.push_back({decltype(TBlock::events)(static_cast<uintptr_t*>(
+                            AllocateForHugePages(size * sizeof(uintptr_t)))),
+                        size});
     m_usedInLast = 0;
   }
-  m_blocks.back()[m_usedInLast++] = reinterpret_cast<uintptr_t>(event) | tag;
+  m_blocks.back().events[m_usedInLast++] = reinterpret_cast<uintptr_t>(event) | tag;
 }
 
 void CTieChainBatch::Tie(const CMidiTrackEvent* note, const CMidiTrackEvent* next) {
@@ -304,9 +332,9 @@ void CTieChainBatch::Store() {
     const CMidiTrackEvent* head = nullptr;
     const CMidiTrackEvent* previous = nullptr;
     for (size_t block = 0; block < m_blocks.size(); ++block) {
-      const size_t used = block + 1 == m_blocks.size() ? m_usedInLast : kEventsPerBlock;
+      const size_t used = block + 1 == m_blocks.size() ? m_usedInLast : m_blocks[block].size;
       for (size_t i = 0; i < used; ++i) {
-        const uintptr_t item = m_blocks[block][i];
+        const uintptr_t item = m_blocks[block].events[i];
         const auto* event = reinterpret_cast<const CMidiTrackEvent*>(item & ~uintptr_t{kTagBits});
         switch (item & kTagBits) {
           case kHead: head = previous = event; break;
@@ -318,13 +346,13 @@ void CTieChainBatch::Store() {
           default: store(event, kChainHead, head); break;
         }
       }
-      m_blocks[block].reset();
+      m_blocks[block].events.reset();
     }
     for (size_t i = waiting > kAhead ? waiting - kAhead : 0; i < waiting; ++i)
       singles.Store(ahead[i % kAhead].first, ahead[i % kAhead].second);
   }
   m_blocks.clear();
-  m_usedInLast = kEventsPerBlock;
+  m_usedInLast = 0;
   m_lastPiece = nullptr;
   m_links = 0;
 }

@@ -89,11 +89,21 @@ class CTieChainBatch {
   // (events are at least pointer-aligned).
   enum : uintptr_t { kPiece = 0, kHead = 1, kEnd = 2, kTagBits = 3 };
   void Push(const CMidiTrackEvent* event, uintptr_t tag);
-  // In blocks of one size, so that they are written once and never copied
-  // as the batch grows, and each block goes once stored.
-  static constexpr size_t kEventsPerBlock = 8192;
-  std::vector<std::unique_ptr<uintptr_t[]>> m_blocks;
-  size_t m_usedInLast = kEventsPerBlock;
+  // In blocks, so that they are written once and never copied as the batch
+  // grows, and each block goes once stored. Each block holds twice the one
+  // before, up to a huge page: a large file's ties fill megabytes, which in
+  // small blocks from the heap took a page fault every 4 kilobytes.
+  static constexpr size_t kFirstBlockEvents = 4096;
+  static constexpr size_t kMaxBlockEvents = (size_t{2} << 20) / sizeof(uintptr_t);
+  struct TFreeBlock {
+    void operator()(uintptr_t* block) const;
+  };
+  struct TBlock {
+    std::unique_ptr<uintptr_t[], TFreeBlock> events;
+    size_t size;
+  };
+  std::vector<TBlock> m_blocks;
+  size_t m_usedInLast = 0;
   const CMidiTrackEvent* m_lastPiece = nullptr;
   size_t m_links = 0;
 };
