@@ -29,7 +29,7 @@
 #include "model/system_manager.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/tempo_mark_chunk.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "platform/progress.h"
 #include "platform/string_ids.h"
 #include "render/score_page_layout.h"

@@ -2,7 +2,7 @@
 
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
-#include "platform/font_faces.h"
+#include "platform/draw/font_faces.h"
 #include "platform/string_table.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "history/properties_owner.h"
-#include "platform/music_font.h"
+#include "platform/draw/music_font.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "dialogs/ui/guitar_chord_pictures.h"
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 
 namespace {
 

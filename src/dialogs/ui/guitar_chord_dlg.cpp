@@ -14,7 +14,7 @@
 #include "dialogs/ui/guitar_chord_library_dlg.h"
 #include "history/option_ids.h"
 #include "history/properties_owner.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "platform/message_box.h"
 #include "platform/string_table.h"
 #include "platform/ui/main_wnd.h"

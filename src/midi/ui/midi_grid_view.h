@@ -15,7 +15,7 @@
 #include "midi/performance/midi_grid_cells.h"
 #include "midi/performance/midi_grid_geometry.h"
 #include "midi/performance/midi_note_drag.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 
 // What a grid view asks of the window that holds it beside another pane:
 // the other pane follows its zoom, scroll, part and track.
