@@ -8,7 +8,7 @@
 #include "interchange/niff/niff_import.h"
 #include "model/score.h"
 #include "platform/message_box.h"
-#include "platform/wait_cursor.h"
+#include "platform/draw/wait_cursor.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "model/score_structure_apply.h"
 #include "platform/main_thread_relay.h"
 #include "platform/message_box.h"
-#include "platform/music_font.h"
+#include "platform/draw/music_font.h"
 #include "platform/profile_store.h"
 #include "platform/program_paths.h"
 #include "platform/string_ids.h"

@@ -17,7 +17,7 @@
 #include "midi/playback/step_keypad.h"
 #include "midi/playback/timer_binding.h"
 #include "model/instrument_names.h"
-#include "platform/music_font.h"
+#include "platform/draw/music_font.h"
 #include "render/page_breaking.h"
 
 CNotevanderSubsystems::CNotevanderSubsystems() = default;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "platform/gdi_types.h"
 
 namespace {

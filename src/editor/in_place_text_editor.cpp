@@ -5,7 +5,7 @@
 
 #include "model/text_style_mgr.h"
 #include "platform/codepage.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "render/text_style_font.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "notation/palette_tools.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/tempo_mark_chunk.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "platform/progress.h"
 #include "platform/string_ids.h"
 #include "render/score_page_layout.h"

@@ -20,7 +20,8 @@
 #include "notation/guitar_chord_library.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter_interface.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/dc.h"
 #include "platform/string_ids.h"
 
 namespace {

@@ -2,7 +2,8 @@
 
 #include "options/option_ids.h"
 #include "options/properties_owner.h"
-#include "platform/font_faces.h"
+#include "platform/draw/font_faces.h"
+#include "platform/draw/font_faces.h"
 #include "platform/string_table.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 
 class CMusicFontPainter;
 

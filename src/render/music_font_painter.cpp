@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "options/properties_owner.h"
-#include "platform/music_font.h"
+#include "platform/draw/music_font.h"
+#include "platform/draw/music_font.h"
 
 namespace {
 

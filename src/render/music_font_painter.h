@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 
 class IPropertiesOwner;
 

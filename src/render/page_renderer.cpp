@@ -8,7 +8,7 @@
 #include "model/part_pages.h"
 #include "model/score.h"
 #include "model/score_document.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "render/symbol_painter.h"
 #include "render/page_breaking.h"
 #include "render/score_layout_painter.h"

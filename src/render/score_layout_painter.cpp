@@ -8,7 +8,7 @@
 #include "model/text_style_mgr.h"
 #include "notation/barline_chunk.h"
 #include "notation/item_pools.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "render/controller_lanes.h"
 #include "render/music_font_painter.h"
 #include "render/symbol_painter.h"

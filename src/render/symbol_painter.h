@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "notation/symbol_painter_interface.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/dc.h"
 #include "platform/gdi_types.h"
 #include "platform/geometry.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "render/curves.h"
 #include "render/music_font_painter.h"
 #include "render/symbol_painter.h"

@@ -11,7 +11,7 @@
 #include "notation/simple_measure_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/text_chunk.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "render/drawing_rules.h"
 #include "render/music_font_painter.h"
 #include "render/staff_line_layout.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 
 class CETextStyleMgr;
 struct TTextBlock;

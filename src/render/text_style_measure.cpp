@@ -4,7 +4,7 @@
 #include "model/system.h"
 #include "model/text_style_mgr.h"
 #include "notation/text_chunk.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "render/text_style_font.h"
 
 CSize CTextStyleMeasure::MeasureBlock(const TTextBlock& block) const {

@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "notation/note_chunk.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/time_signature_chunk.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "platform/profile_store.h"
 #include "platform/progress.h"
 #include "render/score_page_layout.h"

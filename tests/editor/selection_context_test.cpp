@@ -16,7 +16,7 @@
 #include "notation/palette_tools.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
-#include "platform/clipboard.h"
+#include "platform/draw/clipboard.h"
 #include "render/display_list.h"
 #include "render/staff_line_layout.h"
 #include "support/quiet_edit_view.h"

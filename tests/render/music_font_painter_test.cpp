@@ -6,7 +6,7 @@
 #include <QImage>
 #include <functional>
 
-#include "platform/music_font.h"
+#include "platform/draw/music_font.h"
 #include "support/qt_app.h"
 #include "support/test_document.h"
 

@@ -7,7 +7,7 @@
 #include <QImage>
 
 #include "notation/item_pools.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "render/score_layout_painter.h"
 #include "render/symbol_painter.h"
 #include "support/qt_app.h"

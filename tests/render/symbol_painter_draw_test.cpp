@@ -6,8 +6,8 @@
 #include <QImage>
 
 #include "notation/item_pools.h"
-#include "platform/dc.h"
-#include "platform/music_font.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/music_font.h"
 #include "render/layout_painter.h"
 #include "render/symbol_painter.h"
 

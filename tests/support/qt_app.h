@@ -4,7 +4,6 @@
 // may run in one process). Headless binaries use QCoreApplication, those of
 // the user interface QApplication.
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -32,12 +31,6 @@ inline bool ProcessEventsUntil(const std::function<bool()>& condition, int timeo
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
-}
-
-// Sends a key press without modifiers straight to the object.
-inline void PressKey(QObject* target, int key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &press);
 }
 
 }  // namespace nv::test

@@ -11,9 +11,9 @@
 #include "editor/palette_set.h"
 #include "notation/palette_tools.h"
 #include "platform/command_resources.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "platform/gdi_types.h"
-#include "platform/music_font.h"
+#include "platform/draw/music_font.h"
 
 namespace {
 

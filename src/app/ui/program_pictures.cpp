@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "platform/music_font.h"
+#include "platform/draw/music_font.h"
 #include "platform/string_table.h"
 
 namespace {

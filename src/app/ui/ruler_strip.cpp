@@ -8,7 +8,8 @@
 #include "app/notevander4_app.h"
 #include "app/ui/score_view.h"
 #include "options/option_ids.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/dc.h"
 
 namespace {
 

@@ -53,7 +53,7 @@
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
 #include "platform/checked_message_box.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "platform/message_box.h"
 #include "platform/scroll_codes.h"
 #include "platform/string_ids.h"

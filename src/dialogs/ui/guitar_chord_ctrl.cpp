@@ -6,7 +6,8 @@
 #include "dialogs/ui/guitar_chord_pictures.h"
 #include "options/option_ids.h"
 #include "options/properties_owner.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/dc.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "app/ui/color_dialog.h"
 #include "dialogs/score_wide_rules.h"
-#include "platform/font_faces.h"
+#include "platform/draw/font_faces.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"

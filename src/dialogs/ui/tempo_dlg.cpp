@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QSlider>
 
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "platform/ui/color_ref.h"
 #include "platform/ui/spin_button.h"
 #include "render/music_font_painter.h"

@@ -10,8 +10,8 @@
 
 #include "dialogs/edit_text_styles.h"
 #include "platform/codepage.h"
-#include "platform/dc.h"
-#include "platform/font_faces.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/font_faces.h"
 #include "platform/message_box.h"
 #include "platform/string_table.h"
 

@@ -8,9 +8,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "platform/message_box.h"
-#include "platform/music_font.h"
+#include "platform/draw/music_font.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/ui/color_ref.h"

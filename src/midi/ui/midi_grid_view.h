@@ -15,7 +15,8 @@
 #include "midi/viewmodels/midi_grid_cells.h"
 #include "midi/viewmodels/midi_grid_geometry.h"
 #include "midi/viewmodels/midi_note_drag.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/dc.h"
 
 // What a grid view asks of the window that holds it beside another pane:
 // the other pane follows its zoom, scroll, part and track.

@@ -7,8 +7,10 @@
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_track_event.h"
 #include "midi/viewmodels/midi_grid_geometry.h"
-#include "platform/dc.h"
-#include "platform/music_font.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/music_font.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/music_font.h"
 
 void CMidiRectRegistry::Remove(const CMidiTrackEvent* event, const CMidiRect* rect) {
   auto it = m_rects.find(event);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/message_box.h"
+#include "support/key_press.h"
 #include "support/qt_app.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "app/notevander4_doc.h"
 #include "editor/score_edit_context.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "render/page_breaking.h"

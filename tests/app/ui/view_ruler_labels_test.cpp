@@ -6,7 +6,7 @@
 #include <QImage>
 
 #include "app/view_ruler.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "support/qt_app.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "midi/ui/midi_event_dialog.h"
 #include "midi/ui/midi_file_dialog.h"
 #include "midi/ui/midi_system_dialog.h"
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "support/modal_window.h"
 
 namespace nv::test {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "platform/message_box.h"
+#include "support/key_press.h"
 #include "support/qt_app.h"
 
 namespace {

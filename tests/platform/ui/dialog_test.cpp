@@ -13,6 +13,7 @@
 
 #include "platform/message_box.h"
 #include "platform/ui/spin_button.h"
+#include "support/key_press.h"
 #include "support/qt_app.h"
 
 namespace {

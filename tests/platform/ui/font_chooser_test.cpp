@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QFontInfo>
 
-#include "platform/font_faces.h"
+#include "platform/draw/font_faces.h"
 #include "platform/gdi_types.h"
 #include "support/qt_app.h"
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "notation/ve_base_chunk.h"
-#include "platform/dc.h"
-#include "platform/music_font.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/music_font.h"
 #include "recognition/freesymbols/note_test_page.h"
 #include "render/music_font_painter.h"
 #include "support/qt_app.h"

@@ -1,4 +1,4 @@
-#include "platform/font_faces.h"
+#include "platform/draw/font_faces.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/transparent_bitmap.h"
+#include "platform/draw/transparent_bitmap.h"
 
 #include <QImage>
 

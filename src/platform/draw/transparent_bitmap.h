@@ -1,7 +1,7 @@
 #pragma once
 // Bitmaps drawn with one colour standing for "nothing": the program's
 // button and thumb images mark their background in magenta.
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 #include "platform/gdi_types.h"
 
 class QImage;

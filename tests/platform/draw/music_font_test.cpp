@@ -1,4 +1,4 @@
-#include "platform/music_font.h"
+#include "platform/draw/music_font.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 
 namespace music_font_test {
 namespace {

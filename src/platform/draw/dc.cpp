@@ -1,4 +1,4 @@
-#include "platform/dc.h"
+#include "platform/draw/dc.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "platform/codepage.h"
-#include "platform/font_faces.h"
-#include "platform/music_font.h"
+#include "platform/draw/font_faces.h"
+#include "platform/draw/music_font.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/music_font.h"
+#include "platform/draw/music_font.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
