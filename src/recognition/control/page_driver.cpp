@@ -3,14 +3,18 @@
 // barlines found, consolidated and handed to the localiser, the ossia
 // search, the symbol pass, the page closed, every buffer freed.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "history/option_ids.h"
 #include "model/page_format.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
+#include "platform/string_table.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/page_cleaning.h"
 #include "recognition/control/recog_job.h"
@@ -19,6 +23,90 @@
 #include "recognition/shapes/loc_exc.h"
 
 using namespace nv::recognition;
+
+namespace {
+
+// Staff spaces (line to line, in pixels) the passes read: below the
+// smallest readable one a page is enlarged until its spaces are about the
+// size they have on a page scanned at 300 dpi; below the smallest one
+// that enlarging still helps, the symbols are too few pixels to tell
+// apart and the page is refused.
+constexpr int kSmallestReadableSpace = 15;
+constexpr int kReadableSpace = 19;
+constexpr int kSmallestEnlargedSpace = 6;
+// Below this resolution a page without staves is taken as scanned too
+// coarsely for its lines to show.
+constexpr int kLowestStaveDpi = 150;
+// Pixels per metre the imaging library stores for each dpi.
+constexpr int kImagingDpiFactor = 39;
+
+// Reasons more precise than the string table's: each stands under the
+// table's reason it refines, and says what to do about it.
+struct TPreciseReason {
+  uint32_t reason;
+  const char* text;
+};
+constexpr TPreciseReason kTooCoarse{IDS_PAGE_FAILED_RESOLUTION,
+                                    "resolution too low: %1 dpi; scan the page at 300 dpi"};
+constexpr TPreciseReason kBrokenLines{IDS_PAGE_FAILED_NO_STAVES, "staff lines too broken"};
+
+// The staff space most staves of the table have (the middle one of them).
+int TypicalSpace(const TStaveTable& table) {
+  std::vector<int> spaces;
+  for (int s = 0; s < table.count; ++s) spaces.push_back(table.records[s].lineGap);
+  if (spaces.empty()) return 0;
+  std::nth_element(spaces.begin(), spaces.begin() + static_cast<long>(spaces.size() / 2),
+                   spaces.end());
+  return spaces[spaces.size() / 2];
+}
+
+// Whether a stave's five lines stand out from the spaces between them as
+// printed lines do: mostly ink along the lines, mostly paper midway
+// between them. A photograph made bilevel shows rows of ink as long as a
+// staff's in its dark parts, but there the spaces are as dark as the
+// lines. Measured in pieces of a few units along the samples, so that a
+// line that drifts a row or two still counts.
+bool LinesStandOut(const CRunImage& image, const TStaveRecord& stave, int piece) {
+  long onLines = 0, inSpaces = 0, length = 0;
+  for (int j = 0; j + 1 < stave.sampleCount; ++j) {
+    const TStaveSample& a = stave.samples[j];
+    const TStaveSample& b = stave.samples[j + 1];
+    if (b.x <= a.x) continue;
+    for (int x = a.x; x < b.x; x += piece) {
+      const int end = std::min(x + piece, b.x);
+      const auto rowAt = [&](int m) {
+        return a.y[m] + (b.y[m] - a.y[m]) * (x - a.x) / (b.x - a.x);
+      };
+      for (int m = 0; m < kStaffLines; ++m) {
+        const int y = rowAt(m);
+        int most = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          most = std::max(most, CountBlackInRun(x, end, image.GetRowRecord(y + dy)));
+        onLines += most;
+        if (m + 1 < kStaffLines)
+          inSpaces += CountBlackInRun(x, end, image.GetRowRecord((y + rowAt(m + 1)) / 2));
+      }
+      length += end - x;
+    }
+  }
+  const long lines = length * kStaffLines, spaces = length * (kStaffLines - 1);
+  return length > 0 && 2 * onLines >= lines && 2 * inSpaces <= spaces &&
+         2 * onLines * spaces >= 3 * inSpaces * lines;
+}
+
+}  // namespace
+
+std::string CRecogEngine::LastFailureText() const {
+  if (m_failureReason == 0) return {};
+  if (m_failureDetail)
+    return nv::FormatPercentArgs(m_failureDetail, {std::to_string(m_failureDpi)});
+  return nv::LoadResString(m_failureReason);
+}
+
+void CRecogEngine::FailPage(uint32_t reason, const char* detail) {
+  m_failureReason = reason;
+  m_failureDetail = detail;
+}
 
 void CRecogEngine::SetStaveNeighbours(TStaveTable& table, int s) const {
   table.current = s;
@@ -64,6 +152,7 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
   // Tables left from an earlier page go first.
   FreePageBuffers();
   m_failureReason = 0;
+  m_failureDetail = nullptr;
   if (!page.pageImage || !page.bits || !m_builder) {
     m_failureReason = IDS_PAGE_FAILED_NO_IMAGE;
     return false;
@@ -81,12 +170,54 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
   // where the page has them, before any pass reads it; the holder's bits
   // are the page's own copy.
   CleanPage(PageBitmap(), const_cast<uint8_t*>(page.bits), Resolution());
-  if (!PreparePage(page.bits)) {
-    // Without a reason of its own, no staff line was long enough.
-    if (m_failureReason == 0) m_failureReason = IDS_PAGE_FAILED_NO_STAVES;
+  // As the imaging library reads the stored resolution, so that a page
+  // scanned at 100 dpi is named so.
+  m_failureDpi = page.pageImage->bmiHeader.biXPelsPerMeter / kImagingDpiFactor;
+  const bool prepared = PreparePage(page.bits);
+  const int space = prepared ? TypicalSpace(*StaveTable()) : 0;
+  const bool noStaves =
+      !prepared || (StaveTable()->count == 0 && (StaveTable()->skew == 0 || !page.firstAttempt));
+  if (noStaves) {
+    // Without a reason of its own, no staff line was long enough: on a
+    // coarse scan because it was too coarse, where lines were seen but
+    // never five in a row because they are broken.
+    if (m_failureReason == 0) {
+      if (Resolution() < kLowestStaveDpi)
+        FailPage(kTooCoarse.reason, kTooCoarse.text);
+      else if (m_sawLongRuns)
+        FailPage(kBrokenLines.reason, kBrokenLines.text);
+      else
+        m_failureReason = IDS_PAGE_FAILED_NO_STAVES;
+    }
+  } else if (space > 0 && space < kSmallestEnlargedSpace) {
+    FailPage(kTooCoarse.reason, kTooCoarse.text);
+  } else if (space > 0 && space < kSmallestReadableSpace && page.firstAttempt && !page.enlarged) {
+    // Read again enlarged; should that fail, the resolution is why.
+    page.enlargeTo = Resolution() * kReadableSpace / space;
+    FailPage(kTooCoarse.reason, kTooCoarse.text);
+  } else if ((StaveTable()->skew == 0 || !page.firstAttempt) &&
+             std::none_of(StaveTable()->records, StaveTable()->records + StaveTable()->count,
+                          [this](const TStaveRecord& stave) {
+                            return LinesStandOut(m_runImage, stave, 4 * Unit());
+                          })) {
+    // What looked like staves is the dark of a picture (a turned page is
+    // looked at once levelled).
+    m_failureReason = IDS_PAGE_FAILED_NO_STAVES;
   } else {
     TStaveTable& table = *StaveTable();
     m_lastStaveCount = table.count;
+    if (page.firstAttempt && table.count > 0) {
+      // The staves' own drift misleads on a page turned by more than a
+      // degree or two, where the trace jumps between neighbouring lines,
+      // and stays under its threshold on a page turned by half a degree,
+      // which already tilts the barlines of a tall system off their
+      // columns. The turn that gathers the page's black into the fewest
+      // rows measures both; a drift of under two units across the page
+      // is left as it is.
+      const int projected = m_runImage.ProjectedSkew();
+      if (projected != 0 && static_cast<long>(Width()) >= 2L * Unit() * std::abs(projected))
+        table.skew = projected;
+    }
     if (table.skew != 0 && page.firstAttempt) {
       page.skew = table.skew;
     } else {

@@ -160,6 +160,7 @@ bool CRecogEngine::FindStaves() {
   // as the trace's search for a missing line uses); a page that shows
   // staves in the usual window is never looked at twice.
   bool anyLongRuns = false;
+  m_sawLongRuns = false;
   for (const int c : {2 * int{m_sixth}, int{m_sixth}}) {
     *list = TLongRunList{};
     const int collected = CollectLongRuns(*list, c);
@@ -168,7 +169,7 @@ bool CRecogEngine::FindStaves() {
       break;
     }
     if (collected == 0) continue;
-    anyLongRuns = true;
+    anyLongRuns = m_sawLongRuns = true;
     ExtendLongRuns(*list, 3);
     DropShortLongRuns(*list, list->header.meanLength / 8);
     MergeCloseLongRuns(*list);

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/dib.h"
 #include "recognition/control/barline_table.h"
@@ -254,6 +255,9 @@ class CRecogEngine {
   // Why the last page driven failed: the string id of the reason, 0 when
   // it did not fail or the reason is not known.
   uint32_t LastFailureReason() const { return m_failureReason; }
+  // The reason in words: the string table's, or a more precise one that
+  // says what to do, its figure filled in.
+  std::string LastFailureText() const;
   // The bytes of work buffers the ossia search of the last page obtained.
   size_t LastOssiaBufferBytes() const { return m_lastOssiaBytes; }
   // For the tests: the next barline search runs out of memory at its start.
@@ -357,6 +361,11 @@ class CRecogEngine {
   size_t m_lastSignBytes = 0;
   size_t m_lastOssiaBytes = 0;
   int m_lastStaveCount = 0;
+  // Fails the page for `reason`, told as `detail` (%1 the page's dpi).
+  void FailPage(uint32_t reason, const char* detail);
   uint32_t m_failureReason = 0;
+  int m_failureDpi = 0;                   // the resolution a low-resolution failure names
+  const char* m_failureDetail = nullptr;  // the precise reason, when there is one
+  bool m_sawLongRuns = false;             // the last stave finding met rows of line-like runs
   bool m_failBarlineSearch = false;
 };

@@ -78,6 +78,8 @@ struct TRecogPage {
   const uint8_t* bits = nullptr;    // its rows
   int32_t firstAttempt = 0;         // 1 on the first attempt, 0 after a rotation
   int32_t skew = 0;                 // set by the page driver on a skewed page
+  int32_t enlargeTo = 0;            // set by the page driver: the dpi for staves too small
+  bool enlarged = false;            // the page was enlarged once already
   CRecogItem* item = nullptr;       // null once the page is released
   bool newPart = false;
 };
