@@ -30,8 +30,10 @@ namespace {
 // smallest readable one a page is enlarged until its spaces are about the
 // size they have on a page scanned at 300 dpi; below the smallest one
 // that enlarging still helps, the symbols are too few pixels to tell
-// apart and the page is refused.
-constexpr int kSmallestReadableSpace = 15;
+// apart and the page is refused. The spaces of a 200-dpi scan, about 13,
+// read better as they are than enlarged; those of a 150-dpi scan, about
+// 10, do not.
+constexpr int kSmallestReadableSpace = 11;
 constexpr int kReadableSpace = 19;
 constexpr int kSmallestEnlargedSpace = 6;
 // Below this resolution a page without staves is taken as scanned too
@@ -40,15 +42,52 @@ constexpr int kLowestStaveDpi = 150;
 // Pixels per metre the imaging library stores for each dpi.
 constexpr int kImagingDpiFactor = 39;
 
-// Reasons more precise than the string table's: each stands under the
-// table's reason it refines, and says what to do about it.
+// Reasons more precise than the ones the rest of the recognition gives:
+// each stands under the reason it refines, and says what to do about it.
 struct TPreciseReason {
   uint32_t reason;
-  const char* text;
+  uint32_t text;
 };
-constexpr TPreciseReason kTooCoarse{IDS_PAGE_FAILED_RESOLUTION,
-                                    "resolution too low: %1 dpi; scan the page at 300 dpi"};
-constexpr TPreciseReason kBrokenLines{IDS_PAGE_FAILED_NO_STAVES, "staff lines too broken"};
+constexpr TPreciseReason kTooCoarse{IDS_PAGE_FAILED_RESOLUTION, IDS_PAGE_FAILED_TOO_COARSE};
+constexpr TPreciseReason kBrokenLines{IDS_PAGE_FAILED_NO_STAVES, IDS_PAGE_FAILED_BROKEN_LINES};
+
+// Levelling costs a page something (a bilevel page turned is redrawn pixel
+// by pixel, and thin strokes step a column aside), so a turn the passes
+// read through is left as it is. They read through the drift along a
+// stave the stave trace follows; they do not read through a barline
+// leaning a unit off its column across its system, nor a page turned so
+// far that the trace jumps lines and measures the staves level or turned
+// another way. Drifts across the page in units: from the first the staves'
+// own measure should have found the turn, beyond the second the rows'
+// measure is taken over the staves'.
+constexpr int kMissedDriftUnits = 8;
+constexpr int kMismeasuredDriftUnits = 2;
+
+// The height of the tallest system, top line to bottom line at the left.
+int TallestSystem(const TStaveTable& table) {
+  int tallest = 0;
+  for (int first = 0, s = 0; s < table.count; ++s) {
+    if (s + 1 < table.count && (table.records[s].systemFlags & kJoinedToNext)) continue;
+    tallest = std::max(tallest, table.records[s].First().y[4] - table.records[first].First().y[0]);
+    first = s + 1;
+  }
+  return tallest;
+}
+
+// The skew a page is levelled by (0: read as it is), from the staves' own
+// measure and the turn of the page's rows.
+int LevellingSkew(const TStaveTable& table, int projected, int width, int unit) {
+  if (projected == 0) return table.skew;
+  const auto drift = [width](int skew) { return skew == 0 ? 0 : width / std::abs(skew); };
+  if (table.skew != 0)
+    return std::abs(drift(table.skew) - drift(projected)) > kMismeasuredDriftUnits * unit ||
+                   (table.skew > 0) != (projected > 0)
+               ? projected
+               : table.skew;
+  const bool missed = drift(projected) >= kMissedDriftUnits * unit;
+  const bool leaning = TallestSystem(table) >= unit * std::abs(projected);
+  return missed || leaning ? projected : 0;
+}
 
 // The staff space most staves of the table have (the middle one of them).
 int TypicalSpace(const TStaveTable& table) {
@@ -98,12 +137,12 @@ bool LinesStandOut(const CRunImage& image, const TStaveRecord& stave, int piece)
 
 std::string CRecogEngine::LastFailureText() const {
   if (m_failureReason == 0) return {};
-  if (m_failureDetail)
-    return nv::FormatPercentArgs(m_failureDetail, {std::to_string(m_failureDpi)});
+  if (m_failureDetail != 0)
+    return nv::FormatPercentArgs(nv::LoadResString(m_failureDetail), {std::to_string(m_failureDpi)});
   return nv::LoadResString(m_failureReason);
 }
 
-void CRecogEngine::FailPage(uint32_t reason, const char* detail) {
+void CRecogEngine::FailPage(uint32_t reason, uint32_t detail) {
   m_failureReason = reason;
   m_failureDetail = detail;
 }
@@ -152,7 +191,7 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
   // Tables left from an earlier page go first.
   FreePageBuffers();
   m_failureReason = 0;
-  m_failureDetail = nullptr;
+  m_failureDetail = 0;
   if (!page.pageImage || !page.bits || !m_builder) {
     m_failureReason = IDS_PAGE_FAILED_NO_IMAGE;
     return false;
@@ -167,13 +206,16 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
   m_lastStaveCount = 0;
   m_lastOssiaBytes = 0;
   // Specks, pinholes, strokes broken by a pixel and dark bands are mended
-  // where the page has them, before any pass reads it; the holder's bits
+  // where the page has them, before any pass reads it, measured from the
+  // runs the passes read; a page mended is encoded again. The holder's bits
   // are the page's own copy.
-  CleanPage(PageBitmap(), const_cast<uint8_t*>(page.bits), Resolution());
+  bool encoded = EncodePage(page.bits);
+  if (encoded && CleanPage(m_runImage, const_cast<uint8_t*>(page.bits)) != 0)
+    encoded = EncodePage(page.bits);
   // As the imaging library reads the stored resolution, so that a page
   // scanned at 100 dpi is named so.
   m_failureDpi = page.pageImage->bmiHeader.biXPelsPerMeter / kImagingDpiFactor;
-  const bool prepared = PreparePage(page.bits);
+  const bool prepared = encoded && FindStaves();
   const int space = prepared ? TypicalSpace(*StaveTable()) : 0;
   const bool noStaves =
       !prepared || (StaveTable()->count == 0 && (StaveTable()->skew == 0 || !page.firstAttempt));
@@ -191,7 +233,7 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
     }
   } else if (space > 0 && space < kSmallestEnlargedSpace) {
     FailPage(kTooCoarse.reason, kTooCoarse.text);
-  } else if (space > 0 && space < kSmallestReadableSpace && page.firstAttempt && !page.enlarged) {
+  } else if (space > 0 && space < kSmallestReadableSpace && page.firstAttempt && page.scanWidth == 0) {
     // Read again enlarged; should that fail, the resolution is why.
     page.enlargeTo = Resolution() * kReadableSpace / space;
     FailPage(kTooCoarse.reason, kTooCoarse.text);
@@ -212,16 +254,20 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
       // and stays under its threshold on a page turned by half a degree,
       // which already tilts the barlines of a tall system off their
       // columns. The turn that gathers the page's black into the fewest
-      // rows measures both; a drift of under two units across the page
-      // is left as it is.
-      const int projected = m_runImage.ProjectedSkew();
-      if (projected != 0 && static_cast<long>(Width()) >= 2L * Unit() * std::abs(projected))
-        table.skew = projected;
+      // rows measures both; a page whose staves all run level within a
+      // unit is spared measuring it.
+      const bool drifting = std::any_of(table.records, table.records + table.count,
+                                        [this](const TStaveRecord& stave) {
+                                          return std::abs(stave.drift) >= Unit();
+                                        });
+      if (drifting || table.skew != 0)
+        table.skew = LevellingSkew(table, m_runImage.ProjectedSkew(), Width(), Unit());
     }
     if (table.skew != 0 && page.firstAttempt) {
       page.skew = table.skew;
     } else {
-      m_builder->BeginPage(page.fileName, page.pageNumber, format, Resolution());
+      m_builder->BeginPage(page.fileName, page.pageNumber, format, Resolution(),
+                           {page.scanWidth, page.enlargedWidth});
       try {
         // The systems are built even when the barline search fails, so
         // that the page closes in a known state.

@@ -210,7 +210,10 @@ bool CRecogController::EnlargeAndReload(TRecogPage& page, int thread, int32_t dp
   // Ink and paper keep the colours they had.
   nv::GetImagePalette(enlarged)[0] = nv::GetImagePalette(image)[0];
   nv::GetImagePalette(enlarged)[1] = nv::GetImagePalette(image)[1];
+  const int32_t scanWidth = nv::GetImageWidth(image);
   if (holder.SetImage(&enlarged) != 0) return false;
+  page.scanWidth = scanWidth;
+  page.enlargedWidth = nv::GetImageWidth(holder.GetImage());
   return LoadPageImage(page, thread);
 }
 

@@ -86,6 +86,8 @@ class CRecogEngine {
   // Page preparation: both run tables, the stave table, and stave finding.
   // False after a reported failure (or a page without long runs).
   bool PreparePage(const uint8_t* bits);
+  // The first half of it: the run tables and empty tables for the page.
+  bool EncodePage(const uint8_t* bits);
   bool FindStaves();
   // Releases every page buffer; the engine is idle again.
   void FreePageBuffers();
@@ -361,11 +363,12 @@ class CRecogEngine {
   size_t m_lastSignBytes = 0;
   size_t m_lastOssiaBytes = 0;
   int m_lastStaveCount = 0;
-  // Fails the page for `reason`, told as `detail` (%1 the page's dpi).
-  void FailPage(uint32_t reason, const char* detail);
+  // Fails the page for `reason`, told as the string `detail` says (%1 the
+  // page's dpi).
+  void FailPage(uint32_t reason, uint32_t detail);
   uint32_t m_failureReason = 0;
   int m_failureDpi = 0;                   // the resolution a low-resolution failure names
-  const char* m_failureDetail = nullptr;  // the precise reason, when there is one
+  uint32_t m_failureDetail = 0;           // the string of the precise reason, when there is one
   bool m_sawLongRuns = false;             // the last stave finding met rows of line-like runs
   bool m_failBarlineSearch = false;
 };

@@ -97,10 +97,9 @@ bool CRecogThread::PageLoop() {
         continue;
       }
       // The same page score serves the next attempt.
-      if (page.enlargeTo != 0 && !page.enlarged) {
+      if (page.enlargeTo != 0 && page.scanWidth == 0) {
         retry = TRetry::kEnlarge;
         enlargeTo = page.enlargeTo;
-        page.enlarged = true;
         continue;
       }
       if (page.skew != 0 && retry != TRetry::kLevel) {

@@ -50,6 +50,21 @@ TImagePtr DrawRuledPage() {
   return page;
 }
 
+// A page of two systems of four staves, the staves joined at their left
+// ends and barred through.
+TImagePtr DrawTallSystemsPage() {
+  constexpr int32_t gap = 20, left = 200, right = 2300;
+  TImagePtr page(CreateBilevelImage(3000, 2480));
+  SetImageXDpi(page.get(), 300);
+  SetImageYDpi(page.get(), 300);
+  for (const int32_t top : {300, 1600}) {
+    const int32_t bottom = test::StaffBottom(top + 3 * 200, gap);
+    for (int32_t staff = 0; staff < 4; ++staff) test::DrawStaff(page.get(), left, top + 200 * staff, right, gap);
+    for (const int32_t x : {left, 900, 1600, right - 3}) test::DrawBarline(page.get(), x, top, bottom);
+  }
+  return page;
+}
+
 // A drawn page handed to the driver the way a worker hands it: the paper as
 // set bits, the resolution in the header.
 class PageDriverTest : public ::testing::Test {
@@ -179,9 +194,39 @@ TEST_F(PageDriverTest, StavesTooSmallToReadAskOnceForThePageEnlarged) {
   EXPECT_EQ(fixture_->builder->GetState(), CScoreBuilder::kPartBegun) << "no page was opened";
   // Once enlarged, a page is read as it comes.
   record_.enlargeTo = 0;
-  record_.enlarged = true;
+  record_.scanWidth = record_.enlargedWidth = GetImageWidth(page_.get());
   EXPECT_TRUE(Recognise(progress));
   EXPECT_EQ(record_.enlargeTo, 0);
+}
+
+TEST_F(PageDriverTest, ATurnIsLevelledOnlyWhereThePassesCannotReadThroughIt) {
+  struct Case {
+    const char* what;
+    TImagePtr (*draw)();
+    double degrees;
+    bool levelled;
+  };
+  // Turned by 0.4 degree, the staves drift less than their own measure
+  // takes for a turn: the barlines of a two-staff system lean by two
+  // pixels and are read as they stand, those of four staves lean by a unit
+  // and the page is levelled. Turned by 2.5 degrees, every page is.
+  const Case cases[] = {
+      {"two staves, 0.4 degree", [] { return test::DrawKnownBarsPage(); }, 0.4, false},
+      {"two staves, -0.4 degree", [] { return test::DrawKnownBarsPage(); }, -0.4, false},
+      {"four staves, 0.4 degree", DrawTallSystemsPage, 0.4, true},
+      {"four staves, -0.4 degree", DrawTallSystemsPage, -0.4, true},
+      {"two staves, 2.5 degrees", [] { return test::DrawKnownBarsPage(); }, 2.5, true},
+      {"level", DrawTallSystemsPage, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture_ = std::make_unique<test::BuilderFixture>();
+    TImagePtr drawn = c.draw();
+    Load(c.degrees == 0 ? std::move(drawn) : test::TurnPage(drawn.get(), c.degrees));
+    CCountingProgress progress;
+    EXPECT_EQ(Recognise(progress), !c.levelled);
+    EXPECT_EQ(record_.skew != 0, c.levelled);
+  }
 }
 
 TEST_F(PageDriverTest, ASkewedPageStopsOnlyOnItsFirstAttempt) {

@@ -20,8 +20,10 @@
 #include "history/properties_owner.h"
 #include "imaging/image_file.h"
 #include "imaging/image_ops.h"
+#include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "model/system.h"
 #include "model/system_manager.h"
 #include "platform/profile_store.h"
 #include "platform/progress.h"
@@ -242,8 +244,17 @@ TEST_F(RecognitionRunTest, PagesTurnedUpToThreeDegreesOrScannedCoarselyAreReadWh
     ASSERT_TRUE(Run(host));
     EXPECT_EQ(host.recognised, std::vector<std::string>{"page.tif, p. 1 3"});
     EXPECT_TRUE(host.failures.empty());
-    EXPECT_EQ(target_->GetParts().front()->GetSystemManager()->GetSystemCount(),
-              test::kKnownBarsPageBars);
+    const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
+    EXPECT_EQ(bars.GetSystemCount(), test::kKnownBarsPageBars);
+    // The bars stand where the page image shows them, an enlarged page's
+    // too: the last ends past the middle of the page and within it.
+    int32_t rightmost = 0;
+    for (int b = 0; b < bars.GetSystemCount(); ++b)
+      for (int slot = 0; slot < bars.GetSystem(b)->GetSlotCount(); ++slot)
+        if (const CMeasure* measure = bars.GetSystem(b)->GetMeasure(slot))
+          rightmost = std::max(rightmost, measure->GetRecogRect().right);
+    EXPECT_GT(rightmost, GetImageWidth(page.get()) / 2);
+    EXPECT_LE(rightmost, GetImageWidth(page.get()));
   }
 }
 
