@@ -216,6 +216,26 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
   // scanned at 100 dpi is named so.
   m_failureDpi = page.pageImage->bmiHeader.biXPelsPerMeter / kImagingDpiFactor;
   const bool prepared = encoded && FindStaves();
+  if (prepared && page.firstAttempt && StaveTable()->count > 0) {
+    TStaveTable& table = *StaveTable();
+    // The staves' own drift misleads on a page turned by more than a
+    // degree or two, where the trace jumps between neighbouring lines,
+    // and stays under its threshold on a page turned by half a degree,
+    // which already tilts the barlines of a tall system off their
+    // columns. The turn that gathers the page's black into the fewest
+    // rows measures both. Measuring it is spared a page whose staves all
+    // run level within a unit, unless none of them shows lines standing
+    // out (the trace of a page turned far crosses from line to line).
+    const auto anyStave = [&table](auto test) {
+      return std::any_of(table.records, table.records + table.count, test);
+    };
+    const bool drifting =
+        anyStave([this](const TStaveRecord& stave) { return std::abs(stave.drift) >= Unit(); });
+    if (drifting || table.skew != 0 || !anyStave([this](const TStaveRecord& stave) {
+          return LinesStandOut(m_runImage, stave, 4 * Unit());
+        }))
+      table.skew = LevellingSkew(table, m_runImage.ProjectedSkew(), Width(), Unit());
+  }
   const int space = prepared ? TypicalSpace(*StaveTable()) : 0;
   const bool noStaves =
       !prepared || (StaveTable()->count == 0 && (StaveTable()->skew == 0 || !page.firstAttempt));
@@ -248,21 +268,6 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
   } else {
     TStaveTable& table = *StaveTable();
     m_lastStaveCount = table.count;
-    if (page.firstAttempt && table.count > 0) {
-      // The staves' own drift misleads on a page turned by more than a
-      // degree or two, where the trace jumps between neighbouring lines,
-      // and stays under its threshold on a page turned by half a degree,
-      // which already tilts the barlines of a tall system off their
-      // columns. The turn that gathers the page's black into the fewest
-      // rows measures both; a page whose staves all run level within a
-      // unit is spared measuring it.
-      const bool drifting = std::any_of(table.records, table.records + table.count,
-                                        [this](const TStaveRecord& stave) {
-                                          return std::abs(stave.drift) >= Unit();
-                                        });
-      if (drifting || table.skew != 0)
-        table.skew = LevellingSkew(table, m_runImage.ProjectedSkew(), Width(), Unit());
-    }
     if (table.skew != 0 && page.firstAttempt) {
       page.skew = table.skew;
     } else {
