@@ -1,5 +1,8 @@
 #include "app/recognition_run.h"
 
+#include <cstdint>
+#include <cstdlib>
+
 #include "app/app_shell.h"
 #include "app/notevander4_app.h"
 #include "app/progress_context.h"
@@ -29,6 +32,10 @@ std::string RecognitionDocumentName(const CRecogList& list) {
 int LoadRecognitionImages(CRecogList& list) {
   TRecognitionJob bounds;
   int loaded = 0;
+  // The first pages, read first, keep their images up to this many bytes:
+  // decoded and thresholded once, not again when their turn comes.
+  constexpr int64_t kKeptBytes = int64_t{32} << 20;
+  int64_t kept = 0;
   for (int i = 0; i < list.GetCount(); ++i) {
     CRecogItem* item = list.GetAt(i);
     if (item->GetGroup()) continue;
@@ -37,7 +44,11 @@ int LoadRecognitionImages(CRecogList& list) {
     ++loaded;
     const BITMAPINFOHEADER& header = *nv::GetImageHeader(image);
     AddPageBounds(bounds, header.biWidth, header.biHeight, header.biXPelsPerMeter, header.biYPelsPerMeter);
-    item->Holder().FreeImages();
+    const int64_t bytes = int64_t{(header.biWidth * header.biBitCount + 31) / 32 * 4} * std::abs(header.biHeight);
+    if (kept + bytes <= kKeptBytes)
+      kept += bytes;
+    else
+      item->Holder().FreeImages();
   }
   list.largestWidth = bounds.largestWidth;
   list.largestHeight = bounds.largestHeight;

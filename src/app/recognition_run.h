@@ -18,9 +18,9 @@ int RecognitionPageCount(const CRecogList& list);
 // The new document's name: the first header's name with ".vaz".
 std::string RecognitionDocumentName(const CRecogList& list);
 // Reads the image of every page entry (headers have none) for the largest
-// page size of those with a trusted resolution, and lets it go again: the
-// run reads each page when its turn comes. The number of pages whose image
-// could be read.
+// page size of those with a trusted resolution, and lets it go again but
+// for the first few pages: the run reads each other page when its turn
+// comes. The number of pages whose image could be read.
 int LoadRecognitionImages(CRecogList& list);
 
 class CProgressJobRecogHost : public IRecogHost {

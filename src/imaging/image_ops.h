@@ -56,4 +56,11 @@ int ScaleBilevelToGray(TImage* target, const TImage* source, int32_t width, int3
 int HalveBilevelToGray(TImage* target, const TImage* source);
 TImage* CreateScaledBilevelImage(const TImage* source, int32_t width, int32_t height, int threshold);
 
+// Enlarging: a bilevel page to a larger bilevel one, each new pixel ink
+// where the ink of the four old pixels around its centre, weighted by
+// nearness, makes up at least half; strokes keep their edges straight
+// instead of growing in steps. Null when the source is not bilevel, the
+// size is not larger or memory runs out. The resolution grows with it.
+TImage* CreateEnlargedBilevelImage(const TImage* source, int32_t width, int32_t height);
+
 }  // namespace nv

@@ -1,5 +1,5 @@
-// Downscaling of bilevel pages to gray by area: each output pixel tells how
-// much of its block is clear.
+// Downscaling of bilevel pages to gray by area (each output pixel tells how
+// much of its block is clear) and enlarging of bilevel pages.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -118,6 +118,58 @@ TImage* CreateScaledBilevelImage(const TImage* source, int32_t width, int32_t he
   }
   FreeImageDib(&gray);
   return scaled;
+}
+
+TImage* CreateEnlargedBilevelImage(const TImage* source, int32_t width, int32_t height) {
+  if (!source || GetImageType(source) != kImageBilevel) return nullptr;
+  const int32_t w = GetImageWidth(source);
+  const int32_t h = GetImageHeight(source);
+  if (w <= 0 || h <= 0 || width < w || height < h || (width == w && height == h)) return nullptr;
+  std::unique_ptr<TImage, ImageDeleter> target(AllocImage());
+  if (!target || InitImage(target.get(), height, width, kImageBilevel) != 0) return nullptr;
+  // Where each new column and row lies among the old ones: the old pixel
+  // before its centre and the weight (of 256) of the one after.
+  struct TPlace {
+    int32_t before;
+    int32_t after;
+    int32_t weight;
+  };
+  const auto places = [](int32_t to, int32_t from) {
+    std::vector<TPlace> result(static_cast<size_t>(to));
+    for (int32_t i = 0; i < to; ++i) {
+      const int64_t centre = (int64_t{2 * i + 1} * from * 256) / (2 * int64_t{to}) - 128;  // x 256
+      const int32_t before = static_cast<int32_t>(std::clamp<int64_t>(centre >> 8, 0, from - 1));
+      const int32_t weight = centre < 0 ? 0 : static_cast<int32_t>(centre & 255);
+      result[static_cast<size_t>(i)] = {before, std::min(before + 1, from - 1), weight};
+    }
+    return result;
+  };
+  const std::vector<TPlace> columns = places(width, w);
+  const std::vector<TPlace> rows = places(height, h);
+  for (int32_t y = 0; y < height; ++y) {
+    const TPlace& row = rows[static_cast<size_t>(y)];
+    const uint8_t* upper = pixels::Row(source, row.before);
+    const uint8_t* lower = pixels::Row(source, row.after);
+    uint8_t* to = pixels::Row(target.get(), y);
+    for (int32_t x = 0; x < width; ++x) {
+      const TPlace& column = columns[static_cast<size_t>(x)];
+      // Paper all round, the most of a page, is settled by two bytes.
+      if ((upper[column.before >> 3] | lower[column.before >> 3] | upper[column.after >> 3] |
+           lower[column.after >> 3]) == 0)
+        continue;
+      const int32_t top = (256 - column.weight) * pixels::GetBit(upper, column.before) +
+                          column.weight * pixels::GetBit(upper, column.after);
+      const int32_t bottom = (256 - column.weight) * pixels::GetBit(lower, column.before) +
+                             column.weight * pixels::GetBit(lower, column.after);
+      if ((256 - row.weight) * top + row.weight * bottom >= 256 * 128) pixels::SetBit(to, x);
+    }
+  }
+  const BITMAPINFOHEADER& header = *GetImageHeader(source);
+  SetImageXResolution(target.get(),
+                      static_cast<int32_t>(int64_t{header.biXPelsPerMeter} * width / w));
+  SetImageYResolution(target.get(),
+                      static_cast<int32_t>(int64_t{header.biYPelsPerMeter} * height / h));
+  return target.release();
 }
 
 }  // namespace nv

@@ -283,5 +283,40 @@ TEST(Downscale, ScaledBilevelKeepsThinLines) {
   EXPECT_EQ(ArtOf(scaled.get()), (Art{"....", "####", "....", "...."}));
 }
 
+TEST(Enlarge, StrokesGrowEvenlyAndTheResolutionWithThem) {
+  struct Case {
+    int32_t width, height;
+    Art expected;
+  };
+  // A stroke one pixel wide and a block of 2 x 2: enlarged by a half, the
+  // stroke stays unbroken (a pixel half covered is ink, so thin lines
+  // never thin out) and the block grows about its place; doubled, every
+  // pixel becomes a block of four.
+  const Art art = {"#...", "#.##", "#.##", "#..."};
+  const Case cases[] = {
+      {6, 6, {"##....", "##..##", "##.###", "##.###", "##..##", "##...."}},
+      {8,
+       8,
+       {"##......", "##......", "##..####", "##..####", "##..####", "##..####", "##......",
+        "##......"}},
+  };
+  for (const Case& c : cases) {
+    TImagePtr page = BilevelFromArt(art);
+    SetImageXDpi(page.get(), 150);
+    SetImageYDpi(page.get(), 150);
+    TImagePtr large(CreateEnlargedBilevelImage(page.get(), c.width, c.height));
+    ASSERT_TRUE(large) << c.width;
+    EXPECT_EQ(ArtOf(large.get()), c.expected) << c.width;
+    EXPECT_EQ(GetImageXDpi(large.get()), 150 * c.width / 4);
+    EXPECT_EQ(GetImageYDpi(large.get()), 150 * c.height / 4);
+  }
+  // Nothing smaller, nothing the same size, and only bilevel pages.
+  TImagePtr page = BilevelFromArt(art);
+  EXPECT_FALSE(TImagePtr(CreateEnlargedBilevelImage(page.get(), 4, 4)));
+  EXPECT_FALSE(TImagePtr(CreateEnlargedBilevelImage(page.get(), 3, 6)));
+  TImagePtr gray = GrayFromValues({{0, 255}, {255, 0}});
+  EXPECT_FALSE(TImagePtr(CreateEnlargedBilevelImage(gray.get(), 4, 4)));
+}
+
 }  // namespace
 }  // namespace nv

@@ -114,7 +114,10 @@ TEST_F(RecogniseTest, RefusalsAndFailuresHaveTheirStatus) {
       {Path("page.tif") + " --option 514 -o " + Path("out.vaz"), 2, "usage"},
       {Path("page.tif") + " --option 514=on -o " + Path("out.vaz"), 2, "usage"},
       {Path("blank.tif") + " -o " + Path("out.vaz"), 1,
-       "Recognition failed for page blank.tif, p. 1"},
+       "Recognition failed for page blank.tif, p. 1: no staves were found on it."},
+      // The score of the pages read is written; the status says one was not.
+      {Path("page.tif") + " " + Path("blank.tif") + " -o " + Path("out.vaz"), 3,
+       "Recognition failed for page blank.tif, p. 1: no staves were found on it."},
       {Path("page.tif") + " -o " + Path("nofolder/out.vaz"), 2, "could not be written"},
   };
   for (const Case& c : cases) {

@@ -13,7 +13,8 @@
 // run's figures.
 // Exit status: 0 written; 1 no page was recognised, or the run broke off
 // (with the reason); 2 usage error, an image that cannot be read, or OUT
-// that could not be written.
+// that could not be written; 3 written without a page that could not be
+// recognised (with the reason: not music, too damaged, too coarse).
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -50,6 +51,7 @@ namespace {
 
 constexpr int kExitNothingRecognised = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitPageFailed = 3;
 
 struct TOptions {
   std::vector<std::string> images;
@@ -182,6 +184,7 @@ class CConsoleRecogHost : public IRecogHost {
   }
   bool ConfirmPageFailure(const std::string& text, const std::string&, bool) override {
     std::fprintf(stderr, "recognise: %s\n", text.c_str());
+    ++m_pagesFailed;
     return true;
   }
   void ShowMessages(const TRecogMessages& messages) override {
@@ -195,10 +198,12 @@ class CConsoleRecogHost : public IRecogHost {
                 staves, bars, CountNotes(score));
   }
   int PagesDone() const { return m_pagesDone; }
+  int PagesFailed() const { return m_pagesFailed; }
 
  private:
   CNullProgress m_row;
   int m_pagesDone = 0;
+  int m_pagesFailed = 0;
 };
 
 int Recognise(const TOptions& options) {
@@ -259,7 +264,7 @@ int Recognise(const TOptions& options) {
     std::fprintf(stderr, "recognise: %s could not be written\n", options.out.c_str());
     return kExitUsage;
   }
-  return 0;
+  return host.PagesFailed() > 0 ? kExitPageFailed : 0;
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-// pagewear IMAGE... [--dpi N] [--rotate DEG] [--degrade LEVEL --seed N]
-//          [--wear KIND --seed N] -o OUT.tif
+// pagewear IMAGE... [--dpi N] [--resample DPI] [--rotate DEG]
+//          [--degrade LEVEL --seed N] [--wear KIND --seed N] -o OUT.tif
 // Makes recognition pages of page images another program drew (PNG, or
-// any image Qt reads): each is laid on white, made gray and bilevel with
-// the threshold the program picks for a gray scan, then turned and worn as
-// vazrender turns and wears its own pages, and all are written to one G4
-// TIFF. --wear wears the gray page instead (speck, blur, band, photo or
-// jpeg); band and photo pages stay gray, in an 8-bit TIFF.
+// any image Qt reads) at --dpi (300 unless given): each is laid on white,
+// made gray, scaled to the resolution of --resample as a scanner set to it
+// would see the page, made bilevel with the threshold the program picks for
+// a gray scan, then turned and worn as vazrender turns and wears its own
+// pages, and all are written to one G4 TIFF. --wear wears the gray page
+// instead (speck, blur, band, photo or jpeg); band and photo pages stay
+// gray, in an 8-bit TIFF.
 // Exit status: 0 written; 1 an image cannot be read or the TIFF written;
 // 2 usage error.
 #include <QGuiApplication>
@@ -31,14 +33,15 @@ constexpr int kExitUsage = 2;
 int Usage(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "pagewear: %s\n", why.c_str());
   std::fprintf(stderr,
-               "usage: pagewear IMAGE... [--dpi N] [--rotate DEG] [--degrade LEVEL --seed N]\n"
-               "                [--wear KIND --seed N] -o OUT.tif\n");
+               "usage: pagewear IMAGE... [--dpi N] [--resample DPI] [--rotate DEG]\n"
+               "                [--degrade LEVEL --seed N] [--wear KIND --seed N] -o OUT.tif\n");
   return kExitUsage;
 }
 
-// The image on white as a gray page of the resolution; null when it cannot
-// be read or held.
-nv::TImagePtr GrayPage(const std::string& path, int dpi) {
+// The image drawn at `dpi` on white as a gray page of `resample` dpi (the
+// area average of the pixels each new pixel covers, as a scanner's sensor
+// sees the page); null when it cannot be read or held.
+nv::TImagePtr GrayPage(const std::string& path, int dpi, int resample) {
   QImage read(QString::fromStdString(path));
   if (read.isNull()) return nullptr;
   QImage gray(read.size(), QImage::Format_Grayscale8);
@@ -46,6 +49,13 @@ nv::TImagePtr GrayPage(const std::string& path, int dpi) {
   {
     QPainter painter(&gray);
     painter.drawImage(0, 0, read);
+  }
+  if (resample != dpi) {
+    const QSize size((gray.width() * resample + dpi / 2) / dpi,
+                     (gray.height() * resample + dpi / 2) / dpi);
+    if (size.isEmpty()) return nullptr;
+    gray = gray.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    dpi = resample;
   }
   nv::TImagePtr page(nv::AllocImage());
   if (!page || nv::InitImage(page.get(), gray.height(), gray.width(), nv::kImageGray) != 0) return nullptr;
@@ -64,6 +74,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> inputs;
   std::string out;
   int dpi = 300;
+  int resample = 0;
   double rotate = 0;
   int degrade = 0;
   long seed = -1;
@@ -78,6 +89,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--dpi" && hasValue) {
       dpi = static_cast<int>(std::strtol(argv[++i], &end, 10));
       if (*end || dpi < 50 || dpi > 1200) return Usage("--dpi takes 50 to 1200");
+    } else if (arg == "--resample" && hasValue) {
+      resample = static_cast<int>(std::strtol(argv[++i], &end, 10));
+      if (*end || resample < 50 || resample > 1200) return Usage("--resample takes 50 to 1200");
     } else if (arg == "--rotate" && hasValue) {
       rotate = std::strtod(argv[++i], &end);
       if (*end || rotate < -45 || rotate > 45) return Usage("--rotate takes degrees from -45 to 45");
@@ -105,7 +119,7 @@ int main(int argc, char** argv) {
   QGuiApplication application(qtArgc, argv);
   std::vector<nv::TImagePtr> pages;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    nv::TImagePtr gray = GrayPage(inputs[i], dpi);
+    nv::TImagePtr gray = GrayPage(inputs[i], dpi, resample > 0 ? resample : dpi);
     if (wear) {
       nv::TImagePtr worn = gray ? nv::recogkit::WearPage(gray.get(), wearKind, static_cast<uint32_t>(seed + static_cast<long>(i)))
                                 : nullptr;

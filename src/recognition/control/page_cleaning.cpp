@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstddef>
 
 namespace nv::recognition {
 namespace {
@@ -116,25 +118,34 @@ struct TPatches {
   }
 };
 
-TPatches InkPatches(const TInkPage& page, int32_t dpi) {
+// The patches of a page, `count` called with the ink count of each patch
+// (by index) to fill in; their shares made of the counts.
+template <typename CountInk>
+TPatches PatchesOf(int32_t width, int32_t height, int32_t dpi, CountInk count) {
   TPatches patches;
   patches.side = std::max(8, dpi / 6);
-  patches.columns = (page.width + patches.side - 1) / patches.side;
-  patches.rows = (page.height + patches.side - 1) / patches.side;
+  patches.columns = (width + patches.side - 1) / patches.side;
+  patches.rows = (height + patches.side - 1) / patches.side;
   std::vector<int32_t> ink(static_cast<size_t>(patches.columns) * patches.rows, 0);
-  for (int32_t y = 0; y < page.height; ++y)
-    for (int32_t x = 0; x < page.width; ++x)
-      ink[static_cast<size_t>(y / patches.side) * patches.columns + x / patches.side] +=
-          page.At(x, y);
+  count(patches, ink);
   patches.percent.resize(ink.size());
   for (int32_t r = 0; r < patches.rows; ++r)
     for (int32_t c = 0; c < patches.columns; ++c) {
-      const int32_t w = std::min(page.width, (c + 1) * patches.side) - c * patches.side;
-      const int32_t h = std::min(page.height, (r + 1) * patches.side) - r * patches.side;
+      const int32_t w = std::min(width, (c + 1) * patches.side) - c * patches.side;
+      const int32_t h = std::min(height, (r + 1) * patches.side) - r * patches.side;
       const size_t i = static_cast<size_t>(r) * patches.columns + c;
       patches.percent[i] = static_cast<int32_t>(100LL * ink[i] / std::max(1, w * h));
     }
   return patches;
+}
+
+TPatches InkPatches(const TInkPage& page, int32_t dpi) {
+  return PatchesOf(page.width, page.height, dpi, [&page](const TPatches& patches, std::vector<int32_t>& ink) {
+    for (int32_t y = 0; y < page.height; ++y)
+      for (int32_t x = 0; x < page.width; ++x)
+        ink[static_cast<size_t>(y / patches.side) * patches.columns + x / patches.side] +=
+            page.At(x, y);
+  });
 }
 
 // The dark patches with most of their neighbours dark too: music never
@@ -154,6 +165,85 @@ std::vector<uint8_t> BandPatches(const TPatches& patches) {
       if (around >= 3 && dark * 2 >= around) band[static_cast<size_t>(r) * patches.columns + c] = 1;
     }
   return band;
+}
+
+// Calls `run` with each black run of a run-table line that lies on the
+// page (before `limit`): the closing empty pair and the row padding stay
+// out.
+template <typename OnRun>
+void ForRunsOf(TRunLine line, int32_t limit, OnRun run) {
+  for (int p = 0; p < line.PairCount(); ++p) {
+    const int32_t start = line.Start(p), end = std::min<int32_t>(line.End(p), limit);
+    if (start < end) run(start, end);
+  }
+}
+
+// Counts the 8-connected pieces of the rows' runs that fit in maxSide x
+// maxSide, joining runs that touch (corners too) in neighbouring rows.
+int32_t CountSmallPieces(const CRunImage& runs, int32_t maxSide) {
+  struct TRun {
+    int32_t start, end, y;
+  };
+  std::vector<TRun> all;
+  std::vector<size_t> rowStarts;
+  const int32_t width = runs.Width();
+  TRunLine line = runs.GetRowRecord(0);
+  for (int32_t y = 0; y < runs.Height() && line; ++y, line = line.Next()) {
+    rowStarts.push_back(all.size());
+    ForRunsOf(line, width, [&](int32_t start, int32_t end) { all.push_back({start, end, y}); });
+  }
+  rowStarts.push_back(all.size());
+  std::vector<uint32_t> parent(all.size());
+  for (size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<uint32_t>(i);
+  const auto root = [&parent](uint32_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  for (size_t y = 1; y + 1 < rowStarts.size(); ++y) {
+    size_t above = rowStarts[y - 1];
+    for (size_t i = rowStarts[y]; i < rowStarts[y + 1]; ++i) {
+      // Runs above that end before this one starts (a pixel's corner
+      // apart still touches) are behind it for the rest of the row too.
+      while (above < rowStarts[y] && all[above].end < all[i].start) ++above;
+      for (size_t a = above; a < rowStarts[y] && all[a].start <= all[i].end; ++a) {
+        const uint32_t ra = root(static_cast<uint32_t>(a)), ri = root(static_cast<uint32_t>(i));
+        if (ra != ri) parent[std::max(ra, ri)] = std::min(ra, ri);
+      }
+    }
+  }
+  struct TBox {
+    int32_t left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+  };
+  std::vector<TBox> boxes(all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    TBox& box = boxes[root(static_cast<uint32_t>(i))];
+    box.left = std::min(box.left, all[i].start), box.right = std::max(box.right, all[i].end - 1);
+    box.top = std::min(box.top, all[i].y), box.bottom = std::max(box.bottom, all[i].y);
+  }
+  int32_t count = 0;
+  for (size_t i = 0; i < all.size(); ++i)
+    count += root(static_cast<uint32_t>(i)) == i && boxes[i].right - boxes[i].left < maxSide &&
+             boxes[i].bottom - boxes[i].top < maxSide;
+  return count;
+}
+
+// Steps the dirt asks for, run on the page read one byte a pixel.
+unsigned CleanInkPage(TInkPage& page, int32_t dpi, TPageDirt dirt) {
+  unsigned steps = StepsNeeded(dirt);
+  if (steps == 0) return 0;
+  // The band goes first and the rest is measured without it: its grain
+  // is no pinholes and no specks of the music's.
+  if (steps & kCleanDark) {
+    ClearDarkPatches(page, dpi);
+    dirt = MeasureDirt(page, dpi);
+    steps = kCleanDark | (StepsNeeded(dirt) & ~kCleanDark);
+  }
+  // The specks last, once broken strokes are whole and no longer fall
+  // apart into pieces that small.
+  if (steps & kCleanPinholes) FillPinholes(page);
+  if (steps & kCleanBreaks) JoinBreaks(page);
+  if (steps & kCleanSpecks) RemoveSpecks(page, std::max(2, dirt.lineWeight));
+  return steps;
 }
 
 }  // namespace
@@ -198,6 +288,75 @@ TPageDirt MeasureDirt(const TInkPage& page, int32_t dpi) {
   dirt.specks =
       ForSmallPieces(scratch, std::max(2, dirt.lineWeight), [](const std::vector<int32_t>&) {});
   const TPatches patches = InkPatches(page, dpi);
+  for (const uint8_t b : BandPatches(patches)) dirt.darkPatches += b;
+  return dirt;
+}
+
+TPageDirt MeasureDirt(const CRunImage& runs, const uint8_t* bits) {
+  const TPageBitmapInfo& info = runs.Page();
+  const int32_t width = info.width, height = info.height, dpi = std::max(runs.Dpi(), 1);
+  TPageDirt dirt;
+  dirt.squareInches = std::max<int32_t>(
+      1, static_cast<int32_t>(int64_t{width} * height / (int64_t{dpi} * dpi)));
+  // The commonest run down the page, from the columns' runs.
+  std::array<int32_t, 64> counts{};
+  TRunLine column = runs.GetColumnRecord(0);
+  for (int32_t x = 0; x < width && column; ++x, column = column.Next())
+    ForRunsOf(column, height, [&counts](int32_t start, int32_t end) {
+      if (end - start < static_cast<int32_t>(counts.size())) ++counts[static_cast<size_t>(end - start)];
+    });
+  dirt.lineWeight = std::max<int32_t>(
+      1, static_cast<int32_t>(std::max_element(counts.begin() + 1, counts.end()) - counts.begin()));
+  // Pinholes and breaks are paper a single pixel wide between two runs:
+  // along a row (a pinhole where ink is above and below too, a break
+  // across a stroke where the runs beside it are two long), or down a
+  // column (a break along a stroke where nothing is left and right of it,
+  // else the row found it). A clean page has few such gaps to look at.
+  const auto ink = [&info, bits](int32_t x, int32_t y) {
+    const uint8_t* row = bits + static_cast<size_t>(info.height - 1 - y) * info.bytesPerRow;
+    return (((row[x >> 3] >> (7 - (x & 7))) & 1) != 0) != (info.blackIsZero != 0);
+  };
+  const auto gaps = [](TRunLine line, int32_t limit, auto gap) {
+    int32_t lastStart = -1, lastEnd = -1;
+    ForRunsOf(line, limit, [&](int32_t start, int32_t end) {
+      if (start == lastEnd + 1 && lastStart >= 0) gap(lastEnd, lastEnd - lastStart, end - start);
+      lastStart = start, lastEnd = end;
+    });
+  };
+  TRunLine row = runs.GetRowRecord(0);
+  for (int32_t y = 0; y < height && row; ++y, row = row.Next()) {
+    if (y < 2 || y + 2 >= height) continue;
+    gaps(row, width, [&](int32_t x, int32_t before, int32_t after) {
+      if (x < 2 || x + 2 >= width) return;
+      if (ink(x, y - 1) && ink(x, y + 1))
+        ++dirt.pinholes;
+      else if (before >= 2 && after >= 2)
+        ++dirt.breaks;
+    });
+  }
+  column = runs.GetColumnRecord(0);
+  for (int32_t x = 0; x < width && column; ++x, column = column.Next()) {
+    if (x < 2 || x + 2 >= width) continue;
+    gaps(column, height, [&](int32_t y, int32_t before, int32_t after) {
+      if (y >= 2 && y + 2 < height && before >= 2 && after >= 2 && !(ink(x - 1, y) && ink(x + 1, y)))
+        ++dirt.breaks;
+    });
+  }
+  dirt.specks = CountSmallPieces(runs, std::max(2, dirt.lineWeight));
+  const TPatches patches =
+      PatchesOf(width, height, dpi, [&runs, width, height](const TPatches& p, std::vector<int32_t>& inkOf) {
+        TRunLine line = runs.GetRowRecord(0);
+        for (int32_t y = 0; y < height && line; ++y, line = line.Next()) {
+          int32_t* patchRow = &inkOf[static_cast<size_t>(y / p.side) * p.columns];
+          ForRunsOf(line, width, [&](int32_t start, int32_t end) {
+            for (int32_t x = start; x < end;) {
+              const int32_t c = x / p.side, stop = std::min(end, (c + 1) * p.side);
+              patchRow[c] += stop - x;
+              x = stop;
+            }
+          });
+        }
+      });
   for (const uint8_t b : BandPatches(patches)) dirt.darkPatches += b;
   return dirt;
 }
@@ -287,21 +446,18 @@ unsigned StepsNeeded(const TPageDirt& dirt) {
 unsigned CleanPage(const TPageBitmapInfo& info, uint8_t* bits, int32_t dpi) {
   if (!bits || info.width == 0 || info.height == 0) return 0;
   TInkPage page = ReadInkPage(info, bits);
-  TPageDirt dirt = MeasureDirt(page, dpi);
-  unsigned steps = StepsNeeded(dirt);
-  if (steps == 0) return 0;
-  // The band goes first and the rest is measured without it: its grain
-  // is no pinholes and no specks of the music's.
-  if (steps & kCleanDark) {
-    ClearDarkPatches(page, dpi);
-    dirt = MeasureDirt(page, dpi);
-    steps = kCleanDark | (StepsNeeded(dirt) & ~kCleanDark);
-  }
-  // The specks last, once broken strokes are whole and no longer fall
-  // apart into pieces that small.
-  if (steps & kCleanPinholes) FillPinholes(page);
-  if (steps & kCleanBreaks) JoinBreaks(page);
-  if (steps & kCleanSpecks) RemoveSpecks(page, std::max(2, dirt.lineWeight));
+  const unsigned steps = CleanInkPage(page, dpi, MeasureDirt(page, dpi));
+  if (steps != 0) WriteInkPage(page, info, bits);
+  return steps;
+}
+
+unsigned CleanPage(const CRunImage& runs, uint8_t* bits) {
+  const TPageBitmapInfo& info = runs.Page();
+  if (!bits || info.width == 0 || info.height == 0 || !runs.HasTables()) return 0;
+  const TPageDirt dirt = MeasureDirt(runs, bits);
+  if (StepsNeeded(dirt) == 0) return 0;
+  TInkPage page = ReadInkPage(info, bits);
+  const unsigned steps = CleanInkPage(page, runs.Dpi(), dirt);
   WriteInkPage(page, info, bits);
   return steps;
 }

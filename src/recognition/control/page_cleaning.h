@@ -37,6 +37,10 @@ struct TPageDirt {
   int32_t squareInches = 1;
 };
 TPageDirt MeasureDirt(const TInkPage& page, int32_t dpi);
+// The same counts from the page's run tables and its bits (for the few
+// pixels between runs), without a copy of the page: a clean page costs
+// little more than its runs.
+TPageDirt MeasureDirt(const CRunImage& runs, const uint8_t* bits);
 
 // The steps; each answers how many pixels or pieces it changed.
 int32_t FillPinholes(TInkPage& page);
@@ -57,5 +61,9 @@ unsigned StepsNeeded(const TPageDirt& dirt);
 // Measures the page and runs the steps it needs on its bits; answers the
 // steps run (0 for a page left as it was).
 unsigned CleanPage(const TPageBitmapInfo& info, uint8_t* bits, int32_t dpi);
+// The same, measured from the runs encoded of `bits` (the page and
+// resolution they were encoded for); once it answers other than 0 the runs
+// no longer match the bits.
+unsigned CleanPage(const CRunImage& runs, uint8_t* bits);
 
 }  // namespace nv::recognition

@@ -3,14 +3,18 @@
 // barlines found, consolidated and handed to the localiser, the ossia
 // search, the symbol pass, the page closed, every buffer freed.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "options/option_ids.h"
 #include "model/page_format.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
+#include "platform/string_table.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/page_cleaning.h"
 #include "recognition/control/recog_job.h"
@@ -19,6 +23,129 @@
 #include "recognition/shapes/loc_exc.h"
 
 using namespace nv::recognition;
+
+namespace {
+
+// Staff spaces (line to line, in pixels) the passes read: below the
+// smallest readable one a page is enlarged until its spaces are about the
+// size they have on a page scanned at 300 dpi; below the smallest one
+// that enlarging still helps, the symbols are too few pixels to tell
+// apart and the page is refused. The spaces of a 200-dpi scan, about 13,
+// read better as they are than enlarged; those of a 150-dpi scan, about
+// 10, do not.
+constexpr int kSmallestReadableSpace = 11;
+constexpr int kReadableSpace = 19;
+constexpr int kSmallestEnlargedSpace = 6;
+// Below this resolution a page without staves is taken as scanned too
+// coarsely for its lines to show.
+constexpr int kLowestStaveDpi = 150;
+// Pixels per metre the imaging library stores for each dpi.
+constexpr int kImagingDpiFactor = 39;
+
+// Reasons more precise than the ones the rest of the recognition gives:
+// each stands under the reason it refines, and says what to do about it.
+struct TPreciseReason {
+  uint32_t reason;
+  uint32_t text;
+};
+constexpr TPreciseReason kTooCoarse{IDS_PAGE_FAILED_RESOLUTION, IDS_PAGE_FAILED_TOO_COARSE};
+constexpr TPreciseReason kBrokenLines{IDS_PAGE_FAILED_NO_STAVES, IDS_PAGE_FAILED_BROKEN_LINES};
+
+// Levelling costs a page something (a bilevel page turned is redrawn pixel
+// by pixel, and thin strokes step a column aside), so a turn the passes
+// read through is left as it is. They read through the drift along a
+// stave the stave trace follows; they do not read through a barline
+// leaning a unit off its column across its system, nor a page turned so
+// far that the trace jumps lines and measures the staves level or turned
+// another way. Drifts across the page in units: from the first the staves'
+// own measure should have found the turn, beyond the second the rows'
+// measure is taken over the staves'.
+constexpr int kMissedDriftUnits = 8;
+constexpr int kMismeasuredDriftUnits = 2;
+
+// The height of the tallest system, top line to bottom line at the left.
+int TallestSystem(const TStaveTable& table) {
+  int tallest = 0;
+  for (int first = 0, s = 0; s < table.count; ++s) {
+    if (s + 1 < table.count && (table.records[s].systemFlags & kJoinedToNext)) continue;
+    tallest = std::max(tallest, table.records[s].First().y[4] - table.records[first].First().y[0]);
+    first = s + 1;
+  }
+  return tallest;
+}
+
+// The skew a page is levelled by (0: read as it is), from the staves' own
+// measure and the turn of the page's rows.
+int LevellingSkew(const TStaveTable& table, int projected, int width, int unit) {
+  if (projected == 0) return table.skew;
+  const auto drift = [width](int skew) { return skew == 0 ? 0 : width / std::abs(skew); };
+  if (table.skew != 0)
+    return std::abs(drift(table.skew) - drift(projected)) > kMismeasuredDriftUnits * unit ||
+                   (table.skew > 0) != (projected > 0)
+               ? projected
+               : table.skew;
+  const bool missed = drift(projected) >= kMissedDriftUnits * unit;
+  const bool leaning = TallestSystem(table) >= unit * std::abs(projected);
+  return missed || leaning ? projected : 0;
+}
+
+// The staff space most staves of the table have (the middle one of them).
+int TypicalSpace(const TStaveTable& table) {
+  std::vector<int> spaces;
+  for (int s = 0; s < table.count; ++s) spaces.push_back(table.records[s].lineGap);
+  if (spaces.empty()) return 0;
+  std::nth_element(spaces.begin(), spaces.begin() + static_cast<long>(spaces.size() / 2),
+                   spaces.end());
+  return spaces[spaces.size() / 2];
+}
+
+// Whether a stave's five lines stand out from the spaces between them as
+// printed lines do: mostly ink along the lines, mostly paper midway
+// between them. A photograph made bilevel shows rows of ink as long as a
+// staff's in its dark parts, but there the spaces are as dark as the
+// lines. Measured in pieces of a few units along the samples, so that a
+// line that drifts a row or two still counts.
+bool LinesStandOut(const CRunImage& image, const TStaveRecord& stave, int piece) {
+  long onLines = 0, inSpaces = 0, length = 0;
+  for (int j = 0; j + 1 < stave.sampleCount; ++j) {
+    const TStaveSample& a = stave.samples[j];
+    const TStaveSample& b = stave.samples[j + 1];
+    if (b.x <= a.x) continue;
+    for (int x = a.x; x < b.x; x += piece) {
+      const int end = std::min(x + piece, b.x);
+      const auto rowAt = [&](int m) {
+        return a.y[m] + (b.y[m] - a.y[m]) * (x - a.x) / (b.x - a.x);
+      };
+      for (int m = 0; m < kStaffLines; ++m) {
+        const int y = rowAt(m);
+        int most = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          most = std::max(most, CountBlackInRun(x, end, image.GetRowRecord(y + dy)));
+        onLines += most;
+        if (m + 1 < kStaffLines)
+          inSpaces += CountBlackInRun(x, end, image.GetRowRecord((y + rowAt(m + 1)) / 2));
+      }
+      length += end - x;
+    }
+  }
+  const long lines = length * kStaffLines, spaces = length * (kStaffLines - 1);
+  return length > 0 && 2 * onLines >= lines && 2 * inSpaces <= spaces &&
+         2 * onLines * spaces >= 3 * inSpaces * lines;
+}
+
+}  // namespace
+
+std::string CRecogEngine::LastFailureText() const {
+  if (m_failureReason == 0) return {};
+  if (m_failureDetail != 0)
+    return nv::FormatPercentArgs(nv::LoadResString(m_failureDetail), {std::to_string(m_failureDpi)});
+  return nv::LoadResString(m_failureReason);
+}
+
+void CRecogEngine::FailPage(uint32_t reason, uint32_t detail) {
+  m_failureReason = reason;
+  m_failureDetail = detail;
+}
 
 void CRecogEngine::SetStaveNeighbours(TStaveTable& table, int s) const {
   table.current = s;
@@ -64,6 +191,7 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
   // Tables left from an earlier page go first.
   FreePageBuffers();
   m_failureReason = 0;
+  m_failureDetail = 0;
   if (!page.pageImage || !page.bits || !m_builder) {
     m_failureReason = IDS_PAGE_FAILED_NO_IMAGE;
     return false;
@@ -78,19 +206,73 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
   m_lastStaveCount = 0;
   m_lastOssiaBytes = 0;
   // Specks, pinholes, strokes broken by a pixel and dark bands are mended
-  // where the page has them, before any pass reads it; the holder's bits
+  // where the page has them, before any pass reads it, measured from the
+  // runs the passes read; a page mended is encoded again. The holder's bits
   // are the page's own copy.
-  CleanPage(PageBitmap(), const_cast<uint8_t*>(page.bits), Resolution());
-  if (!PreparePage(page.bits)) {
-    // Without a reason of its own, no staff line was long enough.
-    if (m_failureReason == 0) m_failureReason = IDS_PAGE_FAILED_NO_STAVES;
+  bool encoded = EncodePage(page.bits);
+  if (encoded && CleanPage(m_runImage, const_cast<uint8_t*>(page.bits)) != 0)
+    encoded = EncodePage(page.bits);
+  // As the imaging library reads the stored resolution, so that a page
+  // scanned at 100 dpi is named so.
+  m_failureDpi = page.pageImage->bmiHeader.biXPelsPerMeter / kImagingDpiFactor;
+  const bool prepared = encoded && FindStaves();
+  if (prepared && page.firstAttempt && StaveTable()->count > 0) {
+    TStaveTable& table = *StaveTable();
+    // The staves' own drift misleads on a page turned by more than a
+    // degree or two, where the trace jumps between neighbouring lines,
+    // and stays under its threshold on a page turned by half a degree,
+    // which already tilts the barlines of a tall system off their
+    // columns. The turn that gathers the page's black into the fewest
+    // rows measures both. Measuring it is spared a page whose staves all
+    // run level within a unit, unless none of them shows lines standing
+    // out (the trace of a page turned far crosses from line to line).
+    const auto anyStave = [&table](auto test) {
+      return std::any_of(table.records, table.records + table.count, test);
+    };
+    const bool drifting =
+        anyStave([this](const TStaveRecord& stave) { return std::abs(stave.drift) >= Unit(); });
+    if (drifting || table.skew != 0 || !anyStave([this](const TStaveRecord& stave) {
+          return LinesStandOut(m_runImage, stave, 4 * Unit());
+        }))
+      table.skew = LevellingSkew(table, m_runImage.ProjectedSkew(), Width(), Unit());
+  }
+  const int space = prepared ? TypicalSpace(*StaveTable()) : 0;
+  const bool noStaves =
+      !prepared || (StaveTable()->count == 0 && (StaveTable()->skew == 0 || !page.firstAttempt));
+  if (noStaves) {
+    // Without a reason of its own, no staff line was long enough: on a
+    // coarse scan because it was too coarse, where lines were seen but
+    // never five in a row because they are broken.
+    if (m_failureReason == 0) {
+      if (Resolution() < kLowestStaveDpi)
+        FailPage(kTooCoarse.reason, kTooCoarse.text);
+      else if (m_sawLongRuns)
+        FailPage(kBrokenLines.reason, kBrokenLines.text);
+      else
+        m_failureReason = IDS_PAGE_FAILED_NO_STAVES;
+    }
+  } else if (space > 0 && space < kSmallestEnlargedSpace) {
+    FailPage(kTooCoarse.reason, kTooCoarse.text);
+  } else if (space > 0 && space < kSmallestReadableSpace && page.firstAttempt && page.scanWidth == 0) {
+    // Read again enlarged; should that fail, the resolution is why.
+    page.enlargeTo = Resolution() * kReadableSpace / space;
+    FailPage(kTooCoarse.reason, kTooCoarse.text);
+  } else if ((StaveTable()->skew == 0 || !page.firstAttempt) &&
+             std::none_of(StaveTable()->records, StaveTable()->records + StaveTable()->count,
+                          [this](const TStaveRecord& stave) {
+                            return LinesStandOut(m_runImage, stave, 4 * Unit());
+                          })) {
+    // What looked like staves is the dark of a picture (a turned page is
+    // looked at once levelled).
+    m_failureReason = IDS_PAGE_FAILED_NO_STAVES;
   } else {
     TStaveTable& table = *StaveTable();
     m_lastStaveCount = table.count;
     if (table.skew != 0 && page.firstAttempt) {
       page.skew = table.skew;
     } else {
-      m_builder->BeginPage(page.fileName, page.pageNumber, format, Resolution());
+      m_builder->BeginPage(page.fileName, page.pageNumber, format, Resolution(),
+                           {page.scanWidth, page.enlargedWidth});
       try {
         // The systems are built even when the barline search fails, so
         // that the page closes in a known state.

@@ -1,6 +1,8 @@
 #include "recognition/control/recog_controller.h"
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <new>
 
 #include "options/option_ids.h"
@@ -10,9 +12,9 @@
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "model/score_object.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "model/score_object.h"
 #include "recognition/control/recog_host.h"
 #include "recognition/control/recog_thread.h"
 
@@ -189,6 +191,29 @@ bool CRecogController::LoadPageImage(TRecogPage& page, int /*thread*/) {
 bool CRecogController::RotateAndReload(TRecogPage& page, int thread, int32_t skew) {
   if (!page.item) return false;
   if (page.item->Holder().Rotate(LevellingAngle(skew), 0) != 0) return false;
+  return LoadPageImage(page, thread);
+}
+
+bool CRecogController::EnlargeAndReload(TRecogPage& page, int thread, int32_t dpi) {
+  if (!page.item) return false;
+  nv::CGear& holder = page.item->Holder();
+  TImage* image = holder.GetImage();
+  const int32_t from = image ? nv::GetImageXDpi(image) : 0;
+  if (!holder.GetBits() || from <= 0 || dpi <= from) return false;
+  TImage* enlarged = nv::CreateEnlargedBilevelImage(
+      image, static_cast<int32_t>(int64_t{nv::GetImageWidth(image)} * dpi / from),
+      static_cast<int32_t>(int64_t{nv::GetImageHeight(image)} * dpi / from));
+  if (!enlarged) return false;
+  std::unique_ptr<TImage, nv::ImageDeleter> owner(enlarged);
+  nv::SetImageXDpi(enlarged, dpi);
+  nv::SetImageYDpi(enlarged, dpi);
+  // Ink and paper keep the colours they had.
+  nv::GetImagePalette(enlarged)[0] = nv::GetImagePalette(image)[0];
+  nv::GetImagePalette(enlarged)[1] = nv::GetImagePalette(image)[1];
+  const int32_t scanWidth = nv::GetImageWidth(image);
+  if (holder.SetImage(&enlarged) != 0) return false;
+  page.scanWidth = scanWidth;
+  page.enlargedWidth = nv::GetImageWidth(holder.GetImage());
   return LoadPageImage(page, thread);
 }
 

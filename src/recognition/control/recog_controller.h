@@ -74,6 +74,9 @@ class CRecogController {
   bool LoadPageImage(TRecogPage& page, int thread);
   // Turns the page by -atan(1 / skew) and loads it again.
   bool RotateAndReload(TRecogPage& page, int thread, int32_t skew);
+  // Enlarges the page to `dpi` (its resolution stated with it) and loads it
+  // again.
+  bool EnlargeAndReload(TRecogPage& page, int thread, int32_t dpi);
   // Unloads the page image; false when there is none.
   bool ReleasePage(TRecogPage& page);
   void ResetThreadProgress(int index);

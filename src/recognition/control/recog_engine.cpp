@@ -82,7 +82,9 @@ void CRecogEngine::FreePageBuffers() {
   m_runImage.FreeTables();
 }
 
-bool CRecogEngine::PreparePage(const uint8_t* bits) {
+bool CRecogEngine::PreparePage(const uint8_t* bits) { return EncodePage(bits) && FindStaves(); }
+
+bool CRecogEngine::EncodePage(const uint8_t* bits) {
   if (m_headerDpi < 1 || m_headerDpi > kMaxDpi) {
     m_failureReason = IDS_PAGE_FAILED_RESOLUTION;
     Report(IDS_RECOGNITION_BAD_RESOLUTION, IDS_CAPTION_MESSAGE, MB_ICONERROR,
@@ -122,7 +124,7 @@ bool CRecogEngine::PreparePage(const uint8_t* bits) {
       if (!*table) *table = std::make_unique<TBarlineTable>();
       **table = TBarlineTable{};
     }
-    return FindStaves();
+    return true;
   } catch (const std::bad_alloc&) {
     m_failureReason = IDS_PAGE_FAILED_MEMORY;
     Report(IDS_MEMORY, 0, MB_ICONERROR);
@@ -160,6 +162,7 @@ bool CRecogEngine::FindStaves() {
   // as the trace's search for a missing line uses); a page that shows
   // staves in the usual window is never looked at twice.
   bool anyLongRuns = false;
+  m_sawLongRuns = false;
   for (const int c : {2 * int{m_sixth}, int{m_sixth}}) {
     *list = TLongRunList{};
     const int collected = CollectLongRuns(*list, c);
@@ -168,7 +171,7 @@ bool CRecogEngine::FindStaves() {
       break;
     }
     if (collected == 0) continue;
-    anyLongRuns = true;
+    anyLongRuns = m_sawLongRuns = true;
     ExtendLongRuns(*list, 3);
     DropShortLongRuns(*list, list->header.meanLength / 8);
     MergeCloseLongRuns(*list);

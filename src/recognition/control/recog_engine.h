@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/dib.h"
 #include "recognition/control/barline_table.h"
@@ -85,6 +86,8 @@ class CRecogEngine {
   // Page preparation: both run tables, the stave table, and stave finding.
   // False after a reported failure (or a page without long runs).
   bool PreparePage(const uint8_t* bits);
+  // The first half of it: the run tables and empty tables for the page.
+  bool EncodePage(const uint8_t* bits);
   bool FindStaves();
   // Releases every page buffer; the engine is idle again.
   void FreePageBuffers();
@@ -254,6 +257,9 @@ class CRecogEngine {
   // Why the last page driven failed: the string id of the reason, 0 when
   // it did not fail or the reason is not known.
   uint32_t LastFailureReason() const { return m_failureReason; }
+  // The reason in words: the string table's, or a more precise one that
+  // says what to do, its figure filled in.
+  std::string LastFailureText() const;
   // The bytes of work buffers the ossia search of the last page obtained.
   size_t LastOssiaBufferBytes() const { return m_lastOssiaBytes; }
   // For the tests: the next barline search runs out of memory at its start.
@@ -357,6 +363,12 @@ class CRecogEngine {
   size_t m_lastSignBytes = 0;
   size_t m_lastOssiaBytes = 0;
   int m_lastStaveCount = 0;
+  // Fails the page for `reason`, told as the string `detail` says (%1 the
+  // page's dpi).
+  void FailPage(uint32_t reason, uint32_t detail);
   uint32_t m_failureReason = 0;
+  int m_failureDpi = 0;                   // the resolution a low-resolution failure names
+  uint32_t m_failureDetail = 0;           // the string of the precise reason, when there is one
+  bool m_sawLongRuns = false;             // the last stave finding met rows of line-like runs
   bool m_failBarlineSearch = false;
 };

@@ -78,6 +78,9 @@ struct TRecogPage {
   const uint8_t* bits = nullptr;    // its rows
   int32_t firstAttempt = 0;         // 1 on the first attempt, 0 after a rotation
   int32_t skew = 0;                 // set by the page driver on a skewed page
+  int32_t enlargeTo = 0;            // set by the page driver: the dpi for staves too small
+  int32_t scanWidth = 0;            // once the page is enlarged: its width as scanned
+  int32_t enlargedWidth = 0;        // and enlarged
   CRecogItem* item = nullptr;       // null once the page is released
   bool newPart = false;
 };

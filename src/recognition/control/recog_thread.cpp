@@ -50,12 +50,17 @@ bool CRecogThread::PageLoop() {
   IProgress& row = host.GetRow(m_index);
   CRecogResultList& results = m_controller.Results();
   TRecogPage page;
-  bool retry = false;
-  int32_t skew = 0;
+  // A page the driver could not read as it came is read once more, enlarged
+  // or levelled as it asked; an enlarged page may still be levelled.
+  enum class TRetry { kNone, kEnlarge, kLevel };
+  TRetry retry = TRetry::kNone;
+  int32_t skew = 0, enlargeTo = 0;
   for (;;) {
     bool handedOut = true;
-    if (retry) {
+    if (retry == TRetry::kLevel) {
       handedOut = m_controller.RotateAndReload(page, m_index, skew);
+    } else if (retry == TRetry::kEnlarge) {
+      handedOut = m_controller.EnlargeAndReload(page, m_index, enlargeTo);
     } else {
       if (!m_controller.GetNextPage(page, m_index, false)) break;
       m_builder = results.AddPage();
@@ -71,7 +76,8 @@ bool CRecogThread::PageLoop() {
     if (handedOut) {
       row.SetStatusText(title);
       page.skew = 0;
-      page.firstAttempt = retry ? 0 : 1;
+      page.enlargeTo = 0;
+      page.firstAttempt = retry == TRetry::kLevel ? 0 : 1;
       m_engine->SetBuilder(m_builder);
       lock.unlock();
       const auto start = std::chrono::steady_clock::now();
@@ -87,25 +93,30 @@ bool CRecogThread::PageLoop() {
         m_controller.ReleasePage(page);
         m_builder->ClearPart();
         m_builder = nullptr;
-        retry = false;
+        retry = TRetry::kNone;
         continue;
       }
-      if (page.skew != 0 && !retry) {
-        // The same page score serves the second attempt.
-        retry = true;
+      // The same page score serves the next attempt.
+      if (page.enlargeTo != 0 && page.scanWidth == 0) {
+        retry = TRetry::kEnlarge;
+        enlargeTo = page.enlargeTo;
+        continue;
+      }
+      if (page.skew != 0 && retry != TRetry::kLevel) {
+        retry = TRetry::kLevel;
         skew = page.skew;
         continue;
       }
     }
     // The page is dropped, with its image.
-    retry = false;
+    retry = TRetry::kNone;
     m_builder->ClearPart();
     results.RemovePage(m_builder);
     m_builder = nullptr;
     m_controller.ReleasePage(page);
-    const uint32_t reason = m_engine->LastFailureReason();
+    const std::string reason = m_engine->LastFailureText();
     const std::string text = nv::LoadResString(IDS_RECOGNITION_FAILED_FOR_PAGE) + title +
-                             (reason ? ": " + nv::LoadResString(reason) + "." : std::string());
+                             (reason.empty() ? std::string() : ": " + reason + ".");
     if (m_controller.IsAborted() ||
         !host.ConfirmPageFailure(text, nv::LoadResString(IDS_CAPTION_WARNING),
                                  m_controller.HasPagesLeft())) {

@@ -14,6 +14,8 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/barline_chunk.h"
+#include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "recognition/control/stave_table.h"
 
@@ -109,7 +111,8 @@ void CScoreBuilder::ClearPart() {
 }
 
 void CScoreBuilder::BeginPage(const std::string& fileName, int32_t pageNumber,
-                              const TPageFormat& format, int32_t resolution) {
+                              const TPageFormat& format, int32_t resolution,
+                              TScanGrid scanGrid) {
   m_state = kPageBegun;
   m_lineFirstBars.clear();
   ++m_pageIndex;
@@ -119,6 +122,7 @@ void CScoreBuilder::BeginPage(const std::string& fileName, int32_t pageNumber,
   if (m_pPart) m_pPart->SetPageImage(static_cast<size_t>(m_pageInPart), fileName, pageNumber, {});
   m_pageFormat = format;
   m_resolution = resolution;
+  m_scanGrid = scanGrid.scanned > 0 && scanGrid.read > 0 ? scanGrid : TScanGrid{};
 }
 
 void CScoreBuilder::BuildSystems(const TStaveTable& table) {
@@ -273,9 +277,41 @@ void CScoreBuilder::LayoutStaffDistances() {
     previous->SetParam(CMeasure::kParamBottomDistance, m_pageFormat.height - ToUnits(previousStaff->rect.bottom));
 }
 
+void CScoreBuilder::MovePlacesToScanGrid() {
+  if (!m_pPart || m_scanGrid.read == 0 || m_scanGrid.scanned == m_scanGrid.read) return;
+  const auto move = [this](auto& holder) {
+    CRecogRect rect = holder.GetRecogRect();
+    if (rect.page != m_pageInPart) return;
+    for (int32_t* edge : {&rect.left, &rect.top, &rect.right, &rect.bottom})
+      *edge = static_cast<int32_t>(int64_t{*edge} * m_scanGrid.scanned / m_scanGrid.read);
+    holder.SetRecogRect(rect);
+  };
+  const CSystemManager& manager = *m_pPart->GetSystemManager();
+  std::vector<CVerticalEventChunk*> events;
+  for (int b = 0; b < manager.GetSystemCount(); ++b) {
+    const CSystem* bar = manager.GetSystem(b);
+    for (int slot = 0; bar && slot < bar->GetSlotCount(); ++slot) {
+      CMeasure* measure = bar->GetMeasure(slot);
+      if (!measure) continue;
+      move(*measure);
+      events.clear();
+      measure->CollectVerticalEvents(events);
+      for (const CVerticalEventChunk* ve : events)
+        for (int voice = 0; voice < CVerticalEventChunk::kVoiceCount; ++voice) {
+          CDurationChunk* chunk = ve->GetVoiceChunk(voice);
+          if (!chunk) continue;
+          move(*chunk);
+          if (const auto* stem = dynamic_cast<const CStemChunk*>(chunk))
+            for (CNoteChunk* note : stem->GetNotes()) move(*note);
+        }
+    }
+  }
+}
+
 void CScoreBuilder::EndPage() {
   m_state = kPartBegun;
   m_pSystems.reset();
+  MovePlacesToScanGrid();
   if (!m_lineFirstBars.empty()) {
     int32_t left = INT32_MAX, right = INT32_MAX;
     for (const CSystem* bar : m_lineFirstBars) {

@@ -126,6 +126,13 @@ struct TBuilderStatistics {
   int32_t smallestPage = 0;
 };
 
+// A page read enlarged: `scanned` pixels of the scan, where the page image
+// shows them, for every `read` pixels of the page read; empty (0) for a
+// page read as scanned.
+struct TScanGrid {
+  int32_t scanned = 0, read = 0;
+};
+
 class CScoreBuilder {
  public:
   static constexpr int kSlotCount = 4;
@@ -155,8 +162,11 @@ class CScoreBuilder {
   // --- Parts and pages
   void BeginPart();
   void ClearPart();
+  // On a page read enlarged (scanGrid not empty), the places found are
+  // moved to the scan's grid as the page ends; until then they stay on the
+  // grid the passes read.
   void BeginPage(const std::string& fileName, int32_t pageNumber, const TPageFormat& format,
-                 int32_t resolution);
+                 int32_t resolution, TScanGrid scanGrid = TScanGrid());
   void BuildSystems(const TStaveTable& table);
   void LayoutStaffDistances();
   void EndPage();
@@ -283,6 +293,8 @@ class CScoreBuilder {
   int m_pageIndex = -1;
   TPageFormat m_pageFormat;
   int32_t m_resolution = 0;
+  TScanGrid m_scanGrid;
+  void MovePlacesToScanGrid();
   int m_pageInPart = -1;
   std::vector<CSystem*> m_lineFirstBars;
   std::unique_ptr<std::vector<std::unique_ptr<TBuilderSystem>>> m_pSystems;

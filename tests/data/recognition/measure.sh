@@ -1,12 +1,14 @@
 #!/bin/sh
 # Measures recognition on the whole corpus with the programs of the build
 # folder given (default: build): every score drawn at 300 dpi clean, then
-# worn with three seeds and turned by up to 2 degrees, and with each wear
-# of vazrender --wear (specks, blur, dark band, gray photo, JPEG), with the drawing
-# options the table page-drawing.txt beside this script gives the page;
-# recognised with the options page-options.txt gives it, and measured
-# against the truth. Prints each page's table, then the sums per
-# class over the clean pages, the worn ones and each wear kind.
+# worn with three seeds and turned by up to 2 degrees, turned clean by up
+# to 3 degrees either way, drawn at 200 and 150 dpi, and with each wear of
+# vazrender --wear (specks, blur, dark band, gray photo, JPEG), with the
+# drawing options the table page-drawing.txt beside this script gives the
+# page; recognised with the options page-options.txt gives it, and
+# measured against the truth. Prints each page's table, then the sums per
+# class for each kind of page (clean, worn, turned, dpi200, dpi150 and each
+# wear kind).
 set -e
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,6 +21,9 @@ for score in "$here"/*.vaz; do
   drawing=$(awk -v name="$name" '$1 == name { $1 = ""; print }' "$here/page-drawing.txt")
   for wear in "clean:" "worn:--degrade 1 --seed 1 --rotate 0.5" \
       "worn:--degrade 2 --seed 2 --rotate -1" "worn:--degrade 3 --seed 3 --rotate 2" \
+      "turned:--rotate 0.5" "turned:--rotate -0.5" "turned:--rotate 1.5" "turned:--rotate -1.5" \
+      "turned:--rotate 2.4" "turned:--rotate -2.4" "turned:--rotate 3" "turned:--rotate -3" \
+      "dpi200:--dpi 200" "dpi150:--dpi 150" \
       "speck:--wear speck --seed 11" "blur:--wear blur --seed 12" "band:--wear band --seed 13" \
       "photo:--wear photo --seed 14" "jpeg:--wear jpeg --seed 15"; do
     kind=${wear%%:*}

@@ -41,6 +41,42 @@ TInkPage CleanMusic() {
 
 using TDirt = std::function<void(TInkPage&, std::mt19937&)>;
 
+// The page's bits as the page driver hands them over: a bottom-up DIB with
+// paper as set bits.
+struct TPageBits {
+  TPageBitmapInfo info;
+  std::vector<uint8_t> bits;
+  explicit TPageBits(const TInkPage& page) {
+    info.width = static_cast<uint16_t>(page.width);
+    info.height = static_cast<uint16_t>(page.height);
+    info.bytesPerRow = static_cast<uint16_t>(((page.width + 31) / 8) & ~3);
+    info.imageBytes = static_cast<uint32_t>(page.height) * info.bytesPerRow;
+    bits.assign(info.imageBytes, 0xFF);
+    WriteInkPage(page, info, bits.data());
+  }
+};
+
+// The run tables of the bits, as the page driver encodes them.
+class CPageRuns {
+ public:
+  explicit CPageRuns(const TPageBits& page) : m_info(page.info), m_runs(&m_info, &m_dpi, &m_sixth, &m_unit) {
+    m_runs.RowTable().assign(m_info.imageBytes / 4, 0);
+    m_runs.ColumnTable().assign(m_info.imageBytes / 4, 0);
+    EXPECT_TRUE(m_runs.EncodeRuns(m_info, page.bits.data()));
+  }
+  const CRunImage& Runs() const { return m_runs; }
+
+ private:
+  TPageBitmapInfo m_info;
+  int16_t m_dpi = kDpi, m_sixth = kDpi / 6, m_unit = kDpi >> 6;
+  CRunImage m_runs;
+};
+
+std::vector<int32_t> Counts(const TPageDirt& dirt) {
+  return {dirt.lineWeight, dirt.specks,      dirt.pinholes,
+          dirt.breaks,     dirt.darkPatches, dirt.squareInches};
+}
+
 // Where the clean page is paper, far from any ink.
 bool Paper(const TInkPage& page, int32_t x, int32_t y) {
   for (int32_t dy = -3; dy <= 3; ++dy)
@@ -99,22 +135,22 @@ TEST(PageCleaning, EachStepMendsItsDirtAndKeepsTheMusic) {
     std::mt19937 random(7);
     TInkPage page = clean;
     c.dirt(page, random);
-    // Through the page's bits, as the page driver hands them over: a
-    // bottom-up DIB with paper as set bits.
-    TPageBitmapInfo info;
-    info.width = kWidth;
-    info.height = kHeight;
-    info.bytesPerRow = static_cast<uint16_t>(((kWidth + 31) / 8) & ~3);
-    info.imageBytes = static_cast<uint32_t>(kHeight) * info.bytesPerRow;
-    std::vector<uint8_t> bits(info.imageBytes, 0xFF);
-    WriteInkPage(page, info, bits.data());
-    const std::vector<uint8_t> before = bits;
-    EXPECT_EQ(CleanPage(info, bits.data(), kDpi), c.steps);
+    // Through the page's bits, and again through the runs the page driver
+    // measures them by: the same counts, the same steps, the same page.
+    TPageBits bits(page);
+    const TPageBitmapInfo& info = bits.info;
+    const std::vector<uint8_t> before = bits.bits;
+    const CPageRuns runs(bits);
+    EXPECT_EQ(Counts(MeasureDirt(runs.Runs(), bits.bits.data())), Counts(MeasureDirt(page, kDpi)));
+    std::vector<uint8_t> throughRuns = bits.bits;
+    EXPECT_EQ(CleanPage(runs.Runs(), throughRuns.data()), c.steps);
+    EXPECT_EQ(CleanPage(info, bits.bits.data(), kDpi), c.steps);
+    EXPECT_EQ(throughRuns, bits.bits);
     if (c.steps == 0) {
-      EXPECT_EQ(bits, before);
+      EXPECT_EQ(bits.bits, before);
       continue;
     }
-    const TInkPage cleaned = ReadInkPage(info, bits.data());
+    const TInkPage cleaned = ReadInkPage(info, bits.bits.data());
     EXPECT_EQ(cleaned.ink, clean.ink);
   }
 }

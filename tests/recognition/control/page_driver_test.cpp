@@ -6,11 +6,12 @@
 #include <cmath>
 #include <memory>
 #include <new>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/image.h"
+#include "imaging/image_ops.h"
 #include "model/part.h"
 #include "model/system_manager.h"
 #include "platform/progress.h"
@@ -29,6 +30,40 @@ namespace {
 using namespace recognition;
 
 using test::CCountingProgress;
+
+// The known-bars page as scanned at 1 / `divisor` of its resolution.
+TImagePtr ScaledKnownBarsPage(int divisor) {
+  TImagePtr drawn = test::DrawKnownBarsPage();
+  TImagePtr page(CreateScaledBilevelImage(drawn.get(), GetImageWidth(drawn.get()) / divisor,
+                                          GetImageHeight(drawn.get()) / divisor, 200));
+  SetImageXDpi(page.get(), 300 / divisor);
+  SetImageYDpi(page.get(), 300 / divisor);
+  return page;
+}
+
+// Ruled paper: long single lines, far apart, never five to a stave.
+TImagePtr DrawRuledPage() {
+  TImagePtr page(CreateBilevelImage(1800, 2480));
+  SetImageXDpi(page.get(), 300);
+  SetImageYDpi(page.get(), 300);
+  for (int32_t y = 200; y < 1700; y += 120) FillImageRect(page.get(), 200, y, 2080, 3, 1);
+  return page;
+}
+
+// A page of two systems of four staves, the staves joined at their left
+// ends and barred through.
+TImagePtr DrawTallSystemsPage() {
+  constexpr int32_t gap = 20, left = 200, right = 2300;
+  TImagePtr page(CreateBilevelImage(3000, 2480));
+  SetImageXDpi(page.get(), 300);
+  SetImageYDpi(page.get(), 300);
+  for (const int32_t top : {300, 1600}) {
+    const int32_t bottom = test::StaffBottom(top + 3 * 200, gap);
+    for (int32_t staff = 0; staff < 4; ++staff) test::DrawStaff(page.get(), left, top + 200 * staff, right, gap);
+    for (const int32_t x : {left, 900, 1600, right - 3}) test::DrawBarline(page.get(), x, top, bottom);
+  }
+  return page;
+}
 
 // A drawn page handed to the driver the way a worker hands it: the paper as
 // set bits, the resolution in the header.
@@ -92,13 +127,21 @@ TEST_F(PageDriverTest, AFailedPageKnowsWhy) {
     int32_t dpi;  // 0: as drawn
     bool withImage;
     uint32_t reason;
+    const char* text;
   };
   const Case cases[] = {
       {"blank paper", [] { return TImagePtr(CreateBilevelImage(1650, 1275)); }, 0, true,
-       IDS_PAGE_FAILED_NO_STAVES},
+       IDS_PAGE_FAILED_NO_STAVES, "no staves were found on it"},
       {"a resolution beyond use", [] { return test::DrawKnownBarsPage(); }, 9600, true,
-       IDS_PAGE_FAILED_RESOLUTION},
-      {"no image", [] { return test::DrawKnownBarsPage(); }, 0, false, IDS_PAGE_FAILED_NO_IMAGE},
+       IDS_PAGE_FAILED_RESOLUTION, "its resolution cannot be used"},
+      {"no image", [] { return test::DrawKnownBarsPage(); }, 0, false, IDS_PAGE_FAILED_NO_IMAGE,
+       "its image could not be read"},
+      {"blank paper scanned coarsely", [] { return TImagePtr(CreateBilevelImage(1100, 850)); }, 100,
+       true, IDS_PAGE_FAILED_RESOLUTION, "resolution too low: 100 dpi; scan the page at 300 dpi"},
+      {"staves too small to read even enlarged", [] { return ScaledKnownBarsPage(4); }, 75, true,
+       IDS_PAGE_FAILED_RESOLUTION, "resolution too low: 75 dpi; scan the page at 300 dpi"},
+      {"long lines that never make a stave", DrawRuledPage, 0, true, IDS_PAGE_FAILED_NO_STAVES,
+       "staff lines too broken"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,6 +155,7 @@ TEST_F(PageDriverTest, AFailedPageKnowsWhy) {
     CCountingProgress progress;
     EXPECT_FALSE(Recognise(progress));
     EXPECT_EQ(engine_.LastFailureReason(), c.reason);
+    EXPECT_EQ(engine_.LastFailureText(), c.text);
   }
   // The next page starts without the last one's reason.
   fixture_ = std::make_unique<test::BuilderFixture>();
@@ -135,6 +179,53 @@ TEST_F(PageDriverTest, ACancelEndsThePageClosedAndEmpty) {
     EXPECT_EQ(fixture_->builder->GetState(), CScoreBuilder::kPartBegun);
     EXPECT_TRUE(engine_.PageLocalizer().IsEmpty());
     EXPECT_EQ(engine_.StaveTable(), nullptr);
+  }
+}
+
+TEST_F(PageDriverTest, StavesTooSmallToReadAskOnceForThePageEnlarged) {
+  // Scanned at 150 dpi, the lines of a stave lie 10 rows apart: the first
+  // attempt asks for the page at a resolution that spaces them as a
+  // 300-dpi scan does, and says why should that fail.
+  Load(ScaledKnownBarsPage(2));
+  CCountingProgress progress;
+  EXPECT_FALSE(Recognise(progress));
+  EXPECT_EQ(engine_.LastFailureText(), "resolution too low: 150 dpi; scan the page at 300 dpi");
+  EXPECT_NEAR(record_.enlargeTo, 285, 30);
+  EXPECT_EQ(fixture_->builder->GetState(), CScoreBuilder::kPartBegun) << "no page was opened";
+  // Once enlarged, a page is read as it comes.
+  record_.enlargeTo = 0;
+  record_.scanWidth = record_.enlargedWidth = GetImageWidth(page_.get());
+  EXPECT_TRUE(Recognise(progress));
+  EXPECT_EQ(record_.enlargeTo, 0);
+}
+
+TEST_F(PageDriverTest, ATurnIsLevelledOnlyWhereThePassesCannotReadThroughIt) {
+  struct Case {
+    const char* what;
+    TImagePtr (*draw)();
+    double degrees;
+    bool levelled;
+  };
+  // Turned by 0.4 degree, the staves drift less than their own measure
+  // takes for a turn: the barlines of a two-staff system lean by two
+  // pixels and are read as they stand, those of four staves lean by a unit
+  // and the page is levelled. Turned by 2.5 degrees, every page is.
+  const Case cases[] = {
+      {"two staves, 0.4 degree", [] { return test::DrawKnownBarsPage(); }, 0.4, false},
+      {"two staves, -0.4 degree", [] { return test::DrawKnownBarsPage(); }, -0.4, false},
+      {"four staves, 0.4 degree", DrawTallSystemsPage, 0.4, true},
+      {"four staves, -0.4 degree", DrawTallSystemsPage, -0.4, true},
+      {"two staves, 2.5 degrees", [] { return test::DrawKnownBarsPage(); }, 2.5, true},
+      {"level", DrawTallSystemsPage, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture_ = std::make_unique<test::BuilderFixture>();
+    TImagePtr drawn = c.draw();
+    Load(c.degrees == 0 ? std::move(drawn) : test::TurnPage(drawn.get(), c.degrees));
+    CCountingProgress progress;
+    EXPECT_EQ(Recognise(progress), !c.levelled);
+    EXPECT_EQ(record_.skew != 0, c.levelled);
   }
 }
 

@@ -19,8 +19,11 @@
 #include "options/program_options.h"
 #include "options/properties_owner.h"
 #include "imaging/image_file.h"
+#include "imaging/image_ops.h"
+#include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "model/system.h"
 #include "model/system_manager.h"
 #include "platform/profile_store.h"
 #include "platform/progress.h"
@@ -207,6 +210,51 @@ TEST_F(RecognitionRunTest, ATurnedPageIsRecognisedLevelOnItsSecondAttempt) {
     ASSERT_NE(level, nullptr);
     ASSERT_TRUE(test::PreparePage(engine, level.get()));
     EXPECT_EQ(engine.StaveTable()->skew, 0);
+  }
+}
+
+TEST_F(RecognitionRunTest, PagesTurnedUpToThreeDegreesOrScannedCoarselyAreReadWhole) {
+  struct Case {
+    const char* what;
+    double degrees;
+    int divisor;  // of the resolution, 300 dpi
+  };
+  // Half a degree stays under the staves' own drift threshold; three
+  // degrees crosses rows in runs too short for the usual window.
+  const Case cases[] = {{"half a degree", 0.5, 1}, {"half a degree back", -0.5, 1},
+                        {"three degrees", 3, 1},   {"three degrees back", -3, 1},
+                        {"150 dpi", 0, 2},         {"150 dpi, turned", 1.5, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TImagePtr page = test::DrawKnownBarsPage();
+    if (c.divisor > 1) {
+      TImagePtr coarse(CreateScaledBilevelImage(page.get(), GetImageWidth(page.get()) / c.divisor,
+                                                GetImageHeight(page.get()) / c.divisor, 200));
+      SetImageXDpi(coarse.get(), 300 / c.divisor);
+      SetImageYDpi(coarse.get(), 300 / c.divisor);
+      page = std::move(coarse);
+    }
+    if (c.degrees != 0) page = test::TurnPage(page.get(), c.degrees);
+    ASSERT_NE(page, nullptr);
+    target_ = std::make_unique<CScore>();
+    target_->SetDocument(&document_);
+    job_.RemoveAll();
+    Job({Save("page.tif", page.get())});
+    CTestHost host(1);
+    ASSERT_TRUE(Run(host));
+    EXPECT_EQ(host.recognised, std::vector<std::string>{"page.tif, p. 1 3"});
+    EXPECT_TRUE(host.failures.empty());
+    const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
+    EXPECT_EQ(bars.GetSystemCount(), test::kKnownBarsPageBars);
+    // The bars stand where the page image shows them, an enlarged page's
+    // too: the last ends past the middle of the page and within it.
+    int32_t rightmost = 0;
+    for (int b = 0; b < bars.GetSystemCount(); ++b)
+      for (int slot = 0; slot < bars.GetSystem(b)->GetSlotCount(); ++slot)
+        if (const CMeasure* measure = bars.GetSystem(b)->GetMeasure(slot))
+          rightmost = std::max(rightmost, measure->GetRecogRect().right);
+    EXPECT_GT(rightmost, GetImageWidth(page.get()) / 2);
+    EXPECT_LE(rightmost, GetImageWidth(page.get()));
   }
 }
 

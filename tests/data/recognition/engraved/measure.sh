@@ -7,9 +7,10 @@
 # against the MusicXML 1.1 DTD when the validator is at hand, and engraved
 # on A4 by Verovio in the fonts Leipzig, Bravura, Leland and Petaluma, by
 # LilyPond and by MuseScore 3, at 300 dpi. pagewear makes the pages
-# bilevel with the program's own threshold, clean and worn at the levels
-# and turns of ../measure.sh, and with the wears of pagewear --wear (the
-# band and photo pages stay gray), into one TIFF per score; recognise reads
+# bilevel with the program's own threshold, clean, worn at the levels and
+# turns of ../measure.sh, turned up to 3 degrees either way, scanned at 200
+# and 150 dpi, and with the wears of pagewear --wear, whose band and photo
+# pages stay gray (see wear_args), into one TIFF per score; recognise reads
 # them with its defaults, and recogscore --source compares the result
 # with the source score. Prints, per engraving and wear, the sums of the
 # classes note, barline, clef, key and time, the mean note F1 of the
@@ -26,8 +27,12 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 
 engravings_all="verovio-Leipzig verovio-Bravura verovio-Leland verovio-Petaluma lilypond musescore3"
-wears_all="clean light medium heavy speck blur band photo jpeg"
+wears_all="clean light medium heavy turn+0.5 turn-0.5 turn+1.5 turn-1.5 turn+2.4 turn-2.4 turn+3 turn-3
+  dpi200 dpi150 speck blur band photo jpeg"
 
+# The pagewear options of a wear: a page as scanners and copiers change
+# it. Every one is the same page from run to run (fixed seeds); a new kind
+# of page is one more case here and one more name in wears_all.
 wear_args() {
   case $1 in
     clean) echo "" ;;
@@ -42,6 +47,11 @@ wear_args() {
     band) echo "--wear band --seed 13" ;;
     photo) echo "--wear photo --seed 14" ;;
     jpeg) echo "--wear jpeg --seed 15" ;;
+    # Fed into the scanner at an angle, counter-clockwise for a positive one.
+    turn*) echo "--rotate ${1#turn}" ;;
+    # Scanned at a lower resolution.
+    dpi*) echo "--resample ${1#dpi}" ;;
+    *) echo "measure.sh: no wear $1" >&2; exit 1 ;;
   esac
 }
 
@@ -115,7 +125,8 @@ if [ "$1" = "--one" ]; then
       timeout 300 "$build/tools/recognise/recognise" "$tif" -o "$pages/$wear.vaz" >"$pages/$wear.log" 2>&1 || status=$?
       if [ $status -ne 0 ]; then
         echo "$engraving $wear $name failed $status" >>"$work/failures"
-        continue
+        # Status 3: the score was written without the pages that failed.
+        [ $status -eq 3 ] || continue
       fi
       "$build/tools/recogscore/recogscore" --source "$source" "$pages/$wear.vaz" | tail -n +2 |
         sed "s/^/$engraving $wear $name /" >>"$work/results.$name"
