@@ -33,10 +33,11 @@ int Time(const char* name, const TImage* page) {
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     best = std::min(best, took.count());
     barlines = 0;
-    for (int s = 0; s < engine.StaveTable()->count; ++s) barlines += engine.BarlineTable()->rows[s].Count() - 1;
+    for (int s = 0; s < engine.StaveTable()->count; ++s)
+      barlines += engine.BarlineTable()->rows[s].Count() - 1;
   }
-  std::printf("%s: staves %d, barlines %d, barline search %.2f ms (best of %d)\n", name, engine.StaveTable()->count,
-              barlines, best, kRounds);
+  std::printf("%s: staves %d, barlines %d, barline search %.2f ms (best of %d)\n", name,
+              engine.StaveTable()->count, barlines, best, kRounds);
   return 0;
 }
 

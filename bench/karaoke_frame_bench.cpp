@@ -43,8 +43,10 @@ int main(int argc, char** argv) {
       const int32_t tick = static_cast<int32_t>(int64_t{i} * kBars * 4 * q / kFrames);
       frame.Draw(painter, target.size(), tick, q);
     }
-    const double ms = std::chrono::duration<double, std::milli>(
-                          std::chrono::steady_clock::now() - start).count() / kFrames;
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count() /
+        kFrames;
     std::printf("%s mode: %.3f ms a frame (target 5 ms)\n", ballMode ? "ball" : "lyrics", ms);
   }
   return 0;

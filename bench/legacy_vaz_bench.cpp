@@ -13,10 +13,10 @@
 #include "model/part.h"
 #include "model/score.h"
 #include "model/system_manager.h"
-#include "vazfile/vaz_reader.h"
 #include "platform/progress.h"
 #include "support/legacy_vaz_builder.h"
 #include "support/test_document.h"
+#include "vazfile/vaz_reader.h"
 
 int main(int argc, char** argv) {
   const int bars = argc > 1 ? std::max(2, std::atoi(argv[1])) : 2000;

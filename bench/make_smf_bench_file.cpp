@@ -81,7 +81,9 @@ class CTrackBody {
   uint8_t m_runningStatus = 0;
 };
 
-std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Text(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 void WriteConductorBar(CTrackBody& track, int bar, int64_t start) {
   if (bar == 0) {
@@ -90,8 +92,9 @@ void WriteConductorBar(CTrackBody& track, int bar, int64_t start) {
   }
   if (bar % 4 == 0) {
     const uint32_t tempo = 400000 + static_cast<uint32_t>(bar % 40) * 5000;
-    track.Meta(start, 0x51, {static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
-                             static_cast<uint8_t>(tempo)});
+    track.Meta(start, 0x51,
+               {static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
+                static_cast<uint8_t>(tempo)});
   }
   if (bar % 16 == 0) track.Meta(start, 0x59, {static_cast<uint8_t>((bar / 16) % 15 - 7), 0});
   if (bar % 32 == 0) track.Meta(start, 0x06, Text("Section " + std::to_string(bar / 32 + 1)));
@@ -113,7 +116,8 @@ void WriteInstrumentBar(CTrackBody& track, int index, int bar, int64_t start) {
     const uint8_t chord[] = {root, static_cast<uint8_t>(root + 4), static_cast<uint8_t>(root + 7)};
     track.Channel(at, static_cast<uint8_t>(0xB0 | channel),
                   {11, static_cast<uint8_t>(64 + (bar + beat) % 64)});
-    for (uint8_t key : chord) track.Channel(at, noteOn, {key, static_cast<uint8_t>(70 + beat * 10)});
+    for (uint8_t key : chord)
+      track.Channel(at, noteOn, {key, static_cast<uint8_t>(70 + beat * 10)});
     if (index == 0) track.Meta(at, 0x05, Text(beat % 2 ? "la" : "lo"));
     const uint8_t bend = static_cast<uint8_t>(0x40 + (bar + beat) % 32);
     track.Channel(at, static_cast<uint8_t>(0xE0 | channel), {0, bend});
@@ -237,7 +241,9 @@ class CPlayedTrack {
   CTrackBody m_body;
 };
 
-int PlayedBarBeats(int bar) { return bar % 32 == 31 ? 2 : 4; }
+int PlayedBarBeats(int bar) {
+  return bar % 32 == 31 ? 2 : 4;
+}
 
 void WritePlayedConductorBar(CPlayedTrack& track, int bar, int64_t start) {
   if (bar == 0) {
@@ -248,8 +254,8 @@ void WritePlayedConductorBar(CPlayedTrack& track, int bar, int64_t start) {
     track.Meta(start, 0x58, {static_cast<uint8_t>(PlayedBarBeats(bar)), 2, 24, 8});
   // A tempo map drawn by hand: a change each beat, slower at phrase ends.
   for (int beat = 0; beat < PlayedBarBeats(bar); ++beat) {
-    const uint32_t tempo = 480000 + static_cast<uint32_t>((bar * 4 + beat) % 24) * 2500 +
-                           (bar % 8 == 7 ? 40000u : 0u);
+    const uint32_t tempo =
+        480000 + static_cast<uint32_t>((bar * 4 + beat) % 24) * 2500 + (bar % 8 == 7 ? 40000u : 0u);
     track.Meta(start + int64_t{beat} * kDivision, 0x51,
                {static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
                 static_cast<uint8_t>(tempo)});
@@ -277,11 +283,13 @@ void WritePlayedInstrumentBar(CPlayedTrack& track, int index, int bar, int64_t s
     track.Channel(start, 0xB0, {7, static_cast<uint8_t>(90 + index)});
     track.Channel(start, 0xB0, {10, static_cast<uint8_t>(index * 8)});
   }
-  if (bar % 16 == 0) track.Channel(start, 0xC0, {static_cast<uint8_t>((index * 7 + bar / 16) % 128)});
+  if (bar % 16 == 0)
+    track.Channel(start, 0xC0, {static_cast<uint8_t>((index * 7 + bar / 16) % 128)});
   if (index == 2 && bar % 8 == 0)
-    track.SysEx(start, {0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x30,
-                        static_cast<uint8_t>(bar % 8), 0x0F, 0xF7});
-  if (index == 1 && bar % 4 == 0) track.Meta(start, 0x01, Text("verse line " + std::to_string(bar)));
+    track.SysEx(start, {0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x30, static_cast<uint8_t>(bar % 8),
+                        0x0F, 0xF7});
+  if (index == 1 && bar % 4 == 0)
+    track.Meta(start, 0x01, Text("verse line " + std::to_string(bar)));
   if (index == 9) {
     WritePlayedDrumBar(track, bar, start);
     return;
@@ -310,7 +318,8 @@ void WritePlayedInstrumentBar(CPlayedTrack& track, int index, int bar, int64_t s
                  static_cast<uint8_t>(72 + (bar * 3 + beat * 2 + eighth) % 14),
                  static_cast<uint8_t>(70 + track.Jitter(40)));
     track.Channel(at, 0xB0, {11, static_cast<uint8_t>(70 + (bar + beat) % 50)});
-    if (beat % 2 == 0) track.Channel(at + 7, 0xB0, {1, static_cast<uint8_t>((bar * 4 + beat) % 64)});
+    if (beat % 2 == 0)
+      track.Channel(at + 7, 0xB0, {1, static_cast<uint8_t>((bar * 4 + beat) % 64)});
     if (index % 3 == 0) {
       // A pitch-bend sweep up and back.
       for (int step = 0; step < 8; ++step) {

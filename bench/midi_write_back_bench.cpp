@@ -11,14 +11,14 @@
 
 #include "bench_measures.h"
 #include "four_staff_score.h"
+#include "midi/conversion/midi_score_write_back.h"
+#include "midi/conversion/score_midi_services.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/viewmodels/midi_note_drag.h"
-#include "midi/conversion/midi_score_write_back.h"
-#include "midi/conversion/score_midi_services.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
@@ -69,14 +69,16 @@ int main(int argc, char** argv) {
   for (int drag = 0; drag < drags; ++drag) {
     const int32_t to = start + (drag % 2 == 0 ? kEighthTicks : 0);
     manager.Begin(0);
-    if (!ApplyNoteDrag(manager, *note, nv::midi_drag::kMove, to, kNotatedValues, &writeBack)) ++failed;
+    if (!ApplyNoteDrag(manager, *note, nv::midi_drag::kMove, to, kNotatedValues, &writeBack))
+      ++failed;
     manager.End();
     // The write-back makes the MIDI measure again: the dragged note is a
     // new one, found by its key and time.
     note = nullptr;
     if (CMidiMeasure* measure = track->GetMeasure(bar))
       for (CMidiTrackEvent* event : measure->GetEvents())
-        if (auto* n = dynamic_cast<CMidiNote*>(event); n && n->GetKey() == key && n->GetAbsoluteTick() == to)
+        if (auto* n = dynamic_cast<CMidiNote*>(event);
+            n && n->GetKey() == key && n->GetAbsoluteTick() == to)
           note = n;
     // Written back: the note found is one made from a head that now
     // stands at the other time.
@@ -85,7 +87,8 @@ int main(int argc, char** argv) {
     if (time < 0 || time == headTime) note = nullptr;
     headTime = time;
     if (!note) {
-      std::fprintf(stderr, "drag %d: the note (key %d) was not found written back at %d\n", drag, key, to);
+      std::fprintf(stderr, "drag %d: the note (key %d) was not found written back at %d\n", drag,
+                   key, to);
       if (CMidiMeasure* measure = track->GetMeasure(bar))
         for (CMidiTrackEvent* event : measure->GetEvents())
           if (auto* n = dynamic_cast<CMidiNote*>(event))
@@ -94,8 +97,10 @@ int main(int argc, char** argv) {
     }
   }
   const double each = nv::bench::Seconds(nv::bench::TCpuClock::now() - began) / drags;
-  std::printf("%d bars x 4 staves: one note drag written back %.2f ms (%d drags, %d refused; target 50 ms)\n",
-              bars, each * 1e3, drags, failed);
+  std::printf(
+      "%d bars x 4 staves: one note drag written back %.2f ms (%d drags, %d refused; target 50 "
+      "ms)\n",
+      bars, each * 1e3, drags, failed);
   document.SetMidiServices(nullptr);
   midi.RemoveAllParts();
   document.SetMidi(nullptr);

@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
   if (written) {
     const double ffinTime = bench::Milliseconds([&] { written = ExportFfin(score, ffin, &error); });
     if (written) {
-      std::printf("niff_export_bench: %d bars, %ju bytes of NIFF, %ju bytes of FFIN\n", bench::kBars,
-                  static_cast<uintmax_t>(std::filesystem::file_size(niff)),
+      std::printf("niff_export_bench: %d bars, %ju bytes of NIFF, %ju bytes of FFIN\n",
+                  bench::kBars, static_cast<uintmax_t>(std::filesystem::file_size(niff)),
                   static_cast<uintmax_t>(std::filesystem::file_size(ffin)));
       std::printf("layout before the export: %.2f ms\n", layout);
       std::printf("NIFF: %.2f ms, FFIN: %.2f ms\n", niffTime, ffinTime);

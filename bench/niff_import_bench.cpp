@@ -33,6 +33,7 @@ int main() {
     std::fprintf(stderr, "niff_import_bench: the import refused the file\n");
     return 1;
   }
-  std::printf("niff_import_bench: %d bars, %zu bytes of NIFF imported in %.2f ms\n", bench::kBars, bytes.size(), time);
+  std::printf("niff_import_bench: %d bars, %zu bytes of NIFF imported in %.2f ms\n", bench::kBars,
+              bytes.size(), time);
   return 0;
 }

@@ -25,10 +25,10 @@
 #include "app/ui/notevander_application.h"
 #include "app/ui/progress_dlg.h"
 #include "app/ui/score_view.h"
+#include "midi/conversion/midi_conversion_choice.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/conversion/midi_conversion_choice.h"
 #include "platform/message_box.h"
 #include "support/smf_builder.h"
 #include "three_staff_score.h"
@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
 
   CNotevanderApplication qtApp(argc, argv);
   // Every question is answered with its default button.
-  SetMessageBoxHandler([](const std::string&, unsigned type) { return DefaultMessageBoxAnswer(type); });
+  SetMessageBoxHandler(
+      [](const std::string&, unsigned type) { return DefaultMessageBoxAnswer(type); });
   InstallProgressDialogs();
   CAppShellUi shell;
   CNotevanderSubsystems subsystems;
@@ -120,15 +121,18 @@ int main(int argc, char** argv) {
   auto* song = dynamic_cast<CNotevander4Doc*>(app.OpenDocumentFile(songPath.string()));
   if (!song || !song->GetMidi()) return 1;
   // The song made into a score, as the user converts it before editing.
-  CNotevander4Doc* document = std::getenv("NV_BENCH_PLAIN_MIDI") ? song : song->ConvertMidiToScore(TMidiConversionChoice{});
+  CNotevander4Doc* document =
+      std::getenv("NV_BENCH_PLAIN_MIDI") ? song : song->ConvertMidiToScore(TMidiConversionChoice{});
   if (!document || !document->GetMidi()) return 1;
   constexpr int kPianoRoll = 0;
   constexpr int kEventList = 1;
   // The first track with notes.
   CMidiTrack* track = nullptr;
-  CMidiPart* part = document->GetMidi()->GetPartCount() > 0 ? document->GetMidi()->GetPart(0) : nullptr;
+  CMidiPart* part =
+      document->GetMidi()->GetPartCount() > 0 ? document->GetMidi()->GetPart(0) : nullptr;
   for (int32_t i = 0; part && i < part->GetTrackCount() && !track; ++i)
-    if (part->GetTrack(i)->GetMeasureCount() > 0 && !part->GetTrack(i)->IsMaster()) track = part->GetTrack(i);
+    if (part->GetTrack(i)->GetMeasureCount() > 0 && !part->GetTrack(i)->IsMaster())
+      track = part->GetTrack(i);
   if (!track) return 1;
   if (!document->OpenMidiView(kPianoRoll, part, track) ||
       !document->OpenMidiView(kEventList, part, track))

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   nv::test::SmfTrack tempo;
   tempo.Tempo(0, 500000).EndOfTrack();
   const nv::test::Bytes bytes = nv::test::Smf(1, kDivision, {tempo, notes});
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "piano_roll_bench.mid";
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "piano_roll_bench.mid";
   if (!nv::WriteFileAtomically(path, bytes.data(), bytes.size())) return 1;
   CNotevander4Doc document;
   if (!document.OnOpenDocument(path.string())) return 1;
@@ -49,8 +50,9 @@ int main(int argc, char** argv) {
   constexpr int kFrames = 50;
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kFrames; ++i) roll.viewport()->render(&target);
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                  .count() / kFrames;
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+      kFrames;
   std::printf("full repaint of 10,000 notes: %.2f ms (target 16 ms)\n", ms);
 
   // A closer zoom that leaves room to scroll, then line steps to the right.
@@ -60,8 +62,8 @@ int main(int argc, char** argv) {
     roll.ScrollTo(roll.GetScrollPosition().x + 20, roll.GetScrollPosition().y);
     roll.viewport()->render(&target);
   }
-  ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-           .count() / kFrames;
+  ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+       kFrames;
   std::printf("scroll step: %.2f ms (target 8 ms)\n", ms);
   return 0;
 }

@@ -12,13 +12,13 @@
 #include <memory>
 
 #include "history/operation_manager.h"
+#include "midi/conversion/score_to_midi.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_part.h"
 #include "midi/model/midi_player.h"
 #include "midi/model/midi_system.h"
-#include "midi/model/midi_part.h"
 #include "midi/playback/midi_playback.h"
 #include "midi/playback/midi_score_player.h"
-#include "midi/conversion/score_to_midi.h"
 #include "midi/playback/timer_binding.h"
 #include "midi/timer/capture_midi_devices.h"
 #include "midi/timer/timer_clock.h"
@@ -31,7 +31,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 void FillBar(COperationManager& manager, CSystem& bar, int index) {
   const int32_t step = index % 7;
@@ -93,9 +95,10 @@ int main(int argc, char** argv) {
       QCoreApplication::processEvents();
     }
     const double feedMs = Ms(Clock::now() - feedStart);
-    std::printf("whole score fed and played on the virtual clock: %.0f ms (target 1000 ms), "
-                "%zu words\n",
-                feedMs, devices->Captured(0).size());
+    std::printf(
+        "whole score fed and played on the virtual clock: %.0f ms (target 1000 ms), "
+        "%zu words\n",
+        feedMs, devices->Captured(0).size());
     midi.ReleasePlayer();
   }
   FreeTimerLibrary();

@@ -47,7 +47,8 @@ double TimeJob(const std::string& path, int pageCount, int* recognised) {
   const auto start = nv::bench::TCpuClock::now();
   {
     CRecogList job;
-    for (int page = 1; page <= pageCount; ++page) job.Add(std::make_unique<CRecogItem>(path, page))->GetImage();
+    for (int page = 1; page <= pageCount; ++page)
+      job.Add(std::make_unique<CRecogItem>(path, page))->GetImage();
     CQuietHost host;
     CRecogController controller(target.get(), &job, {});
     controller.Run(host);
@@ -65,14 +66,17 @@ int main() {
   std::filesystem::create_directories(dir);
   nv::TImagePtr level = nv::test::DrawMusicPage(23);
   nv::TImagePtr turned = nv::test::TurnPage(level.get(), 1.5);
-  for (const auto& [name, page] : {std::pair{"level", level.get()}, std::pair{"turned", turned.get()}}) {
+  for (const auto& [name, page] :
+       {std::pair{"level", level.get()}, std::pair{"turned", turned.get()}}) {
     std::vector<TImage*> pages(kPages, page);
     const std::string path = (dir / (std::string(name) + ".tif")).string();
     if (nv::SaveImages(path, pages.data(), kPages, nv::kSaveTiffG4) != 0) return 1;
     int recognised = 0;
     double best = 1e9;
-    for (int round = 0; round < 3; ++round) best = std::min(best, TimeJob(path, kPages, &recognised));
-    std::printf("%-6s %d of %d pages recognised, %.3f s per page (best of 3)\n", name, recognised, kPages, best);
+    for (int round = 0; round < 3; ++round)
+      best = std::min(best, TimeJob(path, kPages, &recognised));
+    std::printf("%-6s %d of %d pages recognised, %.3f s per page (best of 3)\n", name, recognised,
+                kPages, best);
   }
   std::printf("peak memory %.0f MB\n", nv::bench::PeakResidentMegabytes());
   std::filesystem::remove_all(dir);

@@ -10,8 +10,8 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
   CScoreEditContext* context = view.GetEditContext();
   if (!context) return 1;
   const int pages = static_cast<int>(view.GetArrangement().GetPages().size());
-  std::printf("%d bars, 3 staves, %d pages; opened and shown in %.0f ms\n", bench::kScoreBars, pages, opened);
+  std::printf("%d bars, 3 staves, %d pages; opened and shown in %.0f ms\n", bench::kScoreBars,
+              pages, opened);
   view.ScrollToPage(pages / 2);
   view.viewport()->repaint();
 

@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "four_staff_score.h"
-#include "midi/model/midi.h"
 #include "midi/conversion/score_midi_services.h"
 #include "midi/conversion/score_to_midi.h"
+#include "midi/model/midi.h"
 #include "model/score.h"
 #include "notation/note_chunk.h"
 
@@ -22,7 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
 
 struct TFigures {
   double build = 0;

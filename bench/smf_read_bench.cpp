@@ -11,6 +11,10 @@
 // and twice EVENTS note-ons and note-offs (chords of up to 128 keys on all
 // channels), and prints both times and their ratio: about 2 when a bar's
 // cost grows linearly with its events.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,10 +23,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "bench_measures.h"
 #include "midi/model/midi_byte_stream.h"
@@ -38,8 +38,6 @@ namespace {
 using nv::bench::PeakResidentMegabytes;
 using nv::bench::Seconds;
 using Clock = nv::bench::TCpuClock;
-
-
 
 // Every event the model holds, note-offs included.
 int64_t CountEvents(const CMidi& midi) {

@@ -35,10 +35,18 @@ class CStepClock : public IProgress {
   int depth = 0;
 };
 
-constexpr const char* kSteps[] = {"text regions",      "signs: buffers",   "clefs, keys, times",
-                                  "sign changes",      "time levels",      "frames, lost symbols",
-                                  "zones, scan, pass A", "pass B, note pass", "erase",
-                                  "second stage",      "arcs",             "emission"};
+constexpr const char* kSteps[] = {"text regions",
+                                  "signs: buffers",
+                                  "clefs, keys, times",
+                                  "sign changes",
+                                  "time levels",
+                                  "frames, lost symbols",
+                                  "zones, scan, pass A",
+                                  "pass B, note pass",
+                                  "erase",
+                                  "second stage",
+                                  "arcs",
+                                  "emission"};
 
 }  // namespace
 
@@ -74,11 +82,14 @@ int main(int argc, char** argv) {
     test::RecognisePage(page.get(), fixture, engine, &clock, options);
     if (clock.marks.size() != std::size(kSteps) + 1) return 2;
     total[0] += nv::bench::Seconds(clock.marks[0] - start);
-    for (size_t i = 0; i < std::size(kSteps); ++i) total[i + 1] += nv::bench::Seconds(clock.marks[i + 1] - clock.marks[i]);
+    for (size_t i = 0; i < std::size(kSteps); ++i)
+      total[i + 1] += nv::bench::Seconds(clock.marks[i + 1] - clock.marks[i]);
     recall = nv::test::CompareHeads(*score.GetParts().front(), 0, *fixture.builder);
   }
-  std::printf("symbol pass on a page of %d noteheads (%d found, %d right), mean of %d rounds, processor time:\n",
-              recall.truth, recall.found, recall.right, rounds);
+  std::printf(
+      "symbol pass on a page of %d noteheads (%d found, %d right), mean of %d rounds, processor "
+      "time:\n",
+      recall.truth, recall.found, recall.right, rounds);
   std::printf("  %-22s %8.2f ms\n", "page preparation", 1000 * total[0] / rounds);
   double pass = 0;
   for (size_t i = 0; i < std::size(kSteps); ++i) {

@@ -14,12 +14,12 @@
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/clef_chunk.h"
 #include "platform/file_io.h"
 #include "support/note_builder.h"
 #include "support/score_skeleton.h"
 #include "support/test_document.h"
+#include "vazfile/vaz_writer.h"
 
 namespace bench {
 

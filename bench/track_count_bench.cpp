@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "bench_measures.h"
-#include "midi/model/midi_file_reader.h"
-#include "midi/model/standalone_midi_document.h"
 #include "midi/conversion/midi_conversion_choice.h"
 #include "midi/conversion/midi_to_score.h"
+#include "midi/model/midi_file_reader.h"
+#include "midi/model/standalone_midi_document.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/system_manager.h"

@@ -18,19 +18,19 @@
 #include "bench_measures.h"
 #include "history/operation_manager.h"
 #include "model/score.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "platform/progress.h"
 #include "support/note_builder.h"
 #include "support/score_skeleton.h"
 #include "support/test_document.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
-using nv::test::AddChord;
-using nv::test::AddRest;
 using nv::bench::PeakResidentMegabytes;
 using nv::bench::Seconds;
+using nv::test::AddChord;
+using nv::test::AddRest;
 using Clock = nv::bench::TCpuClock;
 
 // Four quarters a bar: a staff of chords, one of melody with accidentals,
@@ -56,8 +56,6 @@ void FillBar(COperationManager& manager, CSystem& bar, int index) {
              {{-beat, beat == 3 ? accidentals::kNatural : accidentals::kNone}});
   }
 }
-
-
 
 int Measure(int bars, int runs);
 

@@ -110,11 +110,13 @@ class IAppShell {
   // Begin Recognition, its list starting with `startPath`'s pages when one
   // is given: 1 with the job filled, 0 when cancelled, -1 without the
   // dialog (the start path's pages are then the job).
-  virtual int RunBeginRecognitionDialog(CRecogList& /*job*/, const std::string& /*startPath*/) { return -1; }
+  virtual int RunBeginRecognitionDialog(CRecogList& /*job*/, const std::string& /*startPath*/) {
+    return -1;
+  }
   // The image-resolution question of a recognition run, on the main
   // thread: new values in dpi, or false (the page keeps its own).
-  virtual bool AskPageResolution(const std::string& /*fileName*/, int32_t /*page*/, int32_t* /*xDpi*/,
-                                 int32_t* /*yDpi*/) {
+  virtual bool AskPageResolution(const std::string& /*fileName*/, int32_t /*page*/,
+                                 int32_t* /*xDpi*/, int32_t* /*yDpi*/) {
     return false;
   }
   // The palette set's edit-mode word becomes (word & ~mask) | bits.

@@ -6,15 +6,15 @@ namespace {
 // Rows: bars in MainBar order; columns: layout kinds 0-4 (no document,
 // score, MIDI, image, print preview).
 constexpr bool kBarVisibility[kMainBarCount][kLayoutKindCount] = {
-    {true, true, true, true, false},       // navigator
-    {true, true, true, true, false},       // main
-    {true, true, true, false, false},      // mini console
-    {true, true, true, false, false},      // VAZ
-    {false, true, false, false, false},    // text and controllers
-    {false, false, false, true, false},    // image
-    {false, false, true, false, false},    // MIDI
-    {true, true, true, true, true},        // status bar
-    {false, false, false, false, true},    // print preview
+    {true, true, true, true, false},     // navigator
+    {true, true, true, true, false},     // main
+    {true, true, true, false, false},    // mini console
+    {true, true, true, false, false},    // VAZ
+    {false, true, false, false, false},  // text and controllers
+    {false, false, false, true, false},  // image
+    {false, false, true, false, false},  // MIDI
+    {true, true, true, true, true},      // status bar
+    {false, false, false, false, true},  // print preview
 };
 
 }  // namespace

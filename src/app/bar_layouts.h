@@ -62,7 +62,9 @@ class CBarLayouts {
   explicit CBarLayouts(IBarArranger& arranger) : m_arranger(arranger) {}
 
   int GetCurrentKind() const { return m_current; }
-  bool IsValid(int kind) const { return kind >= 0 && kind < kLayoutKindCount && m_layouts[kind].valid; }
+  bool IsValid(int kind) const {
+    return kind >= 0 && kind < kLayoutKindCount && m_layouts[kind].valid;
+  }
 
   // Remembers the current arrangement under the current kind (0-4).
   void SaveLayout();

@@ -9,7 +9,8 @@
 #include "app/notevander4_doc.h"
 #include "app/play_highlight.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
+#include "midi/conversion/midi_conversion_choice.h"
+#include "midi/conversion/midi_quantizer.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
@@ -19,13 +20,12 @@
 #include "midi/model/midi_player.h"
 #include "midi/model/midi_style.h"
 #include "midi/model/midi_track.h"
-#include "midi/conversion/midi_conversion_choice.h"
 #include "midi/playback/midi_port_manager.h"
-#include "midi/conversion/midi_quantizer.h"
 #include "midi/playback/midi_recorder.h"
 #include "midi/playback/midi_score_player.h"
 #include "midi/playback/timer_binding.h"
 #include "model/score.h"
+#include "options/option_ids.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -233,9 +233,7 @@ bool CNotevander4Doc::UpdatePlayCommand(uint32_t command, bool& enabled, bool& c
       enabled = OwnsMidi() && OwnsScore();
       checked = midi && IsSwinging(*midi);
       return true;
-    case kDrumPatternCommand:
-      enabled = midi && HasUsedDrums(GetMidiInstrumentList());
-      return true;
+    case kDrumPatternCommand: enabled = midi && HasUsedDrums(GetMidiInstrumentList()); return true;
     default: return false;
   }
 }
@@ -256,8 +254,9 @@ void CNotevander4Doc::OnPlay() {
     } else {
       auto* second = dynamic_cast<CMidiPerTrackView*>(m_pSecondArmedView);
       if (second) shell.BringViewToTop(*m_pSecondArmedView);
-      RecordTracks(armed->GetTrack(), armed->GetRecordVoice(), second ? second->GetTrack() : nullptr,
-                   second ? second->GetRecordVoice() : 0, m_splitKey);
+      RecordTracks(armed->GetTrack(), armed->GetRecordVoice(),
+                   second ? second->GetTrack() : nullptr, second ? second->GetRecordVoice() : 0,
+                   m_splitKey);
     }
   } else {
     // Playback from a MIDI view starts at its cursor.
@@ -296,7 +295,9 @@ void CNotevander4Doc::OnRewind() {
   NotifyMidiViews(nullptr, nv::midi_update::kPlayCursor, nullptr);
 }
 
-bool CNotevander4Doc::IsTimerAvailable() const { return IsTimerLibraryLoaded(); }
+bool CNotevander4Doc::IsTimerAvailable() const {
+  return IsTimerLibraryLoaded();
+}
 
 bool CNotevander4Doc::IsRecordingAvailable() const {
   const CMidiPortManager* ports = CMidiPortManager::GetInstance();
@@ -339,8 +340,8 @@ void CNotevander4Doc::StopRecording() {
   if (m_pArmedView && manager && recorder) {
     const bool withScore = OwnsScore();
     const auto* view = dynamic_cast<const CMidiView*>(m_pArmedView);
-    const int32_t grid = std::max(1, view && view->GetSnapTicks() > 1 ? view->GetSnapTicks()
-                                                                      : midi->GetDivision());
+    const int32_t grid =
+        std::max(1, view && view->GetSnapTicks() > 1 ? view->GetSnapTicks() : midi->GetDivision());
     CMidiQuantizer quantizer;
     quantizer.mode = withScore ? CMidiQuantizer::kJustify : CMidiQuantizer::kLengthen;
     quantizer.tolerance = std::max(1, grid / 3);
@@ -423,8 +424,8 @@ void CNotevander4Doc::OnRecordNewTrack() {
   CMidiPart* part = midi->GetPart(0);
   COperationManager* manager = GetOperationManager();
   if (IsRecordingAvailable() && !midi->IsPlaying() && !midi->IsRecording() && part && manager) {
-    CMidiTrack* track = AddMidiTrack(*manager, part, part->GetTrackCount(),
-                                     nv::LoadResString(IDS_NEW_TRACK_NAME));
+    CMidiTrack* track =
+        AddMidiTrack(*manager, part, part->GetTrackCount(), nv::LoadResString(IDS_NEW_TRACK_NAME));
     UpdateAllViews(nullptr);
     m_splitKey = 0;
     m_pArmedView = track ? OpenMidiView(kPianoRollKind, part, track) : nullptr;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "history/operation_manager.h"
+#include "midi/conversion/midi_score_write_back.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_instrument.h"
@@ -17,9 +18,8 @@
 #include "midi/model/midi_text_events.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
-#include "midi/viewmodels/midi_note_drag.h"
 #include "midi/playback/midi_port_manager.h"
-#include "midi/conversion/midi_score_write_back.h"
+#include "midi/viewmodels/midi_note_drag.h"
 #include "model/score_document.h"
 #include "platform/string_ids.h"
 
@@ -51,7 +51,8 @@ bool IsChannelKind(uint32_t kind) {
 }
 
 // The instrument a new channel event of the track plays on at a tick.
-CMidiInstrument* InstrumentForNewEvent(COperationManager& manager, CMidiTrack& track, int32_t tick) {
+CMidiInstrument* InstrumentForNewEvent(COperationManager& manager, CMidiTrack& track,
+                                       int32_t tick) {
   if (CMidiInstrument* used = track.GetInstrumentAt(tick)) return used;
   CMidi* midi = track.GetMidi();
   CMidiInstrumentList* list = midi->GetInstrumentList();
@@ -60,15 +61,14 @@ CMidiInstrument* InstrumentForNewEvent(COperationManager& manager, CMidiTrack& t
   if (list)
     if (CMidiInstrument* onZero = list->FindByChannel(0)) return onZero;
   const CMidiPortManager* ports = CMidiPortManager::GetInstance();
-  CMidiInstrument* made = InsertMidiInstrument(manager, midi, 0,
-                                               ports ? ports->GetFirstOutputIndex() : 0, 0,
-                                               false, false);
+  CMidiInstrument* made = InsertMidiInstrument(
+      manager, midi, 0, ports ? ports->GetFirstOutputIndex() : 0, 0, false, false);
   if (made) made->SetTransposition(0);
   return made;
 }
 
-CMidiTrackEvent* InsertMetaOfType(COperationManager& manager, CMidiMeasure* measure,
-                                  int32_t tick, int32_t type, CMidiTrackEvent* caret) {
+CMidiTrackEvent* InsertMetaOfType(COperationManager& manager, CMidiMeasure* measure, int32_t tick,
+                                  int32_t type, CMidiTrackEvent* caret) {
   namespace mt = nv::meta_type;
   CMidi* midi = measure->GetMidi();
   switch (type) {
@@ -363,7 +363,8 @@ bool ApplyMidiEventEdits(CMidiTrackEvent& event,
   std::unique_ptr<COperationManager> privateManager;
   std::vector<CMidiMeasure*> touched;
   if (scoreLinked) {
-    privateManager = std::make_unique<COperationManager>(document, nullptr, midi->GetObjectIdCounter());
+    privateManager =
+        std::make_unique<COperationManager>(document, nullptr, midi->GetObjectIdCounter());
     privateManager->Begin(0);
     touched = RowEventMeasures(note);
   }

@@ -4,28 +4,28 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "app/midi_event_rows.h"
 #include "app/notevander4_app.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
-#include "model/score.h"
-#include "notation/note_chunk.h"
-#include "platform/string_ids.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
-#include "midi/model/midi_status.h"
 #include "midi/model/midi_part.h"
+#include "midi/model/midi_status.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
+#include "model/score.h"
+#include "notation/note_chunk.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
+#include "platform/string_ids.h"
 
 int32_t SnapToGrid(int32_t tick, int32_t reference, int32_t grid) {
   if (grid <= 1) return tick;
@@ -61,7 +61,9 @@ bool CMidiView::CanShowActualPlayback() const {
   return document && document->OwnsMidi() && document->OwnsScore();
 }
 
-IPropertiesOwner* CMidiView::GetAppSettings() const { return CNotevander4App::Get(); }
+IPropertiesOwner* CMidiView::GetAppSettings() const {
+  return CNotevander4App::Get();
+}
 
 void CMidiView::OnSnapCommand(int32_t command) {
   if (CMidi* midi = GetMidi()) midi->SetSnap(command);
@@ -87,8 +89,7 @@ bool CMidiView::OnMidiViewCommand(uint32_t command) {
     case cmd::kSelect:
       if (GetMidi()) OpenSelectionDialog();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -116,8 +117,7 @@ bool CMidiView::UpdateMidiViewCommand(uint32_t command, bool& enabled, bool& che
       enabled = true;
       checked = false;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -148,9 +148,7 @@ void CMidiView::ReactToUpdate(int code, CHint* hint) {
   if (!ShowsSomething()) return;
   const bool titled = dynamic_cast<const CMidiPerTrackView*>(this) != nullptr;
   switch (code) {
-    case up::kRefreshAll:
-      RebuildAll();
-      break;
+    case up::kRefreshAll: RebuildAll(); break;
     case up::kPlayHighlight:
       if (const auto* highlight = dynamic_cast<const CPlayHighlight*>(hint))
         ShowPlayHighlight(*highlight);
@@ -179,13 +177,9 @@ void CMidiView::ReactToUpdate(int code, CHint* hint) {
       break;
     }
     case up::kPartRemoved:
-    case up::kPartInserted:
-      RebuildTitle();
-      break;
+    case up::kPartInserted: RebuildTitle(); break;
     case up::kSelectionChanged:
-    case up::kPlayCursor:
-      Redraw();
-      break;
+    case up::kPlayCursor: Redraw(); break;
     case up::kSynchronize:
       if (const auto* sync = dynamic_cast<const CSynchronizeHint*>(hint))
         ScrollToTick(sync->GetTick(), sync->GetPartIndex());
@@ -205,7 +199,8 @@ void CMidiView::OnMidiInitialUpdate() {
   CMidi* midi = GetMidi();
   if (midi) CMidiView::OnSnapCommand(midi->GetSnapCommand());
   if (auto* partView = dynamic_cast<CMidiPerPartView*>(this))
-    if (!partView->GetPart() && midi && midi->GetPartCount() > 0) partView->SetPart(midi->GetPart(0));
+    if (!partView->GetPart() && midi && midi->GetPartCount() > 0)
+      partView->SetPart(midi->GetPart(0));
   if (!midi || !midi->GetScore()) SetValueMode(kNotatedValues);
   ReactToUpdate(nv::midi_update::kRefreshAll, nullptr);
 }
@@ -257,7 +252,6 @@ bool RunMidiEdit(CMidi& midi, int32_t undoName, const std::function<bool()>& cha
   NotifyAllViews(*document, nv::midi_update::kRefreshAll);
   return true;
 }
-
 
 bool ApplyMidiFileSettings(CMidi& midi, CMidiPart& part, CMidiTrack* track,
                            const TMidiFileSettings& settings) {
@@ -323,8 +317,8 @@ bool ScaleNoteVelocityDuration(COperationManager& manager, CMidiNote& note, doub
   CNoteChunk* twin = note.GetNoteChunk();
   CMidiNote* target = &note;
   if (velocityFactor != 1.0) {
-    note.ChangeVelocity(manager,
-                        ClampTo7Bit(static_cast<int32_t>(velocityFactor * note.GetVelocity() + 0.5)));
+    note.ChangeVelocity(
+        manager, ClampTo7Bit(static_cast<int32_t>(velocityFactor * note.GetVelocity() + 0.5)));
     // A note linked to the score was made again by the change.
     if (twin) target = dynamic_cast<CMidiNote*>(twin->GetMidiPartner());
   }
@@ -343,7 +337,8 @@ bool ScaleMarkedNotesOfMeasure(COperationManager& manager, CMidiMeasure& measure
   // later ones are found anew through their score twins.
   std::vector<std::pair<CMidiNote*, CNoteChunk*>> heads;
   for (CMidiTrackEvent* event : measure.GetEvents())
-    if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->IsMarked() && note->GetTieHead() == note)
+    if (auto* note = dynamic_cast<CMidiNote*>(event);
+        note && note->IsMarked() && note->GetTieHead() == note)
       heads.emplace_back(note, note->GetNoteChunk());
   for (auto [note, twin] : heads) {
     if (twin) note = dynamic_cast<CMidiNote*>(twin->GetMidiPartner());
@@ -356,7 +351,8 @@ bool ScaleMarkedNotesOfMeasure(COperationManager& manager, CMidiMeasure& measure
 bool ScaleMarkedNotesOfTrack(COperationManager& manager, CMidiTrack& track, double velocityFactor,
                              double durationFactor) {
   if ((velocityFactor == 1.0 && durationFactor == 1.0) || !track.IsEditable()) return true;
-  for (CMidiMeasure* measure = track.GetFirstMeasure(); measure; measure = measure->GetNextMeasure())
+  for (CMidiMeasure* measure = track.GetFirstMeasure(); measure;
+       measure = measure->GetNextMeasure())
     if (!ScaleMarkedNotesOfMeasure(manager, *measure, velocityFactor, durationFactor)) return false;
   return true;
 }
@@ -408,8 +404,8 @@ void SettleViewEdit(const TViewEdit& edit) {
 // is what the step keeps, and the score part is laid out again. False when
 // the score cannot take a note (the notes are then as before).
 bool WriteClipboardChangesToScore(const CMidiClipboard& clipboard, const TViewEdit& edit) {
-  const bool scored = edit.track ? edit.track->GetStaff() != nullptr
-                                 : edit.part->GetScorePart() != nullptr;
+  const bool scored =
+      edit.track ? edit.track->GetStaff() != nullptr : edit.part->GetScorePart() != nullptr;
   std::vector<CMidiMeasure*> measures = clipboard.GetChangedMeasures();
   if (!scored || measures.empty()) return true;
   return WriteMidiMeasuresToScore(*edit.manager, measures);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "model/new_part_settings.h"
 #include "model/page_format.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 
 using namespace nv::newdoc;
 
@@ -42,7 +42,8 @@ void CNewDocumentForm::LoadCustomNumbers() {
 
 void CNewDocumentForm::ApplyType(int type) {
   m_info.systemTypeIndex = type;
-  const bool filled = FillStavesFromSystemTemplate(m_staves, m_templates, type, TPageFormat::kLetter);
+  const bool filled =
+      FillStavesFromSystemTemplate(m_staves, m_templates, type, TPageFormat::kLetter);
   if (!filled) m_staves = TSystemStaffTable{};
   const int count = std::clamp(m_staves.entryCount, 1, TSystemStaffTable::kMaxEntries);
   // The per-staff values come with the staves; staves the file does not
@@ -90,7 +91,8 @@ void CNewDocumentForm::Confirm() {
     m_staves.firstValue = m_info.lineSpacing;
     for (int i = 0; i < count; ++i) {
       TSystemStaffSlot& slot = m_staves.entries[static_cast<size_t>(i)];
-      slot.distance = static_cast<uint16_t>(i + 1 < count ? m_info.staffSpacing : m_info.systemSpacing);
+      slot.distance =
+          static_cast<uint16_t>(i + 1 < count ? m_info.staffSpacing : m_info.systemSpacing);
       slot.number = static_cast<uint8_t>(i);
     }
     for (const TNumberField& number : kNumberFields)

@@ -23,9 +23,9 @@ inline constexpr int kCustomType = 14;
 // The system type list: "+" offers the type in part mode, the next two
 // characters are cut off before the list shows it.
 inline constexpr std::array<const char*, kTypeCount> kSystemTypeEntries = {
-    "+01Solo / Part", "+02Piano",    "-03Vocal, Piano", "-03Solo, Piano",       "-02SA, TB",
-    "-04SA, TB, Piano", "-04S, A, T, B", "-06S, A, T, B, Piano", "+02Duet",         "+03Organ",
-    "-04Quartet",     "-05Quintet",  "-11Small Orchestra", "-16Orchestra",      "-01Custom"};
+    "+01Solo / Part",   "+02Piano",      "-03Vocal, Piano",      "-03Solo, Piano", "-02SA, TB",
+    "-04SA, TB, Piano", "-04S, A, T, B", "-06S, A, T, B, Piano", "+02Duet",        "+03Organ",
+    "-04Quartet",       "-05Quintet",    "-11Small Orchestra",   "-16Orchestra",   "-01Custom"};
 
 // A number of the dialog: its edit and spin, the record's field, its range
 // and the setting that keeps it for Custom.
@@ -51,7 +51,8 @@ inline constexpr std::array<TNumberField, 6> kNumberFields = {{
 class CNewDocumentForm {
  public:
   // Document mode offers every type; part mode only those marked "+".
-  CNewDocumentForm(const TSystemTemplates& templates, IPropertiesOwner& settings, bool documentMode);
+  CNewDocumentForm(const TSystemTemplates& templates, IPropertiesOwner& settings,
+                   bool documentMode);
 
   // The dialog's start: the stored type (setting 224), the list, the numbers.
   void Start();

@@ -7,8 +7,8 @@
 #include "interchange/niff/niff_export.h"
 #include "interchange/niff/niff_import.h"
 #include "model/score.h"
-#include "platform/message_box.h"
 #include "platform/draw/wait_cursor.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ class CNiffFileExport : public IDocumentExport {
   explicit CNiffFileExport(bool ffin) : m_ffin(ffin) {}
   bool Write(const TExportJob& job, std::string* error) override {
     if (!job.score) return false;
-    return m_ffin ? ExportFfin(*job.score, job.path, error) : ExportNiff(*job.score, job.path, error);
+    return m_ffin ? ExportFfin(*job.score, job.path, error)
+                  : ExportNiff(*job.score, job.path, error);
   }
 
  private:

@@ -14,17 +14,17 @@
 #include "app/file_filters.h"
 #include "app/notevander4_doc.h"
 #include "app/single_instance.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
 #include "imaging/image_doc.h"
 #include "midi/model/midi_clipboard.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/score_clipboard.h"
 #include "model/score_structure_apply.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "platform/draw/music_font.h"
 #include "platform/main_thread_relay.h"
 #include "platform/message_box.h"
-#include "platform/draw/music_font.h"
 #include "platform/profile_store.h"
 #include "platform/program_paths.h"
 #include "platform/string_ids.h"
@@ -247,7 +247,8 @@ void CNotevander4App::AddTemplates() {
 }
 
 int64_t CNotevander4App::GetTotalRunningSeconds() const {
-  return int64_t{GetSettingDword(nv::opt::kRunningSeconds)} + (nv::TickCountMs() - m_startMs) / 1000;
+  return int64_t{GetSettingDword(nv::opt::kRunningSeconds)} +
+         (nv::TickCountMs() - m_startMs) / 1000;
 }
 
 void CNotevander4App::CountStart() {
@@ -543,7 +544,8 @@ int CNotevander4App::ApplyScoreStructure(const std::vector<CScrStrucDoc>& target
     ~TBusyScope() { --busy; }
   } busy(m_structureBusy);
   CScoreStructure4 structure;
-  return structure.SetCurrentDocument(targets, [this] { return NewStructureDocument() != nullptr; });
+  return structure.SetCurrentDocument(targets,
+                                      [this] { return NewStructureDocument() != nullptr; });
 }
 
 bool CNotevander4App::OpenScansInImageEditor(TImage** pages, int& count) {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dialogs/score_document_maker.h"
-#include "options/properties_owner.h"
 #include "imaging/image.h"
+#include "options/properties_owner.h"
 #include "platform/recent_file_list.h"
 
 class CDocument;
@@ -174,8 +174,7 @@ class CNotevander4App : public IPropertiesOwner, public IScoreDocumentMaker {
   // The System Manager's "Apply to New": a new score document, in a window
   // of its own, made of a copy of the part with its score's options and
   // instrument templates. When it cannot be made the user is told (61700).
-  bool MakeDocumentFromPart(const CPart& part, COperationManager*& manager,
-                            CPart*& first) override;
+  bool MakeDocumentFromPart(const CPart& part, COperationManager*& manager, CPart*& first) override;
   // One new score document per target record, built from the open source
   // documents, which stay busy (unpainted, not closable) until the last one
   // is made. Answers how many documents were made.

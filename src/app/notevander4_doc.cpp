@@ -6,45 +6,45 @@
 #include <thread>
 
 #include "app/app_shell.h"
-#include "app/doc_template.h"
 #include "app/autosave_recovery.h"
+#include "app/doc_template.h"
 #include "app/notevander4_app.h"
 #include "app/progress_context.h"
 #include "app/recognition_job.h"
 #include "app/recognition_run.h"
-#include "options/document_options.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
 #include "history/undo_history.h"
 #include "imaging/image_doc.h"
-#include "imaging/recognition_start.h"
 #include "imaging/image_file.h"
 #include "imaging/page_image_loader.h"
+#include "imaging/recognition_start.h"
+#include "midi/conversion/midi_conversion_choice.h"
+#include "midi/conversion/midi_to_score.h"
+#include "midi/conversion/score_midi_services.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_file_reader.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/conversion/midi_conversion_choice.h"
-#include "midi/conversion/midi_to_score.h"
-#include "midi/conversion/score_midi_services.h"
 #include "model/new_part_settings.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/score_structure_apply.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/edit_mode_bits.h"
+#include "options/document_options.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "recognition/control/recog_controller.h"
 #include "render/text_style_measure.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
@@ -290,7 +290,8 @@ bool CNotevander4Doc::RunRecognition() {
     const TRecognitionJob scanJob = ScanRecognitionJob(scan, pages);
     // A job without a page would start a run that recognises nothing.
     if (!scanJob.HasPages()) {
-      AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_NO_PAGES_TO_RECOGNIZE), {scan}), MB_ICONWARNING);
+      AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_NO_PAGES_TO_RECOGNIZE), {scan}),
+                    MB_ICONWARNING);
       ClearAppFlags(kRecognitionRequestFlags);
       return false;
     }
@@ -333,15 +334,16 @@ TRecogOptions CNotevander4Doc::CurrentRecognitionOptions() {
   return TRecogOptions::From(defaults);
 }
 
-bool CNotevander4Doc::RecognizeAllPages(CRecogList& job, IRecogHost& host, const TRecogOptions& options) {
+bool CNotevander4Doc::RecognizeAllPages(CRecogList& job, IRecogHost& host,
+                                        const TRecogOptions& options) {
   auto score = std::make_unique<CScore>();
   score->SetDocument(this);
   CRecogController controller(score.get(), &job, options);
   if (!controller.Run(host)) return false;
   ::TRecogStatistics figures;
   controller.GetStatistics(&figures);
-  m_recognitionStatistics = {figures.systems,      figures.pagesEnded,    figures.largest,
-                             figures.largestCount, figures.largestPage,   figures.smallest,
+  m_recognitionStatistics = {figures.systems,       figures.pagesEnded,  figures.largest,
+                             figures.largestCount,  figures.largestPage, figures.smallest,
                              figures.smallestCount, figures.smallestPage};
   SetScore(std::move(score));
   return true;
@@ -368,7 +370,8 @@ bool CNotevander4Doc::NewScoreFromStructure() {
   // The copies run on a worker under the progress dialog; the sources stay
   // busy meanwhile (the command keeps them so).
   const int built = structure->Apply(this, [](const std::function<int(IProgress&)>& body) {
-    CProgressContext progress([&body](CProgressContext& context, void*) { return body(context); }, nullptr);
+    CProgressContext progress([&body](CProgressContext& context, void*) { return body(context); },
+                              nullptr);
     return progress.Run();
   });
   ClearAppFlags(kStructureOnNextNew);
@@ -687,7 +690,9 @@ std::string DescribeUnreadRecords(const std::vector<TVazRecordHeader>& records) 
   return text;
 }
 
-IPageImageLoader* CNotevander4Doc::GetPageImageLoader() const { return &CImagingPageLoader::Instance(); }
+IPageImageLoader* CNotevander4Doc::GetPageImageLoader() const {
+  return &CImagingPageLoader::Instance();
+}
 
 void CNotevander4Doc::SetModifiedFlag(bool modified) {
   CDocument::SetModifiedFlag(modified);

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/document_formats.h"
+#include "model/score_document.h"
 #include "options/autosave_counter.h"
 #include "options/properties_owner.h"
-#include "model/score_document.h"
 #include "platform/document.h"
 
 struct TMidiConversionChoice;
@@ -144,8 +144,8 @@ class CNotevander4Doc : public CDocument, public IPropertiesOwner, public IScore
   // arming ends.
   void StopRecording();
   void RecordDrumKit(CMidiTrack* track, int32_t voice);
-  void RecordTracks(CMidiTrack* track, int32_t voice, CMidiTrack* secondTrack,
-                    int32_t secondVoice, int32_t splitKey);
+  void RecordTracks(CMidiTrack* track, int32_t voice, CMidiTrack* secondTrack, int32_t secondVoice,
+                    int32_t splitKey);
   // A new track "new track" at the end of the first part, its piano roll
   // armed; pressed while armed it disarms.
   void OnRecordNewTrack();

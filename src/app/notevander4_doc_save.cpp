@@ -7,16 +7,16 @@
 #include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
 #include "app/progress_context.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
 #include "interchange/musicxml/musicxml_export.h"
 #include "midi/model/midi.h"
 #include "model/score.h"
-#include "vazfile/vaz_writer.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
 #include "platform/checked_message_box.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

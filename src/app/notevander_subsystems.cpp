@@ -7,7 +7,6 @@
 #include "app/notevander4_app.h"
 #include "app/timer_library_startup.h"
 #include "editor/palette_set.h"
-#include "options/option_ids.h"
 #include "imaging/sane_scanner.h"
 #include "midi/model/midi_player.h"
 #include "midi/playback/midi_keyboard_map.h"
@@ -17,6 +16,7 @@
 #include "midi/playback/step_keypad.h"
 #include "midi/playback/timer_binding.h"
 #include "model/instrument_names.h"
+#include "options/option_ids.h"
 #include "platform/draw/music_font.h"
 #include "render/page_breaking.h"
 
@@ -50,7 +50,9 @@ bool CNotevanderSubsystems::LoadCursorLibrary() {
 
 // Whether the scanner library starts; listing scanners can take seconds on
 // a network, so it waits for Acquire or Select Scanner.
-bool CNotevanderSubsystems::IsTwainInstalled() { return nv::IsScannerLibraryPresent(); }
+bool CNotevanderSubsystems::IsTwainInstalled() {
+  return nv::IsScannerLibraryPresent();
+}
 
 void CNotevanderSubsystems::CreatePlaybackWindow() {
   CMidiPlayer::InstallFactory();

@@ -79,7 +79,8 @@ bool GetProfileBinaryByString(uint32_t stringId, void* buffer, size_t size,
   if (!LoadSpec(stringId, spec)) return false;
   const auto stored = store.GetProfileBinary(spec.section, spec.key);
   if (!stored) return false;
-  if (buffer && !stored->empty()) std::memcpy(buffer, stored->data(), std::min(size, stored->size()));
+  if (buffer && !stored->empty())
+    std::memcpy(buffer, stored->data(), std::min(size, stored->size()));
   return true;
 }
 

@@ -11,7 +11,6 @@
 #include "platform/profile_store.h"
 #include "platform/string_ids.h"
 
-
 // Splits the string: section before the first newline, key up to the second,
 // the rest the default; missing parts are empty. False when there is no such
 // string.

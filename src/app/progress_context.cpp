@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/tick_count.h"
 #include "platform/string_table.h"
+#include "platform/tick_count.h"
 
 namespace {
 
@@ -130,7 +130,10 @@ void CProgressContext::Pump() {
 
 CMultithreadProgressJob::CMultithreadProgressJob(int rows, int totalUnits, WorkerFunction worker,
                                                  void* data)
-    : m_totalUnits(totalUnits), m_worker(std::move(worker)), m_pData(data), m_startMs(nv::TickCountMs()) {
+    : m_totalUnits(totalUnits),
+      m_worker(std::move(worker)),
+      m_pData(data),
+      m_startMs(nv::TickCountMs()) {
   for (int i = 0; i < rows; ++i)
     m_rows.push_back(std::make_unique<CProgressContext>(nullptr, nullptr));
 }

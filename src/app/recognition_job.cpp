@@ -10,7 +10,8 @@ constexpr int kLowestDpi = 100, kHighestDpi = 1200;
 }  // namespace
 
 bool TRecognitionJob::HasPages() const {
-  return std::any_of(entries.begin(), entries.end(), [](const TRecognitionEntry& e) { return !e.title; });
+  return std::any_of(entries.begin(), entries.end(),
+                     [](const TRecognitionEntry& e) { return !e.title; });
 }
 
 std::string TRecognitionJob::DocumentName() const {
@@ -20,7 +21,8 @@ std::string TRecognitionJob::DocumentName() const {
 std::string ScanTitle(const std::string& path) {
   std::string title = path;
   if (const size_t dot = title.rfind('.'); dot != std::string::npos) title.erase(dot);
-  if (const size_t slash = title.find_last_of("\\/"); slash != std::string::npos) title.erase(0, slash + 1);
+  if (const size_t slash = title.find_last_of("\\/"); slash != std::string::npos)
+    title.erase(0, slash + 1);
   return title;
 }
 

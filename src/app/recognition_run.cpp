@@ -43,8 +43,10 @@ int LoadRecognitionImages(CRecogList& list) {
     if (!item->HasPixels() || !image) continue;
     ++loaded;
     const BITMAPINFOHEADER& header = *nv::GetImageHeader(image);
-    AddPageBounds(bounds, header.biWidth, header.biHeight, header.biXPelsPerMeter, header.biYPelsPerMeter);
-    const int64_t bytes = int64_t{(header.biWidth * header.biBitCount + 31) / 32 * 4} * std::abs(header.biHeight);
+    AddPageBounds(bounds, header.biWidth, header.biHeight, header.biXPelsPerMeter,
+                  header.biYPelsPerMeter);
+    const int64_t bytes =
+        int64_t{(header.biWidth * header.biBitCount + 31) / 32 * 4} * std::abs(header.biHeight);
     if (kept + bytes <= kKeptBytes)
       kept += bytes;
     else
@@ -55,7 +57,9 @@ int LoadRecognitionImages(CRecogList& list) {
   return loaded;
 }
 
-int CProgressJobRecogHost::GetWorkerCount() const { return m_job.GetRowCount(); }
+int CProgressJobRecogHost::GetWorkerCount() const {
+  return m_job.GetRowCount();
+}
 
 IProgress& CProgressJobRecogHost::GetRow(int index) {
   static CNullProgress none;
@@ -67,14 +71,20 @@ void CProgressJobRecogHost::ResetRow(int index) {
   if (CProgressContext* row = m_job.GetRow(index)) row->Reset();
 }
 
-void CProgressJobRecogHost::CountPageDone() { m_job.AddUnitsDone(1); }
+void CProgressJobRecogHost::CountPageDone() {
+  m_job.AddUnitsDone(1);
+}
 
-bool CProgressJobRecogHost::IsAborted() const { return m_job.IsCancelled(); }
+bool CProgressJobRecogHost::IsAborted() const {
+  return m_job.IsCancelled();
+}
 
-void CProgressJobRecogHost::CancelAll() { m_job.CancelAll(); }
+void CProgressJobRecogHost::CancelAll() {
+  m_job.CancelAll();
+}
 
-bool CProgressJobRecogHost::AskResolution(const std::string& fileName, int32_t pageNumber, int32_t* xDpi,
-                                          int32_t* yDpi) {
+bool CProgressJobRecogHost::AskResolution(const std::string& fileName, int32_t pageNumber,
+                                          int32_t* xDpi, int32_t* yDpi) {
   bool entered = false;
   CNotevander4App::RunDialogOnMainThread([&] {
     entered = CNotevander4App::CurrentShell().AskPageResolution(fileName, pageNumber, xDpi, yDpi);
@@ -107,5 +117,6 @@ bool CProgressJobRecogHost::ConfirmPageFailure(const std::string& text, const st
 
 void CProgressJobRecogHost::ShowMessages(const TRecogMessages& messages) {
   for (const TRecogMessage& message : messages)
-    CNotevander4App::RunDialogOnMainThread([&message] { return AfxMessageBox(message.text, message.type); });
+    CNotevander4App::RunDialogOnMainThread(
+        [&message] { return AfxMessageBox(message.text, message.type); });
 }

@@ -33,7 +33,8 @@ class CProgressJobRecogHost : public IRecogHost {
   void CountPageDone() override;
   bool IsAborted() const override;
   void CancelAll() override;
-  bool AskResolution(const std::string& fileName, int32_t pageNumber, int32_t* xDpi, int32_t* yDpi) override;
+  bool AskResolution(const std::string& fileName, int32_t pageNumber, int32_t* xDpi,
+                     int32_t* yDpi) override;
   bool ConfirmPageFailure(const std::string& text, const std::string& caption,
                           bool pagesLeft) override;
   void ShowMessages(const TRecogMessages& messages) override;

@@ -22,8 +22,9 @@ int32_t TScrollAxis::Target(int code, int32_t barPos) const {
     case kScrollLineDown: return position + line;
     case kScrollPageUp: return position - visible;
     case kScrollPageDown: return position + visible;
-    case kScrollThumbTrack: return static_cast<int32_t>(std::clamp<int64_t>(
-        static_cast<int64_t>(barPos) * unit, INT32_MIN, INT32_MAX));
+    case kScrollThumbTrack:
+      return static_cast<int32_t>(
+          std::clamp<int64_t>(static_cast<int64_t>(barPos) * unit, INT32_MIN, INT32_MAX));
     case kScrollTop: return 0;
     case kScrollBottom: return INT32_MAX;
     default: return position;
@@ -68,7 +69,9 @@ bool CScrollState::ScrollTo(int32_t x, int32_t y) {
   return movedX || movedY;
 }
 
-double ClampZoom(double zoom) { return std::clamp(zoom, kMinZoom, kMaxZoom); }
+double ClampZoom(double zoom) {
+  return std::clamp(zoom, kMinZoom, kMaxZoom);
+}
 
 double ZoomPercentFactor(int pageUnits, double calibration) {
   switch (pageUnits) {
@@ -78,8 +81,7 @@ double ZoomPercentFactor(int pageUnits, double calibration) {
   }
 }
 
-CPoint VisibleCentre(int32_t scrollX, int32_t scrollY, int32_t width, int32_t height,
-                       double zoom) {
+CPoint VisibleCentre(int32_t scrollX, int32_t scrollY, int32_t width, int32_t height, double zoom) {
   if (zoom <= 0) return {};
   auto centre = [zoom](int32_t from, int32_t extent) {
     const auto a = static_cast<int32_t>(std::trunc(from * 100.0 / zoom));

@@ -17,7 +17,6 @@ inline constexpr int32_t kMaxScrollBarRange = 32760;
 // Logical units per scroll-bar step for a scroll range.
 int32_t ScrollUnitFor(int32_t range);
 
-
 // One axis of a scrolled view: all lengths are logical units (device
 // pixels of the zoomed document) unless named bar positions.
 struct TScrollAxis {
@@ -83,8 +82,7 @@ double ClampZoom(double zoom);
 double ZoomPercentFactor(int pageUnits, double calibration);
 
 // The middle of the visible area in document units.
-CPoint VisibleCentre(int32_t scrollX, int32_t scrollY, int32_t width, int32_t height,
-                       double zoom);
+CPoint VisibleCentre(int32_t scrollX, int32_t scrollY, int32_t width, int32_t height, double zoom);
 
 // The zoom menu: 40270-40283 the levels 8% .. 1600%, 40284 fit page width,
 // 40285 fit page height.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace nv {
 
 double ConvertLength(double value, int from, int to, double resolution) {
@@ -16,11 +15,17 @@ double ConvertLength(double value, int from, int to, double resolution) {
 
 namespace {
 constexpr double kPaperSizes[4][2] = {{8.5, 11}, {8.284, 11.716}, {8.5, 14}, {8.5, 11}};
-int PaperIndex(int code) { return code >= 0 && code < 4 ? code : 0; }
+int PaperIndex(int code) {
+  return code >= 0 && code < 4 ? code : 0;
+}
 }  // namespace
 
-double GetPaperWidthInches(int code) { return kPaperSizes[PaperIndex(code)][0]; }
-double GetPaperHeightInches(int code) { return kPaperSizes[PaperIndex(code)][1]; }
+double GetPaperWidthInches(int code) {
+  return kPaperSizes[PaperIndex(code)][0];
+}
+double GetPaperHeightInches(int code) {
+  return kPaperSizes[PaperIndex(code)][1];
+}
 
 TCustomColors DefaultCustomColors() {
   TCustomColors colors;

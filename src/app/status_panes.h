@@ -8,7 +8,7 @@
 namespace nv {
 
 struct TStatusPane {
-  uint32_t indicator;  // string id of the text that sizes the pane; 0 the message pane
+  uint32_t indicator;     // string id of the text that sizes the pane; 0 the message pane
   uint32_t enabledKinds;  // kind mask of the active view that enables it; 0 always
 };
 // The panes in order: message, part, page, position, recognised page, the

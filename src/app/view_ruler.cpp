@@ -13,7 +13,9 @@ namespace {
 constexpr double kMinLabelSpacing = 30;
 constexpr int kGrabPixels = 5;
 
-int32_t Trunc(double v) { return static_cast<int32_t>(std::trunc(v)); }
+int32_t Trunc(double v) {
+  return static_cast<int32_t>(std::trunc(v));
+}
 
 }  // namespace
 
@@ -44,11 +46,13 @@ void TViewRuler::MouseDown(int x, int y, const TRulerGeometry& g) {
   const double zoom = g.zoom > 0 ? g.zoom : 1;
   const int64_t h = int64_t{g.scroll + along - g.pageOrigin} * 100;
   const int32_t at = static_cast<int32_t>(std::trunc(h / zoom));
-  const int32_t tolerance =
-      static_cast<int32_t>(std::trunc((g.scroll + along - g.pageOrigin + kGrabPixels) * 100 / zoom)) - at;
+  const int32_t tolerance = static_cast<int32_t>(std::trunc(
+                                (g.scroll + along - g.pageOrigin + kGrabPixels) * 100 / zoom)) -
+                            at;
   m_dragged = 0;
   for (const TRulerMarker& marker : m_markers)
-    if (marker.nearHalf == (across < kRulerThickness / 2) && std::abs(marker.position - at) < tolerance)
+    if (marker.nearHalf == (across < kRulerThickness / 2) &&
+        std::abs(marker.position - at) < tolerance)
       m_dragged = marker.id;
 }
 
@@ -70,7 +74,8 @@ void TViewRuler::MouseUp(IRulerOwner& owner) {
 }
 
 void TViewRuler::Draw(CDC& dc, const TRulerGeometry& g) const {
-  const COLORREF face = RGB(0xEF, 0xEF, 0xEF), light = RGB(0xFF, 0xFF, 0xFF), shadow = RGB(0xA0, 0xA0, 0xA0);
+  const COLORREF face = RGB(0xEF, 0xEF, 0xEF), light = RGB(0xFF, 0xFF, 0xFF),
+                 shadow = RGB(0xA0, 0xA0, 0xA0);
   const int length = g.clientExtent + kRulerThickness;
   // Coordinates along and across the ruler become device points.
   const auto pt = [this](double along, double across) {
@@ -82,7 +87,8 @@ void TViewRuler::Draw(CDC& dc, const TRulerGeometry& g) const {
   };
   const auto rect = [&](double a1, double c1, double a2, double c2) {
     const CPoint p1 = pt(a1, c1), p2 = pt(a2, c2);
-    return CRect(std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.x, p2.x), std::max(p1.y, p2.y));
+    return CRect(std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.x, p2.x),
+                 std::max(p1.y, p2.y));
   };
   CPen facePen(PS_SOLID, 1, face), lightPen(PS_SOLID, 1, light), shadowPen(PS_SOLID, 1, shadow),
       blackPen(PS_SOLID, 1, RGB(0, 0, 0));
@@ -121,7 +127,8 @@ void TViewRuler::Draw(CDC& dc, const TRulerGeometry& g) const {
     dc.TextOut(at.x, at.y, std::to_string(RulerLabel(p, offset, g.pageOrigin, g.unit)));
   }
   if (scale.n == 1) {
-    for (double p = scale.start - scale.step / 2; p < offset + end; p += scale.step) line(base + p, 8, base + p, 12);
+    for (double p = scale.start - scale.step / 2; p < offset + end; p += scale.step)
+      line(base + p, 8, base + p, 12);
     for (double p = scale.start - scale.step / 4; p < offset + end; p += scale.step) {
       line(base + p, 9, base + p, 11);
       line(base + p + scale.step / 2, 9, base + p + scale.step / 2, 11);
@@ -146,7 +153,8 @@ void TViewRuler::Draw(CDC& dc, const TRulerGeometry& g) const {
     }
     const double tip = marker.nearHalf ? 9 : 10, bottom = marker.nearHalf ? 2 : 17;
     const double shoulder = marker.nearHalf ? 5 : 14;
-    const CPoint points[] = {pt(p, tip), pt(p + 5, shoulder), pt(p + 5, bottom), pt(p - 5, bottom), pt(p - 5, shoulder)};
+    const CPoint points[] = {pt(p, tip), pt(p + 5, shoulder), pt(p + 5, bottom), pt(p - 5, bottom),
+                             pt(p - 5, shoulder)};
     dc.SelectObject(&blackPen);
     dc.SelectObject(&faceBrush);
     dc.Polygon(points, 5);

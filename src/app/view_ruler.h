@@ -21,8 +21,8 @@ struct TRulerMarker {
 struct TRulerGeometry {
   int32_t pageOrigin = 0;  // pixels from the scrolled area's start
   int32_t scroll = 0;
-  int32_t pageLength = 0;  // document units
-  double zoom = 1;  // the view's zoom: pixels per 100 document units
+  int32_t pageLength = 0;    // document units
+  double zoom = 1;           // the view's zoom: pixels per 100 document units
   double unit = 91.44;       // pixels per inch or centimetre
   int32_t clientExtent = 0;  // pixels along the ruler
 };

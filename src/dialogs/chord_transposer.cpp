@@ -15,11 +15,11 @@ constexpr std::array<int32_t, 8> kLetterSemitones = {0, 0, 2, 4, 5, 7, 9, 11};
 
 // Letter code and sign of each semitone, spelled with sharps and with flats.
 constexpr std::array<uint8_t, 12> kSharpSpelling = {
-    1, 1 | Chord::kSharp, 2, 2 | Chord::kSharp, 3, 4, 4 | Chord::kSharp, 5, 5 | Chord::kSharp, 6,
-    6 | Chord::kSharp, 7};
+    1, 1 | Chord::kSharp, 2, 2 | Chord::kSharp, 3, 4, 4 | Chord::kSharp,
+    5, 5 | Chord::kSharp, 6, 6 | Chord::kSharp, 7};
 constexpr std::array<uint8_t, 12> kFlatSpelling = {
-    1, 2 | Chord::kFlat, 2, 3 | Chord::kFlat, 3, 4, 5 | Chord::kFlat, 5, 6 | Chord::kFlat, 6,
-    7 | Chord::kFlat, 7};
+    1, 2 | Chord::kFlat, 2, 3 | Chord::kFlat, 3, 4, 5 | Chord::kFlat,
+    5, 6 | Chord::kFlat, 6, 7 | Chord::kFlat, 7};
 
 }  // namespace
 
@@ -46,9 +46,10 @@ void TChordTransposer::TransposeChord(COperationManager& manager, CGuitarChordCh
                                       int32_t spellingKey) const {
   const CGuitarChunkData moved = TransposeData(chord.GetChord(), spellingKey);
   if (moved == chord.GetChord()) return;
-  manager.Apply(new COpGuitarChordChunkChange(&chord, moved,
-                                              static_cast<uint8_t>(chord.GetDisplayMode())));
+  manager.Apply(
+      new COpGuitarChordChunkChange(&chord, moved, static_cast<uint8_t>(chord.GetDisplayMode())));
   if (m_pLibrary)
     chord.ChooseFromLibraryWithUndo(
-        manager, m_askForNewChord ? CGuitarChordChunk::kAlwaysAsk : CGuitarChordChunk::kNeverAsk, *m_pLibrary);
+        manager, m_askForNewChord ? CGuitarChordChunk::kAlwaysAsk : CGuitarChordChunk::kNeverAsk,
+        *m_pLibrary);
 }

@@ -10,7 +10,8 @@ const std::string kNoName;
 
 CCustomNamesForm::CCustomNamesForm() {
   for (int i = 0; i < kNameCount; ++i) {
-    m_instruments[static_cast<size_t>(i)] = GetInstrumentName(i, nv::name_scheme::kCustomInstruments);
+    m_instruments[static_cast<size_t>(i)] =
+        GetInstrumentName(i, nv::name_scheme::kCustomInstruments);
     m_drums[static_cast<size_t>(i)] = GetDrumName(i, nv::name_scheme::kCustomDrums);
   }
 }

@@ -33,7 +33,9 @@ class CCustomNamesForm {
   void Apply() const;
 
  private:
-  std::array<std::string, kNameCount>& Names() { return m_tab == kInstruments ? m_instruments : m_drums; }
+  std::array<std::string, kNameCount>& Names() {
+    return m_tab == kInstruments ? m_instruments : m_drums;
+  }
   const std::array<std::string, kNameCount>& Names() const {
     return m_tab == kInstruments ? m_instruments : m_drums;
   }

@@ -11,7 +11,8 @@ class CScore;
 class COperationManager;
 
 // Runs the dialog on the form with the sample text; true on OK.
-using TTextStylesDialogRunner = std::function<bool(CTextStylesForm& form, const std::string& sample)>;
+using TTextStylesDialogRunner =
+    std::function<bool(CTextStylesForm& form, const std::string& sample)>;
 
 // Answers the index of the chosen style in the score's table, or -1 when
 // the dialog was cancelled (nothing changes then).

@@ -38,7 +38,9 @@ std::string Lowered(std::string_view text) {
 }
 
 // Cuts a UTF-8 line to kMaxLineChars characters.
-std::string_view CutLine(std::string_view line) { return nv::FirstUtf8Chars(line, CExpressionList::kMaxLineChars); }
+std::string_view CutLine(std::string_view line) {
+  return nv::FirstUtf8Chars(line, CExpressionList::kMaxLineChars);
+}
 
 }  // namespace
 
@@ -49,7 +51,8 @@ std::filesystem::path CExpressionList::GetDefaultPath() {
 bool CExpressionList::Load(const std::filesystem::path& path) {
   std::vector<uint8_t> bytes;
   if (!nv::ReadWholeFile(path, bytes, kMaxFileBytes)) return false;
-  Parse(nv::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  Parse(nv::Cp1252ToUtf8(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   return true;
 }
 

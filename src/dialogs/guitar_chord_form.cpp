@@ -35,7 +35,8 @@ CGuitarChunkData& LastUsedGuitarChord() {
 }
 
 bool IsUndefinedGuitarChord(const CGuitarChunkData& chord) {
-  return std::string(chord.suffix2, strnlen(chord.suffix2, sizeof chord.suffix2)) == kUndefinedChordMark;
+  return std::string(chord.suffix2, strnlen(chord.suffix2, sizeof chord.suffix2)) ==
+         kUndefinedChordMark;
 }
 
 void DefineLastUsedGuitarChord(const CGuchLibrary& library) {
@@ -55,8 +56,8 @@ void ClearUndefinedGuitarChordMark() {
   if (IsUndefinedGuitarChord(last)) std::memset(last.suffix2, 0, sizeof last.suffix2);
 }
 
-CGuitarChordForm::CGuitarChordForm(const CGuitarChunkData& chord, int32_t displayMode, IPropertiesOwner* options,
-                                   CGuchLibrary& library)
+CGuitarChordForm::CGuitarChordForm(const CGuitarChunkData& chord, int32_t displayMode,
+                                   IPropertiesOwner* options, CGuchLibrary& library)
     : m_chord(CGuitarChordChunk::CreateStandalone()), m_library(library) {
   m_chord->SetChord(chord);
   m_chord->SetDisplayMode(displayMode);
@@ -82,15 +83,16 @@ void CGuitarChordForm::FitChordWidth() {
   m_chord->SetSize(std::min(110 - 5 * scaleOption, kChordFullWidth));
 }
 
-void CGuitarChordForm::SetLabel(uint8_t root, uint8_t bass, const std::string& quality, const std::string& suffix1,
-                                const std::string& suffix2) {
+void CGuitarChordForm::SetLabel(uint8_t root, uint8_t bass, const std::string& quality,
+                                const std::string& suffix1, const std::string& suffix2) {
   if (!m_chord->SetLabel(root, bass, quality.c_str(), suffix1.c_str(), suffix2.c_str())) return;
   m_current = m_library.FindChord(m_chord.get(), 0);
   CopyCurrentIntoChord();
 }
 
 void CGuitarChordForm::SetDisplayChoice(int32_t choice) {
-  m_chord->SetDisplayMode(std::clamp(choice, 0, static_cast<int32_t>(CGuitarChordChunk::kNameOnly)));
+  m_chord->SetDisplayMode(
+      std::clamp(choice, 0, static_cast<int32_t>(CGuitarChordChunk::kNameOnly)));
 }
 
 void CGuitarChordForm::SetLongTonality(bool longForm) {
@@ -111,7 +113,9 @@ void CGuitarChordForm::ShowRecord(int32_t index) {
   CopyCurrentIntoChord();
 }
 
-std::string CGuitarChordForm::IndexRange() const { return "(1.." + std::to_string(m_library.GetSize()) + ")"; }
+std::string CGuitarChordForm::IndexRange() const {
+  return "(1.." + std::to_string(m_library.GetSize()) + ")";
+}
 
 std::string CGuitarChordForm::VariantText() const {
   int32_t place = m_current;

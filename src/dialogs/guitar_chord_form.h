@@ -15,7 +15,13 @@ class CGuitarChordForm {
   static constexpr int32_t kLowestScale = -6;
   static constexpr int32_t kHighestScale = 2;
   // The end codes of the library management dialog that replace the library.
-  enum FileAction : int32_t { kNoFileAction = 0, kExported = 1, kImported = 2, kReset = 3, kCleared = 4 };
+  enum FileAction : int32_t {
+    kNoFileAction = 0,
+    kExported = 1,
+    kImported = 2,
+    kReset = 3,
+    kCleared = 4
+  };
 
   // The chord (copied) and the library, loaded by the caller when empty.
   CGuitarChordForm(const CGuitarChunkData& chord, int32_t displayMode, IPropertiesOwner* options,

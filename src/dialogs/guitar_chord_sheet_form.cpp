@@ -12,7 +12,8 @@ constexpr uint16_t kSheetMuteMarkBits = 0x20;
 // boundaries[i] is where entry i ends.
 int32_t FirstBefore(const std::vector<int32_t>& boundaries, int32_t value, int32_t count) {
   int32_t i = 0;
-  while (i < count - 1 && i < static_cast<int32_t>(boundaries.size()) && value >= boundaries[static_cast<size_t>(i)])
+  while (i < count - 1 && i < static_cast<int32_t>(boundaries.size()) &&
+         value >= boundaries[static_cast<size_t>(i)])
     ++i;
   return std::clamp(i, 0, std::max(count - 1, 0));
 }
@@ -46,12 +47,15 @@ void CGuchDiagramEditor::SetGrid(std::vector<int32_t> stringXs, std::vector<int3
 
 std::pair<int32_t, int32_t> CGuchDiagramEditor::HitTest(int32_t x, int32_t y) const {
   const CGuitarChunkData& chord = m_chord.GetChord();
-  const int32_t strings = std::min<int32_t>(chord.GetStringCount(), static_cast<int32_t>(m_stringXs.size()));
-  const int32_t frets = std::min<int32_t>(chord.GetFretCount(), static_cast<int32_t>(m_fretYs.size()));
+  const int32_t strings =
+      std::min<int32_t>(chord.GetStringCount(), static_cast<int32_t>(m_stringXs.size()));
+  const int32_t frets =
+      std::min<int32_t>(chord.GetFretCount(), static_cast<int32_t>(m_fretYs.size()));
   // A string reaches to the middle between it and the next one.
   std::vector<int32_t> middles;
   for (int32_t i = 0; i + 1 < strings; ++i)
-    middles.push_back((m_stringXs[static_cast<size_t>(i)] + m_stringXs[static_cast<size_t>(i) + 1]) / 2);
+    middles.push_back(
+        (m_stringXs[static_cast<size_t>(i)] + m_stringXs[static_cast<size_t>(i) + 1]) / 2);
   return {FirstBefore(middles, x, strings), FirstBefore(m_fretYs, y, frets)};
 }
 
@@ -67,7 +71,8 @@ bool CGuchDiagramEditor::LeftDown(int32_t x, int32_t y) {
     m_barreStart = string;
     return true;
   }
-  return m_chord.SetStringMark(string, fret, m_tool == kMuteMarker ? kSheetMuteMarkBits : kSheetStringMarkBits);
+  return m_chord.SetStringMark(string, fret,
+                               m_tool == kMuteMarker ? kSheetMuteMarkBits : kSheetStringMarkBits);
 }
 
 bool CGuchDiagramEditor::MouseMove(int32_t x, int32_t y) {
@@ -92,7 +97,8 @@ bool CGuchDiagramEditor::RightDown(int32_t x, int32_t y) {
 
 // ---- the sheet
 
-CGuchSheetForm::CGuchSheetForm(const CGuitarChunkData& chord, IPropertiesOwner* options, CGuchLibrary* library)
+CGuchSheetForm::CGuchSheetForm(const CGuitarChunkData& chord, IPropertiesOwner* options,
+                               CGuchLibrary* library)
     : m_chord(CGuitarChordChunk::CreateStandalone()), m_library(library) {
   m_chord->SetChord(chord);
   m_chord->SetOptionOwner(options);
@@ -105,7 +111,8 @@ std::string CGuchSheetForm::GetLabel() const {
 }
 
 int32_t CGuchSheetForm::FrameSizeItem() const {
-  const auto* found = std::find(kFrameSizes.begin(), kFrameSizes.end(), m_chord->GetChord().stringsAndFrets);
+  const auto* found =
+      std::find(kFrameSizes.begin(), kFrameSizes.end(), m_chord->GetChord().stringsAndFrets);
   return found == kFrameSizes.end() ? -1 : static_cast<int32_t>(found - kFrameSizes.begin());
 }
 
@@ -138,7 +145,9 @@ void CGuchSheetForm::ClearAll() {
   m_chord->SetChord(chord);
 }
 
-void CGuchSheetForm::CopyDiagram() const { CopyDiagramPart(m_chord->GetChord(), GuitarChordClipboard()); }
+void CGuchSheetForm::CopyDiagram() const {
+  CopyDiagramPart(m_chord->GetChord(), GuitarChordClipboard());
+}
 
 void CGuchSheetForm::PasteDiagram() {
   CGuitarChunkData chord = m_chord->GetChord();
@@ -146,11 +155,17 @@ void CGuchSheetForm::PasteDiagram() {
   m_chord->SetChord(chord);
 }
 
-bool CGuchSheetForm::CanPaste() { return GuitarChordClipboard().stringsAndFrets != 0; }
+bool CGuchSheetForm::CanPaste() {
+  return GuitarChordClipboard().stringsAndFrets != 0;
+}
 
-bool CGuchSheetForm::CanAdd() const { return m_library && m_library->FindSameChord(*m_chord) < 0; }
+bool CGuchSheetForm::CanAdd() const {
+  return m_library && m_library->FindSameChord(*m_chord) < 0;
+}
 
-bool CGuchSheetForm::LabelInLibrary() const { return m_library && m_library->FindChord(m_chord.get(), 0) >= 0; }
+bool CGuchSheetForm::LabelInLibrary() const {
+  return m_library && m_library->FindChord(m_chord.get(), 0) >= 0;
+}
 
 bool CGuchSheetForm::Add() {
   // A chord without root or texts is named by a blank: it has no label.

@@ -55,8 +55,8 @@ class CGuchSheetForm {
  public:
   // The "Strings x Frets" list: frame size bytes (strings high nibble,
   // fret lines low).
-  static constexpr std::array<uint8_t, 15> kFrameSizes = {0x65, 0x66, 0x67, 0x45, 0x46, 0x47, 0x55, 0x56,
-                                                           0x57, 0x75, 0x76, 0x77, 0x85, 0x86, 0x87};
+  static constexpr std::array<uint8_t, 15> kFrameSizes = {
+      0x65, 0x66, 0x67, 0x45, 0x46, 0x47, 0x55, 0x56, 0x57, 0x75, 0x76, 0x77, 0x85, 0x86, 0x87};
   // The "Position Selector" list: "Open", "2 Fr" .. "10 Fr", "12 Fr".
   static constexpr std::array<uint8_t, 11> kPositions = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
   static constexpr uint8_t kPositionMask = 0x0f;

@@ -47,8 +47,9 @@ void CInstrumentSettingsForm::SpinDown() {
 }
 
 bool CInstrumentSettingsForm::SetBankText(const std::string& text) {
-  if (text.empty() || text.size() > 5 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+  if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      }))
     return false;
   const int32_t bank = std::stoi(text);
   if (bank > kLastBank) return false;
@@ -69,7 +70,8 @@ void CInstrumentSettingsForm::SetDrumScheme(int32_t scheme) {
 void CInstrumentSettingsForm::SetDrumChannel(int channel, bool drums) {
   if (channel < 0 || channel > 15) return;
   const auto bit = static_cast<uint16_t>(1u << channel);
-  m_shown.drumMask = static_cast<uint16_t>(drums ? m_shown.drumMask | bit : m_shown.drumMask & ~bit);
+  m_shown.drumMask =
+      static_cast<uint16_t>(drums ? m_shown.drumMask | bit : m_shown.drumMask & ~bit);
 }
 
 void CInstrumentSettingsForm::LoadShown() {

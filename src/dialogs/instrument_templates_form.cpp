@@ -65,9 +65,18 @@ CInstrumentTemplatesForm::Editor CInstrumentTemplatesForm::BeginEdit(int row, in
   const TInstrumentTemplate& t = m_table.GetTemplate(row);
   Editor editor = kNoEditor;
   switch (column) {
-    case kNameColumn: editor = kTextEditor; editText = t.Name(); break;
-    case kAbbreviationColumn: editor = kTextEditor; editText = t.Abbreviation(); break;
-    case kInstrumentColumn: editor = t.drum ? kDrumList : kProgramList; editIndex = t.program; break;
+    case kNameColumn:
+      editor = kTextEditor;
+      editText = t.Name();
+      break;
+    case kAbbreviationColumn:
+      editor = kTextEditor;
+      editText = t.Abbreviation();
+      break;
+    case kInstrumentColumn:
+      editor = t.drum ? kDrumList : kProgramList;
+      editIndex = t.program;
+      break;
     case kTranspositionColumn:
       if (!t.drum) {
         editor = kTranspositionList;
@@ -96,7 +105,8 @@ std::vector<std::string> CInstrumentTemplatesForm::EditorEntries() const {
         entries.push_back(GetDrumName(p, m_table.GetDrumScheme()));
       break;
     case kTranspositionList:
-      for (int t = kMaxTransposition; t >= -kMaxTransposition; --t) entries.push_back(std::to_string(t));
+      for (int t = kMaxTransposition; t >= -kMaxTransposition; --t)
+        entries.push_back(std::to_string(t));
       break;
     default: break;
   }
@@ -108,7 +118,9 @@ void CInstrumentTemplatesForm::CommitEdit() {
   TInstrumentTemplate& t = m_table.GetTemplate(m_editRow);
   switch (m_editColumn) {
     case kNameColumn: t.SetName(nv::FirstUtf8Chars(editText, kNameChars)); break;
-    case kAbbreviationColumn: t.SetAbbreviation(nv::FirstUtf8Chars(editText, kAbbreviationChars)); break;
+    case kAbbreviationColumn:
+      t.SetAbbreviation(nv::FirstUtf8Chars(editText, kAbbreviationChars));
+      break;
     case kInstrumentColumn:
       if (editIndex >= 0 && editIndex < nv::name_scheme::kNameCount)
         t.program = static_cast<int16_t>(editIndex);
@@ -157,7 +169,8 @@ void CInstrumentTemplatesForm::ResetDefault() {
 
 bool CInstrumentTemplatesForm::Accept(bool saveForFuture) {
   if (m_editor != kNoEditor) return false;
-  for (int i = 0; i < GetRowCount(); ++i) m_table.GetTemplate(i).color = m_colours[static_cast<size_t>(i)];
+  for (int i = 0; i < GetRowCount(); ++i)
+    m_table.GetTemplate(i).color = m_colours[static_cast<size_t>(i)];
   m_chosen = selectedRow >= 0 && selectedRow < GetRowCount();
   m_chosenName = m_chosen ? m_table.GetTemplate(selectedRow).Name() : std::string();
   if (saveForFuture) m_table.WriteText(m_userFile);
@@ -170,7 +183,8 @@ bool CInstrumentTemplatesForm::Cancel() {
   return false;
 }
 
-void ApplyTemplateTable(COperationManager& manager, CScore& score, const CInstrumentTemplates& table) {
+void ApplyTemplateTable(COperationManager& manager, CScore& score,
+                        const CInstrumentTemplates& table) {
   manager.Begin(kTemplatesStepId);
   manager.Apply(new COpScoreVoicesChange(&score, table));
   manager.End();

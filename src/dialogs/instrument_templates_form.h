@@ -13,10 +13,20 @@
 
 class CInstrumentTemplatesForm {
  public:
-  enum Column { kNameColumn = 0, kAbbreviationColumn = 1, kInstrumentColumn = 2, kTranspositionColumn = 3 };
+  enum Column {
+    kNameColumn = 0,
+    kAbbreviationColumn = 1,
+    kInstrumentColumn = 2,
+    kTranspositionColumn = 3
+  };
   // The in-place editors of the columns.
-  enum Editor { kNoEditor = 0, kTextEditor = 1153, kProgramList = 1137, kDrumList = 1144,
-                kTranspositionList = 1142 };
+  enum Editor {
+    kNoEditor = 0,
+    kTextEditor = 1153,
+    kProgramList = 1137,
+    kDrumList = 1144,
+    kTranspositionList = 1142
+  };
   static constexpr int kNameChars = 25;
   static constexpr int kAbbreviationChars = 11;
   static constexpr int kMaxTransposition = 24;
@@ -24,9 +34,10 @@ class CInstrumentTemplatesForm {
 
   // The caller's table is copied; the files are those of "Default" and
   // "Reset Default" (the user's and the factory's templates).
-  explicit CInstrumentTemplatesForm(const CInstrumentTemplates& table,
-                                    std::filesystem::path userFile = CInstrumentTemplates::GetUserPath(),
-                                    std::filesystem::path factoryFile = CInstrumentTemplates::GetFactoryPath());
+  explicit CInstrumentTemplatesForm(
+      const CInstrumentTemplates& table,
+      std::filesystem::path userFile = CInstrumentTemplates::GetUserPath(),
+      std::filesystem::path factoryFile = CInstrumentTemplates::GetFactoryPath());
 
   const CInstrumentTemplates& GetTable() const { return m_table; }
   int GetRowCount() const { return m_table.GetCount(); }
@@ -39,7 +50,9 @@ class CInstrumentTemplatesForm {
   void SetRowColour(int row, COLORREF colour) { m_colours.at(static_cast<size_t>(row)) = colour; }
 
   // ---- editing
-  bool CanAdd() const { return m_editor == kNoEditor && m_table.GetCount() < CInstrumentTemplates::kMaxTemplates; }
+  bool CanAdd() const {
+    return m_editor == kNoEditor && m_table.GetCount() < CInstrumentTemplates::kMaxTemplates;
+  }
   // A "Piano" template with the first three characters of its name as
   // abbreviation, selected, its name cell being edited; -1 when full.
   int Add();
@@ -49,7 +62,9 @@ class CInstrumentTemplatesForm {
   Editor GetEditor() const { return m_editor; }
   int GetEditRow() const { return m_editRow; }
   int GetEditColumn() const { return m_editColumn; }
-  size_t GetTextLimit() const { return m_editColumn == kNameColumn ? kNameChars : kAbbreviationChars; }
+  size_t GetTextLimit() const {
+    return m_editColumn == kNameColumn ? kNameChars : kAbbreviationChars;
+  }
   // The value in the editor: the text, or the entry index of a list.
   std::string editText;
   int editIndex = 0;
@@ -102,4 +117,5 @@ class CInstrumentTemplatesForm {
 class COperationManager;
 class CScore;
 // The table becomes the score's as the step "Change score voices".
-void ApplyTemplateTable(COperationManager& manager, CScore& score, const CInstrumentTemplates& table);
+void ApplyTemplateTable(COperationManager& manager, CScore& score,
+                        const CInstrumentTemplates& table);

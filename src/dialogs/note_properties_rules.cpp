@@ -8,10 +8,9 @@ namespace {
 constexpr uint32_t kTurnAccidentalsCaption = 52038;
 constexpr uint32_t kMordentAccidentalCaption = 52039;
 // The tabs in the order shown.
-constexpr std::array<int, 4> kNoteTabOrder = {TDurationPropertiesForm::TTab::kStaccato,
-                                              TDurationPropertiesForm::TTab::kTenuto,
-                                              TDurationPropertiesForm::TTab::kAccents,
-                                              TDurationPropertiesForm::TTab::kFermata};
+constexpr std::array<int, 4> kNoteTabOrder = {
+    TDurationPropertiesForm::TTab::kStaccato, TDurationPropertiesForm::TTab::kTenuto,
+    TDurationPropertiesForm::TTab::kAccents, TDurationPropertiesForm::TTab::kFermata};
 constexpr int32_t kLongestBeamlessCode = 4;  // a quarter and longer carry no half beam
 
 }  // namespace
@@ -52,7 +51,9 @@ void CNotePropertiesRules::MoveSlider(int tab, int32_t position) {
   t.value = ((percent - StoredOffset(t)) & kValueBits) | (t.value & kDontUseBit);
 }
 
-bool CNotePropertiesRules::IsDontUse(int tab) const { return (Tab(tab).value & kDontUseBit) != 0; }
+bool CNotePropertiesRules::IsDontUse(int tab) const {
+  return (Tab(tab).value & kDontUseBit) != 0;
+}
 
 void CNotePropertiesRules::SetDontUse(int tab, bool dontUse) {
   TTab& t = Tab(tab);

@@ -78,7 +78,8 @@ CPageLayoutForm::CPageLayoutForm(const TPageFormat& format, int pageUnits)
     : m_format(format), m_unit(pageUnits == kPageUnitsCm ? kCentimetres : kInches) {
   if (m_format.paper < TPageFormat::kLetter || m_format.paper > TPageFormat::kCustom)
     m_format.paper = TPageFormat::kCustom;
-  if (m_format.orientation != TPageFormat::kLandscape) m_format.orientation = TPageFormat::kPortrait;
+  if (m_format.orientation != TPageFormat::kLandscape)
+    m_format.orientation = TPageFormat::kPortrait;
   // A stored layout may be damaged: the editor only ever shows a page.
   KeepWithinPage(kWidth);
   KeepWithinPage(kHeight);

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <system_error>
 
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "platform/file_io.h"
 #include "platform/program_paths.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace nv {
 namespace {
@@ -28,7 +28,8 @@ std::filesystem::path PageTemplatesPath(bool create) {
 
 std::vector<TPageFormat> DefaultPageTemplates() {
   std::vector<TPageFormat> layouts(TPageFormat::kPresetCount);
-  for (int row = 0; row < TPageFormat::kPresetCount; ++row) layouts[static_cast<size_t>(row)].SetFromPreset(row);
+  for (int row = 0; row < TPageFormat::kPresetCount; ++row)
+    layouts[static_cast<size_t>(row)].SetFromPreset(row);
   return layouts;
 }
 
@@ -56,7 +57,8 @@ TPageTemplates LoadPageTemplates(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return {TPageTemplates::kMissing, DefaultPageTemplates()};
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes, kMaxFileBytes)) return {TPageTemplates::kForeign, DefaultPageTemplates()};
+  if (!ReadWholeFile(path, bytes, kMaxFileBytes))
+    return {TPageTemplates::kForeign, DefaultPageTemplates()};
   return ReadPageTemplates(bytes);
 }
 
@@ -75,7 +77,7 @@ PageTemplatesSave SavePageTemplates(const std::filesystem::path& path,
   const std::vector<uint8_t> bytes = EncodePageTemplates(layouts);
   if (bytes.empty()) return PageTemplatesSave::kTooMany;
   return WriteFileAtomically(path, bytes.data(), bytes.size()) ? PageTemplatesSave::kSaved
-                                                                : PageTemplatesSave::kWriteFailed;
+                                                               : PageTemplatesSave::kWriteFailed;
 }
 
 bool CanEditOrRemoveLayout(int listIndex, int32_t paper) {

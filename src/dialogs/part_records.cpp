@@ -32,7 +32,8 @@ bool SamePartName(std::string_view a, std::string_view b) {
   const std::string x = nv::Utf8ToCp1252(a);
   const std::string y = nv::Utf8ToCp1252(b);
   return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
-    return FoldRecordNameChar(static_cast<unsigned char>(p)) == FoldRecordNameChar(static_cast<unsigned char>(q));
+    return FoldRecordNameChar(static_cast<unsigned char>(p)) ==
+           FoldRecordNameChar(static_cast<unsigned char>(q));
   });
 }
 
@@ -54,7 +55,9 @@ TPartRecord TPartRecord::FromStaffLine(CStaffLineLayout& staffLine) {
   return record;
 }
 
-int TPartRecord::NormalIndex() const { return staff ? staff->GetNormalStaffIndex() : -1; }
+int TPartRecord::NormalIndex() const {
+  return staff ? staff->GetNormalStaffIndex() : -1;
+}
 
 void TPartRecordList::BuildFromPart(CPart& part) {
   m_records.clear();
@@ -62,7 +65,8 @@ void TPartRecordList::BuildFromPart(CPart& part) {
   const CSystemManager* manager = part.GetSystemManager();
   if (!manager) return;
   for (CStaff* staff : manager->GetStaves())
-    if (staff && staff->GetKind() == CStaff::kNormal) m_records.push_back(TPartRecord::FromStaff(*staff));
+    if (staff && staff->GetKind() == CStaff::kNormal)
+      m_records.push_back(TPartRecord::FromStaff(*staff));
 }
 
 void TPartRecordList::BuildFromLine(CSystemLineLayout& line) {

@@ -17,8 +17,8 @@ class CStaffLineLayout;
 class CSystemLineLayout;
 
 struct TPartRecord {
-  CStaff* staff = nullptr;                  // not owned
-  CStaffLineLayout* staffLine = nullptr;    // null when built from the part
+  CStaff* staff = nullptr;                // not owned
+  CStaffLineLayout* staffLine = nullptr;  // null when built from the part
   std::string name;
   std::string abbreviation;
   int32_t templateIndex = 0;
@@ -44,7 +44,9 @@ class TPartRecordList {
 
   CPart* GetPart() const { return m_pPart; }
   int GetCount() const { return static_cast<int>(m_records.size()); }
-  const TPartRecord& operator[](int position) const { return m_records.at(static_cast<size_t>(position)); }
+  const TPartRecord& operator[](int position) const {
+    return m_records.at(static_cast<size_t>(position));
+  }
   TPartRecord& operator[](int position) { return m_records.at(static_cast<size_t>(position)); }
   const std::vector<TPartRecord>& GetRecords() const { return m_records; }
 
@@ -54,7 +56,9 @@ class TPartRecordList {
   int InsertByNormalIndex(int index);
   void SetInSystem(int position, bool value) { (*this)[position].inSystem = value; }
   void SetNames(int position, const std::string& abbreviation, const std::string& name);
-  void SetAbbreviation(int position, const std::string& text) { (*this)[position].abbreviation = text; }
+  void SetAbbreviation(int position, const std::string& text) {
+    (*this)[position].abbreviation = text;
+  }
   void SetVoiceProgram(int position, int voice, int32_t program);
   // Names, abbreviation, template and voice programs.
   void CopyRecordFrom(int to, int from);

@@ -48,7 +48,9 @@ void CEditContextNavigator::Move(TSystemMove move) {
   }
 }
 
-void CEditContextNavigator::ShowCurrentPosition() { m_editor.RedrawView(); }
+void CEditContextNavigator::ShowCurrentPosition() {
+  m_editor.RedrawView();
+}
 
 IPropertiesOwner& CPerSystemSession::Settings() const {
   return m_pSettings ? *m_pSettings : *GetProgramOptions();
@@ -65,9 +67,9 @@ bool CPerSystemSession::QueryApplyChanges() {
   // A remembered "Discard": the reload after the move drops the edits.
   if (remembered != kAskEveryTime) return true;
   int dontAsk = 0;
-  const int answer = CheckedMessageBoxButtonIds(kSessionTitleId, kSessionQuestionId,
-                                                kSessionDontAskId, kSessionApplyId,
-                                                kSessionDiscardId, kSessionCancelId, 0, &dontAsk, -1);
+  const int answer = CheckedMessageBoxButtonIds(
+      kSessionTitleId, kSessionQuestionId, kSessionDontAskId, kSessionApplyId, kSessionDiscardId,
+      kSessionCancelId, 0, &dontAsk, -1);
   if (answer == IDYES) {
     ApplyChanges();
     if (dontAsk) settings.SetPrefInt(nv::opt::kPrevNextButtonAction, kAlwaysApply);

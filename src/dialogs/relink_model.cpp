@@ -133,7 +133,8 @@ bool CRelinkModel::Merge(bool withNext) {
   const CSystemLineLayout* line = m_editor.GetCurrentLine();
   m_message.clear();
   if (!line) return false;
-  if (const uint32_t message = withNext ? line->CheckMergeWithNext() : line->CheckMergeWithPrevious()) {
+  if (const uint32_t message =
+          withNext ? line->CheckMergeWithNext() : line->CheckMergeWithPrevious()) {
     m_message = nv::LoadResString(message);
     return false;
   }

@@ -34,7 +34,8 @@ TScrStrucPos PosOf(const Model& model, int level, int id) {
 
 }  // namespace
 
-CScrStrucEditor::CScrStrucEditor(CScrStrucLevelModel& initial) : m_initial(initial), m_working(initial) {}
+CScrStrucEditor::CScrStrucEditor(CScrStrucLevelModel& initial)
+    : m_initial(initial), m_working(initial) {}
 
 void CScrStrucEditor::Start() {
   m_working = m_initial;
@@ -42,7 +43,8 @@ void CScrStrucEditor::Start() {
   Arrange();
 }
 
-TScrStrucCell CScrStrucEditor::HitTest(int x, int y, int columnWidth, int scroll, int visibleLevels) {
+TScrStrucCell CScrStrucEditor::HitTest(int x, int y, int columnWidth, int scroll,
+                                       int visibleLevels) {
   if (columnWidth <= 0 || x <= 0 || y + scroll < 0) return {};
   const int column = x / columnWidth;
   if (x >= (column + 1) * columnWidth - kColumnGap || column >= visibleLevels) return {};
@@ -65,12 +67,14 @@ CScrStrucEditor::TButtons CScrStrucEditor::GetButtons() const {
   const TScrStrucPos first = m_working.FindFirstSelected();
   bool voice = false;
   if (m_working.GetVisibleLevelCount() > Model::kVoiceLevel)
-    for (const TScrStrucNode& node : m_working.GetLevel(Model::kVoiceLevel).nodes) voice |= node.IsSelected();
+    for (const TScrStrucNode& node : m_working.GetLevel(Model::kVoiceLevel).nodes)
+      voice |= node.IsSelected();
   TButtons buttons;
   buttons.add = selected <= 1 && !voice;
   buttons.remove = selected > 0;
   buttons.duplicate = selected == 1 && !voice;
-  buttons.merge = selected >= 2 && !voice && (first.level == Model::kDocumentLevel || first.level == Model::kScorePartLevel);
+  buttons.merge = selected >= 2 && !voice &&
+                  (first.level == Model::kDocumentLevel || first.level == Model::kScorePartLevel);
   buttons.join = selected >= 2 && !voice && first.level == Model::kScorePartLevel;
   return buttons;
 }
@@ -118,7 +122,8 @@ CScrStrucEditor::TDragStep CScrStrucEditor::Drag(TScrStrucCell cell) {
     return step;
   }
   if (cell.column == m_pressed.level) {
-    if (cell.row != pressed->row && m_working.MoveSelection(m_pressed.level, cell.row - pressed->row)) {
+    if (cell.row != pressed->row &&
+        m_working.MoveSelection(m_pressed.level, cell.row - pressed->row)) {
       m_moved = true;
       step.changed = true;
       step.rowToShow = m_working.GetNode(m_pressed)->row;
@@ -198,8 +203,10 @@ bool CScrStrucEditor::Insert(int level, int row) {
     // else the first item of the level to the left.
     const std::vector<TScrStrucNode>& nodes = m_working.GetLevel(level).nodes;
     int16_t parent = -1;
-    for (int i = index - 1; i >= 0 && parent < 0; --i) parent = nodes[static_cast<size_t>(i)].parent;
-    for (size_t i = static_cast<size_t>(index) + 1; i < nodes.size() && parent < 0; ++i) parent = nodes[i].parent;
+    for (int i = index - 1; i >= 0 && parent < 0; --i)
+      parent = nodes[static_cast<size_t>(i)].parent;
+    for (size_t i = static_cast<size_t>(index) + 1; i < nodes.size() && parent < 0; ++i)
+      parent = nodes[i].parent;
     const std::vector<TScrStrucNode>& left = m_working.GetLevel(level - 1).nodes;
     if (parent < 0 && !left.empty()) parent = left.front().id;
     m_working.GetLevel(level).nodes[static_cast<size_t>(index)].parent = parent;
@@ -207,7 +214,9 @@ bool CScrStrucEditor::Insert(int level, int row) {
     // A new document comes with one score part.
     const int16_t documentId = m_working.GetLevel(level).nodes[static_cast<size_t>(index)].id;
     const int scorePart = m_working.InsertNode(Model::kScorePartLevel, index);
-    if (scorePart >= 0) m_working.GetLevel(Model::kScorePartLevel).nodes[static_cast<size_t>(scorePart)].parent = documentId;
+    if (scorePart >= 0)
+      m_working.GetLevel(Model::kScorePartLevel).nodes[static_cast<size_t>(scorePart)].parent =
+          documentId;
   }
   m_working.SetSelected({level, index}, true);
   m_working.CountRows();
@@ -221,7 +230,8 @@ bool CScrStrucEditor::Remove() {
   int removed = 0;
   const std::vector<TScrStrucNode>& nodes = m_working.GetLevel(first.level).nodes;
   for (int i = static_cast<int>(nodes.size()) - 1; i >= 0; --i)
-    if (nodes[static_cast<size_t>(i)].IsSelected()) removed += m_working.DeleteNode({first.level, i});
+    if (nodes[static_cast<size_t>(i)].IsSelected())
+      removed += m_working.DeleteNode({first.level, i});
   if (removed > 0) m_working.CountRows();
   return removed > 0;
 }
@@ -291,7 +301,8 @@ void CScrStrucEditor::Join() {
     m_working.ClearNameUses();
     const std::vector<int16_t> parts = ChildIds(m_working, level, other);
     for (int16_t part : parts)
-      m_working.MergeOrCopy(PosOf(m_working, level + 1, part), PosOf(m_working, level, target), span, Model::kMatchByName);
+      m_working.MergeOrCopy(PosOf(m_working, level + 1, part), PosOf(m_working, level, target),
+                            span, Model::kMatchByName);
     if (parts.empty()) {
       m_working.SetSelected(PosOf(m_working, level, other), false);
     } else {
@@ -333,7 +344,8 @@ bool CScrStrucEditor::GetProperties(TProperties& out) const {
     out.description = nv::LoadResString(IDS_SCRSTRUC_DERIVED_FROM_REMOVED);
   const TScrStrucNode* parent = m_working.GetNode(m_working.FindParent(first));
   if (first.level > Model::kDocumentLevel && parent)
-    out.description += nv::FormatPrintf(nv::LoadResString(IDS_SCRSTRUC_CHILD_OF).c_str(), parent->JoinedNames().c_str());
+    out.description += nv::FormatPrintf(nv::LoadResString(IDS_SCRSTRUC_CHILD_OF).c_str(),
+                                        parent->JoinedNames().c_str());
   else
     out.description += nv::LoadResString(IDS_SCRSTRUC_NO_PARENT_ITEM);
   return true;
@@ -359,11 +371,14 @@ std::string CScrStrucEditor::ProblemText(int code) {
     case Model::kNoParent: return nv::LoadResString(IDS_SCRSTRUC_NO_PARENT);
     case Model::kNoChild: return nv::LoadResString(IDS_SCRSTRUC_NO_CHILD);
     case Model::kTooManyScoreParts:
-      return nv::FormatPrintf(nv::LoadResString(IDS_SCRSTRUC_TOO_MANY_SCORE_PARTS).c_str(), Model::kChildLimits[0]);
+      return nv::FormatPrintf(nv::LoadResString(IDS_SCRSTRUC_TOO_MANY_SCORE_PARTS).c_str(),
+                              Model::kChildLimits[0]);
     case Model::kTooManyParts:
-      return nv::FormatPrintf(nv::LoadResString(IDS_SCRSTRUC_TOO_MANY_PARTS).c_str(), Model::kChildLimits[1]);
+      return nv::FormatPrintf(nv::LoadResString(IDS_SCRSTRUC_TOO_MANY_PARTS).c_str(),
+                              Model::kChildLimits[1]);
     case Model::kTooManyVoices:
-      return nv::FormatPrintf(nv::LoadResString(IDS_SCRSTRUC_TOO_MANY_VOICES).c_str(), Model::kChildLimits[2]);
+      return nv::FormatPrintf(nv::LoadResString(IDS_SCRSTRUC_TOO_MANY_VOICES).c_str(),
+                              Model::kChildLimits[2]);
     case Model::kMixedVoiceSources: return nv::LoadResString(IDS_SCRSTRUC_MIXED_VOICES);
     default: return {};
   }

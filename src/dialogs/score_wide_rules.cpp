@@ -5,7 +5,9 @@
 
 namespace nv::scorewide {
 
-int CGoToChoices::Kind(int kind) { return std::clamp(kind, 0, 2); }
+int CGoToChoices::Kind(int kind) {
+  return std::clamp(kind, 0, 2);
+}
 
 int32_t CGoToChoices::Maximum(int kind) const {
   return std::max(Minimum(), m_form.upper[static_cast<size_t>(Kind(kind))]);

@@ -25,7 +25,8 @@ int ListColumnAt(const std::vector<int>& tabStops, int x) {
 CRect ListCellRect(const std::vector<int>& tabStops, int column, const CRect& row) {
   const int count = static_cast<int>(tabStops.size());
   CRect cell = row;
-  if (column > 0 && column - 1 < count) cell.left = row.left + tabStops[static_cast<size_t>(column - 1)];
+  if (column > 0 && column - 1 < count)
+    cell.left = row.left + tabStops[static_cast<size_t>(column - 1)];
   if (column < count) cell.right = row.left + tabStops[static_cast<size_t>(column)];
   return cell;
 }

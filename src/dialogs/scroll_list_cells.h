@@ -12,8 +12,8 @@
 #include "platform/geometry.h"
 
 // Style bits of the list.
-inline constexpr int kListRowColour = 0x01;     // text colour from the row, not the column
-inline constexpr int kListEitherEnabled = 0x02; // row or column enabled draws in colour
+inline constexpr int kListRowColour = 0x01;      // text colour from the row, not the column
+inline constexpr int kListEitherEnabled = 0x02;  // row or column enabled draws in colour
 inline constexpr int kListNoDisabledSelection = 0x04;
 inline constexpr int kListKeepSelectedColour = 0x08;
 inline constexpr int kListCutWithEllipsis = 0x10;

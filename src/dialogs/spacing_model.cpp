@@ -5,14 +5,14 @@
 
 #include "editor/score_edit_context.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/string_table.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
@@ -23,7 +23,9 @@ constexpr int kSpacingStepId = 44114;
 constexpr double kSpacingInchTenth = 914.4;
 constexpr double kSpacingMillimetre = 360.0;
 
-const TSpacingSpin& SpinOf(TSpacingField field) { return kSpacingSpins[static_cast<size_t>(field)]; }
+const TSpacingSpin& SpinOf(TSpacingField field) {
+  return kSpacingSpins[static_cast<size_t>(field)];
+}
 
 }  // namespace
 
@@ -88,12 +90,14 @@ void CSpacingSession::Refresh() {
     // The stored values, not the ones the layout may have compressed.
     const CMeasure* first = staffLine->GetFirstMeasure();
     row.top = first ? first->GetParam(CMeasure::kParamTopDistance) : staffLine->GetSpaceAbove();
-    row.bottom = first ? first->GetParam(CMeasure::kParamBottomDistance) : staffLine->GetSpaceBelow();
+    row.bottom =
+        first ? first->GetParam(CMeasure::kParamBottomDistance) : staffLine->GetSpaceBelow();
     row.line = first ? first->GetParam(CMeasure::kParamLineDistance) : staffLine->GetStaffSpace();
     m_rows.push_back(row);
   }
   const CSystem* bar = line->GetFirstBar();
-  systemSpacing = RoundSpacing(ShownSpacing(bar->GetParam(CSystem::kParamSystemSpacing), m_factor), 10);
+  systemSpacing =
+      RoundSpacing(ShownSpacing(bar->GetParam(CSystem::kParamSystemSpacing), m_factor), 10);
   topOffset = std::trunc(ShownSpacing(bar->GetParam(CSystem::kParamTopOffset), m_factor) + 0.5);
 }
 
@@ -102,11 +106,11 @@ std::vector<std::string> CSpacingSession::RowTexts() const {
   const CSystemManager* bars = Bars();
   for (const TStaffDistances& row : m_rows) {
     const CStaff* staff = bars ? bars->GetStaff(row.staffIndex) : nullptr;
-    texts.push_back(nv::FormatPrintf("%i.\t%s\t%s\t%.1lf\t%.1lf\t%.2lf", row.staffIndex + 1,
-                                     staff ? staff->GetDisplayName().c_str() : "",
-                                     staff ? staff->GetDisplayShortName().c_str() : "",
-                                     ShownSpacing(row.top, m_factor), ShownSpacing(row.bottom, m_factor),
-                                     ShownSpacing(row.line, m_factor)));
+    texts.push_back(nv::FormatPrintf(
+        "%i.\t%s\t%s\t%.1lf\t%.1lf\t%.2lf", row.staffIndex + 1,
+        staff ? staff->GetDisplayName().c_str() : "",
+        staff ? staff->GetDisplayShortName().c_str() : "", ShownSpacing(row.top, m_factor),
+        ShownSpacing(row.bottom, m_factor), ShownSpacing(row.line, m_factor)));
   }
   return texts;
 }
@@ -164,7 +168,8 @@ void CSpacingSession::CopyTo(bool allSystems) {
   if (allSystems) {
     COperationManager& manager = m_editor.GetOperationManager();
     const int32_t spacing = StoredSpacing(ClampSpacing(kSpacingSystem, systemSpacing), m_factor);
-    for (CSystem* bar : bars->GetSystems()) bar->SetParamUndoable(manager, CSystem::kParamSystemSpacing, spacing);
+    for (CSystem* bar : bars->GetSystems())
+      bar->SetParamUndoable(manager, CSystem::kParamSystemSpacing, spacing);
     for (size_t j = 0; j < m_rows.size(); ++j) {
       CStaff* staff = bars->GetStaff(m_rows[j].staffIndex);
       const CMeasure* source = staff ? staff->GetMeasure(m_firstBar) : nullptr;

@@ -15,7 +15,9 @@ class IPropertiesOwner;
 
 // Shown units: tenths of an inch (914.4 per unit) or millimetres (360).
 double SpacingUnitFactor(int32_t pageUnits);
-inline double ShownSpacing(int32_t stored, double factor) { return stored / factor; }
+inline double ShownSpacing(int32_t stored, double factor) {
+  return stored / factor;
+}
 // Truncated toward zero.
 int32_t StoredSpacing(double shown, double factor);
 // Rounded as the dialog shows them: (x x scale + 0.5) truncated, divided back.

@@ -66,10 +66,10 @@ void TStaffBracketList::BreakBarlinesByBrackets() {
   for (int staff = 0; staff < GetCount(); ++staff) {
     const uint32_t word = m_table.GetFlags(staff);
     // The first staff opens a group too: every group has a first staff.
-    const bool starts = staff == 0 ||
-                        (word & kBracketGroupsMembers) !=
-                            (m_table.GetFlags(staff - 1) & kBracketGroupsMembers) ||
-                        (word & kBracketGroupsFirsts) != 0;
+    const bool starts =
+        staff == 0 ||
+        (word & kBracketGroupsMembers) != (m_table.GetFlags(staff - 1) & kBracketGroupsMembers) ||
+        (word & kBracketGroupsFirsts) != 0;
     SetField(staff, kBarlineField, starts ? kFirst : kInside);
     if (starts && staff > 0)
       SetField(staff - 1, kBarlineField, FieldValue(staff - 1, kBarlineField) | 4u);

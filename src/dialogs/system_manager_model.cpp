@@ -5,9 +5,6 @@
 #include "editor/bar_width_snapshot.h"
 #include "editor/score_edit_context.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "history/staff_operations.h"
 #include "model/instrument_names.h"
 #include "model/instrument_templates.h"
@@ -17,6 +14,9 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/checked_message_box.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
@@ -43,10 +43,10 @@ constexpr int32_t kSmNewStaffDistance = 2743;
 constexpr int32_t kSmNewLineDistance = 457;
 
 // Rows of the capability table: Active, then Super.
-constexpr TSystemManagerCapabilities kSmActiveRow{true, true, false, true, true,
+constexpr TSystemManagerCapabilities kSmActiveRow{true,  true,  false, true, true,
                                                   false, false, false, true};
 constexpr TSystemManagerCapabilities kSmSuperRow{false, false, true, true, true,
-                                                 true, true, true, true};
+                                                 true,  true,  true, true};
 
 std::string SmTrimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -131,7 +131,8 @@ void CSystemManagerModel::ComputeRows() {
   for (const CPart* part : score.GetParts()) {
     const bool current = part == m_partList.GetPart();
     if (current) m_firstRow = static_cast<int>(flags.size());
-    const int rows = current ? m_partList.GetCount() : part->GetSystemManager()->GetNormalStaffCount();
+    const int rows =
+        current ? m_partList.GetCount() : part->GetSystemManager()->GetNormalStaffCount();
     flags.insert(flags.end(), static_cast<size_t>(rows), current ? 0 : kSmRowOtherPart);
   }
   m_rowFlags = std::move(flags);
@@ -172,9 +173,11 @@ std::string CSystemManagerModel::RowText(int row) const {
     int first = 0;
     for (const CPart* part : score.GetParts()) {
       const CSystemManager* manager = part->GetSystemManager();
-      const int rows = part == m_partList.GetPart() ? m_partList.GetCount() : manager->GetNormalStaffCount();
+      const int rows =
+          part == m_partList.GetPart() ? m_partList.GetCount() : manager->GetNormalStaffCount();
       if (row < first + rows) {
-        if (CStaff* staff = manager->GetNormalStaff(row - first)) shown = TPartRecord::FromStaff(*staff);
+        if (CStaff* staff = manager->GetNormalStaff(row - first))
+          shown = TPartRecord::FromStaff(*staff);
         break;
       }
       first += rows;
@@ -255,8 +258,9 @@ void CSystemManagerModel::CommitName(int record, const std::string& typed,
   // The first item is the command that adds a part, never a name: a staff
   // left with it keeps its own.
   if (SamePartName(text, nv::LoadResString(kSmAddNewPartId))) return;
-  const bool listed = std::any_of(items.begin(), items.end(),
-                                  [&](const std::string& item) { return SamePartName(item, text); });
+  const bool listed = std::any_of(items.begin(), items.end(), [&](const std::string& item) {
+    return SamePartName(item, text);
+  });
   if (!listed || !m_partList.ChooseName(record, text, m_editor.GetScore().GetInstrumentTable()))
     m_partList.SetNames(record, AbbreviationOfName(text), text);
   m_pending = true;
@@ -303,7 +307,8 @@ bool CSystemManagerModel::InsertStaff(int selectedRow, bool below) {
     index = staff->GetIndex();
     if (below) {
       index += 1;
-      while (index < staves.GetStaffCount() && staves.GetStaff(index)->GetKind() == CStaff::kOssiaBelow)
+      while (index < staves.GetStaffCount() &&
+             staves.GetStaff(index)->GetKind() == CStaff::kOssiaBelow)
         ++index;
     } else {
       while (index > 0 && staves.GetStaff(index - 1)->GetKind() == CStaff::kOssiaAbove) --index;
@@ -339,10 +344,11 @@ int CSystemManagerModel::ApplyEdits(bool fromOk) {
     return kApplyStay;
   }
   IPropertiesOwner& settings = m_pSettings ? *m_pSettings : *GetProgramOptions();
-  if (applyVisibility && fromOk && m_somethingHidden && settings.GetPrefBool(nv::opt::kWarnDataLoss)) {
+  if (applyVisibility && fromOk && m_somethingHidden &&
+      settings.GetPrefBool(nv::opt::kWarnDataLoss)) {
     int dontAsk = 0;
-    const int answer = CheckedMessageBoxButtonIds(kSmTitleId, kSmDataLossId, kSmDontAskId,
-                                                  kSmOkNewId, kSmOkId, kSmCancelId, 0, &dontAsk, -1);
+    const int answer = CheckedMessageBoxButtonIds(
+        kSmTitleId, kSmDataLossId, kSmDontAskId, kSmOkNewId, kSmOkId, kSmCancelId, 0, &dontAsk, -1);
     settings.SetPrefBool(nv::opt::kWarnDataLoss, dontAsk == 0);
     if (answer == IDYES) {
       applyNames = true;

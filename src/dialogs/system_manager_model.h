@@ -34,9 +34,8 @@ enum TSystemManagerCode : int32_t {
   kSmScopeAll = 16,
 };
 inline constexpr std::array<int32_t, 2> kSmControllingCodes = {kSmActive, kSmSuper};
-inline constexpr std::array<int32_t, 5> kSmScopeCodes = {kSmScopeSystem, kSmScopeSystemOn,
-                                                         kSmScopePart, kSmScopeSuperSystem,
-                                                         kSmScopeAll};
+inline constexpr std::array<int32_t, 5> kSmScopeCodes = {
+    kSmScopeSystem, kSmScopeSystemOn, kSmScopePart, kSmScopeSuperSystem, kSmScopeAll};
 
 // What the controlling system allows, with the scope's overrides.
 struct TSystemManagerCapabilities {
@@ -48,7 +47,7 @@ struct TSystemManagerCapabilities {
   bool insertAbove = false;
   bool insertBelow = false;
   bool remove = false;
-  bool voicesBox = false;        // box "Voices"
+  bool voicesBox = false;  // box "Voices"
   bool operator==(const TSystemManagerCapabilities&) const = default;
 };
 TSystemManagerCapabilities SystemManagerCapabilities(int32_t controlling, int32_t scope);
@@ -84,8 +83,14 @@ class CSystemManagerModel {
   int RecordOfRow(int row) const;
 
   // ---- modes
-  void SetControlling(int32_t code) { m_controlling = code; UpdateRowFlags(); }
-  void SetScope(int32_t code) { m_scope = code; UpdateRowFlags(); }
+  void SetControlling(int32_t code) {
+    m_controlling = code;
+    UpdateRowFlags();
+  }
+  void SetScope(int32_t code) {
+    m_scope = code;
+    UpdateRowFlags();
+  }
   int32_t GetControlling() const { return m_controlling; }
   int32_t GetScope() const { return m_scope; }
   TSystemManagerCapabilities Capabilities() const {
@@ -168,8 +173,8 @@ class CSystemManagerModel {
   IPropertiesOwner* m_pSettings;
   TPartRecordList m_partList;
   TPartRecordList m_lineList;
-  std::vector<bool> m_checked;    // per record of the part list
-  std::vector<bool> m_inSystem;   // per record of the part list
+  std::vector<bool> m_checked;   // per record of the part list
+  std::vector<bool> m_inSystem;  // per record of the part list
   // Per staff index of the part x 4 + voice.
   std::vector<bool> m_voiceShown;
   std::vector<bool> m_voiceInLine;

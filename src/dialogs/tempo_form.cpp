@@ -22,10 +22,16 @@ namespace {
 
 using namespace nv::tempo;
 
-int32_t ClampTempo(int32_t value) { return std::clamp<int32_t>(value, kMinTempo, kMaxTempo); }
+int32_t ClampTempo(int32_t value) {
+  return std::clamp<int32_t>(value, kMinTempo, kMaxTempo);
+}
 
-int32_t NoteOf(int32_t value) { return value & 0xF; }
-int32_t DotsOf(int32_t value) { return value / 256; }
+int32_t NoteOf(int32_t value) {
+  return value & 0xF;
+}
+int32_t DotsOf(int32_t value) {
+  return value / 256;
+}
 
 }  // namespace
 
@@ -33,7 +39,8 @@ CTempoForm::CTempoForm(const TTempoMark& mark) : m_mark(mark) {
   const int32_t wanted = mark.dots * 256 + mark.noteCode;
   const auto found = std::find_if(kBaseNotes.begin(), kBaseNotes.end(),
                                   [&](const TBaseNote& note) { return note.value == wanted; });
-  m_entry = found == kBaseNotes.end() ? kQuarterEntry : static_cast<int>(found - kBaseNotes.begin());
+  m_entry =
+      found == kBaseNotes.end() ? kQuarterEntry : static_cast<int>(found - kBaseNotes.begin());
   OnTempoTyped(mark.tempo);
   m_slider = std::clamp((m_mark.tempo + 5) / 10, kSliderMin, kSliderMax);
 }

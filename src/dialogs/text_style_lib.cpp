@@ -12,7 +12,6 @@ namespace {
 // A library far beyond any real one is not read into memory.
 constexpr size_t kMaxLibraryBytes = 16 * 1024 * 1024;
 
-
 }  // namespace
 
 CETextStyleLib::CETextStyleLib(std::filesystem::path path) : m_path(std::move(path)) {

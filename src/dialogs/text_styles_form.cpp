@@ -17,8 +17,10 @@ std::string Folded(const std::string& text) {
 }  // namespace
 
 CTextStylesForm::CTextStylesForm(const CETextStyleMgr& target, int current, bool fixedStyle)
-    : m_working(target), m_targetIndex(static_cast<size_t>(target.GetSize())),
-      m_current(current), m_fixed(fixedStyle) {
+    : m_working(target),
+      m_targetIndex(static_cast<size_t>(target.GetSize())),
+      m_current(current),
+      m_fixed(fixedStyle) {
   std::iota(m_targetIndex.begin(), m_targetIndex.end(), 0);
 }
 
@@ -58,7 +60,8 @@ std::vector<int> CTextStylesForm::ListOrder() const {
   std::vector<int> order(static_cast<size_t>(m_working.GetSize()));
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-    return Folded(ListName(m_working.GetAt(a).Name())) < Folded(ListName(m_working.GetAt(b).Name()));
+    return Folded(ListName(m_working.GetAt(a).Name())) <
+           Folded(ListName(m_working.GetAt(b).Name()));
   });
   return order;
 }
@@ -71,8 +74,8 @@ std::string CTextStylesForm::ListName(const std::string& name) {
 bool CTextStylesForm::DeleteStyle(int working) {
   if (working < CETextStyleMgr::kStandardStyleCount || working >= m_working.GetSize()) return false;
   const std::vector<int> before = ListOrder();
-  const auto position = static_cast<size_t>(
-      std::find(before.begin(), before.end(), working) - before.begin());
+  const auto position =
+      static_cast<size_t>(std::find(before.begin(), before.end(), working) - before.begin());
   if (const int target = m_targetIndex[static_cast<size_t>(working)]; target >= 0)
     m_deleted.push_back(target);
   m_targetIndex.erase(m_targetIndex.begin() + working);
@@ -104,7 +107,8 @@ void CTextStylesForm::WriteBack(CETextStyleMgr& target) const {
 int CTextStylesForm::TargetIndexOf(int working, int targetSize) const {
   if (working < 0 || working >= m_working.GetSize()) return -1;
   if (const int target = m_targetIndex[static_cast<size_t>(working)]; target >= 0) return target;
-  return targetSize + static_cast<int>(std::count(m_targetIndex.begin(), m_targetIndex.begin() + working, -1));
+  return targetSize +
+         static_cast<int>(std::count(m_targetIndex.begin(), m_targetIndex.begin() + working, -1));
 }
 
 std::vector<int> CTextStyleLibraryChoice::Items() const {
@@ -113,7 +117,8 @@ std::vector<int> CTextStyleLibraryChoice::Items() const {
   return items;
 }
 
-std::vector<tagETextStyle> CTextStyleLibraryChoice::Selected(const std::vector<int>& selected) const {
+std::vector<tagETextStyle> CTextStyleLibraryChoice::Selected(
+    const std::vector<int>& selected) const {
   std::vector<tagETextStyle> styles;
   for (int i = 0; i < m_library.GetSize(); ++i)
     if (std::find(selected.begin(), selected.end(), i) != selected.end())

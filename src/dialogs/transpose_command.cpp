@@ -26,12 +26,16 @@ void ReadKeyAndClef(const CMeasure* measure, int32_t& key, int32_t& clef) {
 }
 
 std::string NotesLeftMessage(int32_t count) {
-  return nv::FormatPrintf(nv::LoadResString(IDS_TRANSPOSE_NOTES_LEFT).c_str(), static_cast<int>(count));
+  return nv::FormatPrintf(nv::LoadResString(IDS_TRANSPOSE_NOTES_LEFT).c_str(),
+                          static_cast<int>(count));
 }
 
-int DefaultPart(int currentStaff) { return currentStaff >= 0 ? currentStaff + 1 : 1; }
+int DefaultPart(int currentStaff) {
+  return currentStaff >= 0 ? currentStaff + 1 : 1;
+}
 
-std::vector<CMeasure*> BuildRange(const TTransposeTarget& target, const CTransposeRangeForm& range) {
+std::vector<CMeasure*> BuildRange(const TTransposeTarget& target,
+                                  const CTransposeRangeForm& range) {
   std::vector<CMeasure*> out;
   const CSystemManager* manager = target.part ? target.part->GetSystemManager() : nullptr;
   if (!manager) return out;
@@ -93,7 +97,8 @@ TTransposeOutcome RunTransposeCommand(COperationManager& manager, IPropertiesOwn
   ReadKeyAndClef(start, key, clef);
 
   CTransposeTypeForm type(kept, key, clef);
-  CTransposeRangeForm range(parts->GetSystemCount(), firstSelected > 0, firstSelected, lastSelected);
+  CTransposeRangeForm range(parts->GetSystemCount(), firstSelected > 0, firstSelected,
+                            lastSelected);
   range.SetChangeType(type.GetChangeType());
   std::vector<std::string> staffNames;
   for (int staff = 0; staff < parts->GetStaffCount(); ++staff)

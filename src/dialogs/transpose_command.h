@@ -51,8 +51,8 @@ std::vector<CMeasure*> BuildRange(const TTransposeTarget& target, const CTranspo
 }  // namespace nv::transpose
 
 struct TTransposeOutcome {
-  bool transposed = false;   // OK was pressed and the step ran
-  int32_t notesLeft = 0;     // notes outside the engine's reach, left as they were
+  bool transposed = false;  // OK was pressed and the step ran
+  int32_t notesLeft = 0;    // notes outside the engine's reach, left as they were
   // The chosen bars and staves held no measure: nothing could be changed.
   bool failed = false;
 };

@@ -31,7 +31,9 @@ constexpr std::array<int32_t, 13> kStepsOfHalfSteps = {0, 0, 1, 2, 2, 3, 3, 4, 5
 
 constexpr int32_t kDegreeC = 0, kDegreeE = 2, kDegreeF = 3, kDegreeB = 6;
 
-int32_t Sign(int32_t v) { return (v > 0) - (v < 0); }
+int32_t Sign(int32_t v) {
+  return (v > 0) - (v < 0);
+}
 
 int32_t KeyTableEntry(const std::array<int32_t, 8>& table, int32_t key) {
   const int32_t magnitude = std::abs(key);
@@ -56,14 +58,18 @@ int32_t WrapTransposedKey(int32_t key) {
   return key;
 }
 
-void TTransposeContext::Reset() { *this = TTransposeContext(); }
+void TTransposeContext::Reset() {
+  *this = TTransposeContext();
+}
 
 void TTransposeContext::LoadKey(int32_t key) {
   std::array<int8_t, 7> degrees = {};
   const int32_t count = std::min(std::abs(key), 7);
   for (int32_t i = 0; i < count; ++i) {
-    if (key > 0) degrees[static_cast<size_t>(kSharpOrder[static_cast<size_t>(i)])] = 1;
-    else degrees[static_cast<size_t>(kFlatOrder[static_cast<size_t>(i)])] = -1;
+    if (key > 0)
+      degrees[static_cast<size_t>(kSharpOrder[static_cast<size_t>(i)])] = 1;
+    else
+      degrees[static_cast<size_t>(kFlatOrder[static_cast<size_t>(i)])] = -1;
   }
   for (int32_t index = 0; index < kIndexCount; ++index)
     state[static_cast<size_t>(index)] = degrees[static_cast<size_t>(index % 7)];
@@ -90,8 +96,12 @@ uint8_t TTransposeContext::AlterToAccidental(int32_t alter) {
   }
 }
 
-int32_t TTransposeContext::TonicSemitone(int32_t key) { return KeyTableEntry(kTonicSemitones, key); }
-int32_t TTransposeContext::TonicLetter(int32_t key) { return KeyTableEntry(kTonicLetters, key); }
+int32_t TTransposeContext::TonicSemitone(int32_t key) {
+  return KeyTableEntry(kTonicSemitones, key);
+}
+int32_t TTransposeContext::TonicLetter(int32_t key) {
+  return KeyTableEntry(kTonicLetters, key);
+}
 
 int32_t TTransposeContext::IndexOfStep(int32_t stepByte) const {
   return stepByte - kStepByteOfIndexZero - ClefOffset(clef);
@@ -203,18 +213,21 @@ std::optional<uint16_t> TTransposeContext::MapNote(uint8_t stepByte, uint8_t acc
     const bool edgeAbove = degree == kDegreeE || degree == kDegreeB;
     const bool edgeBelow = degree == kDegreeC || degree == kDegreeF;
     int32_t neighbour = candidate;
-    if (difference == 2) neighbour = candidate + 1;
-    else if (difference == -2) neighbour = candidate - 1;
-    else if (difference == 1 && !(targetKey >= 0 && !edgeAbove)) neighbour = candidate + 1;
-    else if (difference == -1 && !(targetKey <= 0 && !edgeBelow)) neighbour = candidate - 1;
+    if (difference == 2)
+      neighbour = candidate + 1;
+    else if (difference == -2)
+      neighbour = candidate - 1;
+    else if (difference == 1 && !(targetKey >= 0 && !edgeAbove))
+      neighbour = candidate + 1;
+    else if (difference == -1 && !(targetKey <= 0 && !edgeBelow))
+      neighbour = candidate - 1;
     const int32_t neighbourIndex = IndexOfStep(neighbour);
     if (neighbour != candidate && InState(neighbourIndex)) {
       const int32_t natural = NaturalPitch(neighbourIndex);
       if (target == natural + state[static_cast<size_t>(neighbourIndex)])
         return static_cast<uint16_t>(Word(neighbour, 0));
       const int32_t d = target - natural;
-      const bool fitsKey =
-          d == 0 || (d == 1 && targetKey >= 0) || (d == -1 && targetKey <= 0);
+      const bool fitsKey = d == 0 || (d == 1 && targetKey >= 0) || (d == -1 && targetKey <= 0);
       const bool leavesEdge = (difference == -1 && edgeBelow) || (difference == 1 && edgeAbove);
       if (fitsKey || leavesEdge) {
         state[static_cast<size_t>(neighbourIndex)] = static_cast<int8_t>(d);

@@ -27,8 +27,8 @@ namespace {
 constexpr int32_t kBottomLineByte = 128;
 
 bool StepByteOf(uint32_t word, int32_t& stepByte) {
-  stepByte = kBottomLineByte + static_cast<int32_t>(word & 0xffff) -
-             static_cast<int32_t>(kBottomLineStep);
+  stepByte =
+      kBottomLineByte + static_cast<int32_t>(word & 0xffff) - static_cast<int32_t>(kBottomLineStep);
   return stepByte >= 0 && stepByte <= 0xff;
 }
 
@@ -111,8 +111,8 @@ int32_t CTransposeJob::TransposeScore(COperationManager& manager, int32_t value,
   m_notesLeft = 0;
   m_stemsLeftForTheEnd.clear();
   TTransposeContexts pair;
-  pair.Begin({m_options.changeType, m_options.initialKey, m_options.newKey,
-              m_options.initialClef, value, move});
+  pair.Begin({m_options.changeType, m_options.initialKey, m_options.newKey, m_options.initialClef,
+              value, move});
   for (CMeasure* measure : m_range)
     if (measure) TransposeMeasure(manager, *measure, pair, askForNewChord);
   if (m_options.changeType == kTransposeKey)

@@ -2,15 +2,17 @@
 
 #include <algorithm>
 
+#include "notation/key_signature_chunk.h"
 #include "options/option_ids.h"
 #include "options/properties_owner.h"
-#include "notation/key_signature_chunk.h"
 
 using namespace nv::transpose;
 
 namespace {
 
-bool Has(int32_t bits, int32_t flag) { return (bits & flag) != 0; }
+bool Has(int32_t bits, int32_t flag) {
+  return (bits & flag) != 0;
+}
 
 constexpr std::array<const char*, 15> kMajorNames = {"Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C",
                                                      "G",  "D",  "A",  "E",  "B",  "F#", "C#"};

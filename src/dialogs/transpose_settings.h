@@ -79,11 +79,11 @@ class CTransposeTypeForm {
     int minimum, maximum, position;
   };
   struct TEnabling {
-    bool keyLabels = false;  // 1089, 1090 and the scroll bar
-    bool moveNotes = false;  // 1040
-    bool directions = false;  // 1059-1061
-    bool halfSteps = false;  // 1152 and its spin, 1041
-    bool octaves = false;    // 1153 and its spin
+    bool keyLabels = false;       // 1089, 1090 and the scroll bar
+    bool moveNotes = false;       // 1040
+    bool directions = false;      // 1059-1061
+    bool halfSteps = false;       // 1152 and its spin, 1041
+    bool octaves = false;         // 1153 and its spin
     bool askForNewChord = false;  // 1044
   };
 

@@ -10,8 +10,9 @@ void CValueRangeRules::MoveSlider(Slider slider, int32_t value) {
   int32_t& moved = slider == kStartSlider ? m_form.start : m_form.end;
   int32_t& other = slider == kStartSlider ? m_form.end : m_form.start;
   moved = kept;
-  const bool broken = m_form.larger == TSliderPropertiesForm::kEndLarger ? m_form.end < m_form.start
-                                                                         : m_form.start < m_form.end;
+  const bool broken = m_form.larger == TSliderPropertiesForm::kEndLarger
+                          ? m_form.end < m_form.start
+                          : m_form.start < m_form.end;
   if (broken && IsStartShown()) other = moved;
 }
 

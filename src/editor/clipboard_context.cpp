@@ -13,8 +13,8 @@
 #include "notation/edit_mode_bits.h"
 #include "notation/measure_chunk.h"
 #include "render/display_list.h"
-#include "render/text_style_measure.h"
 #include "render/staff_line_layout.h"
+#include "render/text_style_measure.h"
 
 namespace {
 // The modes in which a click shows or hides an object (Hidden Symbols too).
@@ -54,8 +54,8 @@ void CScoreEditContext::PasteAtTarget(CChunk* target, bool replace) {
   if (!m_pClipboard || !target || IsPreviewActive()) return;
   bool pasted = false;
   if (target->GetTag() == tags::kBarline) {
-    pasted = PasteAtBarline(m_manager, *m_pClipboard, static_cast<CBarlineChunk&>(*target),
-                            replace);
+    pasted =
+        PasteAtBarline(m_manager, *m_pClipboard, static_cast<CBarlineChunk&>(*target), replace);
   } else if (target->GetTag() == tags::kVerticalEvent) {
     auto& event = static_cast<CMeasureChunk&>(*target);
     if (CMeasure* measure = event.GetMeasure())

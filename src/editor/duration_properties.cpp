@@ -8,7 +8,6 @@
 #include "editor/score_edit_context.h"
 #include "editor/stem_voice_commands.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -20,6 +19,7 @@
 #include "notation/simple_measure_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
 #include "platform/string_ids.h"
 #include "render/staff_line_layout.h"
 

@@ -13,12 +13,37 @@ namespace mode = nv::edit_mode;
 // The character keys and their commands, in the order of the key string.
 constexpr std::string_view kKeyString = "123456789ABCDFGHILOPRSTUVXYZ";
 constexpr std::array<uint32_t, kKeyString.size()> kKeyCommands = {
-    nv::kToolWholeNote, nv::kToolHalfNote, nv::kToolQuarterNote, nv::kToolEighthNote, nv::kToolSixteenthNote, nv::kToolThirtySecondNote, nv::kToolSixtyFourthNote, nv::kToolHundredTwentyEighthNote, nv::kToolBreveNote,  // 1-9
-    32850, 32776, 32845, 32848, 63547, 32900, 32936, nv::kToolBarline,          // A B C D F G H I
-    63502, 32855, nv::kToolPiano, nv::kToolQuarterRest, 32837, nv::kToolTriplet, 32853, 32849,          // L O P R S T U V
-    32878, 32901, 32879};                                            // X Y Z
+    nv::kToolWholeNote,
+    nv::kToolHalfNote,
+    nv::kToolQuarterNote,
+    nv::kToolEighthNote,
+    nv::kToolSixteenthNote,
+    nv::kToolThirtySecondNote,
+    nv::kToolSixtyFourthNote,
+    nv::kToolHundredTwentyEighthNote,
+    nv::kToolBreveNote,  // 1-9
+    32850,
+    32776,
+    32845,
+    32848,
+    63547,
+    32900,
+    32936,
+    nv::kToolBarline,  // A B C D F G H I
+    63502,
+    32855,
+    nv::kToolPiano,
+    nv::kToolQuarterRest,
+    32837,
+    nv::kToolTriplet,
+    32853,
+    32849,  // L O P R S T U V
+    32878,
+    32901,
+    32879};  // X Y Z
 // Ctrl with 1, 2, 3: natural, flat, sharp.
-constexpr std::array<uint32_t, 3> kCtrlDigitCommands = {nv::kToolNatural, nv::kToolFlat, nv::kToolSharp};
+constexpr std::array<uint32_t, 3> kCtrlDigitCommands = {nv::kToolNatural, nv::kToolFlat,
+                                                        nv::kToolSharp};
 constexpr uint32_t kFirstShiftRest = nv::kToolWholeRest;
 constexpr int kShiftRestDigits = 6;
 // F2 to F9: Notes, Articulations, Clefs and signatures, Barlines and
@@ -80,7 +105,9 @@ uint32_t& TheSavedEditMode() {
   return saved;
 }
 
-void CEditModeKeys::SetMode(uint32_t bits) { m_palettes.SetModeFlags(mode::kModeMask, bits); }
+void CEditModeKeys::SetMode(uint32_t bits) {
+  m_palettes.SetModeFlags(mode::kModeMask, bits);
+}
 
 // A toggling mode on puts the other modes aside; off, they come back (and
 // Insert when the mode would stay on).
@@ -107,9 +134,9 @@ void CEditModeKeys::ToolKey(int tool) {
   }
   const uint32_t word = m_palettes.GetModeFlags();
   if (word & (mode::kInsert | mode::kDeleteByGroup))
-    m_palettes.SetModeFlags(mode::kInsert | mode::kDeleteByGroup,
-                            (word ^ (mode::kInsert | mode::kDeleteByGroup)) &
-                                (mode::kInsert | mode::kDeleteByGroup));
+    m_palettes.SetModeFlags(
+        mode::kInsert | mode::kDeleteByGroup,
+        (word ^ (mode::kInsert | mode::kDeleteByGroup)) & (mode::kInsert | mode::kDeleteByGroup));
   else
     SetMode(mode::kInsert);
 }
@@ -129,8 +156,12 @@ bool CEditModeKeys::OnCommand(uint32_t command) {
       SetMode(mode::kProperties);
       m_palettes.ClearSelection(true);
       return true;
-    case kAutoSpacing: m_palettes.SetModeFlags(mode::kAutoSpacing, word ^ mode::kAutoSpacing); return true;
-    case kAutoBeaming: m_palettes.SetModeFlags(mode::kAutoBeaming, word ^ mode::kAutoBeaming); return true;
+    case kAutoSpacing:
+      m_palettes.SetModeFlags(mode::kAutoSpacing, word ^ mode::kAutoSpacing);
+      return true;
+    case kAutoBeaming:
+      m_palettes.SetModeFlags(mode::kAutoBeaming, word ^ mode::kAutoBeaming);
+      return true;
     case kHiddenSymbols:
       m_palettes.SetModeFlags(mode::kHiddenSymbols, word ^ mode::kHiddenSymbols);
       return true;

@@ -10,7 +10,9 @@
 
 namespace {
 
-bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool IsContinuationByte(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 // The UTF-8 form of a code point; empty for one outside Unicode.
 std::string EncodeUtf8(char32_t c) {
@@ -47,7 +49,10 @@ char32_t NextCodePoint(std::string_view text, size_t& at) {
   const auto lead = static_cast<unsigned char>(text[at++]);
   int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
   if (lead >= 0x80 && extra == 0) return 0xFFFD;
-  char32_t c = extra == 3 ? lead & 0x07 : extra == 2 ? lead & 0x0F : extra == 1 ? lead & 0x1F : lead;
+  char32_t c = extra == 3   ? lead & 0x07
+               : extra == 2 ? lead & 0x0F
+               : extra == 1 ? lead & 0x1F
+                            : lead;
   for (; extra > 0; --extra) {
     if (at >= text.size() || !IsContinuationByte(text[at])) return 0xFFFD;
     c = (c << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
@@ -244,7 +249,8 @@ void InPlaceTextEditor::CaretRight() {
     const std::string& line = Line(m_caret.line);
     do {
       ++m_caret.column;
-    } while (m_caret.column < length && IsContinuationByte(line[static_cast<size_t>(m_caret.column)]));
+    } while (m_caret.column < length &&
+             IsContinuationByte(line[static_cast<size_t>(m_caret.column)]));
   }
   ClampCaret();
 }
@@ -270,9 +276,11 @@ std::string InPlaceTextEditor::GetSelectedText() const {
   std::string text;
   for (int32_t line = std::max(start.line, 0); line <= std::min(end.line, LastLine()); ++line) {
     const std::string& content = Line(line);
-    const auto from = static_cast<size_t>(line == start.line ? std::clamp(start.column, 0, LineLength(line)) : 0);
-    const auto to = line == end.line ? static_cast<size_t>(std::clamp(end.column, 0, LineLength(line)))
-                                     : content.size();
+    const auto from =
+        static_cast<size_t>(line == start.line ? std::clamp(start.column, 0, LineLength(line)) : 0);
+    const auto to = line == end.line
+                        ? static_cast<size_t>(std::clamp(end.column, 0, LineLength(line)))
+                        : content.size();
     if (line > start.line) text += "\r\n";
     if (to > from) text += content.substr(from, to - from);
   }

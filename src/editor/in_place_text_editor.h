@@ -40,7 +40,8 @@ class InPlaceTextEditor {
   InPlaceTextEditor() = default;
   // A box at the device point for a view at the scale (percent).
   InPlaceTextEditor(CPoint anchor, double viewScale)
-      : m_boxAnchor(anchor), m_rect(anchor.x, anchor.y, anchor.x + 100, anchor.y + 100),
+      : m_boxAnchor(anchor),
+        m_rect(anchor.x, anchor.y, anchor.x + 100, anchor.y + 100),
         m_viewScale(viewScale) {}
   // The block to edit; the caret is clamped into it.
   void SetTextBlock(const TTextBlock& block);

@@ -28,7 +28,8 @@ constexpr int32_t kStaffLineSpaces = 4;
 constexpr int32_t kStartOffsetOnFirstLineOnly = 1;
 
 void ClearRecognisedLayout(COperationManager& manager, const TStructurePosition& at) {
-  if (CScore* score = at.part ? at.part->GetScore() : nullptr) ClearRecognisedLayout(manager, *score);
+  if (CScore* score = at.part ? at.part->GetScore() : nullptr)
+    ClearRecognisedLayout(manager, *score);
 }
 
 std::vector<CSystem*> BarsOf(const CSystemLineLayout& line) {
@@ -91,12 +92,13 @@ void CollectGuides(const TStructurePosition& at, const TGuideOptions& options,
   const int32_t header = page->GetTitleHeight();
   const int32_t footer = page->GetComposerHeight();
   if (part && header != 0)
-    vertical.push_back({part->GetParam(CScorePageLayout::kPartTitleOffset) + header + page->topMargin,
-                        kGuideHeader, false, true});
+    vertical.push_back(
+        {part->GetParam(CScorePageLayout::kPartTitleOffset) + header + page->topMargin,
+         kGuideHeader, false, true});
   if (part && footer != 0)
-    vertical.push_back({part->GetParam(CScorePageLayout::kPartComposerOffset) + footer + header +
-                            page->topMargin,
-                        kGuideFooter, false, true});
+    vertical.push_back(
+        {part->GetParam(CScorePageLayout::kPartComposerOffset) + footer + header + page->topMargin,
+         kGuideFooter, false, true});
   vertical.push_back({line->GetLineTop() + line->GetSpaceAbove(), kGuideLineTop, true, true});
   const auto& staffLines = line->GetStaffLines();
   for (size_t i = 0; i < staffLines.size(); ++i) {
@@ -107,7 +109,8 @@ void CollectGuides(const TStructurePosition& at, const TGuideOptions& options,
     vertical.push_back({top, kGuideStaffTop + index, true, false});
     vertical.push_back({bottom, kGuideStaffSize + index, false, false});
     if (i + 1 == staffLines.size())
-      vertical.push_back({bottom + staffLine->GetSpaceBelow(), kGuideStaffBottom + index, true, false});
+      vertical.push_back(
+          {bottom + staffLine->GetSpaceBelow(), kGuideStaffBottom + index, true, false});
   }
 }
 
@@ -216,9 +219,9 @@ void SetHeaderHeight(COperationManager& manager, const TStructurePosition& at, i
 
 void SetFooterHeight(COperationManager& manager, const TStructurePosition& at, int32_t position) {
   if (!at.part || !at.page) return;
-  at.part->SetParamUndoable(manager, CScorePageLayout::kPartComposerOffset,
-                            position - at.page->GetComposerHeight() - at.page->GetTitleHeight() -
-                                at.page->topMargin);
+  at.part->SetParamUndoable(
+      manager, CScorePageLayout::kPartComposerOffset,
+      position - at.page->GetComposerHeight() - at.page->GetTitleHeight() - at.page->topMargin);
 }
 
 bool MoveRulerHandle(COperationManager& manager, const TStructurePosition& at, int32_t code,

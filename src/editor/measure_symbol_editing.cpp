@@ -6,8 +6,6 @@
 #include "history/barline_operations.h"
 #include "history/measure_chunk_operations.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "history/symbol_operations.h"
 #include "model/measure.h"
 #include "model/part.h"
@@ -23,6 +21,8 @@
 #include "notation/text_chunk.h"
 #include "notation/trill_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/string_ids.h"
 #include "render/display_list.h"
 #include "render/staff_line_layout.h"
@@ -36,17 +36,28 @@ constexpr int32_t kLastRehearsalTool = nv::kToolRehearsalMark9;
 constexpr uint32_t kRehearsalStep = 44039;
 
 constexpr Row kSimpleSymbols[] = {
-    {nv::kToolPppp, tags::kDynamic, 13, 44017},  {nv::kToolPpp, tags::kDynamic, 3, 44018},
-    {nv::kToolPianissimo, tags::kDynamic, 4, 44019},   {nv::kToolPiano, tags::kDynamic, 5, 44020},
-    {nv::kToolMezzopiano, tags::kDynamic, 6, 44021},   {nv::kToolFortepiano, tags::kDynamic, 15, 44022},
-    {nv::kToolMezzoforte, tags::kDynamic, 7, 44023},   {nv::kToolForte, tags::kDynamic, 8, 44024},
-    {nv::kToolFortissimo, tags::kDynamic, 9, 44025},   {nv::kToolFff, tags::kDynamic, 10, 44026},
-    {nv::kToolFfff, tags::kDynamic, 14, 44027},  {nv::kToolLento, tags::kTempoWord, 1, 44028},
-    {nv::kToolLargo, tags::kTempoWord, 2, 44029}, {nv::kToolAdagio, tags::kTempoWord, 3, 44030},
-    {nv::kToolAndante, tags::kTempoWord, 4, 44031}, {nv::kToolAllegro, tags::kTempoWord, 5, 44032},
-    {nv::kToolAllegretto, tags::kTempoWord, 6, 44033}, {nv::kToolPresto, tags::kTempoWord, 7, 44034},
-    {nv::kToolPrestissimo, tags::kTempoWord, 8, 44035}, {nv::kToolATempo, tags::kTempoWord, 9, 44185},
-    {nv::kToolPedalMark, tags::kPedal, 1, 44036},     {nv::kToolPedalRelease, tags::kPedal, 0, 44037},
+    {nv::kToolPppp, tags::kDynamic, 13, 44017},
+    {nv::kToolPpp, tags::kDynamic, 3, 44018},
+    {nv::kToolPianissimo, tags::kDynamic, 4, 44019},
+    {nv::kToolPiano, tags::kDynamic, 5, 44020},
+    {nv::kToolMezzopiano, tags::kDynamic, 6, 44021},
+    {nv::kToolFortepiano, tags::kDynamic, 15, 44022},
+    {nv::kToolMezzoforte, tags::kDynamic, 7, 44023},
+    {nv::kToolForte, tags::kDynamic, 8, 44024},
+    {nv::kToolFortissimo, tags::kDynamic, 9, 44025},
+    {nv::kToolFff, tags::kDynamic, 10, 44026},
+    {nv::kToolFfff, tags::kDynamic, 14, 44027},
+    {nv::kToolLento, tags::kTempoWord, 1, 44028},
+    {nv::kToolLargo, tags::kTempoWord, 2, 44029},
+    {nv::kToolAdagio, tags::kTempoWord, 3, 44030},
+    {nv::kToolAndante, tags::kTempoWord, 4, 44031},
+    {nv::kToolAllegro, tags::kTempoWord, 5, 44032},
+    {nv::kToolAllegretto, tags::kTempoWord, 6, 44033},
+    {nv::kToolPresto, tags::kTempoWord, 7, 44034},
+    {nv::kToolPrestissimo, tags::kTempoWord, 8, 44035},
+    {nv::kToolATempo, tags::kTempoWord, 9, 44185},
+    {nv::kToolPedalMark, tags::kPedal, 1, 44036},
+    {nv::kToolPedalRelease, tags::kPedal, 0, 44037},
     {nv::kToolBreath, tags::kBreath, 0, 44038},
 };
 
@@ -64,8 +75,10 @@ struct TJumpTool {
   int32_t kind;
 };
 constexpr TJumpTool kJumpTools[] = {
-    {nv::kToolDaCapoAlCoda, 1}, {nv::kToolDalSegnoAlCoda, 2}, {nv::kToolDaCapoAlFine, 3}, {nv::kToolDaCapoAlSegno, 4},  {nv::kToolFine, 5},  {nv::kToolSegno, 6},
-    {nv::kToolDalSegnoAlFine, 7}, {nv::kToolCoda, 8}, {nv::kToolToCoda, 9}, {nv::kToolDaCapo, 11}, {nv::kToolDalSegno, 12},
+    {nv::kToolDaCapoAlCoda, 1},   {nv::kToolDalSegnoAlCoda, 2}, {nv::kToolDaCapoAlFine, 3},
+    {nv::kToolDaCapoAlSegno, 4},  {nv::kToolFine, 5},           {nv::kToolSegno, 6},
+    {nv::kToolDalSegnoAlFine, 7}, {nv::kToolCoda, 8},           {nv::kToolToCoda, 9},
+    {nv::kToolDaCapo, 11},        {nv::kToolDalSegno, 12},
 };
 
 // Tempo-word kinds 1-8 keep their default in settings 1053-1060, "a tempo"
@@ -223,8 +236,8 @@ CMeasure* CMeasureSymbolEditor::InsertGuitarChord(const CStaffLineLayout& staffL
     m_manager.Apply(new COpGuitarChordChunkIns(measure, id, position));
     if (auto* chunk = dynamic_cast<CGuitarChordChunk*>(measure->FindChunkById(id))) {
       if (hidden) chunk->HideWithUndo(m_manager, true);
-      m_manager.Apply(new COpGuitarChordChunkChange(chunk, chosen->GetChord(),
-                                                    static_cast<uint8_t>(chosen->GetDisplayMode())));
+      m_manager.Apply(new COpGuitarChordChunkChange(
+          chunk, chosen->GetChord(), static_cast<uint8_t>(chosen->GetDisplayMode())));
     }
   }
   m_manager.End();
@@ -240,8 +253,8 @@ bool CMeasureSymbolEditor::EditGuitarChord(CGuitarChordChunk& chunk, bool hidden
   if (!m_pDialogs->RunGuitarChord(*chosen, false)) return false;
   m_manager.Begin(IDS_STEP_INSERT_GUITAR_CHORD);
   chunk.HideWithUndo(m_manager, hidden);
-  m_manager.Apply(
-      new COpGuitarChordChunkChange(&chunk, chosen->GetChord(), static_cast<uint8_t>(chosen->GetDisplayMode())));
+  m_manager.Apply(new COpGuitarChordChunkChange(&chunk, chosen->GetChord(),
+                                                static_cast<uint8_t>(chosen->GetDisplayMode())));
   m_manager.End();
   return true;
 }

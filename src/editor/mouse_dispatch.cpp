@@ -69,43 +69,91 @@ bool InRanges(int tool, std::initializer_list<TToolRange> ranges) {
 
 // Tools that draw a band in Insert mode; the spanner is made on button up.
 constexpr std::initializer_list<TToolRange> kDispatchSpannerTools = {
-    {nv::kToolLegato, nv::kToolLegato}, {nv::kToolArpeggio, nv::kToolArpeggio}, {nv::kToolCrescendoHairpin, nv::kToolDecrescendoWord}, {nv::kToolRitenuto, nv::kToolAccelerando}, {nv::kToolDecel, nv::kToolDecel},
-    {nv::kToolOttavaAlto, nv::kToolOttavaBasso}, {nv::kToolTrill, nv::kToolTrill}, {nv::kToolDuplet, nv::kToolCustomRhythmicGroup}, {nv::kToolSeptuplet, nv::kToolSeptuplet}, {nv::kToolPedalPlainLine, nv::kToolPedalPlainLine}};
+    {nv::kToolLegato, nv::kToolLegato},
+    {nv::kToolArpeggio, nv::kToolArpeggio},
+    {nv::kToolCrescendoHairpin, nv::kToolDecrescendoWord},
+    {nv::kToolRitenuto, nv::kToolAccelerando},
+    {nv::kToolDecel, nv::kToolDecel},
+    {nv::kToolOttavaAlto, nv::kToolOttavaBasso},
+    {nv::kToolTrill, nv::kToolTrill},
+    {nv::kToolDuplet, nv::kToolCustomRhythmicGroup},
+    {nv::kToolSeptuplet, nv::kToolSeptuplet},
+    {nv::kToolPedalPlainLine, nv::kToolPedalPlainLine}};
 constexpr int kDispatchPedalTool = nv::kToolPedalNotchedLine;
 constexpr int kDispatchTextTool = nv::kToolText;
 constexpr int kDispatchLyricTool = nv::kToolLyric;
 constexpr std::initializer_list<TToolRange> kDispatchArticulationTools = {
-    {nv::kToolStaccato, nv::kToolTenuto}, {nv::kToolAccent, nv::kToolSoftAccent}, {nv::kToolMordent, nv::kToolTremolo4}, {nv::kToolSforzato, nv::kToolSforzando}, {nv::kToolTurn, nv::kToolUpBow}};
+    {nv::kToolStaccato, nv::kToolTenuto},
+    {nv::kToolAccent, nv::kToolSoftAccent},
+    {nv::kToolMordent, nv::kToolTremolo4},
+    {nv::kToolSforzato, nv::kToolSforzando},
+    {nv::kToolTurn, nv::kToolUpBow}};
 // Delete mode removes these articulations from a stem (the sforzandi are
 // symbols of their own there).
 constexpr std::initializer_list<TToolRange> kDispatchRemovableArticulations = {
-    {nv::kToolStaccato, nv::kToolTenuto}, {nv::kToolAccent, nv::kToolSoftAccent}, {nv::kToolMordent, nv::kToolTremolo4}, {nv::kToolTurn, nv::kToolUpBow}};
+    {nv::kToolStaccato, nv::kToolTenuto},
+    {nv::kToolAccent, nv::kToolSoftAccent},
+    {nv::kToolMordent, nv::kToolTremolo4},
+    {nv::kToolTurn, nv::kToolUpBow}};
 constexpr std::initializer_list<TToolRange> kDispatchSimpleSymbolTools = {
-    {nv::kToolPpp, nv::kToolFff}, {nv::kToolPppp, nv::kToolFfff}, {nv::kToolFortepiano, nv::kToolFortepiano}, {nv::kToolLento, nv::kToolPrestissimo}, {nv::kToolATempo, nv::kToolATempo},
-    {nv::kToolPedalMark, nv::kToolPedalRelease}, {nv::kToolBreath, nv::kToolBreath}, {nv::kToolRehearsalMark0, nv::kToolRehearsalMark9}};
+    {nv::kToolPpp, nv::kToolFff},
+    {nv::kToolPppp, nv::kToolFfff},
+    {nv::kToolFortepiano, nv::kToolFortepiano},
+    {nv::kToolLento, nv::kToolPrestissimo},
+    {nv::kToolATempo, nv::kToolATempo},
+    {nv::kToolPedalMark, nv::kToolPedalRelease},
+    {nv::kToolBreath, nv::kToolBreath},
+    {nv::kToolRehearsalMark0, nv::kToolRehearsalMark9}};
 constexpr std::initializer_list<TToolRange> kDispatchJumpTools = {
-    {nv::kToolDaCapo, nv::kToolDalSegno}, {nv::kToolDaCapoAlCoda, nv::kToolSegno}, {nv::kToolDalSegnoAlFine, nv::kToolToCoda}};
+    {nv::kToolDaCapo, nv::kToolDalSegno},
+    {nv::kToolDaCapoAlCoda, nv::kToolSegno},
+    {nv::kToolDalSegnoAlFine, nv::kToolToCoda}};
 // The tools whose objects a Delete-mode click removes whole.
 constexpr std::initializer_list<TToolRange> kDispatchDeletableSymbolTools = {
-    {nv::kToolPpp, nv::kToolFff}, {nv::kToolFortepiano, nv::kToolFortepiano}, {nv::kToolPppp, nv::kToolFfff}, {nv::kToolLento, nv::kToolMetronomeMark}, {nv::kToolDecel, nv::kToolDecel},
-    {nv::kToolPedalMark, nv::kToolPedalRelease}, {nv::kToolBreath, nv::kToolBreath}, {nv::kToolRehearsalMark0, nv::kToolRehearsalMark9}, {nv::kToolLegato, nv::kToolLegato}, {nv::kToolCrescendoHairpin, nv::kToolDecrescendoWord},
-    {nv::kToolOttavaAlto, nv::kToolOttavaBasso}, {nv::kToolDaCapoAlCoda, nv::kToolSegno}, {nv::kToolDalSegnoAlFine, nv::kToolToCoda}, {nv::kToolDaCapo, nv::kToolDalSegno}, {nv::kToolCommonTime, nv::kToolSixEightTime},
-    {nv::kToolCustomTimeSignature, nv::kToolCustomTimeSignature}, {nv::kToolKeyCMajor, nv::kToolKeyCFlatMajor}, {nv::kToolTrebleClef, nv::kToolBassClefOttavaBassa}, {nv::kToolDuplet, nv::kToolCustomRhythmicGroup}, {nv::kToolSeptuplet, nv::kToolSeptuplet},
-    {nv::kToolTrill, nv::kToolTrill}, {nv::kToolArpeggio, nv::kToolArpeggio}, {nv::kToolText, nv::kToolText}, {nv::kToolPedalNotchedLine, nv::kToolPedalPlainLine}, {nv::kToolATempo, nv::kToolATempo}};
+    {nv::kToolPpp, nv::kToolFff},
+    {nv::kToolFortepiano, nv::kToolFortepiano},
+    {nv::kToolPppp, nv::kToolFfff},
+    {nv::kToolLento, nv::kToolMetronomeMark},
+    {nv::kToolDecel, nv::kToolDecel},
+    {nv::kToolPedalMark, nv::kToolPedalRelease},
+    {nv::kToolBreath, nv::kToolBreath},
+    {nv::kToolRehearsalMark0, nv::kToolRehearsalMark9},
+    {nv::kToolLegato, nv::kToolLegato},
+    {nv::kToolCrescendoHairpin, nv::kToolDecrescendoWord},
+    {nv::kToolOttavaAlto, nv::kToolOttavaBasso},
+    {nv::kToolDaCapoAlCoda, nv::kToolSegno},
+    {nv::kToolDalSegnoAlFine, nv::kToolToCoda},
+    {nv::kToolDaCapo, nv::kToolDalSegno},
+    {nv::kToolCommonTime, nv::kToolSixEightTime},
+    {nv::kToolCustomTimeSignature, nv::kToolCustomTimeSignature},
+    {nv::kToolKeyCMajor, nv::kToolKeyCFlatMajor},
+    {nv::kToolTrebleClef, nv::kToolBassClefOttavaBassa},
+    {nv::kToolDuplet, nv::kToolCustomRhythmicGroup},
+    {nv::kToolSeptuplet, nv::kToolSeptuplet},
+    {nv::kToolTrill, nv::kToolTrill},
+    {nv::kToolArpeggio, nv::kToolArpeggio},
+    {nv::kToolText, nv::kToolText},
+    {nv::kToolPedalNotchedLine, nv::kToolPedalPlainLine},
+    {nv::kToolATempo, nv::kToolATempo}};
 
 // Accidental tools and the codes they give a note head.
 struct TAccidentalTool {
   int tool;
   uint8_t code;
 };
-constexpr TAccidentalTool kDispatchAccidentals[] = {
-    {nv::kToolSharp, 0x80}, {nv::kToolDoubleSharp, 0xC0}, {nv::kToolFlat, 0x20}, {nv::kToolDoubleFlat, 0x30}, {nv::kToolNatural, 0x08}};
+constexpr TAccidentalTool kDispatchAccidentals[] = {{nv::kToolSharp, 0x80},
+                                                    {nv::kToolDoubleSharp, 0xC0},
+                                                    {nv::kToolFlat, 0x20},
+                                                    {nv::kToolDoubleFlat, 0x30},
+                                                    {nv::kToolNatural, 0x08}};
 constexpr uint8_t kDispatchParenthesisBit = 0x04;
 constexpr int kDispatchParenthesisTool = nv::kToolParenthesis;
 
 constexpr ChunkTag kDispatchTrillTag = MakeTag("~tri");
 
-bool IsDurationTag(ChunkTag tag) { return tag == tags::kStem || tag == tags::kRest; }
+bool IsDurationTag(ChunkTag tag) {
+  return tag == tags::kStem || tag == tags::kRest;
+}
 
 CTrillChunkData* TrillOf(CChunk& chunk) {
   if (chunk.GetTag() != kDispatchTrillTag) return nullptr;
@@ -181,7 +229,8 @@ void CScoreEditContext::SetRubberBandVisible(bool visible) {
   if (!visible)
     ClearRubberBand();
   else if (m_pBand)
-    UpdateRubberBand(CPoint(m_pBand->GetCurrentRect().scaled.x, m_pBand->GetCurrentRect().scaled.y));
+    UpdateRubberBand(
+        CPoint(m_pBand->GetCurrentRect().scaled.x, m_pBand->GetCurrentRect().scaled.y));
 }
 
 void CScoreEditContext::UpdateRubberBand(CPoint device) {
@@ -189,7 +238,8 @@ void CScoreEditContext::UpdateRubberBand(CPoint device) {
   // The band's corner stays inside the visible area.
   if (m_pView) {
     const CRect visible = m_pView->GetVisibleRect();
-    device.x = std::clamp(device.x, visible.left + 1, std::max(visible.left + 1, visible.right - 2));
+    device.x =
+        std::clamp(device.x, visible.left + 1, std::max(visible.left + 1, visible.right - 2));
     device.y = std::clamp(device.y, visible.top + 1, std::max(visible.top + 1, visible.bottom - 2));
   }
   TScaledPoint corner;
@@ -243,9 +293,9 @@ void CScoreEditContext::FillBandSelection(bool wholePart) {
                                   mode, tool, 0))
         next->AddItem(staff->GetItem(index));
       if (wholePart || m_dragState == kSelectDrag)
-        for (CMeasure* measure : staff->FindMeasuresInRect(CRect(
-                 words.left + staff->GetLeft(), words.top, words.right + staff->GetLeft(),
-                 words.bottom)))
+        for (CMeasure* measure :
+             staff->FindMeasuresInRect(CRect(words.left + staff->GetLeft(), words.top,
+                                             words.right + staff->GetLeft(), words.bottom)))
           next->AddMeasure(measure);
     }
   // Highlight what is new, drop the highlight of what left the band.
@@ -412,8 +462,7 @@ bool CScoreEditContext::OnMouseMove(CPoint device, uint32_t keys) {
       TrackStemSide(device.y);
       return page || line || before != m_pTouched;
     }
-    case kHandleDrag:
-      return MoveHandle(at);
+    case kHandleDrag: return MoveHandle(at);
     case kSelectDrag:
     case kSelectPartDrag:
     case kSpannerDrag:
@@ -430,13 +479,9 @@ bool CScoreEditContext::OnMouseMove(CPoint device, uint32_t keys) {
           m_pView->StartTimer(kDeferredUpdateTimer, kDeferredUpdateMs);
       }
       return false;
-    case kVelocityDrag:
-      return DragVelocities(at);
-    case kTempoDrag:
-      return DragTempo(at);
-    default:
-      m_dragPoint = at;
-      return false;
+    case kVelocityDrag: return DragVelocities(at);
+    case kTempoDrag: return DragTempo(at);
+    default: m_dragPoint = at; return false;
   }
 }
 
@@ -448,15 +493,13 @@ bool CScoreEditContext::MoveHandle(const TScaledPoint& at) {
   if (!handle) return false;
   m_painter.SetCurrentStaff(m_pStaffLine);
   const uint32_t placement = static_cast<uint32_t>(handle->y) & kDispatchHandlePlacement;
-  const uint32_t word =
-      m_painter.YToPositionWord(at.scaled.y, placement != kDispatchOwnStaffWord,
-                                placement ? placement : kDispatchOwnStaffWord);
+  const uint32_t word = m_painter.YToPositionWord(at.scaled.y, placement != kDispatchOwnStaffWord,
+                                                  placement ? placement : kDispatchOwnStaffWord);
   layout::Drag(*handle, ClickX(at), static_cast<int32_t>(word), m_manager);
   m_dragPoint = at;
   RefreshPosition();
-  if (m_pStaffLine &&
-      m_pStaffLine->FindHandleByKey(m_dragHandle.chunkId, m_dragHandle.value, m_dragHandle.kind) >=
-          0)
+  if (m_pStaffLine && m_pStaffLine->FindHandleByKey(m_dragHandle.chunkId, m_dragHandle.value,
+                                                    m_dragHandle.kind) >= 0)
     return true;
   // The handle went with its object: the drag ends here.
   OnLButtonUp();
@@ -545,8 +588,7 @@ void CScoreEditContext::OnLButtonUp() {
       if (m_manager.GetDepth() > 0) m_manager.End();
       RebuildPageLines();
       break;
-    default:
-      break;
+    default: break;
   }
   if (m_pView) m_pView->StopTimer(kAutoScrollTimer);
   m_dragState = kNoDrag;
@@ -615,7 +657,9 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
   if (IsPreviewActive() || !EnsurePositionCurrent() || !m_pStaffLine) return;
   nv::CPaletteSet& palettes = Palettes();
   const auto selected = [&](int tool) { return palettes.IsToolSelected(tool); };
-  const auto selectedIn = [&](int first, int last) { return palettes.FindSelectedTool(first, last); };
+  const auto selectedIn = [&](int first, int last) {
+    return palettes.FindSelectedTool(first, last);
+  };
   const bool hidden = IsHiddenSymbolsMode();
   const bool right = !left;
   const int tool = GetCurrentTool();
@@ -639,7 +683,8 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
   if (const int barline = selectedIn(nv::kToolBarline, nv::kToolDoubleRepeat)) {
     const int32_t kind = barline - nv::kToolBarline + 1;
     if (tag == tags::kBarline)
-      ChangeBarlineType(static_cast<CBarlineChunk&>(*chunk), kind, (touched->layoutFlags & 0x8) != 0);
+      ChangeBarlineType(static_cast<CBarlineChunk&>(*chunk), kind,
+                        (touched->layoutFlags & 0x8) != 0);
     else
       InsertBarlineAt(x, kind);
   } else if (selected(nv::kToolStartOfAlternative) && tag == tags::kBarline) {
@@ -675,11 +720,13 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
                                             : nullptr;
     if (stem) SetArticulation(*stem, tool, placementAt());
   } else if (tool >= nv::kToolTwoNoteTremolo1 && tool <= nv::kToolTwoNoteTremolo4) {
-    if (tag == tags::kStem) SetTremolo(static_cast<CStemChunk&>(*chunk), tool - nv::kToolTwoNoteTremolo1 + 1);
+    if (tag == tags::kStem)
+      SetTremolo(static_cast<CStemChunk&>(*chunk), tool - nv::kToolTwoNoteTremolo1 + 1);
   } else if (selected(nv::kToolFermata)) {
     if (IsDurationTag(tag)) SetFermata(static_cast<CDurationChunk&>(*chunk), placementAt());
   } else if (selected(nv::kToolDot) || selected(nv::kToolDoubleDot)) {
-    if (IsDurationTag(tag)) SetDots(static_cast<CDurationChunk&>(*chunk), selected(nv::kToolDoubleDot) ? 2 : 1);
+    if (IsDurationTag(tag))
+      SetDots(static_cast<CDurationChunk&>(*chunk), selected(nv::kToolDoubleDot) ? 2 : 1);
   } else if (const int accidental = selectedIn(nv::kToolSharp, nv::kToolNatural)) {
     if (tag == tags::kNote) {
       uint8_t code = 0;
@@ -688,8 +735,10 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
       if (selected(kDispatchParenthesisTool)) code |= kDispatchParenthesisBit;
       SetAccidental(static_cast<CNoteChunk&>(*chunk), code);
     } else if (CTrillChunkData* trill = chunk ? TrillOf(*chunk) : nullptr) {
-      const uint8_t code = accidental == nv::kToolSharp ? 0x80 : accidental == nv::kToolFlat ? 0x20
-                           : accidental == nv::kToolNatural ? 0x08 : 0;
+      const uint8_t code = accidental == nv::kToolSharp     ? 0x80
+                           : accidental == nv::kToolFlat    ? 0x20
+                           : accidental == nv::kToolNatural ? 0x08
+                                                            : 0;
       m_manager.Begin(IDS_CHANGE_TRILL_ACCIDENTAL);
       trill->SetAccidentalWithUndo(m_manager, code);
       m_manager.End();
@@ -709,8 +758,8 @@ void CScoreEditContext::ClickWithTool(const TScaledPoint& point, bool left) {
     InsertClefAt(x, tool, hidden, touched);
   } else if (tool == nv::kToolPercussionClef) {
     MakePercussionStaff();
-  } else if (left && (InRanges(tool, kDispatchSpannerTools) ||
-                      (tool == kDispatchPedalTool && !touched))) {
+  } else if (left &&
+             (InRanges(tool, kDispatchSpannerTools) || (tool == kDispatchPedalTool && !touched))) {
     m_dragState = kSpannerDrag;
     ClearPartSelection();
     StartBand(point);
@@ -785,9 +834,12 @@ void CScoreEditContext::DeleteClick(const TScaledPoint& point) {
   if (touched) {
     CChunk& chunk = *touched->chunk;
     const ChunkTag tag = chunk.GetTag();
-    const bool accidentalTool = palettes.FindSelectedTool(nv::kToolSharp, nv::kToolParenthesis) != 0;
-    const bool noteTool = palettes.FindSelectedTool(nv::kToolBreveNote, nv::kToolHundredTwentyEighthNote) != 0;
-    const bool restTool = palettes.FindSelectedTool(nv::kToolBreveRest, nv::kToolHundredTwentyEighthRest) != 0;
+    const bool accidentalTool =
+        palettes.FindSelectedTool(nv::kToolSharp, nv::kToolParenthesis) != 0;
+    const bool noteTool =
+        palettes.FindSelectedTool(nv::kToolBreveNote, nv::kToolHundredTwentyEighthNote) != 0;
+    const bool restTool =
+        palettes.FindSelectedTool(nv::kToolBreveRest, nv::kToolHundredTwentyEighthRest) != 0;
     const bool subPart = noTool && (touched->layoutFlags & kDispatchSubPartFlags);
     const auto deleteWhole = [&](uint32_t step) {
       m_pTouched = nullptr;
@@ -818,7 +870,8 @@ void CScoreEditContext::DeleteClick(const TScaledPoint& point) {
       DeleteNoteHead(static_cast<CNoteChunk&>(chunk));
     } else if (tag == tags::kStem && InRanges(tool, kDispatchRemovableArticulations)) {
       RemoveArticulation(static_cast<CStemChunk&>(chunk), tool);
-    } else if (tag == tags::kStem && tool >= nv::kToolTwoNoteTremolo1 && tool <= nv::kToolTwoNoteTremolo4) {
+    } else if (tag == tags::kStem && tool >= nv::kToolTwoNoteTremolo1 &&
+               tool <= nv::kToolTwoNoteTremolo4) {
       RemoveTremolo(static_cast<CStemChunk&>(chunk));
     } else if (selected(nv::kToolFermata) && IsDurationTag(tag)) {
       RemoveFermata(static_cast<CDurationChunk&>(chunk));
@@ -826,7 +879,8 @@ void CScoreEditContext::DeleteClick(const TScaledPoint& point) {
       SetDots(static_cast<CDurationChunk&>(chunk), selected(nv::kToolDoubleDot) ? -2 : -1);
     } else if (tag == tags::kGuitarChord) {
       deleteWhole(IDS_DELETE_GUITAR_CHORD);
-    } else if (tag == tags::kBarline && (noTool || palettes.FindSelectedTool(nv::kToolBarline, nv::kToolDoubleRepeat))) {
+    } else if (tag == tags::kBarline &&
+               (noTool || palettes.FindSelectedTool(nv::kToolBarline, nv::kToolDoubleRepeat))) {
       m_pTouched = nullptr;
       DeleteBarline(static_cast<CBarlineChunk&>(chunk));
     } else if (selected(nv::kToolStartOfAlternative) && tag == tags::kBarline) {
@@ -870,8 +924,8 @@ bool CScoreEditContext::PropertiesClick(const TScaledPoint& point) {
     if (!m_pLine) return false;
     for (const auto& staffLine : m_pLine->GetStaffLines()) {
       const CRect rect = GetStaffLineRect(staffLine.get());
-      if (point.scaled.x < rect.left || point.scaled.x > rect.right ||
-          point.scaled.y < rect.top || point.scaled.y > rect.bottom)
+      if (point.scaled.x < rect.left || point.scaled.x > rect.right || point.scaled.y < rect.top ||
+          point.scaled.y > rect.bottom)
         continue;
       EditStaffProperties(staffLine->GetStaff(), staffLine.get(), m_pLine);
       return true;

@@ -42,11 +42,21 @@ struct TArticulationTool {
 using A = TStemArticulations;
 constexpr int kKept = -1;
 constexpr TArticulationTool kArticulationTools[] = {
-    {nv::kToolStaccato, 1, A::kStaccato},   {nv::kToolTenuto, 2, A::kTenuto},   {nv::kToolAccent, 3, A::kAccent},
-    {nv::kToolSoftAccent, 4, A::kSoftAccent}, {nv::kToolTremolo1, 5, A::kTremolo},  {nv::kToolTremolo2, 6, A::kTremolo},
-    {nv::kToolTremolo3, 7, A::kTremolo},    {nv::kToolTremolo4, 8, A::kTremolo},  {nv::kToolDownBow, 9, A::kBowing},
-    {nv::kToolUpBow, 10, A::kBowing},    {nv::kToolSforzando, 11, kKept},       {nv::kToolSforzato, 12, kKept},
-    {nv::kToolTurn, 13, A::kTurn},      {nv::kToolMordent, 14, A::kMordent}, {nv::kToolInvertedMordent, 15, A::kInvertedMordent},
+    {nv::kToolStaccato, 1, A::kStaccato},
+    {nv::kToolTenuto, 2, A::kTenuto},
+    {nv::kToolAccent, 3, A::kAccent},
+    {nv::kToolSoftAccent, 4, A::kSoftAccent},
+    {nv::kToolTremolo1, 5, A::kTremolo},
+    {nv::kToolTremolo2, 6, A::kTremolo},
+    {nv::kToolTremolo3, 7, A::kTremolo},
+    {nv::kToolTremolo4, 8, A::kTremolo},
+    {nv::kToolDownBow, 9, A::kBowing},
+    {nv::kToolUpBow, 10, A::kBowing},
+    {nv::kToolSforzando, 11, kKept},
+    {nv::kToolSforzato, 12, kKept},
+    {nv::kToolTurn, 13, A::kTurn},
+    {nv::kToolMordent, 14, A::kMordent},
+    {nv::kToolInvertedMordent, 15, A::kInvertedMordent},
 };
 
 const TArticulationTool* FindArticulationTool(int32_t tool) {
@@ -267,9 +277,13 @@ void CNoteRestEditor::DeleteNoteHead(CNoteChunk& note) {
   m_manager.End();
 }
 
-void CNoteRestEditor::DeleteNote(CStemChunk& stem) { DeleteDuration(stem, IDS_STEP_DELETE_NOTE); }
+void CNoteRestEditor::DeleteNote(CStemChunk& stem) {
+  DeleteDuration(stem, IDS_STEP_DELETE_NOTE);
+}
 
-void CNoteRestEditor::DeleteRest(CRestChunk& rest) { DeleteDuration(rest, IDS_STEP_DELETE_REST); }
+void CNoteRestEditor::DeleteRest(CRestChunk& rest) {
+  DeleteDuration(rest, IDS_STEP_DELETE_REST);
+}
 
 void CNoteRestEditor::DeleteDuration(CDurationChunk& chunk, int stepName) {
   CVerticalEventChunk* ve = chunk.GetVe();

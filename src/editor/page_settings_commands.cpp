@@ -39,7 +39,8 @@ double ToDialogUnits(int32_t length, bool centimetres) {
 }
 
 int32_t ToLayoutUnits(double value, bool centimetres) {
-  return static_cast<int32_t>(std::trunc(value * (centimetres ? kUnitsPerCentimetre : kUnitsPerInch)));
+  return static_cast<int32_t>(
+      std::trunc(value * (centimetres ? kUnitsPerCentimetre : kUnitsPerInch)));
 }
 
 void Step(IProgress* progress) {

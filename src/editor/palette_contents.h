@@ -13,8 +13,8 @@ namespace nv {
 inline constexpr int kFillerCommand = -1;  // an inert button that fills a row
 
 struct TPaletteFlyout {
-  int id = 0;  // window id and caption string
-  int perRow = 0;  // 0: one row
+  int id = 0;                // window id and caption string
+  int perRow = 0;            // 0: one row
   std::vector<int> members;  // tool ids; kFillerCommand for a filler
 };
 

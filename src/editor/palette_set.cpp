@@ -16,37 +16,43 @@ struct TToolRange {
   int palette;
 };
 constexpr TToolRange kToolPalettes[] = {
-    {kToolBreveNote, kToolDoubleDot, 0},  // notes, cluster, beams, grace, ties, accidentals, rests, dots
-    {kToolStaccato, kToolTremolo4, 3},  // articulations, ornaments, tremolos
+    {kToolBreveNote, kToolDoubleDot,
+     0},  // notes, cluster, beams, grace, ties, accidentals, rests, dots
+    {kToolStaccato, kToolTremolo4, 3},               // articulations, ornaments, tremolos
     {kToolTrebleClef, kToolBassClefOttavaBassa, 2},  // clefs and ottava clefs
-    {kToolBarline, kToolRepeatLastMeasure, 1},  // barlines, repeats, jumps
+    {kToolBarline, kToolRepeatLastMeasure, 1},       // barlines, repeats, jumps
     {kToolCommonTime, kToolCustomTimeSignature, 2},  // time and key signatures
-    {kToolDuplet, kToolCustomRhythmicGroup, 0},  // tuplets
-    {kToolCrescendoHairpin, kToolSforzando, 4},  // hairpins and dynamics
-    {kToolLento, kToolMetronomeMark, 5},  // tempo words, metronome mark
-    {kToolText, kToolRehearsalMark9, 6},  // text, lyric, chord, pedals, rehearsal marks
-    {kToolOttavaAlto, kToolOttavaBasso, 2},  // ottava signs
-    {kToolTurn, kToolTurn, 3},  // turn
-    {kToolDownBow, kToolBreath, 6},  // bowings, breath
-    {kToolDecel, kToolDecel, 5},  // decel.
-    {kToolPercussionClef, kToolPercussionClef, 2},  // percussion clef
-    {kToolPppp, kToolFfff, 4},  // pppp, ffff
-    {kToolArpeggio, kToolGlissando, 3},  // arpeggio, glissando
-    {kToolFortepiano, kToolFortepiano, 4},  // fortepiano
-    {kToolDaCapo, kToolDalSegno, 1},  // Da Capo, Dal Segno
-    {kToolSeptuplet, kToolSeptuplet, 0},  // septuplet
-    {kToolATempo, kToolATempo, 5},  // a tempo
-    {kToolExpression, kToolTwoNoteTremolo4, 3},  // expression, tremolos
+    {kToolDuplet, kToolCustomRhythmicGroup, 0},      // tuplets
+    {kToolCrescendoHairpin, kToolSforzando, 4},      // hairpins and dynamics
+    {kToolLento, kToolMetronomeMark, 5},             // tempo words, metronome mark
+    {kToolText, kToolRehearsalMark9, 6},             // text, lyric, chord, pedals, rehearsal marks
+    {kToolOttavaAlto, kToolOttavaBasso, 2},          // ottava signs
+    {kToolTurn, kToolTurn, 3},                       // turn
+    {kToolDownBow, kToolBreath, 6},                  // bowings, breath
+    {kToolDecel, kToolDecel, 5},                     // decel.
+    {kToolPercussionClef, kToolPercussionClef, 2},   // percussion clef
+    {kToolPppp, kToolFfff, 4},                       // pppp, ffff
+    {kToolArpeggio, kToolGlissando, 3},              // arpeggio, glissando
+    {kToolFortepiano, kToolFortepiano, 4},           // fortepiano
+    {kToolDaCapo, kToolDalSegno, 1},                 // Da Capo, Dal Segno
+    {kToolSeptuplet, kToolSeptuplet, 0},             // septuplet
+    {kToolATempo, kToolATempo, 5},                   // a tempo
+    {kToolExpression, kToolTwoNoteTremolo4, 3},      // expression, tremolos
 };
-constexpr int kBreveNote = kToolBreveNote, kFirstNote = kToolWholeNote, kLastNote = kToolHundredTwentyEighthNote;
-constexpr int kBreveRest = kToolBreveRest, kFirstRest = kToolWholeRest, kLastRest = kToolHundredTwentyEighthRest;
+constexpr int kBreveNote = kToolBreveNote, kFirstNote = kToolWholeNote,
+              kLastNote = kToolHundredTwentyEighthNote;
+constexpr int kBreveRest = kToolBreveRest, kFirstRest = kToolWholeRest,
+              kLastRest = kToolHundredTwentyEighthRest;
 constexpr int kFirstBeam = kToolRightBeam, kLastBeam = kToolLeftBeam, kGraceNote = kToolGraceNote;
 constexpr int kParenthesis = kToolParenthesis;
 constexpr int kDot = kToolDot, kDoubleDot = kToolDoubleDot;
-constexpr int kMultiRest = kToolMultipleMeasureRest, kCustomTime = kToolCustomTimeSignature, kCustomGroup = kToolCustomRhythmicGroup;
+constexpr int kMultiRest = kToolMultipleMeasureRest, kCustomTime = kToolCustomTimeSignature,
+              kCustomGroup = kToolCustomRhythmicGroup;
 constexpr int kFirstRehearsal = kToolRehearsalMark0, kLastRehearsal = kToolRehearsalMark9;
 
-bool IsDot(int id) { return id == kDot || id == kDoubleDot; }
+bool IsDot(int id) {
+  return id == kDot || id == kDoubleDot;
+}
 bool IsNoteOrRest(int id) {
   return (id >= kFirstNote && id <= kLastNote) || (id >= kFirstRest && id <= kLastRest);
 }
@@ -88,8 +94,12 @@ uint8_t CPaletteSet::GetToolState(int tool) const {
   return IsTool(tool) ? m_tools[tool - kFirstTool] : 0;
 }
 
-bool CPaletteSet::IsToolSelected(int tool) const { return (GetToolState(tool) & kSelected) != 0; }
-bool CPaletteSet::IsToolEnabled(int tool) const { return (GetToolState(tool) & kEnabled) != 0; }
+bool CPaletteSet::IsToolSelected(int tool) const {
+  return (GetToolState(tool) & kSelected) != 0;
+}
+bool CPaletteSet::IsToolEnabled(int tool) const {
+  return (GetToolState(tool) & kEnabled) != 0;
+}
 
 void CPaletteSet::SetSelected(int tool, bool selected) {
   uint8_t& state = m_tools[tool - kFirstTool];
@@ -121,7 +131,8 @@ bool CPaletteSet::SelectTool(int tool) {
   const bool wasSelected = IsToolSelected(tool);
   if (GetToolState(tool) & kExclusive) {
     for (int other = kFirstTool; other <= kLastTool; ++other) {
-      if (other == tool || (GetToolState(other) & (kExclusive | kSelected)) != (kExclusive | kSelected))
+      if (other == tool ||
+          (GetToolState(other) & (kExclusive | kSelected)) != (kExclusive | kSelected))
         continue;
       // A dot stays with a note or rest that was already selected, and a
       // note or rest stays when a dot is chosen.
@@ -239,7 +250,8 @@ TCursorChoice CPaletteSet::UpdateCursor(int tool, bool busy, bool busyVariant, b
     } else if (tool != 0) {
       int id = tool;
       if (mode & kDeleteByGroup) id += 512;
-      if (tool >= kToolHalfNote && tool <= kLastNote && (mode & kInsert) && (mode & kStemFlipCursor))
+      if (tool >= kToolHalfNote && tool <= kLastNote && (mode & kInsert) &&
+          (mode & kStemFlipCursor))
         id += 2048;
       if (tool >= kToolEighthNote && tool <= kLastNote) {
         constexpr int kBeamOffsets[] = {768, 832, 896};
@@ -251,9 +263,12 @@ TCursorChoice CPaletteSet::UpdateCursor(int tool, bool busy, bool busyVariant, b
         }
       }
       if (m_rehearsalLetters) {
-        if (id >= kFirstRehearsal && id <= kLastRehearsal) id += 3475;
-        else if (id >= 17048 && id <= 17057) id += 2953;
-        else if (id >= 16792 && id <= 16801) id += 26;
+        if (id >= kFirstRehearsal && id <= kLastRehearsal)
+          id += 3475;
+        else if (id >= 17048 && id <= 17057)
+          id += 2953;
+        else if (id >= 16792 && id <= 16801)
+          id += 26;
       }
       if (m_cursorLibrary) choice = {id & 0xFFFF, true};
     }
@@ -333,7 +348,8 @@ void CPaletteSet::CaptureLayout() {
   if (!m_windows) return;
   for (int p = 0; p < kPaletteCount; ++p) {
     const CPoint place = m_windows->GetPlace(p);
-    m_layout[static_cast<size_t>(p)] = PackPalettePlace({place.x, place.y, m_windows->IsVisible(p)});
+    m_layout[static_cast<size_t>(p)] =
+        PackPalettePlace({place.x, place.y, m_windows->IsVisible(p)});
   }
 }
 

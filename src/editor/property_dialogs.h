@@ -117,8 +117,8 @@ struct TDurationPropertiesForm {
     bool present = false;  // the object carries it: the tab's controls are enabled
     int32_t minimum = 0;   // slider range, percent
     int32_t maximum = 100;
-    int32_t saved = 0;     // the setting ("Back to default"): stored byte
-    int32_t factory = 0;   // "Reset defaults": stored byte
+    int32_t saved = 0;    // the setting ("Back to default"): stored byte
+    int32_t factory = 0;  // "Reset defaults": stored byte
     // In and out: the stored byte (percent, tenuto and accents less 100),
     // bit 7 for "Don't use".
     int32_t value = 0;
@@ -132,8 +132,8 @@ struct TDurationPropertiesForm {
   enum Ornament { kNoOrnament = 0, kTurn = 1, kMordent = 2, kInvertedMordent = 3 };
   // In: which boxes are offered.
   int32_t ornament = kNoOrnament;
-  bool isNote = false;          // a stem: half beam and ornament accidentals
-  bool showHeadStyle = false;   // notes of a half or shorter
+  bool isNote = false;         // a stem: half beam and ornament accidentals
+  bool showHeadStyle = false;  // notes of a half or shorter
   bool halfBeamEnabled = false;
   // In and out.
   int32_t duration = 3;

@@ -67,7 +67,6 @@ namespace nv {
 class CPaletteSet;
 }
 
-
 class CScoreEditContext : public ILayoutEditContext {
  public:
   // Controller display: low nibble the kind, high nibble the graph.

@@ -142,9 +142,8 @@ bool CScoreEditContext::TrackHover(const TScaledPoint& point, bool nearest, uint
     const uint32_t position =
         m_painter.YToPositionWord(device.y, false, CSymbolPainter::kOnStaff << 8);
     const int32_t x = StaffLineX(point, m_pStaffLine) + m_pStaffLine->GetLeft();
-    const int32_t index =
-        m_pStaffLine->FindItemAt(x, static_cast<int32_t>(position),
-                                 GetModeWord() & kHoverModeMask, GetCurrentTool(), extra);
+    const int32_t index = m_pStaffLine->FindItemAt(
+        x, static_cast<int32_t>(position), GetModeWord() & kHoverModeMask, GetCurrentTool(), extra);
     if (index >= 0) found = m_pStaffLine->GetItem(index);
   }
   if (found) {

@@ -1,6 +1,7 @@
 // The edit context's selection after a rubber band or an edit, the end of
 // selection drags, the picture of the score for the clipboard and picking
 // the palette tool of a clicked object.
+#include <QImage>
 #include <algorithm>
 #include <cmath>
 
@@ -18,16 +19,14 @@
 #include "notation/time_signature_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
+#include "platform/dib.h"
 #include "platform/draw/clipboard.h"
 #include "platform/draw/dc.h"
-#include "platform/dib.h"
 #include "render/display_list.h"
 #include "render/page_breaking.h"
 #include "render/score_page_layout.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
-
-#include <QImage>
 
 namespace {
 
@@ -109,18 +108,18 @@ TListTriple* CScoreEditContext::RebuildSelection(bool fromRubberBand, bool fromP
       const uint32_t mode = GetModeWord() & kSelectionBandModeMask;
       const int32_t tool = GetCurrentTool();
       if (const CPartPages* pages = GetPartPages(*m_pPart))
-        for (const auto& page : pages->GetPages())
-          SelectItemsInRect(*page, *pending, mode, tool);
+        for (const auto& page : pages->GetPages()) SelectItemsInRect(*page, *pending, mode, tool);
     }
     if (fromPart)
-      ForEachPartStaffLine(*m_pPart, [&](const CScorePageLayout&, const CStaffLineLayout& staffLine) {
-        for (int32_t index : staffLine.GetChunkItems())
-          if (TDisplayListItem* item = staffLine.GetItem(index);
-              item && item->chunk && item->chunk->IsSelected()) {
-            pending->AddItem(item);
-            pending->AddMeasureOf(*item->chunk);
-          }
-      });
+      ForEachPartStaffLine(*m_pPart,
+                           [&](const CScorePageLayout&, const CStaffLineLayout& staffLine) {
+                             for (int32_t index : staffLine.GetChunkItems())
+                               if (TDisplayListItem* item = staffLine.GetItem(index);
+                                   item && item->chunk && item->chunk->IsSelected()) {
+                                 pending->AddItem(item);
+                                 pending->AddMeasureOf(*item->chunk);
+                               }
+                           });
     if (!pending->IsEmpty()) m_pendingSelection = std::move(pending);
   }
   m_selection = std::move(m_pendingSelection);
@@ -149,9 +148,11 @@ TListTriple* CScoreEditContext::SelectBars(int firstBar, int lastBar, int staff,
   const CSystemManager* bars = m_pPart->GetSystemManager();
   if (!bars) return nullptr;
   const int first = firstBar < 0 ? 0 : firstBar;
-  const int last = lastBar < 0 ? bars->GetSystemCount() - 1 : std::min(lastBar, bars->GetSystemCount() - 1);
+  const int last =
+      lastBar < 0 ? bars->GetSystemCount() - 1 : std::min(lastBar, bars->GetSystemCount() - 1);
   const int firstStaff = staff < 0 ? 0 : staff;
-  const int lastStaff = staff < 0 ? bars->GetStaffCount() - 1 : std::min(staff, bars->GetStaffCount() - 1);
+  const int lastStaff =
+      staff < 0 ? bars->GetStaffCount() - 1 : std::min(staff, bars->GetStaffCount() - 1);
   auto selection = std::make_unique<TListTriple>();
   selection->SetBandRect(rect);
   for (int s = firstStaff; s <= lastStaff; ++s)
@@ -272,12 +273,13 @@ std::vector<int32_t> CScoreEditContext::PickToolFromObject(const TScaledPoint& p
     }
     choose(tool);
     const uint32_t mode = GetModeWord();
-    for (int32_t extra : {chunk->GetExtraToolId1(mode), chunk->GetExtraToolId2(mode),
-                          chunk->GetExtraToolId3(mode)})
+    for (int32_t extra :
+         {chunk->GetExtraToolId1(mode), chunk->GetExtraToolId2(mode), chunk->GetExtraToolId3(mode)})
       choose(extra);
   } else if (m_pStaffLine) {
     int32_t offset = 0;
-    CMeasure* measure = m_pStaffLine->FindMeasureAtX(StaffLineX(point, m_pStaffLine), offset, false);
+    CMeasure* measure =
+        m_pStaffLine->FindMeasureAtX(StaffLineX(point, m_pStaffLine), offset, false);
     const CSystem* bar = measure ? measure->GetBar() : nullptr;
     if (measure && measure->IsRepeatLast()) {
       palettes.ClearSelection(false);

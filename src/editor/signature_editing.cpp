@@ -33,7 +33,7 @@ namespace {
 
 constexpr std::array<TTimeSignatureTool, 8> kTimeSignatureTools{{
     {nv::kToolCommonTime, 4, 0},  // common time
-    {nv::kToolCutTime, 2, 0},  // cut time
+    {nv::kToolCutTime, 2, 0},     // cut time
     {nv::kToolTwoTwoTime, 2, 2},
     {nv::kToolTwoFourTime, 2, 4},
     {nv::kToolThreeFourTime, 3, 4},
@@ -163,7 +163,8 @@ bool InsertKeySignatureAt(COperationManager& manager, const TStructurePosition& 
       signature = InsertKeySignatureWithUndo(manager, manager.NewObjectId(), measure);
     if (signature) {
       signature->HideWithUndo(manager, hidden);
-      manager.Apply(new COpKeySignatureChg(signature, key.count, key.kind, signature->IsCourtesy()));
+      manager.Apply(
+          new COpKeySignatureChg(signature, key.count, key.kind, signature->IsCourtesy()));
     }
     manager.End();
   }
@@ -174,8 +175,8 @@ bool InsertKeySignatureAt(COperationManager& manager, const TStructurePosition& 
   return measure != nullptr;
 }
 
-bool InsertClefAt(COperationManager& manager, const TStructurePosition& at, int32_t x,
-                  int32_t tool, bool hidden, const TDisplayListItem* touched) {
+bool InsertClefAt(COperationManager& manager, const TStructurePosition& at, int32_t x, int32_t tool,
+                  bool hidden, const TDisplayListItem* touched) {
   CStaff* staff = CurrentStaff(at);
   if (tool < CClefChunk::kFirstToolId || tool > CClefChunk::kLastToolId || !staff) return false;
   const int32_t kind = tool - CClefChunk::kFirstToolId + CClefChunk::kTreble;
@@ -183,10 +184,11 @@ bool InsertClefAt(COperationManager& manager, const TStructurePosition& at, int3
   // The clef a line opens with stands for a clef of some earlier bar: a
   // click on it inserts a clef here, except on a percussion staff, whose
   // only clef it is.
-  CClefChunk* clef = touched && touched->chunk && touched->chunk->GetTag() == tags::kClef &&
-                             (percussion || !(touched->layoutFlags & TDisplayListItem::kAtLineStart))
-                         ? static_cast<CClefChunk*>(touched->chunk)
-                         : nullptr;
+  CClefChunk* clef =
+      touched && touched->chunk && touched->chunk->GetTag() == tags::kClef &&
+              (percussion || !(touched->layoutFlags & TDisplayListItem::kAtLineStart))
+          ? static_cast<CClefChunk*>(touched->chunk)
+          : nullptr;
   if (!clef && percussion) return false;
   int32_t offset = 0;
   CMeasure* measure = clef ? nullptr : MeasureUnder(at, x, offset, false);
@@ -261,7 +263,8 @@ bool TieNote(COperationManager& manager, CNoteChunk& note, bool hidden, bool rig
   const bool below = aboveMiddle != !rightClick;
   const bool tied = note.TieToNextWithUndo(manager, hidden, below) != nullptr;
   if (CMeasure* measure = note.GetVe() ? note.GetVe()->GetMeasure() : nullptr)
-    if (CPart* part = measure->GetSystemManager() ? measure->GetSystemManager()->GetPart() : nullptr)
+    if (CPart* part =
+            measure->GetSystemManager() ? measure->GetSystemManager()->GetPart() : nullptr)
       part->Relayout();
   return tied;
 }
@@ -286,7 +289,8 @@ bool InsertTempoMarkAt(COperationManager& manager, const TStructurePosition& at,
     mark = InsertTempoMarkWithUndo(manager, measure, position, manager.NewObjectId());
     if (mark) {
       const int32_t perMinute =
-          static_cast<int32_t>((word - kTempoBandBottom) / kTempoBandUnitsPerBeat) + kTempoBandSlowest;
+          static_cast<int32_t>((word - kTempoBandBottom) / kTempoBandUnitsPerBeat) +
+          kTempoBandSlowest;
       manager.Apply(new COpTempoMarkData(mark, {kQuarterNote, 0, perMinute}, mark->IsShown()));
       mark->HideWithUndo(manager, true);
     }

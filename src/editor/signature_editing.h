@@ -31,8 +31,8 @@ bool InsertKeySignatureAt(COperationManager& manager, const TStructurePosition& 
 // kind; else a clef goes in at the measure position under x, a clef
 // already opening the measure being changed instead when x lies at its
 // start or before. On a percussion staff only a touched clef changes.
-bool InsertClefAt(COperationManager& manager, const TStructurePosition& at, int32_t x,
-                  int32_t tool, bool hidden, const TDisplayListItem* touched);
+bool InsertClefAt(COperationManager& manager, const TStructurePosition& at, int32_t x, int32_t tool,
+                  bool hidden, const TDisplayListItem* touched);
 // The current staff loses its clefs and key signatures and opens with the
 // percussion clef.
 bool MakePercussionStaff(COperationManager& manager, const TStructurePosition& at);

@@ -58,25 +58,26 @@ constexpr int32_t kNear = 768;
 constexpr int32_t kFar = 1280;
 
 constexpr std::array<TLineSpanner, 11> kLineSpanners{{
-    {nv::kToolLegato, IDS_INSERT_LEGATO, MakeTag("slu-"), 0, Filter::kStems, 2, 0, true, Order::kFlipSlur, false, false},
-    {nv::kToolCrescendoHairpin, IDS_INSERT_CRESCENDO, MakeTag("dyn-"), 1, Filter::kStems, 2, kFar, true,
-     Order::kHiddenThenPlacement, false, true},
-    {nv::kToolDecrescendoHairpin, IDS_INSERT_DECRESCENDO, MakeTag("dyn-"), 2, Filter::kStems, 2, kFar, true,
-     Order::kHiddenThenPlacement, false, true},
-    {nv::kToolCrescendoWord, IDS_INSERT_CRESCENDO, MakeTag("cre-"), 1, Filter::kStems, 2, kNear, true,
-     Order::kHiddenThenPlacement, false, true},
-    {nv::kToolDecrescendoWord, IDS_INSERT_DECRESCENDO, MakeTag("cre-"), 2, Filter::kStems, 2, kNear, true,
-     Order::kHiddenThenPlacement, false, true},
+    {nv::kToolLegato, IDS_INSERT_LEGATO, MakeTag("slu-"), 0, Filter::kStems, 2, 0, true,
+     Order::kFlipSlur, false, false},
+    {nv::kToolCrescendoHairpin, IDS_INSERT_CRESCENDO, MakeTag("dyn-"), 1, Filter::kStems, 2, kFar,
+     true, Order::kHiddenThenPlacement, false, true},
+    {nv::kToolDecrescendoHairpin, IDS_INSERT_DECRESCENDO, MakeTag("dyn-"), 2, Filter::kStems, 2,
+     kFar, true, Order::kHiddenThenPlacement, false, true},
+    {nv::kToolCrescendoWord, IDS_INSERT_CRESCENDO, MakeTag("cre-"), 1, Filter::kStems, 2, kNear,
+     true, Order::kHiddenThenPlacement, false, true},
+    {nv::kToolDecrescendoWord, IDS_INSERT_DECRESCENDO, MakeTag("cre-"), 2, Filter::kStems, 2, kNear,
+     true, Order::kHiddenThenPlacement, false, true},
     {nv::kToolRitenuto, IDS_INSERT_RITENUTO, MakeTag("acc-"), 9, Filter::kEvents, 1, kNear, false,
      Order::kPlacementThenHidden, false, true},
-    {nv::kToolAccelerando, IDS_INSERT_ACCELERANDO, MakeTag("acc-"), 3, Filter::kEvents, 1, kNear, false,
-     Order::kPlacementThenHidden, false, true},
+    {nv::kToolAccelerando, IDS_INSERT_ACCELERANDO, MakeTag("acc-"), 3, Filter::kEvents, 1, kNear,
+     false, Order::kPlacementThenHidden, false, true},
     {nv::kToolDecel, IDS_INSERT_DECELERANDO, MakeTag("acc-"), 4, Filter::kEvents, 1, kNear, false,
      Order::kPlacementThenHidden, false, true},
     {nv::kToolOttavaAlto, IDS_INSERT_OTTAVA_ALTO, MakeTag("al8-"), 5, Filter::kStems, 1, kFar, true,
      Order::kPlacementThenHidden, false, true},
-    {nv::kToolOttavaBasso, IDS_INSERT_OTTAVA_BASSO, MakeTag("al8-"), 6, Filter::kStems, 1, kFar, true,
-     Order::kPlacementThenHidden, false, true},
+    {nv::kToolOttavaBasso, IDS_INSERT_OTTAVA_BASSO, MakeTag("al8-"), 6, Filter::kStems, 1, kFar,
+     true, Order::kPlacementThenHidden, false, true},
     {nv::kToolTrill, IDS_INSERT_TRILL, MakeTag("tri-"), 0, Filter::kStems, 1, kNear, true,
      Order::kHiddenThenPlacement, true, true},
 }};
@@ -84,8 +85,12 @@ constexpr std::array<TLineSpanner, 11> kLineSpanners{{
 struct TTupletTool {
   int32_t tool, count, inTheTimeOf;
 };
-constexpr std::array<TTupletTool, 6> kTupletTools{{
-    {nv::kToolDuplet, 2, 3}, {nv::kToolTriplet, 3, 2}, {nv::kToolQuadruplet, 4, 3}, {nv::kToolQuintuplet, 5, 4}, {nv::kToolSextuplet, 6, 4}, {nv::kToolSeptuplet, 7, 4}}};
+constexpr std::array<TTupletTool, 6> kTupletTools{{{nv::kToolDuplet, 2, 3},
+                                                   {nv::kToolTriplet, 3, 2},
+                                                   {nv::kToolQuadruplet, 4, 3},
+                                                   {nv::kToolQuintuplet, 5, 4},
+                                                   {nv::kToolSextuplet, 6, 4},
+                                                   {nv::kToolSeptuplet, 7, 4}}};
 constexpr int32_t kCustomTupletTool = nv::kToolCustomRhythmicGroup;
 
 constexpr int32_t kNotchedPedalTool = nv::kToolPedalNotchedLine;
@@ -182,7 +187,8 @@ void Place(COperationManager& manager, CLongChunkData& data, const TRange& range
 
 void Finish(COperationManager& manager, const TStructurePosition& at, bool recalc) {
   manager.End();
-  if (recalc && at.staffLine && at.staffLine->GetStaff()) at.staffLine->GetStaff()->RecalcSpanners();
+  if (recalc && at.staffLine && at.staffLine->GetStaff())
+    at.staffLine->GetStaff()->RecalcSpanners();
   if (at.part) at.part->Relayout();
 }
 }  // namespace
@@ -196,7 +202,8 @@ TSpannerSelection SpannerSelectionOf(const TListTriple& selection) {
 }
 
 uint32_t SpannerPlacement(bool upward, uint32_t lowest, uint32_t highest, int32_t d) {
-  if (upward) return std::min(static_cast<uint32_t>(static_cast<int64_t>(lowest) - d), kLowestPlace);
+  if (upward)
+    return std::min(static_cast<uint32_t>(static_cast<int64_t>(lowest) - d), kLowestPlace);
   return std::max(static_cast<uint32_t>(static_cast<int64_t>(highest) + d), kHighestPlace);
 }
 
@@ -281,7 +288,8 @@ bool InsertArpeggio(COperationManager& manager, CPart& part, const TSpannerSelec
   if (!staves || selection.chunks.empty()) return false;
   const auto notesOn = [&](const CStaff* staff) {
     auto notes = std::make_unique<CNoteChunkListManager>();
-    if (notes->Collect(selection.chunks) == 0 || notes->KeepStaff(staff) == 0) return decltype(notes)();
+    if (notes->Collect(selection.chunks) == 0 || notes->KeepStaff(staff) == 0)
+      return decltype(notes)();
     notes->Sort();
     return notes;
   };
@@ -329,11 +337,12 @@ bool InsertPedalLine(COperationManager& manager, const TStructurePosition& at, i
   CMeasure* endMeasure = at.staffLine->FindMeasureAtX(endX, endOffset, true);
   if (!startMeasure || !endMeasure) return false;
   // The line runs inside the measures it starts and ends in.
-  const MeasurePos start = std::clamp(layout::XToMeasurePos(*startMeasure, startOffset), 0, kMeasureEnd);
+  const MeasurePos start =
+      std::clamp(layout::XToMeasurePos(*startMeasure, startOffset), 0, kMeasureEnd);
   const MeasurePos end = std::clamp(layout::XToMeasurePos(*endMeasure, endOffset), 0, kMeasureEnd);
   manager.Begin(IDS_INSERT_PEDAL);
-  const int32_t kind = tool == kPlainPedalTool ? CLongPedalChunkData::kPlainLine
-                                               : CLongPedalChunkData::kNotchedLine;
+  const int32_t kind =
+      tool == kPlainPedalTool ? CLongPedalChunkData::kPlainLine : CLongPedalChunkData::kNotchedLine;
   CLongPedalChunkData* line =
       CreatePedalLineWithUndo(manager, kind, startMeasure, start, endMeasure, end);
   if (!line) {

@@ -53,8 +53,7 @@ bool InsertArpeggio(COperationManager& manager, CPart& part, const TSpannerSelec
 // start x to its end x (layout x from the staff line's left edge, kept on
 // the line's measures) between the two position words.
 bool InsertPedalLine(COperationManager& manager, const TStructurePosition& at, int32_t startX,
-                     uint32_t startWord, int32_t endX, uint32_t endWord, int32_t tool,
-                     bool hidden);
+                     uint32_t startWord, int32_t endX, uint32_t endWord, int32_t tool, bool hidden);
 // A pedal tool clicked onto a pedal line's item: a pedal change at x.
 bool InsertPedalStep(COperationManager& manager, const TStructurePosition& at,
                      const TDisplayListItem& touched, int32_t x);

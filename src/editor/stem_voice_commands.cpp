@@ -27,12 +27,11 @@ struct TStemCommand {
 
 constexpr std::array<TStemCommand, 8> kStemCommands{{
     {32776, IDS_BEAM_NOTES, [](CPart& p, COperationManager& m) { p.BeamSelectedNotes(m); }, 2},
-    {32837, IDS_FLIP_SELECTED_STEMS,
-     [](CPart& p, COperationManager& m) { p.FlipSelectedStems(m); }, 1},
-    {32936, IDS_SPLIT_VOICES, [](CPart& p, COperationManager& m) { p.SplitSelectedVoices(m); },
+    {32837, IDS_FLIP_SELECTED_STEMS, [](CPart& p, COperationManager& m) { p.FlipSelectedStems(m); },
+     1},
+    {32936, IDS_SPLIT_VOICES, [](CPart& p, COperationManager& m) { p.SplitSelectedVoices(m); }, 0},
+    {32901, IDS_VERTICAL_ALIGNMENT, [](CPart& p, COperationManager& m) { p.AlignSelectedStems(m); },
      0},
-    {32901, IDS_VERTICAL_ALIGNMENT,
-     [](CPart& p, COperationManager& m) { p.AlignSelectedStems(m); }, 0},
     {63502, IDS_SWAP_STEMS, [](CPart& p, COperationManager& m) { p.SwapSelectedStems(m); }, 0},
     {63547, IDS_HALF_BEAM_DIRECTION,
      [](CPart& p, COperationManager& m) { p.ToggleSelectedHalfBeams(m); }, 0},
@@ -42,8 +41,9 @@ constexpr std::array<TStemCommand, 8> kStemCommands{{
 }};
 
 const TStemCommand* FindStemCommand(int32_t commandId) {
-  const auto found = std::find_if(kStemCommands.begin(), kStemCommands.end(),
-                                  [commandId](const TStemCommand& c) { return c.commandId == commandId; });
+  const auto found =
+      std::find_if(kStemCommands.begin(), kStemCommands.end(),
+                   [commandId](const TStemCommand& c) { return c.commandId == commandId; });
   return found == kStemCommands.end() ? nullptr : &*found;
 }
 
@@ -62,7 +62,9 @@ bool ApplyToSelection(COperationManager& manager, CScore& score, IEditMessageHos
 constexpr uint32_t kAboveMiddleLine = 0x88005;
 }  // namespace
 
-bool IsStemCommand(int32_t commandId) { return FindStemCommand(commandId) != nullptr; }
+bool IsStemCommand(int32_t commandId) {
+  return FindStemCommand(commandId) != nullptr;
+}
 
 bool RunStemCommand(COperationManager& manager, CPart& part, int32_t commandId) {
   const TStemCommand* command = FindStemCommand(commandId);
@@ -101,7 +103,7 @@ bool SetObjectVoice(COperationManager& manager, CChunk& chunk, int voice) {
   if (slot < 0 || slot >= CVerticalEventChunk::kVoiceCount) return false;
   auto* durationChunk = dynamic_cast<CDurationChunk*>(&chunk);
   auto* measureChunk = dynamic_cast<CMeasureChunk*>(&chunk);
-  CMeasure* measure = durationChunk   ? durationChunk->GetMeasure()
+  CMeasure* measure = durationChunk  ? durationChunk->GetMeasure()
                       : measureChunk ? measureChunk->GetMeasure()
                                      : nullptr;
   if (durationChunk) {
@@ -125,7 +127,8 @@ bool TrackStemSide(uint32_t& modeWord, uint32_t pitchWord) {
   if (modeWord & (kHand | kZoom)) return false;
   const bool low = pitchWord < kAboveMiddleLine;
   const bool flipped = (modeWord & kStemFlip) != 0;
-  const uint32_t updated = flipped == low ? (modeWord | kStemFlipCursor) : (modeWord & ~kStemFlipCursor);
+  const uint32_t updated =
+      flipped == low ? (modeWord | kStemFlipCursor) : (modeWord & ~kStemFlipCursor);
   if (updated == modeWord) return false;
   modeWord = updated;
   return true;

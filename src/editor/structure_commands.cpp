@@ -8,8 +8,8 @@
 #include "editor/score_edit_view.h"
 #include "editor/stem_voice_commands.h"
 #include "editor/system_staff_commands.h"
-#include "model/bracket_table.h"
 #include "history/operation_manager.h"
+#include "model/bracket_table.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -176,7 +176,8 @@ void CScoreEditContext::ApplyAutoSpacing() {
 
 void CScoreEditContext::SetObjectVoice() {
   if (IsPreviewActive() || !EnsurePositionCurrent() || !m_pTouched || !m_pTouched->chunk) return;
-  if (!layout::IsSelectable(*m_pTouched, GetModeWord() & nv::edit_mode::kModeMask, GetCurrentTool(), 0))
+  if (!layout::IsSelectable(*m_pTouched, GetModeWord() & nv::edit_mode::kModeMask, GetCurrentTool(),
+                            0))
     return;
   if (::SetObjectVoice(m_manager, *m_pTouched->chunk, m_voice)) ForceResolve();
 }

@@ -17,8 +17,8 @@
 #include "render/display_list.h"
 #include "render/page_breaking.h"
 #include "render/score_page_layout.h"
-#include "render/system_line_layout.h"
 #include "render/staff_line_layout.h"
+#include "render/system_line_layout.h"
 #include "render/text_style_font.h"
 #include "render/text_style_measure.h"
 
@@ -102,9 +102,9 @@ bool CScoreEditContext::OpenLyricBox(TDisplayListItem* item, int kind, bool care
   }
   const int32_t position = staffLine->GetLyricPosition();
   m_painter.SetCurrentStaff(staffLine);
-  const int32_t y =
-      m_painter.PositionWordToY(position != 0 ? static_cast<uint32_t>(position) : kTextBoxLyricPosition) +
-      verse * lineHeight;
+  const int32_t y = m_painter.PositionWordToY(position != 0 ? static_cast<uint32_t>(position)
+                                                            : kTextBoxLyricPosition) +
+                    verse * lineHeight;
   const TLyric lyric = event->GetLyric(verse);
   event->SetEditedVerse(verse);
   const CRect staff = GetStaffLineRect(staffLine);
@@ -123,7 +123,7 @@ bool CScoreEditContext::OpenLyricBox(TDisplayListItem* item, int kind, bool care
 
 CVerticalEventChunk* CScoreEditContext::LyricBoxEvent() const {
   return IsLyricBoxKind(m_textBoxKind) ? dynamic_cast<CVerticalEventChunk*>(m_pTextBoxChunk)
-                                    : nullptr;
+                                       : nullptr;
 }
 
 void CScoreEditContext::CloseTextBox(bool relayout) {
@@ -192,8 +192,7 @@ bool CScoreEditContext::MoveLyricBoxTo(CVerticalEventChunk* event, int kind, boo
   if (!event) return false;
   TDisplayListItem* item = FindItemOf(*event);
   if (!item) return false;
-  if (m_pView)
-    MakeItemCurrentInView(item, false, false);
+  if (m_pView) MakeItemCurrentInView(item, false, false);
   SelectItem(item);
   return OpenLyricBox(item, kind, caretAtEnd);
 }
@@ -259,8 +258,7 @@ bool CScoreEditContext::OnKeyDown(int key, bool shift) {
           RefreshPosition();
         m_manager.End();
         return true;
-      default:
-        break;
+      default: break;
     }
   }
   m_pTextBox->HandleKey(key, shift);
@@ -325,14 +323,9 @@ bool CScoreEditContext::OnTextBoxCommand(uint32_t command) {
         RepaintTextBox();
       }
       return true;
-    case kPasteCommand:
-      PasteIntoTextBox();
-      return true;
-    case kDeleteCommand:
-      OnKeyDown(InPlaceTextEditor::kDelete, false);
-      return true;
-    default:
-      return false;
+    case kPasteCommand: PasteIntoTextBox(); return true;
+    case kDeleteCommand: OnKeyDown(InPlaceTextEditor::kDelete, false); return true;
+    default: return false;
   }
 }
 
@@ -376,8 +369,8 @@ bool CScoreEditContext::TextBoxRightClick(CPoint device) {
   const bool lyric = m_textBoxKind >= kFirstLyricBox;
   m_pParkedBox = std::move(m_pTextBox);
   RepaintTextBox();
-  const int style =
-      EditTextStyles(m_score, m_manager, m_pParkedBox->GetTextBlock().style, lyric, m_textStyleDialog);
+  const int style = EditTextStyles(m_score, m_manager, m_pParkedBox->GetTextBlock().style, lyric,
+                                   m_textStyleDialog);
   m_pTextBox = std::move(m_pParkedBox);
   if (style >= 0) m_pTextBox->SetStyle(style);
   RepaintTextBox();

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "history/measure_chunk_operations.h"
-#include "vazfile/chunk_factory.h"
 #include "model/measure.h"
+#include "notation/measure_chunk.h"
+#include "vazfile/chunk_factory.h"
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_writer.h"
-#include "notation/measure_chunk.h"
 
 namespace {
 constexpr int kRecordsChunkLevel = 4;

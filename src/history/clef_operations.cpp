@@ -1,7 +1,6 @@
 #include "history/clef_operations.h"
 
 #include "history/measure_chunk_operations.h"
-
 #include "model/measure.h"
 #include "model/staff.h"
 #include "notation/clef_chunk.h"

@@ -147,7 +147,8 @@ bool DetachFromLongChunk(CLongChunkData* spanner, CScoreObject* object) {
     return true;
   }
   if (spanner->GetTag() == kPedalTag && object->GetTag() == tags::kPedalStep) {
-    static_cast<CLongPedalChunkData*>(spanner)->RemoveStep(static_cast<CLongPedalStepChunk*>(object));
+    static_cast<CLongPedalChunkData*>(spanner)->RemoveStep(
+        static_cast<CLongPedalStepChunk*>(object));
     spanner->RebuildSegments();
     return true;
   }
@@ -309,8 +310,7 @@ bool COpDynamicsBeginEndVelocity::Set(const std::pair<int32_t, int32_t>& velocit
   return true;
 }
 
-COpAccelBeginEndValues::COpAccelBeginEndValues(CTempoChunkData* spanner, int32_t begin,
-                                               int32_t end)
+COpAccelBeginEndValues::COpAccelBeginEndValues(CTempoChunkData* spanner, int32_t begin, int32_t end)
     : TSpannerValueAtom(spanner,
                         spanner ? std::pair{spanner->GetBeginTempo(), spanner->GetEndTempo()}
                                 : std::pair<int32_t, int32_t>{},

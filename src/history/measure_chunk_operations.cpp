@@ -290,8 +290,8 @@ bool COpMeasureChunkIns::Execute() {
   // An object of that id in the measure already is never doubled.
   if (TargetMeasure()->FindChunkById(m_targetIds[kChunkOpChunkLevel])) return false;
   if (m_recipe.simple) {
-    CSimpleMeasureChunk* chunk = CreateSimpleMeasureChunk(
-        m_recipe.tag, m_targetIds[kChunkOpChunkLevel], m_recipe.subtype);
+    CSimpleMeasureChunk* chunk =
+        CreateSimpleMeasureChunk(m_recipe.tag, m_targetIds[kChunkOpChunkLevel], m_recipe.subtype);
     if (!chunk) return false;
     chunk->SetPosition(m_recipe.position);
     chunk->AttachToMeasure(TargetMeasure());

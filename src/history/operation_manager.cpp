@@ -1,15 +1,13 @@
 #include "history/operation_manager.h"
 
-#include "model/score_document.h"
 #include "history/operation.h"
 #include "history/score_atom_operation.h"
 #include "history/undo_history.h"
+#include "model/score_document.h"
 
 COperationManager::COperationManager(IScoreDocument* document, CUndoHistory* history,
                                      TObjectIdCounter* counter)
-    : m_pDocument(document),
-      m_pHistory(history),
-      m_pCounter(counter ? counter : &m_ownCounter) {}
+    : m_pDocument(document), m_pHistory(history), m_pCounter(counter ? counter : &m_ownCounter) {}
 
 COperationManager::~COperationManager() = default;
 

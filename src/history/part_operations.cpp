@@ -8,9 +8,9 @@
 bool COpPartIns::Execute() {
   CScore* score = GetScore();
   if (!score) return false;
-  CPart* part = score->InsertPartAt(m_skeleton.index, m_skeleton.part, m_skeleton.staff,
-                                    m_skeleton.bar, m_skeleton.measure, m_skeleton.startBarline,
-                                    m_skeleton.endBarline);
+  CPart* part =
+      score->InsertPartAt(m_skeleton.index, m_skeleton.part, m_skeleton.staff, m_skeleton.bar,
+                          m_skeleton.measure, m_skeleton.startBarline, m_skeleton.endBarline);
   if (CStaff* staff = part->GetSystemManager()->GetStaff(0)) staff->SetKind(m_skeleton.staffKind);
   return true;
 }

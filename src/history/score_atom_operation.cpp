@@ -52,8 +52,7 @@ void CScoreAtomOperation::SetBarlinePath(CPart* part, ObjectId barlineId) {
   m_targetIds[kBarlineLevel] = barlineId;
 }
 
-void CScoreAtomOperation::SetPathFromMeasure(CMeasure* measure, IdPath& ids,
-                                             TargetPath& targets) {
+void CScoreAtomOperation::SetPathFromMeasure(CMeasure* measure, IdPath& ids, TargetPath& targets) {
   ids[3] = measure ? measure->GetId() : 0;
   targets[3] = measure;
   SetPathFromBar(measure ? measure->GetBar() : nullptr, ids, targets, false);
@@ -81,9 +80,15 @@ void CScoreAtomOperation::SetPathFromEventChild(CMeasureChunk* event, CScoreObje
   targets[5] = child;
 }
 
-CPart* CScoreAtomOperation::TargetPart() const { return static_cast<CPart*>(m_targets[0]); }
-CSystem* CScoreAtomOperation::TargetBar() const { return static_cast<CSystem*>(m_targets[1]); }
-CStaff* CScoreAtomOperation::TargetStaff() const { return static_cast<CStaff*>(m_targets[2]); }
+CPart* CScoreAtomOperation::TargetPart() const {
+  return static_cast<CPart*>(m_targets[0]);
+}
+CSystem* CScoreAtomOperation::TargetBar() const {
+  return static_cast<CSystem*>(m_targets[1]);
+}
+CStaff* CScoreAtomOperation::TargetStaff() const {
+  return static_cast<CStaff*>(m_targets[2]);
+}
 CMeasure* CScoreAtomOperation::TargetMeasure() const {
   return static_cast<CMeasure*>(m_targets[3]);
 }
@@ -148,14 +153,10 @@ CScoreObject* CScoreAtomOperation::FindInContainer(PathLink link, CScoreObject* 
       const CSystemManager* manager = static_cast<CPart*>(container)->GetSystemManager();
       return manager ? manager->FindSystemById(id) : nullptr;
     }
-    case PathLink::kMeasureInBar:
-      return static_cast<CSystem*>(container)->FindMeasureById(id);
-    case PathLink::kMeasureInStaff:
-      return static_cast<CStaff*>(container)->FindMeasureById(id);
-    case PathLink::kChunkInMeasure:
-      return static_cast<CMeasure*>(container)->FindChunkById(id);
-    case PathLink::kChildInChunk:
-      return static_cast<CChunk*>(container)->FindChildById(id);
+    case PathLink::kMeasureInBar: return static_cast<CSystem*>(container)->FindMeasureById(id);
+    case PathLink::kMeasureInStaff: return static_cast<CStaff*>(container)->FindMeasureById(id);
+    case PathLink::kChunkInMeasure: return static_cast<CMeasure*>(container)->FindChunkById(id);
+    case PathLink::kChildInChunk: return static_cast<CChunk*>(container)->FindChildById(id);
   }
   return nullptr;
 }

@@ -33,8 +33,8 @@ TDrumTrackSetting COpScoreDrumTrack::Read(const CScore& score) {
 }
 
 void COpScoreDrumTrack::Store(CScore& score, const TDrumTrackSetting& setting) {
-  CPart* part = setting.partId >= 0 ? score.FindPartById(static_cast<ObjectId>(setting.partId))
-                                    : nullptr;
+  CPart* part =
+      setting.partId >= 0 ? score.FindPartById(static_cast<ObjectId>(setting.partId)) : nullptr;
   score.SetDrumTrackPlan(&setting.plan, part);
 }
 

@@ -50,8 +50,7 @@ bool COpStaffDel::Execute() {
 }
 
 std::unique_ptr<COperation> COpStaffDel::Invert() {
-  return std::make_unique<COpStaffIns>(GetScore(), m_targetIds[0], m_index, m_targetIds[2],
-                                       m_kind);
+  return std::make_unique<COpStaffIns>(GetScore(), m_targetIds[0], m_index, m_targetIds[2], m_kind);
 }
 
 COpStaffBracketing::COpStaffBracketing(CStaff* staff, uint32_t word)

@@ -42,15 +42,13 @@ class COpStaffDel : public CScoreAtomOperation {
 class COpStaffBracketing : public TValueAtom<COpStaffBracketing, uint32_t> {
  public:
   COpStaffBracketing(CStaff* staff, uint32_t word);
-  COpStaffBracketing(const COpStaffBracketing& other, TSwapValues swap)
-      : TValueAtom(other, swap) {}
+  COpStaffBracketing(const COpStaffBracketing& other, TSwapValues swap) : TValueAtom(other, swap) {}
   bool Set(uint32_t word);
 };
 
 // Name and short name together. The old values are the staff's own names
 // (empty where it follows its instrument record).
-class COpStaffNameAbbr
-    : public TValueAtom<COpStaffNameAbbr, std::pair<std::string, std::string>> {
+class COpStaffNameAbbr : public TValueAtom<COpStaffNameAbbr, std::pair<std::string, std::string>> {
  public:
   COpStaffNameAbbr(CStaff* staff, std::string name, std::string shortName);
   COpStaffNameAbbr(const COpStaffNameAbbr& other, TSwapValues swap) : TValueAtom(other, swap) {}

@@ -104,8 +104,8 @@ COpStemHeight::COpStemHeight(CStemChunk* stem, int32_t height)
   SetMergeKey(nv::kMergeStemHeight);
 }
 
-bool InsertDurationChunkUndoable(COperationManager& manager, CVerticalEventChunk* ve,
-                                 int32_t voice, TDurationKind kind, int32_t code, ObjectId id) {
+bool InsertDurationChunkUndoable(COperationManager& manager, CVerticalEventChunk* ve, int32_t voice,
+                                 TDurationKind kind, int32_t code, ObjectId id) {
   if (manager.GetHistory()) return manager.Apply(new COpStemIns(ve, voice, kind, code, id));
   return CreateDurationChunk(ve, voice, kind, code, id);
 }

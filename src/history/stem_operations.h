@@ -27,8 +27,8 @@ bool CreateDurationChunk(CVerticalEventChunk* ve, int32_t& voice, TDurationKind 
 bool DeleteDurationChunk(CDurationChunk* chunk);
 // What the undoable insertions and deletions of stems and rests call: with
 // an undo history they record an atom, without one they act directly.
-bool InsertDurationChunkUndoable(COperationManager& manager, CVerticalEventChunk* ve,
-                                 int32_t voice, TDurationKind kind, int32_t code, ObjectId id);
+bool InsertDurationChunkUndoable(COperationManager& manager, CVerticalEventChunk* ve, int32_t voice,
+                                 TDurationKind kind, int32_t code, ObjectId id);
 bool DeleteDurationChunkUndoable(COperationManager& manager, CDurationChunk* chunk);
 // Without an undo history: the stem's height, its heads laid out again.
 bool SetStemHeightDirect(CStemChunk* stem, int32_t height);

@@ -120,8 +120,7 @@ bool COpGuitarChordChunkChange::Set(const TGuitarChordValues& values) {
   return true;
 }
 
-COpGuitarChordChunkIns::COpGuitarChordChunkIns(CMeasure* measure, ObjectId id,
-                                               MeasurePos position)
+COpGuitarChordChunkIns::COpGuitarChordChunkIns(CMeasure* measure, ObjectId id, MeasurePos position)
     : m_position(position) {
   SetPathFromMeasure(measure, m_targetIds, m_targets);
   m_targetIds[kSymbolLevel] = id;

@@ -7,10 +7,10 @@
 
 #include "history/measure_chunk_operations.h"
 #include "notation/guitar_chord_chunk.h"
+#include "notation/lyric.h"
 #include "notation/midi_chunk.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
-#include "notation/lyric.h"
 
 class CDynaSymbolChunk;
 class CSimpleMeasureChunk;

@@ -6,16 +6,21 @@
 #include "model/system_manager.h"
 #include "notation/barline_chunk.h"
 
-COpSystemIns::COpSystemIns(CPart* part, ObjectId barId, ObjectId barlineId, int index,
-                           bool before)
-    : m_barId(barId), m_barlineId(barlineId), m_index(index), m_before(before),
+COpSystemIns::COpSystemIns(CPart* part, ObjectId barId, ObjectId barlineId, int index, bool before)
+    : m_barId(barId),
+      m_barlineId(barlineId),
+      m_index(index),
+      m_before(before),
       m_barlineAtStart(before) {
   SetPathFromPart(part, m_targetIds, m_targets);
 }
 
 COpSystemIns::COpSystemIns(CScore* score, ObjectId partId, ObjectId barId, ObjectId barlineId,
                            int index, bool before)
-    : m_barId(barId), m_barlineId(barlineId), m_index(index), m_before(before),
+    : m_barId(barId),
+      m_barlineId(barlineId),
+      m_index(index),
+      m_before(before),
       m_barlineAtStart(before) {
   SetScore(score);
   m_targetIds[0] = partId;
@@ -33,8 +38,8 @@ bool COpSystemIns::Execute() {
 std::unique_ptr<COperation> COpSystemIns::Invert() {
   // The barline this insertion brought is the one the deletion takes away,
   // on whichever side it went.
-  return std::make_unique<COpSystemDel>(GetScore(), m_targetIds[0], m_barId, m_barlineId,
-                                        m_index, m_barlineAtStart);
+  return std::make_unique<COpSystemDel>(GetScore(), m_targetIds[0], m_barId, m_barlineId, m_index,
+                                        m_barlineAtStart);
 }
 
 COpSystemDel::COpSystemDel(CSystem* bar, bool startSide)

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "model/score_document.h"
 #include "history/operation.h"
+#include "model/score_document.h"
 #include "platform/string_table.h"
 
 CUndoHistory::CUndoHistory() = default;

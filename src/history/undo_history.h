@@ -54,8 +54,12 @@ class CUndoHistory {
   int CountUndoSteps() const { return static_cast<int>(m_current); }
   int CountRedoSteps() const { return static_cast<int>(m_steps.size() - m_current); }
   // The step Undo (Redo) would run next; null when there is none.
-  const COperation* GetNextUndoStep() const { return CanUndo() ? m_steps[m_current - 1].get() : nullptr; }
-  const COperation* GetNextRedoStep() const { return CanRedo() ? m_steps[m_current].get() : nullptr; }
+  const COperation* GetNextUndoStep() const {
+    return CanUndo() ? m_steps[m_current - 1].get() : nullptr;
+  }
+  const COperation* GetNextRedoStep() const {
+    return CanRedo() ? m_steps[m_current].get() : nullptr;
+  }
 
   // The texts of the steps' name strings for the Undo list (command
   // kUndoCommandId: the next step to undo first) or the Redo list

@@ -79,7 +79,8 @@ TShell* ReadBmpPages(const uint8_t* data, size_t size, bool bilevel, int* code) 
   // positive form.
   const bool topDown = header.biHeight < 0;
   if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN)
-    return Refuse(IDS_BMP_BAD_SIZE, {std::to_string(header.biWidth), std::to_string(header.biHeight)});
+    return Refuse(IDS_BMP_BAD_SIZE,
+                  {std::to_string(header.biWidth), std::to_string(header.biHeight)});
   const int32_t height = topDown ? -header.biHeight : header.biHeight;
   const uint64_t paletteAt = kFileHeaderBytes + header.biSize;
   const uint64_t paletteBytes = bitsOffset - paletteAt;
@@ -92,20 +93,23 @@ TShell* ReadBmpPages(const uint8_t* data, size_t size, bool bilevel, int* code) 
   if (!IsImageSizeAllowed(header.biWidth, height, bitCount)) return nullptr;
   const uint64_t stride = static_cast<uint64_t>(DibStride(header.biWidth, bitCount));
   const uint64_t bitsLength = size - bitsOffset;
-  if (bitsLength == 0 || bitsLength < stride * static_cast<uint64_t>(height)) return Refuse(IDS_BMP_SHORT_BITS);
+  if (bitsLength == 0 || bitsLength < stride * static_cast<uint64_t>(height))
+    return Refuse(IDS_BMP_SHORT_BITS);
 
   const uint8_t* bits = data + bitsOffset;
   std::vector<uint8_t> bottomUp;
   if (topDown) {
     bottomUp.resize(stride * static_cast<uint64_t>(height));
     for (int32_t r = 0; r < height; ++r)
-      std::memcpy(bottomUp.data() + static_cast<size_t>(height - 1 - r) * stride, bits + r * stride, stride);
+      std::memcpy(bottomUp.data() + static_cast<size_t>(height - 1 - r) * stride, bits + r * stride,
+                  stride);
     bits = bottomUp.data();
   }
   header.biHeight = height;
   std::vector<RGBQUAD> palette(static_cast<size_t>(paletteEntries));
   if (!palette.empty()) std::memcpy(palette.data(), data + paletteAt, 4 * palette.size());
-  TImagePtr image(CreateImageFromDib(&header, palette.size() >= 2 ? palette.data() : nullptr, bits));
+  TImagePtr image(
+      CreateImageFromDib(&header, palette.size() >= 2 ? palette.data() : nullptr, bits));
   if (!image) return nullptr;
   // Net effect with the inversion of CreateImageFromDib: an 8-bit page ends
   // as gray values with 0 black, whatever order its palette had.
@@ -127,7 +131,8 @@ bool EncodeBmp(const TShell* shell, std::vector<uint8_t>& out) {
   if (!image || !image->dib) return false;
   const BITMAPINFOHEADER& header = *GetImageHeader(image);
   const size_t paletteBytes = header.biBitCount <= 8 ? 4 * (size_t{1} << header.biBitCount) : 0;
-  const size_t bitsBytes = static_cast<size_t>(image->stride) * static_cast<size_t>(std::max(header.biHeight, 0));
+  const size_t bitsBytes =
+      static_cast<size_t>(image->stride) * static_cast<size_t>(std::max(header.biHeight, 0));
   const size_t bitsOffset = kFileHeaderBytes + kInfoHeaderBytes + paletteBytes;
   out.assign(bitsOffset + bitsBytes, 0);
   PutLe16(out.data(), kSignature);
@@ -135,7 +140,8 @@ bool EncodeBmp(const TShell* shell, std::vector<uint8_t>& out) {
   PutLe32(out.data() + 10, static_cast<uint32_t>(bitsOffset));
   PutInfoHeader(out.data() + kFileHeaderBytes, header);
   // The palette of the image holds at least the entries its bit count allows.
-  std::memcpy(out.data() + kFileHeaderBytes + kInfoHeaderBytes, GetImagePalette(image), paletteBytes);
+  std::memcpy(out.data() + kFileHeaderBytes + kInfoHeaderBytes, GetImagePalette(image),
+              paletteBytes);
   std::memcpy(out.data() + bitsOffset, image->bits, bitsBytes);
   return true;
 }

@@ -15,7 +15,9 @@ constexpr int32_t kWhite = 0xFFFFFF;
 // the window's corner.
 constexpr int32_t kBandWidth = 1000;
 
-bool HasPixels(const TImage* image) { return image && image->dib && image->bits; }
+bool HasPixels(const TImage* image) {
+  return image && image->dib && image->bits;
+}
 
 void CopyFirstTwoColours(TImage* to, const TImage* from) {
   GetImagePalette(to)[0] = GetImagePalette(from)[0];
@@ -37,7 +39,9 @@ void OffsetRectBy(CRect* rect, int32_t dx, int32_t dy) {
   if (rect) rect->OffsetRect(dx, dy);
 }
 
-CGear::CGear() { ScanLayoutFrame() = TScanLayoutFrame{}; }
+CGear::CGear() {
+  ScanLayoutFrame() = TScanLayoutFrame{};
+}
 
 CGear::~CGear() {
   DeleteImage(image_);
@@ -151,11 +155,16 @@ int CGear::GetImageFormat(CSize* size) {
 }
 
 bool CGear::IsBilevel() const {
-  return HasPixels(image_) && GetImageBitCount(image_) <= 1 && GetImageHeader(image_)->biCompression == 0;
+  return HasPixels(image_) && GetImageBitCount(image_) <= 1 &&
+         GetImageHeader(image_)->biCompression == 0;
 }
 
-BITMAPINFO* CGear::GetDib() const { return HasPixels(image_) ? GetImageDib(image_) : nullptr; }
-uint8_t* CGear::GetBits() const { return HasPixels(image_) ? image_->bits : nullptr; }
+BITMAPINFO* CGear::GetDib() const {
+  return HasPixels(image_) ? GetImageDib(image_) : nullptr;
+}
+uint8_t* CGear::GetBits() const {
+  return HasPixels(image_) ? image_->bits : nullptr;
+}
 
 int CGear::GetDisplayRect(CRect* rect) {
   if (!image_ || !rect) return status_ = kImageNoMemory;
@@ -176,8 +185,10 @@ int CGear::SetZoom(int32_t zoom) {
   if (!HasPixels(image_)) return status_ = kImageNoMemory;
   if (zoom == zoom_ && preview_) return 0;
   zoom_ = zoom;
-  display_.right = display_.left + static_cast<int32_t>(int64_t{GetImageWidth(image_)} * zoom / 100);
-  display_.bottom = display_.top + static_cast<int32_t>(int64_t{GetImageHeight(image_)} * zoom / 100);
+  display_.right =
+      display_.left + static_cast<int32_t>(int64_t{GetImageWidth(image_)} * zoom / 100);
+  display_.bottom =
+      display_.top + static_cast<int32_t>(int64_t{GetImageHeight(image_)} * zoom / 100);
   UpdatePreview();
   return status_ = 0;
 }
@@ -195,18 +206,21 @@ void CGear::UpdateLayout() {
 void CGear::UpdatePreview() {
   FreePreview();
   if (zoom_ < 100 && HasPixels(image_) && display_.Width() > 0 && display_.Height() > 0)
-    preview_ = CreateScaledBilevelImage(image_, display_.Width(), display_.Height(), kPreviewThreshold);
+    preview_ =
+        CreateScaledBilevelImage(image_, display_.Width(), display_.Height(), kPreviewThreshold);
 }
 
 int CGear::FitToWindow(CSize client, CRect* rect, int32_t* zoom) {
   if (!HasPixels(image_)) return status_ = kImageNoMemory;
   const int32_t width = GetImageWidth(image_);
   const int32_t height = GetImageHeight(image_);
-  if (client.cx <= 0 || client.cy <= 0 || width <= 0 || height <= 0) return status_ = kImageNoMemory;
+  if (client.cx <= 0 || client.cy <= 0 || width <= 0 || height <= 0)
+    return status_ = kImageNoMemory;
   const double imageAspect = static_cast<double>(width) / height;
   const double windowAspect = static_cast<double>(client.cx) / client.cy;
   const bool heightLimits = imageAspect < windowAspect;
-  const double scale = heightLimits ? static_cast<double>(client.cy) / height : static_cast<double>(client.cx) / width;
+  const double scale = heightLimits ? static_cast<double>(client.cy) / height
+                                    : static_cast<double>(client.cx) / width;
   const auto shownWidth = static_cast<int32_t>(width * scale);
   const auto shownHeight = static_cast<int32_t>(height * scale);
   display_ = CRect(0, 0, shownWidth, shownHeight);
@@ -245,8 +259,9 @@ int CGear::Paint(IImagePainter& dc, int32_t zoom, bool clamp) {
     area.IntersectRect(dc.GetClipBox(), client);
     area.OffsetRect(-display_.left, -display_.top);
   } else {
-    area = CRect(static_cast<int32_t>(source_.left * fx), static_cast<int32_t>(source_.top * fy),
-                 static_cast<int32_t>(source_.right * fx), static_cast<int32_t>(source_.bottom * fy));
+    area =
+        CRect(static_cast<int32_t>(source_.left * fx), static_cast<int32_t>(source_.top * fy),
+              static_cast<int32_t>(source_.right * fx), static_cast<int32_t>(source_.bottom * fy));
   }
   if (zoom < 100 && !preview_) UpdatePreview();
   const bool usePreview = preview_ && zoom < 100 && rasterOperation_ == kSrcCopy;
@@ -268,7 +283,8 @@ int CGear::Paint(IImagePainter& dc, int32_t zoom, bool clamp) {
       dc.FillBlack(CRect(to.x - kBandWidth, to.y - kBandWidth, to.x + area.Width(), to.y));
     }
   } else {
-    area.IntersectRect(area, CRect(0, 0, static_cast<int32_t>(width * fx), static_cast<int32_t>(height * fy)));
+    area.IntersectRect(
+        area, CRect(0, 0, static_cast<int32_t>(width * fx), static_cast<int32_t>(height * fy)));
     const CRect from(static_cast<int32_t>(area.left / fx), static_cast<int32_t>(area.top / fy),
                      static_cast<int32_t>(area.right / fx), static_cast<int32_t>(area.bottom / fy));
     CRect to = area;

@@ -24,8 +24,8 @@ class IImagePainter {
   virtual CPoint GetViewportOrigin() const = 0;
   // Copies a block one to one; the source y counts rows from the bottom of
   // the bitmap, as DIB rows are stored.
-  virtual void SetDIBitsToDevice(CPoint destination, CSize size, CPoint source, const BITMAPINFO* dib,
-                                 const uint8_t* bits) = 0;
+  virtual void SetDIBitsToDevice(CPoint destination, CSize size, CPoint source,
+                                 const BITMAPINFO* dib, const uint8_t* bits) = 0;
   // Scales a block of the bitmap (rows from the top) to the destination.
   virtual void StretchDIBits(const CRect& destination, const CRect& source, const BITMAPINFO* dib,
                              const uint8_t* bits, uint32_t rasterOperation) = 0;

@@ -43,12 +43,13 @@ void FillStandardPalette(RGBQUAD* palette, int type) {
     case kImageGray4:
       for (int i = 0; i < 16; ++i) palette[i] = gray(static_cast<uint8_t>(17 * i));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
-int Brightness(const RGBQUAD& q) { return q.rgbBlue + q.rgbGreen + q.rgbRed; }
+int Brightness(const RGBQUAD& q) {
+  return q.rgbBlue + q.rgbGreen + q.rgbRed;
+}
 
 }  // namespace
 
@@ -57,10 +58,10 @@ bool IsImageSizeAllowed(int64_t width, int64_t height, int bitsPerPixel) {
                         DibStride(width, bitsPerPixel) * height > kMaxImagePixelBytes;
   if (tooLarge)
     PrintMessage("InitImage", 1, "%s",
-                 FormatPercentArgs(LoadResString(IDS_IMAGE_TOO_LARGE),
-                                   {std::to_string(width), std::to_string(height),
-                                    std::to_string(kMaxImageSide),
-                                    std::to_string(kMaxImagePixelBytes >> 20)})
+                 FormatPercentArgs(
+                     LoadResString(IDS_IMAGE_TOO_LARGE),
+                     {std::to_string(width), std::to_string(height), std::to_string(kMaxImageSide),
+                      std::to_string(kMaxImagePixelBytes >> 20)})
                      .c_str());
   return !tooLarge;
 }
@@ -104,19 +105,23 @@ void CopyBilevelRect(TImage* target, const TImage* source, int32_t left, int32_t
 void CopyGrayRect(TImage* target, const TImage* source, int32_t left, int32_t top) {
   const int32_t width = GetImageWidth(target);
   for (int32_t r = 0; r < GetImageHeight(target); ++r)
-    std::memcpy(pixels::Row(target, r), pixels::Row(source, top + r) + left, static_cast<size_t>(width));
+    std::memcpy(pixels::Row(target, r), pixels::Row(source, top + r) + left,
+                static_cast<size_t>(width));
 }
 
 }  // namespace
 
-TImage* AllocImage() { return new (std::nothrow) TImage{}; }
+TImage* AllocImage() {
+  return new (std::nothrow) TImage{};
+}
 
 int InitImage(TImage* image, int32_t height, int32_t width, int type) {
   if (!image || type < 0 || type > kImageGray4 || width < 0 || height < 0) return kImageBadType;
   const TypeLayout layout = kTypeLayouts[type];
   if (!IsImageSizeAllowed(width, height, layout.bitsPerPixel)) return kImageBadType;
   const int64_t stride = DibStride(width, layout.bitsPerPixel);
-  const size_t headerBytes = sizeof(BITMAPINFOHEADER) + 4 * static_cast<size_t>(layout.paletteEntries);
+  const size_t headerBytes =
+      sizeof(BITMAPINFOHEADER) + 4 * static_cast<size_t>(layout.paletteEntries);
   const size_t total = headerBytes + static_cast<size_t>(stride * height);
   // calloc: the pixel area starts cleared (white for a bilevel image) without
   // touching the pages of a large blank image.
@@ -193,7 +198,8 @@ int CopyImage(TImage* destination, const TImage* source) {
   CopyWholeDpi(destination, source);
   if (from->biBitCount <= 8) {
     const int entries = std::min(GetImagePaletteSize(from), 1 << from->biBitCount);
-    std::memcpy(GetImagePalette(destination), GetImagePalette(source), 4 * static_cast<size_t>(entries));
+    std::memcpy(GetImagePalette(destination), GetImagePalette(source),
+                4 * static_cast<size_t>(entries));
   }
   destination->x = source->x;
   destination->y = source->y;
@@ -208,24 +214,52 @@ BITMAPINFOHEADER* GetImageHeader(const TImage* image) {
 RGBQUAD* GetImagePalette(const TImage* image) {
   return reinterpret_cast<RGBQUAD*>(image->dib + sizeof(BITMAPINFOHEADER));
 }
-BITMAPINFO* GetImageDib(const TImage* image) { return reinterpret_cast<BITMAPINFO*>(image->dib); }
-int32_t GetImageWidth(const TImage* image) { return GetImageHeader(image)->biWidth; }
-int32_t GetImageHeight(const TImage* image) { return GetImageHeader(image)->biHeight; }
-int32_t GetImageStride(const TImage* image) { return image->stride; }
-uint8_t* GetImageRow(const TImage* image, int32_t row) { return pixels::Row(image, row); }
-int32_t GetImageRowStep(const TImage* image) { return -image->stride; }
-uint8_t* GetImageBits(const TImage* image) { return image->bits; }
-int GetImageBitCount(const TImage* image) { return GetImageHeader(image)->biBitCount; }
+BITMAPINFO* GetImageDib(const TImage* image) {
+  return reinterpret_cast<BITMAPINFO*>(image->dib);
+}
+int32_t GetImageWidth(const TImage* image) {
+  return GetImageHeader(image)->biWidth;
+}
+int32_t GetImageHeight(const TImage* image) {
+  return GetImageHeader(image)->biHeight;
+}
+int32_t GetImageStride(const TImage* image) {
+  return image->stride;
+}
+uint8_t* GetImageRow(const TImage* image, int32_t row) {
+  return pixels::Row(image, row);
+}
+int32_t GetImageRowStep(const TImage* image) {
+  return -image->stride;
+}
+uint8_t* GetImageBits(const TImage* image) {
+  return image->bits;
+}
+int GetImageBitCount(const TImage* image) {
+  return GetImageHeader(image)->biBitCount;
+}
 void GetImageSize(const TImage* image, int32_t* width, int32_t* height) {
   if (width) *width = GetImageWidth(image);
   if (height) *height = GetImageHeight(image);
 }
-int32_t GetImageXDpi(const TImage* image) { return GetImageHeader(image)->biXPelsPerMeter / kDpiFactor; }
-int32_t GetImageYDpi(const TImage* image) { return GetImageHeader(image)->biYPelsPerMeter / kDpiFactor; }
-void SetImageXDpi(TImage* image, int32_t dpi) { GetImageHeader(image)->biXPelsPerMeter = dpi * kDpiFactor; }
-void SetImageYDpi(TImage* image, int32_t dpi) { GetImageHeader(image)->biYPelsPerMeter = dpi * kDpiFactor; }
-void SetImageXResolution(TImage* image, int32_t ppm) { GetImageHeader(image)->biXPelsPerMeter = ppm; }
-void SetImageYResolution(TImage* image, int32_t ppm) { GetImageHeader(image)->biYPelsPerMeter = ppm; }
+int32_t GetImageXDpi(const TImage* image) {
+  return GetImageHeader(image)->biXPelsPerMeter / kDpiFactor;
+}
+int32_t GetImageYDpi(const TImage* image) {
+  return GetImageHeader(image)->biYPelsPerMeter / kDpiFactor;
+}
+void SetImageXDpi(TImage* image, int32_t dpi) {
+  GetImageHeader(image)->biXPelsPerMeter = dpi * kDpiFactor;
+}
+void SetImageYDpi(TImage* image, int32_t dpi) {
+  GetImageHeader(image)->biYPelsPerMeter = dpi * kDpiFactor;
+}
+void SetImageXResolution(TImage* image, int32_t ppm) {
+  GetImageHeader(image)->biXPelsPerMeter = ppm;
+}
+void SetImageYResolution(TImage* image, int32_t ppm) {
+  GetImageHeader(image)->biYPelsPerMeter = ppm;
+}
 void CopyWholeDpi(TImage* target, const TImage* source) {
   SetImageXDpi(target, GetImageXDpi(source));
   SetImageYDpi(target, GetImageYDpi(source));
@@ -238,11 +272,14 @@ int GetImagePaletteSize(const BITMAPINFOHEADER* header) {
 
 // ---------------------------------------------------------------------------
 
-TShell* CreateShell() { return new (std::nothrow) TShell{}; }
+TShell* CreateShell() {
+  return new (std::nothrow) TShell{};
+}
 
 int AddImage(TShell* shell, int32_t capacity) {
-  void* grown = capacity > 0 ? std::realloc(shell->images, sizeof(TImage*) * static_cast<size_t>(capacity))
-                             : nullptr;
+  void* grown = capacity > 0
+                    ? std::realloc(shell->images, sizeof(TImage*) * static_cast<size_t>(capacity))
+                    : nullptr;
   if (!grown) {
     ReportError("AddImage", "Out of memory");
     return kImageNoMemory;
@@ -273,7 +310,9 @@ int PutInShell(TShell* shell, const TImage* image) {
   return 0;
 }
 
-int32_t GetShellCount(const TShell* shell) { return shell ? shell->count : 0; }
+int32_t GetShellCount(const TShell* shell) {
+  return shell ? shell->count : 0;
+}
 
 TImage* GetShellImage(const TShell* shell, int32_t index) {
   if (!shell || index < 0 || index >= shell->count) return nullptr;
@@ -293,14 +332,16 @@ int Invert(TImage* image) {
   const int type = GetImageType(image);
   if (type == kImageBilevel) {
     // Padding included: a whole row complemented byte by byte.
-    const size_t bytes = static_cast<size_t>(image->stride) * static_cast<size_t>(GetImageHeight(image));
+    const size_t bytes =
+        static_cast<size_t>(image->stride) * static_cast<size_t>(GetImageHeight(image));
     for (size_t i = 0; i < bytes; ++i) image->bits[i] = static_cast<uint8_t>(~image->bits[i]);
     return 0;
   }
   if (type == kImageGray) {
     for (int32_t r = 0; r < GetImageHeight(image); ++r) {
       uint8_t* row = pixels::Row(image, r);
-      for (int32_t c = 0; c < GetImageWidth(image); ++c) row[c] = static_cast<uint8_t>(255 - row[c]);
+      for (int32_t c = 0; c < GetImageWidth(image); ++c)
+        row[c] = static_cast<uint8_t>(255 - row[c]);
     }
     return 0;
   }
@@ -313,7 +354,8 @@ int InvertImage(TImage* image) {
   return 0;
 }
 
-int FillImageRect(TImage* image, int32_t left, int32_t top, int32_t width, int32_t height, int set) {
+int FillImageRect(TImage* image, int32_t left, int32_t top, int32_t width, int32_t height,
+                  int set) {
   if (GetImageType(image) != kImageBilevel) return kImageNoMemory;
   // Clipped, so that a rectangle a caller got wrong cannot write outside the
   // block.
@@ -348,7 +390,8 @@ int ExtractRect(TImage* destination, const TImage* source, int32_t left, int32_t
   return 0;
 }
 
-TImage* CopyImageRect(const TImage* image, int32_t left, int32_t top, int32_t width, int32_t height) {
+TImage* CopyImageRect(const TImage* image, int32_t left, int32_t top, int32_t width,
+                      int32_t height) {
   TImage* copy = AllocImage();
   if (copy && ExtractRect(copy, image, left, top, width, height) != 0) {
     DeleteImage(copy);
@@ -382,7 +425,8 @@ void UpdateImageTransform(const TImage* source, TImage* target, double tx, doubl
 
 // ---------------------------------------------------------------------------
 
-TImage* CreateImageFromDib(const BITMAPINFOHEADER* header, const RGBQUAD* palette, const uint8_t* bits) {
+TImage* CreateImageFromDib(const BITMAPINFOHEADER* header, const RGBQUAD* palette,
+                           const uint8_t* bits) {
   if (!header || !bits || header->biHeight < 0) return nullptr;
   const int type = TypeOfBitCount(header->biBitCount);
   if (type < 0) return nullptr;
@@ -393,7 +437,8 @@ TImage* CreateImageFromDib(const BITMAPINFOHEADER* header, const RGBQUAD* palett
   }
   SetImageXResolution(image, UsableResolution(header->biXPelsPerMeter));
   SetImageYResolution(image, UsableResolution(header->biYPelsPerMeter));
-  std::memcpy(image->bits, bits, static_cast<size_t>(image->stride) * static_cast<size_t>(header->biHeight));
+  std::memcpy(image->bits, bits,
+              static_cast<size_t>(image->stride) * static_cast<size_t>(header->biHeight));
   if (palette && Brightness(palette[0]) < Brightness(palette[1])) Invert(image);
   return image;
 }
@@ -406,7 +451,7 @@ int ImageFromPackedDib(const uint8_t* packed, size_t size, TImage* image) {
   if (type < 0 || header.biSize < sizeof header || header.biSize > size || header.biHeight < 0 ||
       header.biWidth < 0)
     return kImageNoMemory;
-  const size_t entries = header.biClrUsed != 0 ? header.biClrUsed
+  const size_t entries = header.biClrUsed != 0     ? header.biClrUsed
                          : header.biBitCount != 24 ? size_t{1} << header.biBitCount
                                                    : 0;
   if (entries > 256) return kImageNoMemory;
@@ -414,7 +459,8 @@ int ImageFromPackedDib(const uint8_t* packed, size_t size, TImage* image) {
   const size_t bitsAt = paletteAt + 4 * entries;
   const int64_t bytes = DibStride(header.biWidth, header.biBitCount) * header.biHeight;
   if (bitsAt > size || static_cast<uint64_t>(bytes) > size - bitsAt) return kImageNoMemory;
-  if (const int code = InitImage(image, header.biHeight, header.biWidth, type); code != 0) return code;
+  if (const int code = InitImage(image, header.biHeight, header.biWidth, type); code != 0)
+    return code;
   std::memcpy(image->bits, packed + bitsAt, static_cast<size_t>(bytes));
   auto dpi = [](int32_t ppm) {
     return ppm > 0 ? static_cast<int32_t>(std::lround(ppm * 0.0254)) : kDefaultDpi;

@@ -44,7 +44,7 @@ inline constexpr int kImageGray4 = 4;      // 4 bits, gray ramp of 16
 // Result codes.
 inline constexpr int kImageNoMemory = -1;  // also: missing image or handle
 inline constexpr int kBmpNotWritten = -2;
-inline constexpr int kImageBadType = -4;   // also: bad arguments
+inline constexpr int kImageBadType = -4;  // also: bad arguments
 inline constexpr int kTiffNotCreated = -5;
 
 // The default resolution, 200 dpi in the factor-39 form of the header.
@@ -105,7 +105,8 @@ void DeleteShell(TShell* shell);
 int Invert(TImage* image);
 int InvertImage(TImage* image);
 int FillImageRect(TImage* image, int32_t left, int32_t top, int32_t width, int32_t height, int set);
-TImage* CopyImageRect(const TImage* image, int32_t left, int32_t top, int32_t width, int32_t height);
+TImage* CopyImageRect(const TImage* image, int32_t left, int32_t top, int32_t width,
+                      int32_t height);
 int ExtractRect(TImage* destination, const TImage* source, int32_t left, int32_t top, int32_t width,
                 int32_t height);
 double ComputeBlackRatio(const TImage* image);
@@ -114,7 +115,8 @@ double ComputeBlackRatio(const TImage* image);
 void UpdateImageTransform(const TImage* source, TImage* target, double tx, double ty, double a);
 
 // From and to Windows bitmaps.
-TImage* CreateImageFromDib(const BITMAPINFOHEADER* header, const RGBQUAD* palette, const uint8_t* bits);
+TImage* CreateImageFromDib(const BITMAPINFOHEADER* header, const RGBQUAD* palette,
+                           const uint8_t* bits);
 // A packed DIB (header, palette, rows) of `size` bytes.
 int ImageFromPackedDib(const uint8_t* packed, size_t size, TImage* image);
 TImage* CreateImageFromPackedDib(const uint8_t* packed, size_t size);

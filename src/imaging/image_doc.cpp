@@ -7,9 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "imaging/image_commands.h"
 #include "imaging/image_file.h"
 #include "imaging/image_messages.h"
@@ -17,6 +14,9 @@
 #include "imaging/image_pixels.h"
 #include "imaging/image_tools.h"
 #include "imaging/recognition_start.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/file_names.h"
 #include "platform/message_box.h"  // the MB_ and ID answer codes
 #include "platform/string_ids.h"
@@ -35,8 +35,10 @@ std::string ImagingReason() {
   return reason;
 }
 
-static_assert(kImageSaveFilters[0].saveType == kSaveTiffUncompressed && kImageSaveFilters[1].saveType == kSaveTiffPackBits &&
-              kImageSaveFilters[2].saveType == kSaveTiffG4 && kImageSaveFilters[3].saveType == kSaveBmp);
+static_assert(kImageSaveFilters[0].saveType == kSaveTiffUncompressed &&
+              kImageSaveFilters[1].saveType == kSaveTiffPackBits &&
+              kImageSaveFilters[2].saveType == kSaveTiffG4 &&
+              kImageSaveFilters[3].saveType == kSaveBmp);
 
 class BusyScope {
  public:
@@ -49,8 +51,12 @@ class BusyScope {
   IImageDocUi& m_ui;
 };
 
-bool DocPageHasPixels(const TImage* image) { return image && image->dib; }
-bool DocPageIsBilevel(const TImage* image) { return DocPageHasPixels(image) && GetImageBitCount(image) == 1; }
+bool DocPageHasPixels(const TImage* image) {
+  return image && image->dib;
+}
+bool DocPageIsBilevel(const TImage* image) {
+  return DocPageHasPixels(image) && GetImageBitCount(image) == 1;
+}
 
 int64_t CountSetPixels(const TImage* image) {
   int64_t set = 0;
@@ -72,7 +78,8 @@ std::string ExtensionOf(const std::string& path) {
 bool IsPdfExtension(const std::string& extension) {
   if (extension.size() != 3) return false;
   std::string lower = extension;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return lower == "pdf";
 }
 
@@ -100,7 +107,9 @@ std::string UnusedNameBeside(const std::string& path) {
   }
 }
 
-IPropertiesOwner* Options() { return GetProgramOptions(); }
+IPropertiesOwner* Options() {
+  return GetProgramOptions();
+}
 
 IImageDocUi* g_defaultUi = nullptr;
 
@@ -131,7 +140,9 @@ void CImageDoc::SetUi(IImageDocUi* ui) {
   m_ui = ui ? ui : &m_defaultUi;
 }
 
-void CImageDoc::SetDefaultUi(IImageDocUi* ui) { g_defaultUi = ui; }
+void CImageDoc::SetDefaultUi(IImageDocUi* ui) {
+  g_defaultUi = ui;
+}
 
 // ---------------------------------------------------------------------------
 // Queries and the page set
@@ -140,7 +151,9 @@ TImage* CImageDoc::GetPage(int32_t n) const {
   return n >= 0 && n < m_pageCount ? m_pages[static_cast<size_t>(n)] : nullptr;
 }
 
-bool CImageDoc::IsCurrentPageBilevel() const { return DocPageIsBilevel(GetCurrentImage()); }
+bool CImageDoc::IsCurrentPageBilevel() const {
+  return DocPageIsBilevel(GetCurrentImage());
+}
 
 bool CImageDoc::AreAllPagesBilevel() const {
   for (int32_t i = 0; i < m_pageCount; ++i)
@@ -309,7 +322,8 @@ bool CImageDoc::DeletePage() {
   if (m_pageCount <= 1) return false;
   const bool wasLast = m_currentPage == m_pageCount - 1;
   DeleteImage(m_pages[static_cast<size_t>(m_currentPage)]);
-  std::move(m_pages.begin() + m_currentPage + 1, m_pages.begin() + m_pageCount, m_pages.begin() + m_currentPage);
+  std::move(m_pages.begin() + m_currentPage + 1, m_pages.begin() + m_pageCount,
+            m_pages.begin() + m_currentPage);
   m_pages[static_cast<size_t>(--m_pageCount)] = nullptr;
   DropUndoAndRedo();
   if (wasLast) m_currentPage = 0;
@@ -442,7 +456,8 @@ void CImageDoc::ConvertToBlackAndWhite() {
     if (result == IDOK) {
       BusyScope busy(*m_ui);
       TImagePtr bilevel(AllocImage());
-      if (!bilevel || !SaveUndoImage() || ThresholdToBilevel(bilevel.get(), GetCurrentImage(), threshold) != 0)
+      if (!bilevel || !SaveUndoImage() ||
+          ThresholdToBilevel(bilevel.get(), GetCurrentImage(), threshold) != 0)
         break;
       SetPage(m_currentPage, bilevel.release());
       SetModifiedFlag();
@@ -526,9 +541,7 @@ bool CImageDoc::OnCommand(uint32_t id) {
     case cmd::kRotateLeft: RotateQuarter(true); break;
     case cmd::kRotateRight: RotateQuarter(false); break;
     case cmd::kRotateAny: RotateAny(); break;
-    case cmd::kConvertToBw:
-      ConvertToBlackAndWhite();
-      break;
+    case cmd::kConvertToBw: ConvertToBlackAndWhite(); break;
     case cmd::kImageInfo: ShowImageInfo(); break;
     case cmd::kRecognize: Recognize(); break;
     case cmd::kOpaque:
@@ -699,19 +712,21 @@ bool CImageDoc::RunSaveAsDialog(std::string& name, bool replace) {
     folder = options->GetSettingString(opt::kLastPageImagePath);
   if (!folder.empty() && folder != "error") proposed = folder + "/" + proposed;
   auto entryOf = [](int32_t saveType) {
-    const auto* entry = std::find_if(kImageSaveFilters.begin(), kImageSaveFilters.end(),
-                                     [&](const TImageSaveFilter& e) { return e.saveType == saveType; });
+    const auto* entry =
+        std::find_if(kImageSaveFilters.begin(), kImageSaveFilters.end(),
+                     [&](const TImageSaveFilter& e) { return e.saveType == saveType; });
     return entry == kImageSaveFilters.end() ? &kImageSaveFilters[kDefaultSaveFilter] : entry;
   };
   int32_t saveType = entryOf(m_saveType)->saveType;
   if (!m_ui->RunSaveAsDialog(proposed, saveType)) return false;
   const TImageSaveFilter* entry = entryOf(saveType);
-  if (IPropertiesOwner* options = Options()) options->SetSettingString(opt::kLastPageImagePath, FolderOf(proposed));
+  if (IPropertiesOwner* options = Options())
+    options->SetSettingString(opt::kLastPageImagePath, FolderOf(proposed));
   m_saveType = entry->saveType;
   const std::string file = nv::ExtractFileName(proposed);
   const size_t dot = file.rfind('.');
-  name = proposed.substr(0, proposed.size() - file.size()) + (dot == std::string::npos ? file : file.substr(0, dot)) +
-         entry->extension;
+  name = proposed.substr(0, proposed.size() - file.size()) +
+         (dot == std::string::npos ? file : file.substr(0, dot)) + entry->extension;
   return true;
 }
 

@@ -43,7 +43,8 @@ class IImageDocUi {
     return 2;
   }
   // The info dialog for a page (thumbnail bilevel, bits the page's own).
-  virtual void ShowImageInfo(const std::string& path, int pageNumber, int bitsPerPixel, const TImage* thumbnail) {
+  virtual void ShowImageInfo(const std::string& path, int pageNumber, int bitsPerPixel,
+                             const TImage* thumbnail) {
     (void)path, (void)pageNumber, (void)bitsPerPixel, (void)thumbnail;
   }
   // Opens a file (the TIFF made from a PDF) as a new document.
@@ -80,7 +81,14 @@ class CImageDoc : public CDocument {
  public:
   static constexpr int32_t kMaxPages = 32;
   // View modes (the active tool of the views; commands 370 + mode).
-  enum ViewMode : int32_t { kModeNone = 0, kModeSelection, kModeLine, kModeBrush, kModeDeskew, kModeZoom };
+  enum ViewMode : int32_t {
+    kModeNone = 0,
+    kModeSelection,
+    kModeLine,
+    kModeBrush,
+    kModeDeskew,
+    kModeZoom
+  };
   static constexpr uint32_t kOpaque = 0xCC0020;
   static constexpr uint32_t kTransparent = 0x8800C6;
   static constexpr int kThresholdPreview = 2012;

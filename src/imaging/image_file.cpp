@@ -99,7 +99,9 @@ TImage* ReadImagePage(const uint8_t* data, size_t size, int32_t index, bool bile
   return ReadTiffPage(data, size, index, bilevel, ask, code, count);
 }
 
-TShell* OpenImageFile(const std::filesystem::path& path, int* code) { return OpenFile(path, false, 0, code); }
+TShell* OpenImageFile(const std::filesystem::path& path, int* code) {
+  return OpenFile(path, false, 0, code);
+}
 
 TImage* OpenImageFilePage(const std::filesystem::path& path, int32_t index, bool bilevel, int ask,
                           int* code, int32_t* count) {
@@ -140,25 +142,22 @@ int CountImageFilePages(const std::filesystem::path& path, int* count) {
   return shell ? 0 : kImageNoMemory;
 }
 
-void FreeImagePages(TShell* shell) { DeleteShell(shell); }
+void FreeImagePages(TShell* shell) {
+  DeleteShell(shell);
+}
 
 int SaveImagePages(const std::filesystem::path& path, const TShell* shell, int saveType) {
   ClearImagingMessages();
   SetTiffSoftwareName(kTiffSoftwareName);
   switch (saveType) {
     case kSaveTiffUncompressed:
-    case kSaveTiffUncompressedAlt:
-      return SaveTiffPagesUncompressed(path, shell);
+    case kSaveTiffUncompressedAlt: return SaveTiffPagesUncompressed(path, shell);
     case kSaveTiffG4:
-    case kSaveTiffG4Alt:
-      return SaveTiffPagesG4(path, shell);
+    case kSaveTiffG4Alt: return SaveTiffPagesG4(path, shell);
     case kSaveTiffPackBits:
-    case kSaveTiffPackBitsAlt:
-      return SaveTiffPagesPackBits(path, shell);
-    case kSaveBmp:
-      return SaveBmp(path, shell);
-    default:
-      return kImageBadType;
+    case kSaveTiffPackBitsAlt: return SaveTiffPagesPackBits(path, shell);
+    case kSaveBmp: return SaveBmp(path, shell);
+    default: return kImageBadType;
   }
 }
 
@@ -178,7 +177,11 @@ int SaveImages(const std::filesystem::path& path, TImage* const* images, int cou
   return SaveImagePages(path, shell.get(), saveType);
 }
 
-TShell* LoadBmp(const std::filesystem::path& path, int* code) { return OpenBmp(path, false, code); }
-TShell* LoadBmpBilevel(const std::filesystem::path& path, int* code) { return OpenBmp(path, true, code); }
+TShell* LoadBmp(const std::filesystem::path& path, int* code) {
+  return OpenBmp(path, false, code);
+}
+TShell* LoadBmpBilevel(const std::filesystem::path& path, int* code) {
+  return OpenBmp(path, true, code);
+}
 
 }  // namespace nv

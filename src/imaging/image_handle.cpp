@@ -19,9 +19,13 @@ constexpr double kLargestPlainDpi = 7000;
 // Bilevel pages whose set bits are below this share have ink as set bits.
 constexpr double kMajorityShare = 0.5;
 
-TImage* ImageOf(TImageHandle handle) { return handle ? *handle : nullptr; }
+TImage* ImageOf(TImageHandle handle) {
+  return handle ? *handle : nullptr;
+}
 
-TImageHandle NewCell() { return new (std::nothrow) TImage*(nullptr); }
+TImageHandle NewCell() {
+  return new (std::nothrow) TImage*(nullptr);
+}
 
 // A resolution of zero (or a zero denominator) would divide its users by
 // zero: it is taken as the default.
@@ -41,7 +45,8 @@ int CreateImageHandle(int32_t height, int32_t width, int, const uint8_t* packedD
   if (!handle) return kImageNoMemory;
   *handle = NewCell();
   if (!*handle) return kImageNoMemory;
-  **handle = packedDib ? CreateImageFromPackedDib(packedDib, dibSize) : CreateBilevelImage(height, width);
+  **handle =
+      packedDib ? CreateImageFromPackedDib(packedDib, dibSize) : CreateBilevelImage(height, width);
   if (!**handle) return kImageNoMemory;
   NormalizeBilevelPolarity(*handle, nullptr);
   return 0;
@@ -70,7 +75,9 @@ void DeleteImageHandle(TImageHandle* handle) {
   *handle = nullptr;
 }
 
-bool IsImageHandleValid(TImageHandle handle) { return ImageOf(handle) != nullptr; }
+bool IsImageHandleValid(TImageHandle handle) {
+  return ImageOf(handle) != nullptr;
+}
 
 int GetHandleDib(TImageHandle handle, BITMAPINFO** dib) {
   const TImage* image = ImageOf(handle);
@@ -117,8 +124,8 @@ int NormalizeBilevelPolarity(TImageHandle handle, TImageHandle reference) {
   return 0;
 }
 
-int GetHandleResolution(TImageHandle handle, int32_t* xNumerator, int32_t* xDenominator, int32_t* yNumerator,
-                        int32_t* yDenominator, int32_t* unit) {
+int GetHandleResolution(TImageHandle handle, int32_t* xNumerator, int32_t* xDenominator,
+                        int32_t* yNumerator, int32_t* yDenominator, int32_t* unit) {
   const TImage* image = ImageOf(handle);
   if (!image || !image->dib) return kImageNoMemory;
   if (xNumerator) *xNumerator = GetImageHeader(image)->biXPelsPerMeter;
@@ -129,8 +136,8 @@ int GetHandleResolution(TImageHandle handle, int32_t* xNumerator, int32_t* xDeno
   return 0;
 }
 
-int SetHandleResolution(TImageHandle handle, int32_t xNumerator, int32_t xDenominator, int32_t yNumerator,
-                        int32_t yDenominator, int32_t unit) {
+int SetHandleResolution(TImageHandle handle, int32_t xNumerator, int32_t xDenominator,
+                        int32_t yNumerator, int32_t yDenominator, int32_t unit) {
   TImage* image = ImageOf(handle);
   if (!image || !image->dib) return kImageNoMemory;
   if (unit == kResolutionUnitDpi) {
@@ -153,11 +160,14 @@ std::pair<int32_t, int32_t> GetHandleResolutionDpi(TImageHandle handle) {
   };
   const double x = dpi(GetImageHeader(image)->biXPelsPerMeter);
   const double y = dpi(GetImageHeader(image)->biYPelsPerMeter);
-  SetHandleResolution(handle, static_cast<int32_t>(x), 1, static_cast<int32_t>(y), 1, kResolutionUnitDpi);
+  SetHandleResolution(handle, static_cast<int32_t>(x), 1, static_cast<int32_t>(y), 1,
+                      kResolutionUnitDpi);
   return {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
 }
 
-double DpiToPixelsPerMetre(double dpi) { return dpi * kPixelsPerMetrePerDpi; }
+double DpiToPixelsPerMetre(double dpi) {
+  return dpi * kPixelsPerMetrePerDpi;
+}
 
 int RotateImageHandle(TImageHandle handle, double angle, int general) {
   TImage* image = ImageOf(handle);

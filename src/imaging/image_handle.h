@@ -23,8 +23,8 @@ inline constexpr int kResolutionUnitDpi = 3;
 
 // A new handle: with a packed DIB (header, palette, rows; `dibSize` bytes)
 // its image, else a white bilevel page of the size. 0 or -1.
-int CreateImageHandle(int32_t height, int32_t width, int ignored, const uint8_t* packedDib, size_t dibSize,
-                      TImageHandle* handle);
+int CreateImageHandle(int32_t height, int32_t width, int ignored, const uint8_t* packedDib,
+                      size_t dibSize, TImageHandle* handle);
 // A new handle holding page `page` (from 1) of a TIFF file, normalised.
 // 0, -1 (file cannot be read), kPageFileUnreadable or kPageMissing; the
 // handle exists in every case but the first.
@@ -40,10 +40,10 @@ int ThresholdImageHandle(TImageHandle handle, int threshold);
 // reference's first two palette entries are taken.
 int NormalizeBilevelPolarity(TImageHandle handle, TImageHandle reference);
 
-int GetHandleResolution(TImageHandle handle, int32_t* xNumerator, int32_t* xDenominator, int32_t* yNumerator,
-                        int32_t* yDenominator, int32_t* unit);
-int SetHandleResolution(TImageHandle handle, int32_t xNumerator, int32_t xDenominator, int32_t yNumerator,
-                        int32_t yDenominator, int32_t unit);
+int GetHandleResolution(TImageHandle handle, int32_t* xNumerator, int32_t* xDenominator,
+                        int32_t* yNumerator, int32_t* yDenominator, int32_t* unit);
+int SetHandleResolution(TImageHandle handle, int32_t xNumerator, int32_t xDenominator,
+                        int32_t yNumerator, int32_t yDenominator, int32_t unit);
 // (x dpi, y dpi), rounded; the image keeps the whole values. (0, 0) without
 // an image.
 std::pair<int32_t, int32_t> GetHandleResolutionDpi(TImageHandle handle);

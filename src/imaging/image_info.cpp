@@ -11,7 +11,9 @@
 namespace nv {
 namespace {
 
-std::string Whole(int64_t value) { return std::to_string(value); }
+std::string Whole(int64_t value) {
+  return std::to_string(value);
+}
 
 std::string OneDecimal(double value) {
   char text[64];
@@ -51,7 +53,8 @@ TImageInfoPath SplitImageInfoPath(const std::string& path) {
   return parts;
 }
 
-TImageInfoValues MakeImageInfoValues(const BITMAPINFOHEADER& header, int32_t bitsPerPixel, int32_t unit) {
+TImageInfoValues MakeImageInfoValues(const BITMAPINFOHEADER& header, int32_t bitsPerPixel,
+                                     int32_t unit) {
   TImageInfoValues values;
   values.bitsPerPixel = bitsPerPixel != 0 ? bitsPerPixel : header.biBitCount;
   // 200 dpi exactly, so that the dialog shows the readers' default as such.
@@ -73,8 +76,10 @@ TImageInfoValues MakeImageInfoValues(const BITMAPINFOHEADER& header, int32_t bit
       values.sizeUnit = LoadResString(IDS_UNIT_INCHES);
       break;
     case kInfoMillimetres:
-      values.width = Whole(static_cast<int64_t>(std::trunc(static_cast<double>(width) / xPpm * 1000 + 0.5)));
-      values.height = Whole(static_cast<int64_t>(std::trunc(static_cast<double>(height) / yPpm * 1000 + 0.5)));
+      values.width =
+          Whole(static_cast<int64_t>(std::trunc(static_cast<double>(width) / xPpm * 1000 + 0.5)));
+      values.height =
+          Whole(static_cast<int64_t>(std::trunc(static_cast<double>(height) / yPpm * 1000 + 0.5)));
       values.xResolution = Whole(static_cast<int64_t>(std::trunc(xPpm / 1000 + 0.5)));
       values.yResolution = Whole(static_cast<int64_t>(std::trunc(yPpm / 1000 + 0.5)));
       values.sizeUnit = LoadResString(IDS_UNIT_MM);

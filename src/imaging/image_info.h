@@ -28,6 +28,7 @@ struct TImageInfoValues {
 };
 // `bitsPerPixel` 0 takes the header's. A resolution of 0 counts as the
 // readers' default of 200 dpi.
-TImageInfoValues MakeImageInfoValues(const BITMAPINFOHEADER& header, int32_t bitsPerPixel, int32_t unit);
+TImageInfoValues MakeImageInfoValues(const BITMAPINFOHEADER& header, int32_t bitsPerPixel,
+                                     int32_t unit);
 
 }  // namespace nv

@@ -54,6 +54,8 @@ std::string TakeImagingMessages() {
   return text;
 }
 
-void ClearImagingMessages() { tMessages.clear(); }
+void ClearImagingMessages() {
+  tMessages.clear();
+}
 
 }  // namespace nv

@@ -47,14 +47,16 @@ int RotateAnyAngle(int fill, TImage* target, const TImage* source, double angle)
 int RotateByShears(BITMAPINFOHEADER* dib, double angle, int enable, uint8_t* bits);
 int DeskewByShears(BITMAPINFOHEADER* dib, double angle, int enable, uint8_t* bits);
 int RotateDibByShears(TImage* image, double angle, int enable);
-void ShiftDibRow(uint8_t* row, int32_t shift, int bitsPerPixel, int32_t stride, uint32_t paddingBits);
+void ShiftDibRow(uint8_t* row, int32_t shift, int bitsPerPixel, int32_t stride,
+                 uint32_t paddingBits);
 void ShiftDibColumn(uint8_t* bits, int32_t column, int32_t shift, int bitsPerPixel, int32_t height,
                     int32_t stride);
 
 // Downscaling.
 int ScaleBilevelToGray(TImage* target, const TImage* source, int32_t width, int32_t height);
 int HalveBilevelToGray(TImage* target, const TImage* source);
-TImage* CreateScaledBilevelImage(const TImage* source, int32_t width, int32_t height, int threshold);
+TImage* CreateScaledBilevelImage(const TImage* source, int32_t width, int32_t height,
+                                 int threshold);
 
 // Enlarging: a bilevel page to a larger bilevel one, each new pixel ink
 // where the ink of the four old pixels around its centre, weighted by

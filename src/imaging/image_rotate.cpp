@@ -100,8 +100,13 @@ void RotatedSize(const TImage* source, double a, int32_t* width, int32_t* height
 int Rotate90(TImage* target, const TImage* source) {
   const int32_t w = GetImageWidth(source);
   const int code = Turn(
-      target, source, true, [w](int32_t r, int32_t c) { return Cell{c, w - 1 - r}; },
-      [w](int32_t i, int32_t j) { return Cell{w - 1 - j, i}; });
+      target, source, true,
+      [w](int32_t r, int32_t c) {
+        return Cell{c, w - 1 - r};
+      },
+      [w](int32_t i, int32_t j) {
+        return Cell{w - 1 - j, i};
+      });
   if (code == 0) UpdateImageTransform(source, target, 0, w, kQuarterTurn);
   return code;
 }
@@ -109,8 +114,13 @@ int Rotate90(TImage* target, const TImage* source) {
 int RotateMinus90(TImage* target, const TImage* source) {
   const int32_t h = GetImageHeight(source);
   const int code = Turn(
-      target, source, true, [h](int32_t r, int32_t c) { return Cell{h - 1 - c, r}; },
-      [h](int32_t i, int32_t j) { return Cell{j, h - 1 - i}; });
+      target, source, true,
+      [h](int32_t r, int32_t c) {
+        return Cell{h - 1 - c, r};
+      },
+      [h](int32_t i, int32_t j) {
+        return Cell{j, h - 1 - i};
+      });
   if (code == 0) UpdateImageTransform(source, target, h, 0, -kQuarterTurn);
   return code;
 }
@@ -134,8 +144,13 @@ int Rotate180(TImage* target, const TImage* source) {
   } else {
     // Bit by bit, so that the pixels of a last partial byte are kept.
     code = Turn(
-        target, source, false, [w, h](int32_t r, int32_t c) { return Cell{h - 1 - r, w - 1 - c}; },
-        [w, h](int32_t i, int32_t j) { return Cell{h - 1 - i, w - 1 - j}; });
+        target, source, false,
+        [w, h](int32_t r, int32_t c) {
+          return Cell{h - 1 - r, w - 1 - c};
+        },
+        [w, h](int32_t i, int32_t j) {
+          return Cell{h - 1 - i, w - 1 - j};
+        });
   }
   if (code == 0) UpdateImageTransform(source, target, w, h, kHalfTurn);
   return code;
@@ -195,8 +210,8 @@ int RotateAnyAngle(int fill, TImage* target, const TImage* source, double angle)
     }
   }
   CopyWholeDpi(target, source);
-  UpdateImageTransform(source, target, halfW2 - halfW * c - halfH * s, halfH2 - halfH * c + halfW * s,
-                       a);
+  UpdateImageTransform(source, target, halfW2 - halfW * c - halfH * s,
+                       halfH2 - halfH * c + halfW * s, a);
   return 0;
 }
 
@@ -210,7 +225,8 @@ int Rotate(TImage* target, const TImage* source, double angle, int fill) {
   if (angle == 90) return Rotate90(target, source);
   if (angle == 180) return Rotate180(target, source);
   if (angle == 0) return CopyImage(target, source);
-  if (GetImageType(source) == kImageBilevel && fill != 0) return RotateBilevelAnyAngle(target, source, angle);
+  if (GetImageType(source) == kImageBilevel && fill != 0)
+    return RotateBilevelAnyAngle(target, source, angle);
   return RotateAnyAngle(fill, target, source, angle);
 }
 
@@ -232,7 +248,8 @@ int RotateImage(TImage* image, double angle) {
 // ---------------------------------------------------------------------------
 // Three-shear rotation, in place, rows bottom-up as stored.
 
-void ShiftDibRow(uint8_t* row, int32_t shift, int bitsPerPixel, int32_t stride, uint32_t paddingBits) {
+void ShiftDibRow(uint8_t* row, int32_t shift, int bitsPerPixel, int32_t stride,
+                 uint32_t paddingBits) {
   if (shift == 0 || stride <= 0) return;
   const int64_t rowBits = int64_t{stride} * 8;
   const int64_t dataBits = rowBits - paddingBits;
@@ -287,7 +304,8 @@ void ShiftDibColumn(uint8_t* bits, int32_t column, int32_t shift, int bitsPerPix
     const auto mask = static_cast<uint8_t>(((1 << bitsPerPixel) - 1) << offset);
     auto move = [&](int32_t to, int32_t from) {
       uint8_t& t = pixel(to)[byte];
-      t = static_cast<uint8_t>((t & ~mask) | (from >= 0 && from < height ? pixel(from)[byte] & mask : mask));
+      t = static_cast<uint8_t>((t & ~mask) |
+                               (from >= 0 && from < height ? pixel(from)[byte] & mask : mask));
     };
     if (shift > 0)
       for (int32_t r = height - 1; r >= 0; --r) move(r, r - shift);
@@ -326,8 +344,8 @@ int RotateByShears(BITMAPINFOHEADER* dib, double angle, int enable, uint8_t* bit
   const double s = std::sin(a);
   auto shearRows = [&] {
     for (int32_t i = 0; i < h; ++i)
-      ShiftDibRow(bits + static_cast<ptrdiff_t>(i) * stride, static_cast<int32_t>(t * (h / 2 - i) + 0.5), bpp,
-                  stride, padding);
+      ShiftDibRow(bits + static_cast<ptrdiff_t>(i) * stride,
+                  static_cast<int32_t>(t * (h / 2 - i) + 0.5), bpp, stride, padding);
   };
   shearRows();
   for (int32_t i = 0; i < w; ++i)

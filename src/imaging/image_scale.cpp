@@ -79,13 +79,15 @@ int ScaleBilevelToGray(TImage* target, const TImage* source, int32_t width, int3
   if (width == w / 2 && height == h / 2) return HalveBilevelToGray(target, source);
   if (const int code = InitImage(target, height, width, kImageGray); code != 0) return code;
   std::vector<int32_t> bounds(static_cast<size_t>(width) + 1);
-  for (int32_t j = 0; j < width; ++j) bounds[static_cast<size_t>(j)] = static_cast<int32_t>(int64_t{j} * w / width);
+  for (int32_t j = 0; j < width; ++j)
+    bounds[static_cast<size_t>(j)] = static_cast<int32_t>(int64_t{j} * w / width);
   bounds[static_cast<size_t>(width)] = w;
   std::vector<int64_t> counts(static_cast<size_t>(width));
   int32_t rowEnd = 0;
   for (int32_t i = 0; i < height; ++i) {
     const int32_t first = std::min(rowEnd, h - 1);
-    rowEnd = std::max(std::min<int32_t>(h, static_cast<int32_t>(int64_t{i + 1} * h / height)), first + 1);
+    rowEnd = std::max(std::min<int32_t>(h, static_cast<int32_t>(int64_t{i + 1} * h / height)),
+                      first + 1);
     std::fill(counts.begin(), counts.end(), 0);
     for (int32_t r = first; r < rowEnd; ++r) {
       const uint8_t* row = pixels::Row(source, r);
@@ -98,14 +100,16 @@ int ScaleBilevelToGray(TImage* target, const TImage* source, int32_t width, int3
     uint8_t* to = pixels::Row(target, i);
     for (int32_t j = 0; j < width; ++j) {
       const int32_t x0 = bounds[static_cast<size_t>(j)];
-      const int64_t area = int64_t{std::max(bounds[static_cast<size_t>(j) + 1], x0 + 1) - x0} * (rowEnd - first);
+      const int64_t area =
+          int64_t{std::max(bounds[static_cast<size_t>(j) + 1], x0 + 1) - x0} * (rowEnd - first);
       to[j] = static_cast<uint8_t>(255 - counts[static_cast<size_t>(j)] * 255 / area);
     }
   }
   return 0;
 }
 
-TImage* CreateScaledBilevelImage(const TImage* source, int32_t width, int32_t height, int threshold) {
+TImage* CreateScaledBilevelImage(const TImage* source, int32_t width, int32_t height,
+                                 int threshold) {
   TImage gray;
   if (ScaleBilevelToGray(&gray, source, width, height) != 0) {
     FreeImageDib(&gray);

@@ -110,8 +110,9 @@ int MakePageBilevel(TImage* page, int ask) {
   TImage bilevel;
   // Asked, the user picks one threshold for the page; else the program's
   // own, which follows the paper where its brightness varies.
-  const int code = ask ? ThresholdToBilevel(&bilevel, page, AskThreshold(ComputeAutoThreshold(page)))
-                       : ThresholdPageToBilevel(&bilevel, page);
+  const int code =
+      ask ? ThresholdToBilevel(&bilevel, page, AskThreshold(ComputeAutoThreshold(page)))
+          : ThresholdPageToBilevel(&bilevel, page);
   if (code != 0) {
     FreeImageDib(&bilevel);
     return code;
@@ -129,7 +130,8 @@ int ConvertRgbToGray(TImage* target, const TImage* source) {
   for (int32_t r = 0; r < height; ++r) {
     const uint8_t* from = pixels::Row(source, r);
     uint8_t* to = pixels::Row(target, r);
-    for (int32_t c = 0; c < width; ++c, from += 3) to[c] = static_cast<uint8_t>((from[0] + from[1] + from[2]) / 3);
+    for (int32_t c = 0; c < width; ++c, from += 3)
+      to[c] = static_cast<uint8_t>((from[0] + from[1] + from[2]) / 3);
   }
   CopyWholeDpi(target, source);
   return 0;

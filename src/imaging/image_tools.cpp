@@ -15,7 +15,9 @@ double ZoomFactor(int zoomIndex) {
   return kImageZoomPercents[static_cast<size_t>(index)] * 0.01;
 }
 
-bool IsOneBitImage(const TImage* image) { return image && image->dib && GetImageBitCount(image) == 1; }
+bool IsOneBitImage(const TImage* image) {
+  return image && image->dib && GetImageBitCount(image) == 1;
+}
 
 // Gray value 0 (black) .. 255 of a pixel of a bilevel or 8-bit image.
 uint8_t ToolGrayAt(const TImage* image, int32_t x, int32_t y) {
@@ -66,20 +68,22 @@ int32_t ViewToImage(int32_t view, int zoomIndex) {
 }
 
 CRect ImageToView(const CRect& rect, int zoomIndex) {
-  return {ImageToView(rect.left, zoomIndex), ImageToView(rect.top, zoomIndex), ImageToView(rect.right, zoomIndex),
-          ImageToView(rect.bottom, zoomIndex)};
+  return {ImageToView(rect.left, zoomIndex), ImageToView(rect.top, zoomIndex),
+          ImageToView(rect.right, zoomIndex), ImageToView(rect.bottom, zoomIndex)};
 }
 
 CRect ViewToImage(const CRect& rect, int zoomIndex) {
-  return {ViewToImage(rect.left, zoomIndex), ViewToImage(rect.top, zoomIndex), ViewToImage(rect.right, zoomIndex),
-          ViewToImage(rect.bottom, zoomIndex)};
+  return {ViewToImage(rect.left, zoomIndex), ViewToImage(rect.top, zoomIndex),
+          ViewToImage(rect.right, zoomIndex), ViewToImage(rect.bottom, zoomIndex)};
 }
 
 int ZoomInStep(int zoomIndex) {
   return std::min(zoomIndex + 1, static_cast<int>(kImageZoomPercents.size()) - 1);
 }
 
-int ZoomOutStep(int zoomIndex, int lowest) { return std::max(zoomIndex - 1, std::min(lowest, zoomIndex)); }
+int ZoomOutStep(int zoomIndex, int lowest) {
+  return std::max(zoomIndex - 1, std::min(lowest, zoomIndex));
+}
 
 int PenWidthItem(int32_t width) {
   const auto* found = std::find(kPenWidths.begin(), kPenWidths.end(), width);
@@ -109,8 +113,10 @@ int32_t TImageTracker::HitTest(int32_t x, int32_t y) const {
   CRect inner = r;
   inner.DeflateRect(4, 4);
   if (inner.PtInRect({x, y})) return kHitInside;
-  if (x <= inner.left) return y < inner.top ? kHitTopLeft : y >= inner.bottom ? kHitBottomLeft : kHitLeft;
-  if (x >= inner.right) return y < inner.top ? kHitTopRight : y >= inner.bottom ? kHitBottomRight : kHitRight;
+  if (x <= inner.left)
+    return y < inner.top ? kHitTopLeft : y >= inner.bottom ? kHitBottomLeft : kHitLeft;
+  if (x >= inner.right)
+    return y < inner.top ? kHitTopRight : y >= inner.bottom ? kHitBottomRight : kHitRight;
   return y >= inner.bottom ? kHitBottom : kHitTop;
 }
 
@@ -171,15 +177,20 @@ void DrawPenLine(TImage* page, CPoint from, CPoint to, int32_t width, uint32_t c
   }
 }
 
-void DrawPenStroke(TImage* page, const std::vector<CPoint>& points, int32_t width, uint32_t colour) {
+void DrawPenStroke(TImage* page, const std::vector<CPoint>& points, int32_t width,
+                   uint32_t colour) {
   if (points.size() == 1) DrawPenLine(page, points[0], points[0], width, colour);
-  for (size_t i = 1; i < points.size(); ++i) DrawPenLine(page, points[i - 1], points[i], width, colour);
+  for (size_t i = 1; i < points.size(); ++i)
+    DrawPenLine(page, points[i - 1], points[i], width, colour);
 }
 
-void ComposeFloating(TImage* page, const TImage* floating, int32_t left, int32_t top, bool transparent, CSize size) {
+void ComposeFloating(TImage* page, const TImage* floating, int32_t left, int32_t top,
+                     bool transparent, CSize size) {
   if (!CanToolDrawOn(page) || !CanToolDrawOn(floating)) return;
-  const int32_t width = size.cx > 0 ? std::min(size.cx, GetImageWidth(floating)) : GetImageWidth(floating);
-  const int32_t height = size.cy > 0 ? std::min(size.cy, GetImageHeight(floating)) : GetImageHeight(floating);
+  const int32_t width =
+      size.cx > 0 ? std::min(size.cx, GetImageWidth(floating)) : GetImageWidth(floating);
+  const int32_t height =
+      size.cy > 0 ? std::min(size.cy, GetImageHeight(floating)) : GetImageHeight(floating);
   const int32_t x0 = std::max(left, 0), y0 = std::max(top, 0);
   const int32_t x1 = std::min(left + width, GetImageWidth(page));
   const int32_t y1 = std::min(top + height, GetImageHeight(page));
@@ -212,7 +223,8 @@ TImage* ConvertToPageFormat(const TImage* image, bool bilevelPage) {
   TImagePtr result(AllocImage());
   if (!result) return nullptr;
   const int32_t width = GetImageWidth(source), height = GetImageHeight(source);
-  if (InitImage(result.get(), height, width, bilevelPage ? kImageBilevel : kImageGray) != 0) return nullptr;
+  if (InitImage(result.get(), height, width, bilevelPage ? kImageBilevel : kImageGray) != 0)
+    return nullptr;
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) ToolPutGray(result.get(), x, y, ToolGrayAt(source, x, y));
   CopyWholeDpi(result.get(), image);

@@ -15,7 +15,8 @@
 namespace nv {
 
 // ---- zoom
-inline constexpr std::array<int, 12> kImageZoomPercents = {8, 10, 12, 14, 16, 20, 25, 33, 50, 100, 200, 400};
+inline constexpr std::array<int, 12> kImageZoomPercents = {8,  10, 12, 14,  16,  20,
+                                                           25, 33, 50, 100, 200, 400};
 inline constexpr int kImageZoomStart = 7;  // 33 %
 // View pixel of an image pixel, and back (truncated toward zero).
 int32_t ImageToView(int32_t pixel, int zoomIndex);
@@ -81,8 +82,8 @@ void DrawPenStroke(TImage* page, const std::vector<CPoint>& points, int32_t widt
 // page's format decides: a gray floating image on a bilevel page counts
 // dark below the middle gray). Only `size` (when not empty) of the floating
 // image is laid.
-void ComposeFloating(TImage* page, const TImage* floating, int32_t left, int32_t top, bool transparent,
-                     CSize size = {0, 0});
+void ComposeFloating(TImage* page, const TImage* floating, int32_t left, int32_t top,
+                     bool transparent, CSize size = {0, 0});
 // Fills the area (cut to the page) with white.
 void EraseArea(TImage* page, const CRect& area);
 // An image brought to the page's format: bilevel for a bilevel page (gray

@@ -39,8 +39,7 @@ CImagingPageLoader& CImagingPageLoader::Instance() {
   return loader;
 }
 
-bool CImagingPageLoader::LoadPage(const std::string& path, int32_t pageIndex,
-                                  TPageImageFile& out) {
+bool CImagingPageLoader::LoadPage(const std::string& path, int32_t pageIndex, TPageImageFile& out) {
   out = TPageImageFile();
   int code = 0;
   int32_t count = 0;

@@ -238,7 +238,8 @@ bool FileExists(const std::string& path) {
   return true;
 }
 
-bool ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath, const TPdfConversionHooks& hooks) {
+bool ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath,
+                      const TPdfConversionHooks& hooks) {
   std::error_code error;
   // Absolute paths: a name that starts with "-" cannot pass for an option.
   const std::string pdf = std::filesystem::absolute(pdfPath, error).string();
@@ -250,7 +251,8 @@ bool ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath, c
     return false;
   };
   if (FileExists(tiff)) {
-    const ExistingTiffChoice choice = hooks.askExisting ? hooks.askExisting(tiff) : ExistingTiffChoice::kConvertAgain;
+    const ExistingTiffChoice choice =
+        hooks.askExisting ? hooks.askExisting(tiff) : ExistingTiffChoice::kConvertAgain;
     if (choice == ExistingTiffChoice::kCancel) return false;
     if (choice == ExistingTiffChoice::kUseFile) return true;
     if (!std::filesystem::remove(tiff, error) || error) return fail(tiff + ": " + error.message());

@@ -39,7 +39,8 @@ struct TPdfConversionHooks {
 // True when the TIFF is there to be opened. A failure reports "PDF to Tiff
 // conversion failed." followed by the reason (Ghostscript's, the time
 // limit's, the program's) and leaves no TIFF of the target name behind.
-bool ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath, const TPdfConversionHooks& hooks);
+bool ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath,
+                      const TPdfConversionHooks& hooks);
 
 // Whether the file can be opened for reading.
 bool FileExists(const std::string& path);

@@ -15,7 +15,9 @@ constexpr double kHighestContentShare = 0.995;
 // Runs of content rows shorter than this are noise (specks, scan edges).
 constexpr int32_t kRowsBeforeContent = 6;
 
-bool IsContent(double share) { return share > kLowestContentShare && share < kHighestContentShare; }
+bool IsContent(double share) {
+  return share > kLowestContentShare && share < kHighestContentShare;
+}
 
 // Set bits of an image row between columns x0 and x1, both included.
 int64_t CountSet(const uint8_t* row, int32_t x0, int32_t x1) {
@@ -59,7 +61,8 @@ bool DetectionPass(const TImage* page, CRect& rect) {
   const int32_t columns = rect.right - rect.left + 1;
   for (int32_t r = 0; r < rows; ++r) {
     const uint8_t* row = pixels::Row(page, rect.top + r);
-    rowContent[static_cast<size_t>(r)] = IsContent(static_cast<double>(CountSet(row, rect.left, rect.right)) / columns);
+    rowContent[static_cast<size_t>(r)] =
+        IsContent(static_cast<double>(CountSet(row, rect.left, rect.right)) / columns);
     for (int32_t g = 0; g < groups; ++g) {
       const int32_t x0 = rect.left + 8 * g;
       groupSet[static_cast<size_t>(g)] += CountSet(row, x0, std::min(x0 + 7, rect.right - 1));
@@ -69,15 +72,17 @@ bool DetectionPass(const TImage* page, CRect& rect) {
   for (int32_t g = 0; g < groups; ++g) {
     const int32_t x0 = rect.left + 8 * g;
     const int32_t groupWidth = std::min(x0 + 7, rect.right - 1) - x0 + 1;
-    if (IsContent(static_cast<double>(groupSet[static_cast<size_t>(g)]) / (int64_t{groupWidth} * rows))) {
+    if (IsContent(static_cast<double>(groupSet[static_cast<size_t>(g)]) /
+                  (int64_t{groupWidth} * rows))) {
       if (firstGroup < 0) firstGroup = g;
       lastGroup = g;
     }
   }
-  const int32_t top = FirstSteadyContent(rows, [&](int32_t i) { return rowContent[static_cast<size_t>(i)]; });
+  const int32_t top =
+      FirstSteadyContent(rows, [&](int32_t i) { return rowContent[static_cast<size_t>(i)]; });
   // From the last row upwards, down to the second row.
-  const int32_t fromBottom =
-      FirstSteadyContent(rows - 1, [&](int32_t i) { return rowContent[static_cast<size_t>(rows - 1 - i)]; });
+  const int32_t fromBottom = FirstSteadyContent(
+      rows - 1, [&](int32_t i) { return rowContent[static_cast<size_t>(rows - 1 - i)]; });
   CRect found;
   if (firstGroup >= 0) {
     found.left = rect.left + 8 * firstGroup;
@@ -109,8 +114,8 @@ uint8_t DensityGray(int32_t value, int32_t max) {
   return static_cast<uint8_t>(255 - static_cast<int32_t>((1.0 - x * x) * 255));
 }
 
-TDensityPicture MakeDensityPicture(const uint8_t* bits, int32_t width, int32_t height, int32_t stride,
-                                   CSize client) {
+TDensityPicture MakeDensityPicture(const uint8_t* bits, int32_t width, int32_t height,
+                                   int32_t stride, CSize client) {
   TDensityPicture picture;
   if (!bits || width <= 0 || height <= 0 || stride <= 0) return picture;
   // The layout counts whole stored rows (rounded up to 32 bits).
@@ -119,7 +124,8 @@ TDensityPicture MakeDensityPicture(const uint8_t* bits, int32_t width, int32_t h
   picture.reduction = f;
   picture.width = rowPixels / f;
   picture.height = height / f;
-  picture.gray.assign(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height), 255);
+  picture.gray.assign(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height),
+                      255);
   std::vector<int32_t> values(picture.gray.size());
   int32_t max = 0;
   for (int32_t i = 0; i < picture.height; ++i) {
@@ -127,11 +133,13 @@ TDensityPicture MakeDensityPicture(const uint8_t* bits, int32_t width, int32_t h
       int32_t clear = 0;
       for (int32_t r = f * i; r < std::min(f * i + f, height); ++r) {
         const uint8_t* row = bits + static_cast<ptrdiff_t>(r) * stride;
-        for (int32_t c = f * k; c < std::min(f * k + f, rowPixels); ++c) clear += !pixels::GetBit(row, c);
+        for (int32_t c = f * k; c < std::min(f * k + f, rowPixels); ++c)
+          clear += !pixels::GetBit(row, c);
       }
       const int32_t value = clear * 255 / (f * f);
       // Stored row i is drawn as preview row height - 1 - i: upright.
-      values[static_cast<size_t>(picture.height - 1 - i) * static_cast<size_t>(picture.width) + static_cast<size_t>(k)] = value;
+      values[static_cast<size_t>(picture.height - 1 - i) * static_cast<size_t>(picture.width) +
+             static_cast<size_t>(k)] = value;
       max = std::max(max, value);
     }
   }
@@ -153,7 +161,8 @@ bool DetectContentArea(const TImage* page, int32_t reduction, CRect* area) {
   const int32_t margin = std::min(width >> 5, height >> 5);
   CRect found(std::max(rect.left - margin, 0), std::max(rect.top - margin, 0),
               std::min(rect.right + margin, width - 1), std::min(rect.bottom + margin, height - 1));
-  found = CRect(found.left / reduction, found.top / reduction, found.right / reduction, found.bottom / reduction);
+  found = CRect(found.left / reduction, found.top / reduction, found.right / reduction,
+                found.bottom / reduction);
   if (area) *area = found;
   return !found.IsRectEmpty();
 }

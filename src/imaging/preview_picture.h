@@ -26,14 +26,16 @@ struct TDensityPicture {
   int32_t reduction = 1;
   std::vector<uint8_t> gray;
 
-  uint8_t At(int32_t x, int32_t y) const { return gray[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+  uint8_t At(int32_t x, int32_t y) const {
+    return gray[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
 };
 
 // The density picture of the stored rows of a bilevel bitmap (rows
 // bottom-up, `stride` bytes each) fitted to the client area; the clear bits
 // are the ink (the holder's polarity).
-TDensityPicture MakeDensityPicture(const uint8_t* bits, int32_t width, int32_t height, int32_t stride,
-                                   CSize client);
+TDensityPicture MakeDensityPicture(const uint8_t* bits, int32_t width, int32_t height,
+                                   int32_t stride, CSize client);
 
 // The area of a bilevel page that holds content, with a margin, in preview
 // pixels of that reduction; false when the page is blank.

@@ -7,8 +7,14 @@ std::string& StartPath() {
 }
 }  // namespace
 
-const std::string& nv::GetRecognitionStartPath() { return StartPath(); }
+const std::string& nv::GetRecognitionStartPath() {
+  return StartPath();
+}
 
-nv::CRecognitionStartScope::CRecognitionStartScope(const std::string& path) { StartPath() = path; }
+nv::CRecognitionStartScope::CRecognitionStartScope(const std::string& path) {
+  StartPath() = path;
+}
 
-nv::CRecognitionStartScope::~CRecognitionStartScope() { StartPath().clear(); }
+nv::CRecognitionStartScope::~CRecognitionStartScope() {
+  StartPath().clear();
+}

@@ -17,14 +17,18 @@ namespace {
 constexpr double kMillimetresPerInch = 25.4;
 constexpr const char* kFrameOptions[] = {"tl-x", "tl-y", "br-x", "br-y"};
 
-SANE_Handle Handle(void* handle) { return static_cast<SANE_Handle>(handle); }
+SANE_Handle Handle(void* handle) {
+  return static_cast<SANE_Handle>(handle);
+}
 
 // The option of that name (null when the device has none) and its index.
 const SANE_Option_Descriptor* Describe(void* device, const std::string& name, int* index) {
   *index = -1;
   if (!device) return nullptr;
   SANE_Int count = 0;
-  if (sane_control_option(Handle(device), 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) return nullptr;
+  if (sane_control_option(Handle(device), 0, SANE_ACTION_GET_VALUE, &count, nullptr) !=
+      SANE_STATUS_GOOD)
+    return nullptr;
   for (SANE_Int i = 1; i < count; ++i) {
     const SANE_Option_Descriptor* option = sane_get_option_descriptor(Handle(device), i);
     if (option && option->name && name == option->name) {
@@ -41,7 +45,8 @@ double WordValue(const SANE_Option_Descriptor& option, SANE_Word word) {
 
 // Numbers, and the switches (0 or 1) among them.
 bool IsNumeric(const SANE_Option_Descriptor& option) {
-  return (option.type == SANE_TYPE_INT || option.type == SANE_TYPE_FIXED || option.type == SANE_TYPE_BOOL) &&
+  return (option.type == SANE_TYPE_INT || option.type == SANE_TYPE_FIXED ||
+          option.type == SANE_TYPE_BOOL) &&
          option.size == static_cast<SANE_Int>(sizeof(SANE_Word));
 }
 
@@ -50,7 +55,9 @@ struct TFrame {
   SANE_Parameters parameters{};
   std::vector<uint8_t> data;
   int32_t Lines() const {
-    return parameters.bytes_per_line > 0 ? static_cast<int32_t>(data.size() / static_cast<size_t>(parameters.bytes_per_line)) : 0;
+    return parameters.bytes_per_line > 0
+               ? static_cast<int32_t>(data.size() / static_cast<size_t>(parameters.bytes_per_line))
+               : 0;
   }
 };
 
@@ -64,11 +71,15 @@ uint8_t Sample8(const uint8_t* row, int32_t index, int depth) {
   return row[index];
 }
 
-uint8_t Luminance(int r, int g, int b) { return static_cast<uint8_t>((299 * r + 587 * g + 114 * b) / 1000); }
+uint8_t Luminance(int r, int g, int b) {
+  return static_cast<uint8_t>((299 * r + 587 * g + 114 * b) / 1000);
+}
 
 }  // namespace
 
-bool IsScannerLibraryPresent() { return CScannerSession().IsReady(); }
+bool IsScannerLibraryPresent() {
+  return CScannerSession().IsReady();
+}
 
 CScannerSession::CScannerSession() {
   SANE_Int version = 0;
@@ -85,7 +96,8 @@ std::vector<TScanDevice> CScannerSession::ListDevices() const {
   if (!m_ready || sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list) return devices;
   const auto text = [](const char* value) { return std::string(value ? value : ""); };
   for (const SANE_Device** device = list; *device; ++device)
-    devices.push_back({text((*device)->name), text((*device)->vendor), text((*device)->model), text((*device)->type)});
+    devices.push_back({text((*device)->name), text((*device)->vendor), text((*device)->model),
+                       text((*device)->type)});
   return devices;
 }
 
@@ -134,7 +146,8 @@ std::optional<double> CScanDevice::GetNumber(const std::string& name) const {
   const auto* option = Describe(m_handle, name, &index);
   if (!option || !IsNumeric(*option) || !SANE_OPTION_IS_ACTIVE(option->cap)) return std::nullopt;
   SANE_Word word = 0;
-  if (sane_control_option(Handle(m_handle), index, SANE_ACTION_GET_VALUE, &word, nullptr) != SANE_STATUS_GOOD)
+  if (sane_control_option(Handle(m_handle), index, SANE_ACTION_GET_VALUE, &word, nullptr) !=
+      SANE_STATUS_GOOD)
     return std::nullopt;
   return WordValue(*option, word);
 }
@@ -142,12 +155,15 @@ std::optional<double> CScanDevice::GetNumber(const std::string& name) const {
 std::optional<double> CScanDevice::SetNearest(const std::string& name, double value) {
   int index = 0;
   const auto* option = Describe(m_handle, name, &index);
-  if (!option || !IsNumeric(*option) || !SANE_OPTION_IS_ACTIVE(option->cap) || !SANE_OPTION_IS_SETTABLE(option->cap))
+  if (!option || !IsNumeric(*option) || !SANE_OPTION_IS_ACTIVE(option->cap) ||
+      !SANE_OPTION_IS_SETTABLE(option->cap))
     return std::nullopt;
   const double nearest = NearestScanValue(*GetConstraint(name), value);
-  SANE_Word word = option->type == SANE_TYPE_FIXED ? SANE_FIX(nearest) : static_cast<SANE_Word>(std::lround(nearest));
+  SANE_Word word = option->type == SANE_TYPE_FIXED ? SANE_FIX(nearest)
+                                                   : static_cast<SANE_Word>(std::lround(nearest));
   SANE_Int info = 0;
-  if (const SANE_Status status = sane_control_option(Handle(m_handle), index, SANE_ACTION_SET_VALUE, &word, &info);
+  if (const SANE_Status status =
+          sane_control_option(Handle(m_handle), index, SANE_ACTION_SET_VALUE, &word, &info);
       status != SANE_STATUS_GOOD) {
     Fail("sane_control_option", status);
     return std::nullopt;
@@ -170,7 +186,8 @@ bool CScanDevice::SetString(const std::string& name, const std::string& value) {
   if (value.size() >= static_cast<size_t>(option->size)) return false;
   std::vector<char> buffer(static_cast<size_t>(option->size), '\0');
   std::copy(value.begin(), value.end(), buffer.begin());
-  if (const SANE_Status status = sane_control_option(Handle(m_handle), index, SANE_ACTION_SET_VALUE, buffer.data(), nullptr);
+  if (const SANE_Status status = sane_control_option(Handle(m_handle), index, SANE_ACTION_SET_VALUE,
+                                                     buffer.data(), nullptr);
       status != SANE_STATUS_GOOD)
     return Fail("sane_control_option", status);
   return true;
@@ -180,8 +197,10 @@ std::vector<std::string> CScanDevice::GetChoices(const std::string& name) const 
   std::vector<std::string> choices;
   int index = 0;
   const auto* option = Describe(m_handle, name, &index);
-  if (option && option->type == SANE_TYPE_STRING && option->constraint_type == SANE_CONSTRAINT_STRING_LIST)
-    for (const SANE_String_Const* choice = option->constraint.string_list; choice && *choice; ++choice)
+  if (option && option->type == SANE_TYPE_STRING &&
+      option->constraint_type == SANE_CONSTRAINT_STRING_LIST)
+    for (const SANE_String_Const* choice = option->constraint.string_list; choice && *choice;
+         ++choice)
       choices.emplace_back(*choice);
   return choices;
 }
@@ -189,8 +208,8 @@ std::vector<std::string> CScanDevice::GetChoices(const std::string& name) const 
 std::vector<TScanOption> CScanDevice::ListUserOptions() const {
   std::vector<TScanOption> options;
   SANE_Int count = 0;
-  if (!m_handle ||
-      sane_control_option(Handle(m_handle), 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+  if (!m_handle || sane_control_option(Handle(m_handle), 0, SANE_ACTION_GET_VALUE, &count,
+                                       nullptr) != SANE_STATUS_GOOD)
     return options;
   for (SANE_Int i = 1; i < count; ++i) {
     const SANE_Option_Descriptor* option = sane_get_option_descriptor(Handle(m_handle), i);
@@ -202,7 +221,8 @@ std::vector<TScanOption> CScanDevice::ListUserOptions() const {
     entry.title = option->title && *option->title ? option->title : option->name;
     if (option->type == SANE_TYPE_STRING && option->size > 0) {
       std::vector<char> value(static_cast<size_t>(option->size) + 1, '\0');
-      if (sane_control_option(Handle(m_handle), i, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+      if (sane_control_option(Handle(m_handle), i, SANE_ACTION_GET_VALUE, value.data(), nullptr) !=
+          SANE_STATUS_GOOD)
         continue;
       entry.kind = TScanOption::kText;
       entry.text = value.data();
@@ -257,15 +277,19 @@ void CScanDevice::Cancel() {
   if (void* handle = m_handle.load()) sane_cancel(Handle(handle));
 }
 
-bool CScanDevice::IsSourceEmpty() const { return m_error.status == SANE_STATUS_NO_DOCS; }
+bool CScanDevice::IsSourceEmpty() const {
+  return m_error.status == SANE_STATUS_NO_DOCS;
+}
 
 bool CScanDevice::IsSourceFlatbed() const {
   int index = 0;
   const auto* option = Describe(m_handle, "source", &index);
-  if (!option || option->type != SANE_TYPE_STRING || option->size <= 0 || !SANE_OPTION_IS_ACTIVE(option->cap))
+  if (!option || option->type != SANE_TYPE_STRING || option->size <= 0 ||
+      !SANE_OPTION_IS_ACTIVE(option->cap))
     return true;  // a device without sources scans its bed
   std::vector<char> value(static_cast<size_t>(option->size), '\0');
-  if (sane_control_option(Handle(m_handle), index, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+  if (sane_control_option(Handle(m_handle), index, SANE_ACTION_GET_VALUE, value.data(), nullptr) !=
+      SANE_STATUS_GOOD)
     return true;
   const std::string source(value.data());
   return source.find("Flatbed") != std::string::npos || source.find("flatbed") != std::string::npos;
@@ -283,23 +307,27 @@ TImage* CScanDevice::ScanPage() {
       return nullptr;
     }
     TFrame frame;
-    if (const SANE_Status status = sane_get_parameters(handle, &frame.parameters); status != SANE_STATUS_GOOD) {
+    if (const SANE_Status status = sane_get_parameters(handle, &frame.parameters);
+        status != SANE_STATUS_GOOD) {
       sane_cancel(handle);
       Fail("sane_get_parameters", status);
       return nullptr;
     }
     const SANE_Parameters& p = frame.parameters;
-    if (p.bytes_per_line <= 0 || p.pixels_per_line <= 0 || (p.depth != 1 && p.depth != 8 && p.depth != 16)) {
+    if (p.bytes_per_line <= 0 || p.pixels_per_line <= 0 ||
+        (p.depth != 1 && p.depth != 8 && p.depth != 16)) {
       sane_cancel(handle);
       Fail("sane_get_parameters", SANE_STATUS_UNSUPPORTED);
       return nullptr;
     }
     // A line count the device does not know yet (-1) grows with the data.
-    if (p.lines > 0) frame.data.reserve(static_cast<size_t>(p.bytes_per_line) * static_cast<size_t>(p.lines));
+    if (p.lines > 0)
+      frame.data.reserve(static_cast<size_t>(p.bytes_per_line) * static_cast<size_t>(p.lines));
     std::vector<uint8_t> buffer(32 * 1024);
     for (;;) {
       SANE_Int length = 0;
-      const SANE_Status status = sane_read(handle, buffer.data(), static_cast<SANE_Int>(buffer.size()), &length);
+      const SANE_Status status =
+          sane_read(handle, buffer.data(), static_cast<SANE_Int>(buffer.size()), &length);
       // Some devices end a cancelled page as if it were complete. The
       // library was told by Cancel; telling it again here, while Cancel may
       // still be in it on its own thread, is not allowed.
@@ -340,7 +368,8 @@ TImage* CScanDevice::ScanPage() {
     // A set bit is black, as in the page's own rows.
     const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
     for (int32_t y = 0; y < height; ++y)
-      std::memcpy(GetImageRow(page.get(), y), frames.front().data.data() + static_cast<size_t>(y) * first.bytes_per_line,
+      std::memcpy(GetImageRow(page.get(), y),
+                  frames.front().data.data() + static_cast<size_t>(y) * first.bytes_per_line,
                   rowBytes);
     if (width % 8) {
       const auto keep = static_cast<uint8_t>(0xFF << (8 - width % 8));
@@ -358,7 +387,8 @@ TImage* CScanDevice::ScanPage() {
         for (int32_t x = 0; x < width; ++x) {
           switch (p.format) {
             case SANE_FRAME_GRAY:
-              out[x] = p.depth == 1 ? ((row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255) : Sample8(row, x, p.depth);
+              out[x] = p.depth == 1 ? ((row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255)
+                                    : Sample8(row, x, p.depth);
               break;
             case SANE_FRAME_RGB:
               out[x] = Luminance(Sample8(row, 3 * x, p.depth), Sample8(row, 3 * x + 1, p.depth),
@@ -401,7 +431,8 @@ int32_t ApplyScanSettings(CScanDevice& device, const TScanSettings& settings) {
     dpi = device.SetNearest("x-resolution", settings.dpi);
     device.SetNearest("y-resolution", settings.dpi);
   }
-  for (const auto& [name, level] : {std::pair{"brightness", settings.brightness}, std::pair{"contrast", settings.contrast}}) {
+  for (const auto& [name, level] :
+       {std::pair{"brightness", settings.brightness}, std::pair{"contrast", settings.contrast}}) {
     if (!level) continue;
     if (const std::optional<TScanConstraint> constraint = device.GetConstraint(name))
       device.SetNearest(name, ScaleScanLevel(*constraint, *level));
@@ -414,7 +445,9 @@ bool MakeScannedPageBilevel(TImagePtr& page) {
   if (!page) return false;
   if (GetImageBitCount(page.get()) == 1) return true;
   TImagePtr bilevel(AllocImage());
-  if (!bilevel || ThresholdToBilevel(bilevel.get(), page.get(), ComputeAutoThreshold(page.get())) != 0) return false;
+  if (!bilevel ||
+      ThresholdToBilevel(bilevel.get(), page.get(), ComputeAutoThreshold(page.get())) != 0)
+    return false;
   TImage* normalised = bilevel.release();
   NormalizeBilevelPolarity(&normalised, nullptr);
   page.reset(normalised);
@@ -433,7 +466,8 @@ std::vector<TImagePtr> ScanSourcePages(CScanDevice& device, int maxPages) {
   return pages;
 }
 
-bool WriteScannedPagesTiff(const std::filesystem::path& path, const std::vector<TImagePtr>& pages, int saveType) {
+bool WriteScannedPagesTiff(const std::filesystem::path& path, const std::vector<TImagePtr>& pages,
+                           int saveType) {
   if (pages.empty()) return false;
   std::vector<TImagePtr> copies;
   std::vector<TImage*> raw;

@@ -50,11 +50,11 @@ struct TScanOption {
   std::string name;
   std::string title;
   Kind kind = kNumber;
-  bool whole = true;                  // a number without fractions
-  TScanConstraint constraint;         // kNumber
-  std::vector<std::string> choices;   // kText: the values it takes (empty: any)
-  double number = 0;                  // kSwitch (0 or 1) and kNumber
-  std::string text;                   // kText
+  bool whole = true;                 // a number without fractions
+  TScanConstraint constraint;        // kNumber
+  std::vector<std::string> choices;  // kText: the values it takes (empty: any)
+  double number = 0;                 // kSwitch (0 or 1) and kNumber
+  std::string text;                  // kText
 };
 
 // The text of a failing step with the library's reason, as the scanner
@@ -110,7 +110,9 @@ class CScanDevice {
   // Told on the reading thread after every piece of a page read: the bytes
   // read of the frame and the bytes it has (0 while the device does not
   // know its length).
-  void SetProgress(std::function<void(int64_t read, int64_t total)> progress) { m_progress = std::move(progress); }
+  void SetProgress(std::function<void(int64_t read, int64_t total)> progress) {
+    m_progress = std::move(progress);
+  }
   const TScanError& GetLastError() const { return m_error; }
   // The feeder reported no more pages.
   bool IsSourceEmpty() const;

@@ -31,22 +31,28 @@ double NearestScanValue(const TScanConstraint& constraint, double requested) {
 double ScaleScanLevel(const TScanConstraint& constraint, int32_t level) {
   if (constraint.kind != TScanConstraint::kRange) return level;
   const double share = (std::clamp(level, -1000, 1000) + 1000) / 2000.0;
-  return NearestScanValue(constraint, constraint.minimum + share * (constraint.maximum - constraint.minimum));
+  return NearestScanValue(constraint,
+                          constraint.minimum + share * (constraint.maximum - constraint.minimum));
 }
 
-CRect CropToRequestedFrame(int32_t width, int32_t height, const TScanFrame& requested, const TScanFrame& scanned) {
+CRect CropToRequestedFrame(int32_t width, int32_t height, const TScanFrame& requested,
+                           const TScanFrame& scanned) {
   const double scannedWidth = std::abs(scanned.right - scanned.left);
   const double scannedHeight = std::abs(scanned.bottom - scanned.top);
   if (scannedWidth <= 0 || scannedHeight <= 0) return CRect(0, 0, width, height);
   const auto part = [](int32_t pixels, double length, double whole) {
     return static_cast<int32_t>(pixels * length / whole);
   };
-  const int32_t left = std::min(part(width, std::abs(requested.left - scanned.left), scannedWidth), width);
-  const int32_t top = std::min(part(height, std::abs(requested.top - scanned.top), scannedHeight), height);
+  const int32_t left =
+      std::min(part(width, std::abs(requested.left - scanned.left), scannedWidth), width);
+  const int32_t top =
+      std::min(part(height, std::abs(requested.top - scanned.top), scannedHeight), height);
   // Never beyond the page the device delivered.
-  return CRect(left, top,
-               std::min(left + part(width, std::abs(requested.right - requested.left), scannedWidth), width),
-               std::min(top + part(height, std::abs(requested.bottom - requested.top), scannedHeight), height));
+  return CRect(
+      left, top,
+      std::min(left + part(width, std::abs(requested.right - requested.left), scannedWidth), width),
+      std::min(top + part(height, std::abs(requested.bottom - requested.top), scannedHeight),
+               height));
 }
 
 int32_t ProposeScanResolution(int32_t prescanSpacing) {
@@ -56,7 +62,9 @@ int32_t ProposeScanResolution(int32_t prescanSpacing) {
 
 int32_t RescanAdvice(int32_t resolution, int32_t spacing, int rescansThisRun) {
   constexpr int kMostRescans = 2;
-  if (spacing <= 0 || std::abs(spacing - kWantedStaffSpacing) <= 4 || rescansThisRun >= kMostRescans) return 0;
+  if (spacing <= 0 || std::abs(spacing - kWantedStaffSpacing) <= 4 ||
+      rescansThisRun >= kMostRescans)
+    return 0;
   const int32_t tens = resolution * kWantedStaffSpacing / spacing / 10;
   const int32_t advice = tens <= 14 ? 150 : tens >= 60 ? 600 : tens * 10;
   return std::abs(advice - resolution) <= 10 ? 0 : advice;
@@ -69,8 +77,10 @@ TScanFrame PreviewRectToFrame(const CRect& crop, CSize preview, int32_t reductio
   };
   const double width = preview.cx * inchesPerPixel;
   const double height = preview.cy * inchesPerPixel;
-  return TScanFrame{std::max(edge(crop.left, preview.cx), 0.0), std::max(edge(crop.top, preview.cy), 0.0),
-                    std::min(edge(crop.right, preview.cx), width), std::min(edge(crop.bottom, preview.cy), height)};
+  return TScanFrame{std::max(edge(crop.left, preview.cx), 0.0),
+                    std::max(edge(crop.top, preview.cy), 0.0),
+                    std::min(edge(crop.right, preview.cx), width),
+                    std::min(edge(crop.bottom, preview.cy), height)};
 }
 
 int32_t ScrollScanResolution(int32_t dpi, ScanScroll step) {
@@ -105,10 +115,14 @@ unsigned HitCropEdges(const CRect& frame, CPoint point) {
   const bool inRows = point.y >= frame.top - band && point.y <= frame.bottom + band;
   const bool inColumns = point.x >= frame.left - band && point.x <= frame.right + band;
   unsigned edges = 0;
-  if (inRows && std::abs(point.x - frame.left) <= band) edges |= kCropLeft;
-  else if (inRows && std::abs(point.x - frame.right) <= band) edges |= kCropRight;
-  if (inColumns && std::abs(point.y - frame.top) <= band) edges |= kCropTop;
-  else if (inColumns && std::abs(point.y - frame.bottom) <= band) edges |= kCropBottom;
+  if (inRows && std::abs(point.x - frame.left) <= band)
+    edges |= kCropLeft;
+  else if (inRows && std::abs(point.x - frame.right) <= band)
+    edges |= kCropRight;
+  if (inColumns && std::abs(point.y - frame.top) <= band)
+    edges |= kCropTop;
+  else if (inColumns && std::abs(point.y - frame.bottom) <= band)
+    edges |= kCropBottom;
   return edges;
 }
 

@@ -46,7 +46,8 @@ struct TScanFrame {
 // requested frame when the device scanned `scanned` instead (both frames in
 // the same unit): each edge in proportion, truncated, and kept on the page.
 // The whole page when the scanned frame is empty in either direction.
-CRect CropToRequestedFrame(int32_t width, int32_t height, const TScanFrame& requested, const TScanFrame& scanned);
+CRect CropToRequestedFrame(int32_t width, int32_t height, const TScanFrame& requested,
+                           const TScanFrame& scanned);
 
 // ---- the scan dialog's rules
 inline constexpr int32_t kPrescanDpi = 100;
@@ -92,7 +93,13 @@ inline constexpr unsigned kCropBottom = 8;
 // multiple of 4, is 28 or less.
 int32_t CropEdgeBand(const CRect& frame);
 unsigned HitCropEdges(const CRect& frame, CPoint point);
-enum class CropCursor { kCross, kSizeWestEast, kSizeNorthSouth, kSizeNorthWestSouthEast, kSizeNorthEastSouthWest };
+enum class CropCursor {
+  kCross,
+  kSizeWestEast,
+  kSizeNorthSouth,
+  kSizeNorthWestSouthEast,
+  kSizeNorthEastSouthWest
+};
 CropCursor CropCursorForEdges(unsigned edges);
 
 // The pages of a flatbed run, which may span several Scans (Next Page).

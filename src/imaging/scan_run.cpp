@@ -16,7 +16,8 @@ constexpr double kSameEdge = 0.001;  // inches
 
 bool Covers(const TScanFrame& scanned, const TScanFrame& requested) {
   return scanned.left <= requested.left + kSameEdge && scanned.top <= requested.top + kSameEdge &&
-         scanned.right + kSameEdge >= requested.right && scanned.bottom + kSameEdge >= requested.bottom;
+         scanned.right + kSameEdge >= requested.right &&
+         scanned.bottom + kSameEdge >= requested.bottom;
 }
 
 bool SameFrame(const TScanFrame& a, const TScanFrame& b) {
@@ -29,7 +30,8 @@ bool SameFrame(const TScanFrame& a, const TScanFrame& b) {
 void SelectFeeder(CScanDevice& device) {
   for (const std::string& choice : device.GetChoices("source")) {
     std::string lower(choice);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     if (lower.find("feeder") != std::string::npos || lower.find("adf") != std::string::npos) {
       device.SetString("source", choice);
       return;
@@ -53,7 +55,9 @@ TScanOutcome Cancelled() {
 // The device a cancel reaches for as long as the scope lives.
 class CAttached {
  public:
-  CAttached(CScanCancel& cancel, CScanDevice& device) : m_cancel(cancel) { m_cancel.Attach(&device); }
+  CAttached(CScanCancel& cancel, CScanDevice& device) : m_cancel(cancel) {
+    m_cancel.Attach(&device);
+  }
   ~CAttached() { m_cancel.Detach(); }
   CAttached(const CAttached&) = delete;
   CAttached& operator=(const CAttached&) = delete;
@@ -66,7 +70,8 @@ class CAttached {
 
 std::string ChooseScanDevice(const std::vector<TScanDevice>& devices, const std::string& chosen) {
   if (devices.empty()) return {};
-  const bool present = std::any_of(devices.begin(), devices.end(), [&](const TScanDevice& d) { return d.name == chosen; });
+  const bool present = std::any_of(devices.begin(), devices.end(),
+                                   [&](const TScanDevice& d) { return d.name == chosen; });
   return present ? chosen : devices.front().name;
 }
 
@@ -141,9 +146,11 @@ TScanOutcome ScanOnePage(CScanDevice& device, const TScanSettings* settings, CSc
   if (cancel.IsCancelled()) return Cancelled();
   if (!page) return Failed(device.GetLastError());
   if (requested && scanned && !SameFrame(*requested, *scanned)) {
-    const CRect part = CropToRequestedFrame(GetImageWidth(page.get()), GetImageHeight(page.get()), *requested, *scanned);
+    const CRect part = CropToRequestedFrame(GetImageWidth(page.get()), GetImageHeight(page.get()),
+                                            *requested, *scanned);
     if (part.Width() > 0 && part.Height() > 0 &&
-        (part.Width() != GetImageWidth(page.get()) || part.Height() != GetImageHeight(page.get()))) {
+        (part.Width() != GetImageWidth(page.get()) ||
+         part.Height() != GetImageHeight(page.get()))) {
       TImagePtr cut(CopyImageRect(page.get(), part.left, part.top, part.Width(), part.Height()));
       if (cut) page = std::move(cut);
     }
@@ -154,16 +161,17 @@ TScanOutcome ScanOnePage(CScanDevice& device, const TScanSettings* settings, CSc
   return outcome;
 }
 
-TScanOutcome AcquireScanPage(const std::string& chosenDevice, const TScanSettings& settings, CScanCancel& cancel,
-                             const ScanProgress& progress) {
+TScanOutcome AcquireScanPage(const std::string& chosenDevice, const TScanSettings& settings,
+                             CScanCancel& cancel, const ScanProgress& progress) {
   CScannerConnection connection(chosenDevice);
   if (connection.GetState().kind != TScanOutcome::kDone)
     return TScanOutcome{connection.GetState().kind, {}, connection.GetState().error};
   return ScanOnePage(*connection.GetDevice(), &settings, cancel, progress);
 }
 
-TScanOutcome AcquireFeederPages(const std::string& chosenDevice, const TScanSettings& settings, CScanCancel& cancel,
-                                std::filesystem::path* usedFile, const ScanProgress& progress) {
+TScanOutcome AcquireFeederPages(const std::string& chosenDevice, const TScanSettings& settings,
+                                CScanCancel& cancel, std::filesystem::path* usedFile,
+                                const ScanProgress& progress) {
   CScannerConnection connection(chosenDevice);
   if (connection.GetState().kind != TScanOutcome::kDone)
     return TScanOutcome{connection.GetState().kind, {}, connection.GetState().error};
@@ -188,7 +196,8 @@ TScanOutcome AcquireFeederPages(const std::string& chosenDevice, const TScanSett
   CPrivateTempFile file("scan-", ".tif");
   if (usedFile) *usedFile = file.GetPath();
   TScanError writeError{"write", 0, "the temporary file could not be written"};
-  if (file.GetPath().empty() || !WriteScannedPagesTiff(file.GetPath(), scanned)) return Failed(writeError);
+  if (file.GetPath().empty() || !WriteScannedPagesTiff(file.GetPath(), scanned))
+    return Failed(writeError);
   int count = 0;
   if (CountImageFilePages(file.GetPath(), &count) != 0 || count <= 0) return Failed(writeError);
   TScanOutcome outcome;
@@ -208,7 +217,9 @@ TScanOutcome AcquireFeederPages(const std::string& chosenDevice, const TScanSett
 
 std::string ScanErrorText(const std::string& what, const TScanError& error) {
   std::string text = what;
-  if (!error.step.empty()) text += "\n" + error.step + ": " + (error.reason.empty() ? std::to_string(error.status) : error.reason);
+  if (!error.step.empty())
+    text += "\n" + error.step + ": " +
+            (error.reason.empty() ? std::to_string(error.status) : error.reason);
   return text;
 }
 

@@ -76,15 +76,16 @@ TScanOutcome ScanOnePage(CScanDevice& device, const TScanSettings* settings, CSc
                          const ScanProgress& progress = {});
 
 // ScanOnePage in a session of its own on the chosen device.
-TScanOutcome AcquireScanPage(const std::string& chosenDevice, const TScanSettings& settings, CScanCancel& cancel,
-                             const ScanProgress& progress = {});
+TScanOutcome AcquireScanPage(const std::string& chosenDevice, const TScanSettings& settings,
+                             CScanCancel& cancel, const ScanProgress& progress = {});
 
 // Every page of the chosen device's current source (at most 32; a flatbed
 // gives one), each bilevel, through a Group 4 TIFF in a private temporary
 // file that is deleted before this returns (`usedFile` learns its name).
 // A failure before the source ran empty gives no pages.
-TScanOutcome AcquireFeederPages(const std::string& chosenDevice, const TScanSettings& settings, CScanCancel& cancel,
-                                std::filesystem::path* usedFile = nullptr, const ScanProgress& progress = {});
+TScanOutcome AcquireFeederPages(const std::string& chosenDevice, const TScanSettings& settings,
+                                CScanCancel& cancel, std::filesystem::path* usedFile = nullptr,
+                                const ScanProgress& progress = {});
 
 // The scanner error message: what failed, then the library call with the
 // library's reason.

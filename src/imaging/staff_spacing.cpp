@@ -15,9 +15,9 @@ constexpr size_t kMaxCentresPerStrip = 32;
 constexpr size_t kMaxStavesPerStrip = 20;
 constexpr size_t kMaxStaffStrips = 20;
 constexpr size_t kStaffStripsNeeded = 5;
-constexpr int32_t kStripPitch = 17;        // columns from one strip to the next
+constexpr int32_t kStripPitch = 17;  // columns from one strip to the next
 constexpr int32_t kStripWidth = 16;
-constexpr int32_t kDarkRowInk = 8;         // a row of a line has more ink pixels (of 16)
+constexpr int32_t kDarkRowInk = 8;  // a row of a line has more ink pixels (of 16)
 constexpr int32_t kMaxWindowRows = 1024;
 constexpr int32_t kStaffGapTolerance = 3;  // rows by which the gaps of one staff may differ
 constexpr int32_t kChainReach = 16;        // rows a staff may move from one strip to the next
@@ -31,7 +31,8 @@ struct Strip {
 
 // Line centres of one strip over the window: runs of dark rows thinner than
 // a fifth of an inch (thicker runs are beams, bars or noteheads in a row).
-std::vector<int32_t> FindLineCentres(const std::vector<int32_t>& ink, int32_t windowStart, int32_t dpi) {
+std::vector<int32_t> FindLineCentres(const std::vector<int32_t>& ink, int32_t windowStart,
+                                     int32_t dpi) {
   std::vector<int32_t> centres;
   const int32_t maxRun = dpi / 5 + 1;
   const auto rows = static_cast<int32_t>(ink.size());
@@ -55,14 +56,16 @@ std::vector<TStaffPoint> FindStaves(const std::vector<int32_t>& c, int32_t x0) {
   for (size_t k = 1; k + 3 < c.size() && staves.size() < kMaxStavesPerStrip; ++k) {
     const int32_t gap = c[k] - c[k - 1];
     bool even = true;
-    for (size_t j = k; j < k + 3; ++j) even = even && std::abs(c[j + 1] - c[j] - gap) <= kStaffGapTolerance;
+    for (size_t j = k; j < k + 3; ++j)
+      even = even && std::abs(c[j + 1] - c[j] - gap) <= kStaffGapTolerance;
     if (even) staves.push_back({x0, c[k]});
   }
   return staves;
 }
 
 // The points of one staff followed across the strips from strip `from`.
-std::vector<TStaffPoint> FollowStaff(const std::vector<Strip>& strips, size_t from, TStaffPoint start) {
+std::vector<TStaffPoint> FollowStaff(const std::vector<Strip>& strips, size_t from,
+                                     TStaffPoint start) {
   std::vector<TStaffPoint> chain{start};
   auto walk = [&](auto step, auto more) {
     TStaffPoint accepted = start;
@@ -126,7 +129,8 @@ int32_t FindNearestStaff(const std::vector<TStaffPoint>& staves, TStaffPoint* po
   return best;
 }
 
-void CountStripInk(const TImage* page, int32_t x0, int32_t firstRow, int32_t endRow, std::vector<int32_t>& counts) {
+void CountStripInk(const TImage* page, int32_t x0, int32_t firstRow, int32_t endRow,
+                   std::vector<int32_t>& counts) {
   counts.assign(static_cast<size_t>(std::max(endRow - firstRow, 0)), 0);
   const int32_t a = x0 >> 3;
   const int32_t b = (x0 + 8) >> 3;
@@ -139,7 +143,8 @@ void CountStripInk(const TImage* page, int32_t x0, int32_t firstRow, int32_t end
 
 // The spacing out value while searching: the distance of the last two line
 // centres of the last strip that had two; kept when the search gives up.
-double MeasureStaffLineSpacing(TImageHandle handle, bool wantSpacing, int32_t* spacing, int32_t dpi) {
+double MeasureStaffLineSpacing(TImageHandle handle, bool wantSpacing, int32_t* spacing,
+                               int32_t dpi) {
   int32_t spacingSeen = 0;
   const TImage* page = handle ? *handle : nullptr;
   auto finish = [&](double angle) {
@@ -163,7 +168,8 @@ double MeasureStaffLineSpacing(TImageHandle handle, bool wantSpacing, int32_t* s
   for (int32_t y0 = height / 8, y1 = y0 + windowRows; y1 < searchEnd && windowRows > 0;
        y0 = std::max((y0 + y1) / 2, y0 + 1), y1 = y0 + windowRows) {
     strips.clear();
-    for (int32_t x0 = firstX; x0 + kStripWidth < stripsEnd && strips.size() < kMaxStaffStrips; x0 += kStripPitch) {
+    for (int32_t x0 = firstX; x0 + kStripWidth < stripsEnd && strips.size() < kMaxStaffStrips;
+         x0 += kStripPitch) {
       CountStripInk(page, x0, y0, y1, ink);
       const std::vector<int32_t> centres = FindLineCentres(ink, y0, dpi);
       for (size_t k = 1; k < centres.size(); ++k) {

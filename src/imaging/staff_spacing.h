@@ -20,7 +20,8 @@ struct TStaffPoint {
 // when the staves fall towards the right). `spacing` receives the distance of
 // staff lines in rows (see the source for what it holds when nothing is
 // found). `dpi` bounds the thickness of a line.
-double MeasureStaffLineSpacing(TImageHandle handle, bool wantSpacing, int32_t* spacing, int32_t dpi);
+double MeasureStaffLineSpacing(TImageHandle handle, bool wantSpacing, int32_t* spacing,
+                               int32_t dpi);
 
 // The smallest |y - point y| over the staves of one strip; the point moves
 // to that staff (the first of equal ones).
@@ -28,6 +29,7 @@ int32_t FindNearestStaff(const std::vector<TStaffPoint>& staves, TStaffPoint* po
 
 // Ink pixels (clear bits) per row of rows [firstRow, endRow) in the two bytes
 // holding column x0 and column x0 + 8.
-void CountStripInk(const TImage* page, int32_t x0, int32_t firstRow, int32_t endRow, std::vector<int32_t>& counts);
+void CountStripInk(const TImage* page, int32_t x0, int32_t firstRow, int32_t endRow,
+                   std::vector<int32_t>& counts);
 
 }  // namespace nv

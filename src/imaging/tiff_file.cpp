@@ -33,7 +33,9 @@ struct MemoryStream {
 
 namespace {
 
-MemoryStream* StreamOf(thandle_t handle) { return static_cast<MemoryStream*>(handle); }
+MemoryStream* StreamOf(thandle_t handle) {
+  return static_cast<MemoryStream*>(handle);
+}
 
 tmsize_t StreamRead(thandle_t handle, void* buffer, tmsize_t n) {
   MemoryStream* s = StreamOf(handle);
@@ -72,8 +74,12 @@ toff_t StreamSeek(thandle_t handle, toff_t offset, int whence) {
   return s->position;
 }
 
-int StreamClose(thandle_t) { return 0; }
-toff_t StreamSize(thandle_t handle) { return StreamOf(handle)->Size(); }
+int StreamClose(thandle_t) {
+  return 0;
+}
+toff_t StreamSize(thandle_t handle) {
+  return StreamOf(handle)->Size();
+}
 
 int StreamMap(thandle_t handle, void** base, toff_t* size) {
   MemoryStream* s = StreamOf(handle);
@@ -115,8 +121,8 @@ TIFF* OpenStream(MemoryStream* stream, const char* mode) {
   TIFFOpenOptionsSetErrorHandlerExtR(options, TiffErrorHandlerR, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, TiffWarningHandlerR, nullptr);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxTiffAllocation);
-  TIFF* tiff = TIFFClientOpenExt("TIFF", mode, stream, StreamRead, StreamWrite, StreamSeek, StreamClose,
-                                 StreamSize, StreamMap, StreamUnmap, options);
+  TIFF* tiff = TIFFClientOpenExt("TIFF", mode, stream, StreamRead, StreamWrite, StreamSeek,
+                                 StreamClose, StreamSize, StreamMap, StreamUnmap, options);
   TIFFOpenOptionsFree(options);
   return tiff;
 }
@@ -129,7 +135,9 @@ constexpr double kCentimetresPerInch = 2.54;
 // treated as missing.
 constexpr double kMaxDpi = 100000;
 
-double UsableDpi(double dpi) { return std::isfinite(dpi) && dpi > 0 && dpi <= kMaxDpi ? dpi : 0; }
+double UsableDpi(double dpi) {
+  return std::isfinite(dpi) && dpi > 0 && dpi <= kMaxDpi ? dpi : 0;
+}
 
 // The resolution of one directory in dpi, by the ResolutionUnit rules; 0
 // where it is missing.
@@ -187,9 +195,12 @@ int LoadTIFF(TIFF* tiff, TImage* image) {
   TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
   double xDpi, yDpi;
   ReadResolution(tiff, width, &xDpi, &yDpi);
-  const auto side = [](uint32_t v) { return static_cast<int32_t>(std::min<uint32_t>(v, INT32_MAX)); };
+  const auto side = [](uint32_t v) {
+    return static_cast<int32_t>(std::min<uint32_t>(v, INT32_MAX));
+  };
   const int type = bits == 1 ? nv::kImageBilevel : nv::kImageGray;
-  if (const int code = nv::InitImage(image, side(height), side(width), type); code != 0) return code;
+  if (const int code = nv::InitImage(image, side(height), side(width), type); code != 0)
+    return code;
   nv::SetImageXDpi(image, xDpi > 0 ? static_cast<int32_t>(xDpi) : nv::kDefaultDpi);
   nv::SetImageYDpi(image, yDpi > 0 ? static_cast<int32_t>(yDpi) : nv::kDefaultDpi);
 
@@ -239,7 +250,9 @@ int32_t CountDirectories(TIFF* tiff) {
   return count;
 }
 
-const char* SoftwareName() { return gSoftwareName; }
+const char* SoftwareName() {
+  return gSoftwareName;
+}
 
 }  // namespace
 
@@ -288,7 +301,8 @@ int CompressTIFF(const TImage* image, TIFF* tiff, int compression) {
             TIFFSetField(tiff, TIFFTAG_COMPRESSION, static_cast<uint16_t>(compression)) &&
             TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, static_cast<uint16_t>(PLANARCONFIG_CONTIG)) &&
             TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(1)) &&
-            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(type == kImageBilevel ? 1 : 8)) &&
+            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE,
+                         static_cast<uint16_t>(type == kImageBilevel ? 1 : 8)) &&
             TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
                          static_cast<uint16_t>(type == kImageBilevel ? PHOTOMETRIC_MINISWHITE
                                                                      : PHOTOMETRIC_MINISBLACK)) &&
@@ -323,8 +337,8 @@ int WritePage(TTiffFile* file, const TImage* image, int compression) {
 // A new file with every page of the list. Pages that cannot be written make
 // the whole save fail, so that a save never reports success with pages
 // missing; the file on disk is then untouched.
-int SavePages(const std::filesystem::path& path, const TImage* const* pages, int32_t count, int compression,
-              int notCreatedCode) {
+int SavePages(const std::filesystem::path& path, const TImage* const* pages, int32_t count,
+              int compression, int notCreatedCode) {
   TTiffFile* file = OpenTiffWrite(path);
   if (!file) return notCreatedCode;
   int code = 0;
@@ -437,7 +451,8 @@ int CloseTiff(TTiffFile* file) {
   int code = 0;
   if (file->mode == 1) {
     std::string error;
-    if (!WriteFileAtomically(file->path, file->stream.written.data(), file->stream.written.size(), &error)) {
+    if (!WriteFileAtomically(file->path, file->stream.written.data(), file->stream.written.size(),
+                             &error)) {
       PrintMessage("CloseTiff", 1, "%s", error.c_str());
       code = kTiffNotCreated;
     }
@@ -460,9 +475,15 @@ int NextTIFFImage(TTiffFile* file) {
   return TIFFReadDirectory(file->tiff) ? 1 : 0;
 }
 
-int WriteTiffImageG4(TTiffFile* file, const TImage* image) { return WritePage(file, image, COMPRESSION_CCITTFAX4); }
-int WriteTiffImageUncompressed(TTiffFile* file, const TImage* image) { return WritePage(file, image, COMPRESSION_NONE); }
-int WriteTiffImagePackBits(TTiffFile* file, const TImage* image) { return WritePage(file, image, COMPRESSION_PACKBITS); }
+int WriteTiffImageG4(TTiffFile* file, const TImage* image) {
+  return WritePage(file, image, COMPRESSION_CCITTFAX4);
+}
+int WriteTiffImageUncompressed(TTiffFile* file, const TImage* image) {
+  return WritePage(file, image, COMPRESSION_NONE);
+}
+int WriteTiffImagePackBits(TTiffFile* file, const TImage* image) {
+  return WritePage(file, image, COMPRESSION_PACKBITS);
+}
 
 int GetTiffCompression(TTiffFile* file, int* value) {
   uint16_t compression = 0;
@@ -490,7 +511,8 @@ int SaveTiffPagesPackBits(const std::filesystem::path& path, const TShell* shell
 int SaveImageTiff(const std::filesystem::path& path, const TImage* image, int saveType) {
   ClearImagingMessages();
   SetTiffSoftwareName(kTiffSoftwareName);
-  return saveType == kSaveTiffUncompressedAlt ? SaveTiffUncompressed(path, image) : SaveTiffG4(path, image);
+  return saveType == kSaveTiffUncompressedAlt ? SaveTiffUncompressed(path, image)
+                                              : SaveTiffG4(path, image);
 }
 
 void SetTiffSoftwareName(const char* name) {
@@ -500,8 +522,8 @@ void SetTiffSoftwareName(const char* name) {
 
 std::string FormatTiffDateTime(const std::tm& local) {
   char text[80];
-  std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   return text;
 }
 

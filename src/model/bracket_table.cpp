@@ -26,8 +26,10 @@ void TBracketTable::InsertStaffEntry(int index, CStaff* staff, const CStaff* ref
   const int at = std::clamp(index, 0, GetCount() - 1);
   const bool referenceAbove = reference->GetIndex() < staff->GetIndex();
   for (const TGroupBits& group : kGroups) {
-    if (referenceAbove) JoinWithPrevious(at, group);
-    else JoinWithNext(at, group);
+    if (referenceAbove)
+      JoinWithPrevious(at, group);
+    else
+      JoinWithNext(at, group);
   }
 }
 
@@ -39,7 +41,9 @@ void TBracketTable::SetFlags(int index, uint32_t flags) {
   if (index >= 0 && index < GetCount()) m_entries[static_cast<size_t>(index)].flags = flags;
 }
 
-void TBracketTable::JoinWithNext(int index, const TGroupBits& group) { Join(index, group, +1); }
+void TBracketTable::JoinWithNext(int index, const TGroupBits& group) {
+  Join(index, group, +1);
+}
 
 void TBracketTable::JoinWithPrevious(int index, const TGroupBits& group) {
   Join(index, group, -1);
@@ -52,7 +56,8 @@ void TBracketTable::Join(int index, const TGroupBits& group, int step) {
   // No neighbour counts as one outside every group.
   uint32_t none = 0;
   const int at = index + step;
-  uint32_t& neighbour = at >= 0 && at < GetCount() ? m_entries[static_cast<size_t>(at)].flags : none;
+  uint32_t& neighbour =
+      at >= 0 && at < GetCount() ? m_entries[static_cast<size_t>(at)].flags : none;
   // The bit by which the neighbour ends the group on the new entry's side.
   const uint32_t end = step > 0 ? group.first : group.last;
   if (!(neighbour & group.member)) {
@@ -64,8 +69,10 @@ void TBracketTable::Join(int index, const TGroupBits& group, int step) {
   if (entry.staff && !entry.staff->IsNormal()) {
     // An ossia staff beyond a group's end stays outside it; only a barline
     // group gives it a group of its own.
-    if (!neighbourEnds) n |= group.member;
-    else if (group.member == kGroups[0].member) n |= group.member | group.first | group.last;
+    if (!neighbourEnds)
+      n |= group.member;
+    else if (group.member == kGroups[0].member)
+      n |= group.member | group.first | group.last;
     return;
   }
   n |= group.member;

@@ -27,7 +27,8 @@ template <typename EventOf>
 int32_t MaxTop(const std::vector<CChunk*>& list, EventOf eventOf) {
   int32_t top = 0;
   for (const CChunk* chunk : list)
-    if (const CVerticalEventChunk* event = eventOf(chunk)) top = std::max(top, event->GetMaxTopPosition());
+    if (const CVerticalEventChunk* event = eventOf(chunk))
+      top = std::max(top, event->GetMaxTopPosition());
   return top;
 }
 
@@ -45,7 +46,8 @@ int32_t MinBottom(const std::vector<CChunk*>& list, EventOf eventOf) {
 size_t CTaggedChunkListManager::Collect(const std::vector<CChunk*>& selection) {
   size_t added = 0;
   for (CChunk* chunk : selection) {
-    if (!chunk || std::find(m_tags.begin(), m_tags.end(), chunk->GetTag()) == m_tags.end()) continue;
+    if (!chunk || std::find(m_tags.begin(), m_tags.end(), chunk->GetTag()) == m_tags.end())
+      continue;
     m_list.push_back(chunk);
     ++added;
   }
@@ -82,9 +84,13 @@ const CVerticalEventChunk* CDurationChunkListManager::EventOf(const CChunk* chun
 
 CStemListManager::CStemListManager() : CDurationChunkListManager({tags::kStem}) {}
 
-CStemChunk* CStemListManager::GetFirst() const { return static_cast<CStemChunk*>(m_list.front()); }
+CStemChunk* CStemListManager::GetFirst() const {
+  return static_cast<CStemChunk*>(m_list.front());
+}
 
-CStemChunk* CStemListManager::GetLast() const { return static_cast<CStemChunk*>(m_list.back()); }
+CStemChunk* CStemListManager::GetLast() const {
+  return static_cast<CStemChunk*>(m_list.back());
+}
 
 int32_t CStemListManager::GetMaxTopPosition() const {
   return MaxTop(m_list, [this](const CChunk* chunk) { return EventOf(chunk); });

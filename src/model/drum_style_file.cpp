@@ -13,11 +13,30 @@ namespace ds = nv::drum_style;
 namespace {
 
 constexpr std::array<const char*, ds::kCategoryCount> kCategoryNames = {
-    "Rock",          "Pop",           "Rock & Roll",        "Rhytm & Blues", "Blues",
-    "Dance",         "Disco",         "Triad Jazz",         "Contemp Jazz",  "Latin",
-    "Caribbean",     "Country & Western", "World Music",    "Ballroom Standard",
-    "Ballroom Latin", "Classic",      "Swing",              "Easy Jazz",     "Rap",
-    "House",         "Trance",        "AfroCuban",          "New Country",   "Waltz",
+    "Rock",
+    "Pop",
+    "Rock & Roll",
+    "Rhytm & Blues",
+    "Blues",
+    "Dance",
+    "Disco",
+    "Triad Jazz",
+    "Contemp Jazz",
+    "Latin",
+    "Caribbean",
+    "Country & Western",
+    "World Music",
+    "Ballroom Standard",
+    "Ballroom Latin",
+    "Classic",
+    "Swing",
+    "Easy Jazz",
+    "Rap",
+    "House",
+    "Trance",
+    "AfroCuban",
+    "New Country",
+    "Waltz",
 };
 
 // A style file is small: its header and at most 65535 notes per bar count
@@ -31,7 +50,9 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v) {
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t GetU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t GetU32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
@@ -48,8 +69,9 @@ std::filesystem::path StyleFile(const std::filesystem::path& folder, std::string
 }  // namespace
 
 const char* GetDrumStyleCategoryName(int category) {
-  return category >= 0 && category < ds::kCategoryCount ? kCategoryNames[static_cast<size_t>(category)]
-                                                        : "Unknown";
+  return category >= 0 && category < ds::kCategoryCount
+             ? kCategoryNames[static_cast<size_t>(category)]
+             : "Unknown";
 }
 
 bool IsValidDrumStyleName(std::string_view name) {

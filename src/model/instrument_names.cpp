@@ -22,10 +22,10 @@ struct TInstrumentNameScheme {
   int32_t count;
 };
 constexpr TInstrumentNameScheme kSchemes[kSchemeCount] = {
-    {0, 20756, 22001, 0, 128},  {1, 20757, 22129, 0, 128},  {2, 20758, 22001, 0, 128},
-    {3, 20759, 22001, 0, 128},  {4, 20760, 0, 0, 0},         {5, 20761, 0, 0, 128},
-    {6, 20762, 0, 0, 0},        {7, 20763, 22301, 35, 47},   {8, 20764, 22301, 35, 47},
-    {9, 20765, 22301, 35, 47},  {10, 20766, 0, 0, 0},        {11, 20767, 0, 0, 128},
+    {0, 20756, 22001, 0, 128}, {1, 20757, 22129, 0, 128}, {2, 20758, 22001, 0, 128},
+    {3, 20759, 22001, 0, 128}, {4, 20760, 0, 0, 0},       {5, 20761, 0, 0, 128},
+    {6, 20762, 0, 0, 0},       {7, 20763, 22301, 35, 47}, {8, 20764, 22301, 35, 47},
+    {9, 20765, 22301, 35, 47}, {10, 20766, 0, 0, 0},      {11, 20767, 0, 0, 128},
 };
 
 constexpr std::string_view kInstrumentSection = "InstrumentNames";
@@ -50,9 +50,13 @@ TCustomNames& CustomNames() {
   return names;
 }
 
-bool InRange(int32_t number) { return number >= 0 && number < kNameCount; }
+bool InRange(int32_t number) {
+  return number >= 0 && number < kNameCount;
+}
 
-std::string NumericName(int32_t number) { return " - " + std::to_string(number + 1) + " - "; }
+std::string NumericName(int32_t number) {
+  return " - " + std::to_string(number + 1) + " - ";
+}
 
 std::string NameInScheme(int32_t number, int scheme) {
   std::string name;

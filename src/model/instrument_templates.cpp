@@ -7,13 +7,13 @@
 #include <system_error>
 
 #include "model/instrument_names.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_versions.h"
-#include "vazfile/vaz_writer.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "platform/program_paths.h"
 #include "platform/string_table.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

@@ -13,9 +13,6 @@
 #include "model/score_document.h"
 #include "model/staff.h"
 #include "model/system.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_versions.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/clef_chunk.h"
 #include "notation/duration_chunk.h"
 #include "notation/key_signature_chunk.h"
@@ -28,6 +25,9 @@
 #include "notation/vertical_event_chunk.h"
 #include "notation/visiting_ve.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 // Reference groups of a loaded measure.
@@ -572,8 +572,8 @@ void CMeasure::CollectVerticalEvents(std::vector<CVerticalEventChunk*>& list) co
       list.push_back(static_cast<CVerticalEventChunk*>(chunk));
 }
 
-CNoteChunk* CMeasure::FindNearestNote(int32_t x, int32_t y, bool noteLeftOfPoint, bool withNeighbours,
-                                      int64_t* distance) const {
+CNoteChunk* CMeasure::FindNearestNote(int32_t x, int32_t y, bool noteLeftOfPoint,
+                                      bool withNeighbours, int64_t* distance) const {
   CNoteChunk* best = nullptr;
   int64_t bestScore = INT64_MAX;
   const auto search = [&](const CMeasure* measure) {
@@ -762,8 +762,9 @@ void CMeasure::UpdatePitches() {
   const auto positionOf = [](const CVisitingVe* visitor) {
     return visitor->GetVisited() ? visitor->GetVisited()->GetPosition() : 0;
   };
-  std::stable_sort(visitors.begin(), visitors.end(),
-                   [&](const CVisitingVe* a, const CVisitingVe* b) { return positionOf(a) < positionOf(b); });
+  std::stable_sort(
+      visitors.begin(), visitors.end(),
+      [&](const CVisitingVe* a, const CVisitingVe* b) { return positionOf(a) < positionOf(b); });
   for (CVisitingVe* visitor : visitors) {
     CClefChunk* clef = GetClefAt(positionOf(visitor));
     visitor->SetClef(clef == m_pStartClef ? nullptr : clef);
@@ -788,8 +789,10 @@ void CMeasure::UpdatePitches() {
     if (chunk->GetTag() == tags::kVerticalEvent) {
       const auto* event = static_cast<const CVerticalEventChunk*>(chunk);
       for (const uint32_t placement : {kStaffAbove, kStaffBelow})
-        if (const CVeBaseChunk* stand = event->GetVisitor(placement); stand && stand->GetMeasure() &&
-            std::find(neighbours.begin(), neighbours.end(), stand->GetMeasure()) == neighbours.end())
+        if (const CVeBaseChunk* stand = event->GetVisitor(placement);
+            stand && stand->GetMeasure() &&
+            std::find(neighbours.begin(), neighbours.end(), stand->GetMeasure()) ==
+                neighbours.end())
           neighbours.push_back(stand->GetMeasure());
     }
   for (CMeasure* neighbour : neighbours) neighbour->UpdatePitches();
@@ -797,7 +800,8 @@ void CMeasure::UpdatePitches() {
 }
 
 void CMeasure::AttachVisitor(CVisitingVe* visitor) {
-  if (std::find(m_visitors.begin(), m_visitors.end(), visitor) == m_visitors.end()) m_visitors.push_back(visitor);
+  if (std::find(m_visitors.begin(), m_visitors.end(), visitor) == m_visitors.end())
+    m_visitors.push_back(visitor);
 }
 
 void CMeasure::DetachVisitor(const CVisitingVe* visitor) {
@@ -944,7 +948,8 @@ void CMeasure::ReadBody(CVazReader& reader) {
   reader.ReadIdList(m_refGroups[kChunkGroup]);
   m_unlinkedChunkIds.clear();
   m_unlinkedChunkIds.reserve(m_refGroups[kChunkGroup].size());
-  for (const ObjectId id : m_refGroups[kChunkGroup]) m_unlinkedChunkIds.push_back(uint64_t{id} << 1);
+  for (const ObjectId id : m_refGroups[kChunkGroup])
+    m_unlinkedChunkIds.push_back(uint64_t{id} << 1);
   m_unlinkedChunkIdsSorted = false;
 }
 
@@ -1076,7 +1081,9 @@ std::vector<std::pair<int64_t, int64_t>> TimingPoints(const CMeasure& measure) {
 int32_t Interpolate(const std::vector<std::pair<int64_t, int64_t>>& points, int64_t from,
                     bool byPosition) {
   auto key = [&](const std::pair<int64_t, int64_t>& p) { return byPosition ? p.first : p.second; };
-  auto other = [&](const std::pair<int64_t, int64_t>& p) { return byPosition ? p.second : p.first; };
+  auto other = [&](const std::pair<int64_t, int64_t>& p) {
+    return byPosition ? p.second : p.first;
+  };
   size_t i = 1;
   while (i + 1 < points.size() && key(points[i]) <= from) ++i;
   const auto& a = points[i - 1];

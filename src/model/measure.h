@@ -375,9 +375,8 @@ class CMeasure : public CScoreObject {
   // position plus the offset (0x8000 a measure: content past the target's
   // end goes on into the measures after it); records the target for this
   // measure's id.
-  void PasteTo(CMeasure& target, COperationManager& manager,
-               CPasteAssociationsMap* associations, const TPasteFilter* filter,
-               MeasurePos offset) const;
+  void PasteTo(CMeasure& target, COperationManager& manager, CPasteAssociationsMap* associations,
+               const TPasteFilter* filter, MeasurePos offset) const;
   // After recognition: chunks refresh their parts, events found closer
   // than a share of a notehead (option "Join Offset Voices", 0 to 4) join
   // into one, verses empty everywhere go, and the timing is computed.

@@ -42,8 +42,8 @@ bool Compress(const std::vector<int32_t>& values, double factor, int32_t low, in
   bool changed = false;
   for (size_t i = 0; i < values.size(); ++i) {
     const int32_t v = values[i];
-    const int32_t moved = std::clamp(
-        v + static_cast<int32_t>(std::floor(factor * (middle - v) + 0.5)), low, high);
+    const int32_t moved =
+        std::clamp(v + static_cast<int32_t>(std::floor(factor * (middle - v) + 0.5)), low, high);
     if (moved == v) continue;
     set(i, moved);
     changed = true;
@@ -59,7 +59,8 @@ std::vector<CVerticalEventChunk*> VoicedEvents(const CMeasure& measure) {
   return events;
 }
 
-void SetEventVelocity(COperationManager& manager, const CVerticalEventChunk& event, int32_t velocity) {
+void SetEventVelocity(COperationManager& manager, const CVerticalEventChunk& event,
+                      int32_t velocity) {
   std::vector<CNoteChunk*> heads;
   event.CollectNoteHeads(heads);
   for (CNoteChunk* head : heads) head->SetVelocityWithUndo(manager, velocity);
@@ -120,7 +121,8 @@ bool CScore::CompressVelocitiesUndoable(COperationManager& manager, double facto
 
 bool CScore::ResetVelocitiesUndoable(COperationManager& manager) {
   manager.Begin(IDS_CHANGE_VELOCITY);
-  const bool changed = ForEveryMeasure(*this, [&](CMeasure& m) { return m.ResetVelocities(manager); });
+  const bool changed =
+      ForEveryMeasure(*this, [&](CMeasure& m) { return m.ResetVelocities(manager); });
   manager.End();
   return changed;
 }

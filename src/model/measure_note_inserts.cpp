@@ -30,8 +30,8 @@ CVerticalEventChunk* CMeasure::FindOrInsertEventAtFraction(COperationManager& ma
   const auto time =
       static_cast<ScoreTime>(std::ceil(static_cast<double>(GetBarLength()) * fraction));
   if (CVerticalEventChunk* ve = FindVerticalEventAtTime(time, fromEnd)) return ve;
-  CVerticalEventChunk* ve =
-      InsertVeWithUndo(manager, this, static_cast<MeasurePos>(fraction * static_cast<double>(kMeasureEnd)));
+  CVerticalEventChunk* ve = InsertVeWithUndo(
+      manager, this, static_cast<MeasurePos>(fraction * static_cast<double>(kMeasureEnd)));
   if (ve) ve->SetTime(time);
   return ve;
 }

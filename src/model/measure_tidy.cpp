@@ -84,7 +84,8 @@ void CMeasure::Tidy(COperationManager& manager, int32_t joinOffsetVoices) {
     }
   }
   const double width = count > 0 ? sum / count : GetParam(kParamLineDistance);
-  const bool known = joinOffsetVoices >= 0 && joinOffsetVoices < static_cast<int32_t>(std::size(kJoinShares));
+  const bool known =
+      joinOffsetVoices >= 0 && joinOffsetVoices < static_cast<int32_t>(std::size(kJoinShares));
   const double share = known ? kJoinShares[joinOffsetVoices] : 1.0;
   MergeCloseEvents(static_cast<int32_t>(std::lround(width * share)), manager);
   CleanUpLyrics();
@@ -110,7 +111,8 @@ void CMeasure::MergeCloseEvents(int32_t threshold, COperationManager& manager) {
       if (!chunk->IsLongChunkEnd()) continue;
       const auto* marker = static_cast<const CLongChunkEnd*>(chunk);
       if (!marker->IsStartTag()) continue;
-      if (chunk->GetPosition() > kept->GetPosition() && chunk->GetPosition() <= event->GetPosition())
+      if (chunk->GetPosition() > kept->GetPosition() &&
+          chunk->GetPosition() <= event->GetPosition())
         chunk->SetPositionWithUndo(manager, kept->GetPosition() > 0 ? kept->GetPosition() - 1 : 0);
     }
     event->MergeInto(manager, *kept);
@@ -129,12 +131,14 @@ void CMeasure::MergeCloseEvents(int32_t threshold, COperationManager& manager) {
 void CMeasure::CleanUpLyrics() {
   const std::vector<CVerticalEventChunk*> events = Events(*this);
   size_t verses = 0;
-  for (const CVerticalEventChunk* event : events) verses = std::max(verses, event->GetLyrics().size());
+  for (const CVerticalEventChunk* event : events)
+    verses = std::max(verses, event->GetLyrics().size());
   // Verses empty in every event go; later verses move up.
   for (size_t verse = verses; verse-- > 0;) {
-    const bool used = std::any_of(events.begin(), events.end(), [verse](const CVerticalEventChunk* event) {
-      return verse < event->GetLyrics().size() && !event->GetLyrics()[verse].empty;
-    });
+    const bool used =
+        std::any_of(events.begin(), events.end(), [verse](const CVerticalEventChunk* event) {
+          return verse < event->GetLyrics().size() && !event->GetLyrics()[verse].empty;
+        });
     if (used) continue;
     for (CVerticalEventChunk* event : events) {
       std::vector<TLyric> lyrics = event->GetLyrics();
@@ -144,8 +148,9 @@ void CMeasure::CleanUpLyrics() {
     }
   }
   for (CVerticalEventChunk* event : events) event->TrimLyrics();
-  const bool single = std::all_of(events.begin(), events.end(),
-                                  [](const CVerticalEventChunk* event) { return event->CountLyrics() <= 1; });
+  const bool single =
+      std::all_of(events.begin(), events.end(),
+                  [](const CVerticalEventChunk* event) { return event->CountLyrics() <= 1; });
   if (!single) return;
   for (CVerticalEventChunk* event : events) {
     std::vector<TLyric> lyrics = event->GetLyrics();

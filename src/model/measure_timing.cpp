@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "model/measure.h"
 #include "model/midi_services.h"
 #include "model/system.h"
@@ -16,6 +14,8 @@
 #include "notation/rest_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <charconv>
 #include <mutex>
 
+#include "platform/string_table.h"
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_versions.h"
 #include "vazfile/vaz_writer.h"
-#include "platform/string_table.h"
 
 namespace {
 
@@ -195,7 +195,9 @@ namespace {
 // within a range whose sums and differences (width less both margins, a
 // margin and its extra) stay inside 32 bits.
 constexpr int32_t kLengthLimit = 1 << 28;
-int32_t ClampLength(int32_t length) { return std::clamp(length, -kLengthLimit, kLengthLimit); }
+int32_t ClampLength(int32_t length) {
+  return std::clamp(length, -kLengthLimit, kLengthLimit);
+}
 
 }  // namespace
 
@@ -204,7 +206,8 @@ void TPageFormat::Read(CVazReader& reader, bool versionCheck) {
   width = ClampLength(reader.ReadI32());
   height = ClampLength(reader.ReadI32());
   int32_t* margins[4] = {&topMargin, &bottomMargin, &leftMargin, &rightMargin};
-  for (int32_t* margin : margins) *margin = shortForm ? reader.ReadU16() : ClampLength(reader.ReadI32());
+  for (int32_t* margin : margins)
+    *margin = shortForm ? reader.ReadU16() : ClampLength(reader.ReadI32());
   paper = reader.ReadU8();
   orientation = reader.ReadU8();
   name = reader.ReadStdString();

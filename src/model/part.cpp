@@ -9,7 +9,6 @@
 #include "history/staff_operations.h"
 #include "history/system_operations.h"
 #include "model/bracket_table.h"
-#include "vazfile/chunk_factory.h"
 #include "model/load_ownership.h"
 #include "model/measure.h"
 #include "model/new_part_settings.h"
@@ -19,15 +18,16 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_versions.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "platform/progress.h"
 #include "platform/string_ids.h"
+#include "vazfile/chunk_factory.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 // Reference groups of a loaded part.
@@ -226,7 +226,8 @@ void CPart::RecordSkeletonForUndo(COperationManager& manager) {
   }
   CSystem* bar = m_pManager->GetFirstSystem();
   if (!bar) return;
-  for (int i = 0; i < CSystem::kParamCount; ++i) bar->SetParamUndoable(manager, i, bar->GetParam(i));
+  for (int i = 0; i < CSystem::kParamCount; ++i)
+    bar->SetParamUndoable(manager, i, bar->GetParam(i));
   manager.Add(new COpSystemSetMultiRest(bar, bar->GetMeasureCount()));
   // Its width and barlines were recorded as the part was cleared.
   for (int i = 0; i < bar->GetSlotCount(); ++i) {
@@ -251,8 +252,8 @@ void CPart::SetUpFromNewScoreSettings(COperationManager& manager,
   const int barCount = std::max(1, settings.lineCount * settings.barsPerLine);
   const int32_t systemSpacing = (settings.v - settings.w) * 127 / 2;
   for (int i = 0; i < barCount; ++i) {
-    CSystem* bar = i == 0 ? m_pManager->GetFirstSystem()
-                          : m_pManager->InsertSystemUndoable(manager, 1, true);
+    CSystem* bar =
+        i == 0 ? m_pManager->GetFirstSystem() : m_pManager->InsertSystemUndoable(manager, 1, true);
     if (!bar) continue;
     bar->SetParamUndoable(manager, 1, i == 0 ? kFirstBarIndent : 0);
     bar->SetParamUndoable(manager, 3, kNewScoreLineOffset);
@@ -310,9 +311,9 @@ void CPart::ApplyStaffClefsAndKeys(COperationManager& manager, const TNewPartSet
       const int32_t key = settings.keys[index];
       if (CKeySignatureChunk* signature =
               InsertKeySignatureWithUndo(manager, manager.NewObjectId(), first))
-        signature->SetKeyWithUndo(manager, std::abs(key),
-                                  key > 0 ? CKeySignatureChunk::kSharps : CKeySignatureChunk::kFlats,
-                                  true);
+        signature->SetKeyWithUndo(
+            manager, std::abs(key),
+            key > 0 ? CKeySignatureChunk::kSharps : CKeySignatureChunk::kFlats, true);
     }
     staff->AfterLoad();
   }
@@ -362,8 +363,7 @@ namespace {
 // each line made a long part's conversion quadratic.
 class CEqualBarShares : public ILineResizer {
  public:
-  CEqualBarShares(COperationManager& manager, CSystemManager& bars, int first, int last,
-                  int count)
+  CEqualBarShares(COperationManager& manager, CSystemManager& bars, int first, int last, int count)
       : m_manager(manager), m_bars(bars), m_next(first), m_last(last), m_count(count) {}
 
   bool ResizeLine(int firstBar, int lastBar, int32_t contentWidth) override {
@@ -469,7 +469,9 @@ CBarlineChunk* CPart::FindBarlineById(ObjectId id) const {
   return m_pManager ? m_pManager->FindBarlineById(id) : nullptr;
 }
 
-int CPart::GetSystemCount() const { return m_pManager ? m_pManager->GetSystemCount() : 0; }
+int CPart::GetSystemCount() const {
+  return m_pManager ? m_pManager->GetSystemCount() : 0;
+}
 
 std::vector<uint16_t> CPart::GetVoiceUsage() const {
   std::vector<uint16_t> masks;
@@ -612,14 +614,18 @@ void CPart::ReadBody(CVazReader& reader) {
 void CPart::Link(CScoreObject* target) {
   if (!m_pManager || m_refGroups.size() <= kPartBarGroup) return;
   const ChunkTag tag = target->GetTag();
-  const size_t group = tag == tags::kStaff ? kPartStaffGroup : tag == tags::kSystem ? kPartBarGroup : 2;
+  const size_t group = tag == tags::kStaff    ? kPartStaffGroup
+                       : tag == tags::kSystem ? kPartBarGroup
+                                              : 2;
   if (group > kPartBarGroup) return;
   const auto& ids = m_refGroups[group];
   auto it = std::find(ids.begin(), ids.end(), target->GetId());
   if (it == ids.end()) return;
   const int index = static_cast<int>(it - ids.begin());
-  if (group == kPartStaffGroup) m_pManager->SetStaffAt(index, static_cast<CStaff*>(target));
-  else m_pManager->SetSystemAt(index, static_cast<CSystem*>(target));
+  if (group == kPartStaffGroup)
+    m_pManager->SetStaffAt(index, static_cast<CStaff*>(target));
+  else
+    m_pManager->SetSystemAt(index, static_cast<CSystem*>(target));
 }
 
 void CPart::LinkGroup(size_t group, const TIdGroup& ids, const TScoreObjectMap& map) {

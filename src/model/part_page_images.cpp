@@ -7,10 +7,10 @@
 
 #include "model/score_document.h"
 #include "platform/file_names.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
@@ -56,7 +56,9 @@ bool TPageBitmap::Allocate(int32_t w, int32_t h) {
 
 bool TPageBitmap::Pixel(int32_t row, int32_t col) const {
   if (row < 0 || col < 0 || row >= height || col >= width) return false;
-  return (bits[static_cast<size_t>(row) * stride + static_cast<size_t>(col >> 3)] >> (7 - (col & 7))) & 1;
+  return (bits[static_cast<size_t>(row) * stride + static_cast<size_t>(col >> 3)] >>
+          (7 - (col & 7))) &
+         1;
 }
 
 void TPageBitmap::SetPixel(int32_t row, int32_t col) {

@@ -34,9 +34,9 @@ struct TPageBitmap {
 
 // What the imaging layer gives for one page of an image file.
 struct TPageImageFile {
-  int32_t pageCount = -1;  // -1: the file could not be opened as an image
+  int32_t pageCount = -1;     // -1: the file could not be opened as an image
   double resolution = 300.0;  // dots per inch
-  TPageBitmap bitmap;  // the page as one bit per pixel; empty when missing
+  TPageBitmap bitmap;         // the page as one bit per pixel; empty when missing
 };
 
 class IPageImageLoader {

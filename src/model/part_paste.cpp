@@ -46,7 +46,8 @@ void CMeasure::PasteTo(CMeasure& target, COperationManager& manager,
     int64_t at = int64_t{offset} + chunk->GetPosition();
     CMeasure* into = &target;
     // Only a chunk at the end of its own measure lands on a measure's end.
-    while (into && (at > kMeasureEnd || (at == kMeasureEnd && chunk->GetPosition() < kMeasureEnd))) {
+    while (into &&
+           (at > kMeasureEnd || (at == kMeasureEnd && chunk->GetPosition() < kMeasureEnd))) {
       into = into->GetNextMeasure();
       at -= kMeasureEnd;
     }
@@ -58,8 +59,8 @@ void CMeasure::PasteTo(CMeasure& target, COperationManager& manager,
 }
 
 void CStaff::PasteSpannersTo(CStaff& target, COperationManager& manager,
-                             const CPasteAssociationsMap* associations,
-                             const TPasteFilter* filter, MeasurePos offset) const {
+                             const CPasteAssociationsMap* associations, const TPasteFilter* filter,
+                             MeasurePos offset) const {
   const std::vector<CLongChunkData*> spanners = m_spanners;
   for (const CLongChunkData* spanner : spanners)
     if (spanner) spanner->PasteInto(target, manager, associations, filter, offset);
@@ -109,8 +110,7 @@ int CSystemManager::PasteTo(CSystemManager& target, int index, COperationManager
     CStaff* into = nullptr;
     for (int i = 0; i < staff->GetMeasureSlotCount() && !into; ++i)
       if (const CMeasure* measure = staff->GetMeasure(i))
-        if (CMeasure* pasted = associations->FindAt(measure->GetId(), 0))
-          into = pasted->GetStaff();
+        if (CMeasure* pasted = associations->FindAt(measure->GetId(), 0)) into = pasted->GetStaff();
     if (into) staff->PasteSpannersTo(*into, manager, associations, &filter, 0);
   }
   return index;

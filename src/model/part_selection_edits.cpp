@@ -27,7 +27,8 @@ void CPart::BeamSelectedNotes(COperationManager& manager) {
 
 bool CPart::FlipSelectedStems(COperationManager& manager) {
   bool flipped = false;
-  ForEachStaff(m_pManager, [&](CStaff& staff) { flipped = staff.FlipSelectedStems(manager) || flipped; });
+  ForEachStaff(m_pManager,
+               [&](CStaff& staff) { flipped = staff.FlipSelectedStems(manager) || flipped; });
   if (flipped) RefreshBars();
   return flipped;
 }

@@ -11,8 +11,9 @@ struct TPercussionMap {
   static constexpr size_t kSize = 25;
   static constexpr PitchWord kFirstPitch = kOwnStaff | (kBottomLineStep - 8);  // 0x87FF8
   static constexpr PitchWord kLastPitch = kFirstPitch + kSize - 1;             // 0x88010
-  static constexpr std::array<uint8_t, kSize> kDefaultKeys = {
-      36, 61, 60, 63, 35, 37, 38, 42, 46, 44, 45, 69, 49, 51, 53, 74, 54, 55, 56, 76, 57, 75, 59, 79, 81};
+  static constexpr std::array<uint8_t, kSize> kDefaultKeys = {36, 61, 60, 63, 35, 37, 38, 42, 46,
+                                                              44, 45, 69, 49, 51, 53, 74, 54, 55,
+                                                              56, 76, 57, 75, 59, 79, 81};
 
   std::array<uint8_t, kSize> keys = kDefaultKeys;
 

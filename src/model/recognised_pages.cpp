@@ -47,7 +47,8 @@ int32_t KindWithLeftRepeat(int32_t kind) {
 std::map<ChunkTag, int> RecognisedBarTags(const CSystem& bar) {
   std::map<ChunkTag, int> tags;
   for (int i = 0; i < bar.GetSlotCount(); ++i)
-    if (const CMeasure* measure = bar.GetMeasure(i); measure && measure->IsShown()) measure->CountChunkTags(tags);
+    if (const CMeasure* measure = bar.GetMeasure(i); measure && measure->IsShown())
+      measure->CountChunkTags(tags);
   return tags;
 }
 
@@ -71,7 +72,8 @@ void CScore::MergePageScore(CScore& page, bool asNewPart, bool pairFromEnd) {
     if (index < 0) index = m_textStyles.AddRecognitionStyle(size, italic);
     styleMap[i] = index;
   }
-  if (CSystemManager* systems = part->GetSystemManager()) systems->RemapTextStyles(manager, styleMap);
+  if (CSystemManager* systems = part->GetSystemManager())
+    systems->RemapTextStyles(manager, styleMap);
   manager.End();
 
   page.m_parts.clear();
@@ -104,13 +106,15 @@ void CScore::PostProcessRecognition(int32_t joinOffsetVoices) {
           if (CMeasure* measure = bar->GetMeasure(i)) measure->RemoveRedundantClefs(manager);
   manager.End();
   for (CPart* part : m_parts)
-    if (CSystemManager* systems = part->GetSystemManager()) systems->CopyFirstShownMeasureParams(manager);
+    if (CSystemManager* systems = part->GetSystemManager())
+      systems->CopyFirstShownMeasureParams(manager);
   // A piece in two beats to the bar (the signature or the alla-breve sign)
   // plays at a half-note pulse of 60 rather than a quarter of 120.
   const CSystemManager* first = m_parts.empty() ? nullptr : m_parts.front()->GetSystemManager();
   const CSystem* firstBar = first ? first->GetFirstSystem() : nullptr;
   const CTimeSignatureChunk* signature = firstBar ? firstBar->GetTimeSignature() : nullptr;
-  if (signature && signature->GetNumerator() == 2) SetDefaultTempoUndoable(manager, kDefaultTempoValue, 0, kTwoBeatTempo);
+  if (signature && signature->GetNumerator() == 2)
+    SetDefaultTempoUndoable(manager, kDefaultTempoValue, 0, kTwoBeatTempo);
   manager.End();
 }
 
@@ -161,8 +165,9 @@ void CPart::ApplyDefaultStaffSetup(int32_t joinOffsetVoices) {
     normal(1)->SetPanUndoable(manager, CStaff::kUpperStaffPan);
   } else {
     for (int i = 0; i < n; ++i)
-      normal(i)->SetNamesUndoable(manager, nv::FormatPrintf(nv::LoadResString(IDS_RECOGNIZED_PART_NAME).c_str(), i + 1),
-                                  nv::FormatPrintf(nv::LoadResString(IDS_RECOGNIZED_PART_SHORT_NAME).c_str(), i + 1));
+      normal(i)->SetNamesUndoable(
+          manager, nv::FormatPrintf(nv::LoadResString(IDS_RECOGNIZED_PART_NAME).c_str(), i + 1),
+          nv::FormatPrintf(nv::LoadResString(IDS_RECOGNIZED_PART_SHORT_NAME).c_str(), i + 1));
   }
   for (CStaff* staff : m_pManager->GetStaves()) {
     staff->RelinkKeySignatures();
@@ -202,7 +207,8 @@ void CStaff::RemoveRedundantKeySignatures(COperationManager& manager) {
   for (CMeasure* measure : std::vector<CMeasure*>(m_measures)) {
     CKeySignatureChunk* key = measure ? measure->GetKeySignature() : nullptr;
     if (!key || key == previous) continue;
-    if (previous && key->GetKind() == previous->GetKind() && key->GetCount() == previous->GetCount())
+    if (previous && key->GetKind() == previous->GetKind() &&
+        key->GetCount() == previous->GetCount())
       key->DeleteWithUndo(manager);
     else
       previous = key;
@@ -255,8 +261,10 @@ void CSystemManager::JoinCourtesyBars(COperationManager& manager) {
     if (clefs) {
       // The clefs stand before the repeat sign on the page: one bar that
       // begins with the repeat.
-      if (end->GetKind() != CBarlineChunk::kLeftRepeat || !end->MergeBarsWithUndo(manager, false)) continue;
-      start->SetParamWithUndo(manager, CBarlineChunk::kParamKind, KindWithLeftRepeat(start->GetKind()));
+      if (end->GetKind() != CBarlineChunk::kLeftRepeat || !end->MergeBarsWithUndo(manager, false))
+        continue;
+      start->SetParamWithUndo(manager, CBarlineChunk::kParamKind,
+                              KindWithLeftRepeat(start->GetKind()));
       continue;
     }
     if (i == 0) continue;
@@ -300,7 +308,9 @@ void CSystemManager::NumberEndings(COperationManager& manager) {
 void CSystemManager::CopyFirstShownMeasureParams(COperationManager& manager) {
   for (CStaff* staff : m_staves) {
     int first = 0;
-    while (first < GetSystemCount() && !(staff->GetMeasure(first) && staff->GetMeasure(first)->IsShown())) ++first;
+    while (first < GetSystemCount() &&
+           !(staff->GetMeasure(first) && staff->GetMeasure(first)->IsShown()))
+      ++first;
     const CMeasure* shown = staff->GetMeasure(first);
     if (!shown || shown->GetParam(CMeasure::kParamLineDistance) == -1) continue;
     for (int i = 0; i < first; ++i)
@@ -310,7 +320,8 @@ void CSystemManager::CopyFirstShownMeasureParams(COperationManager& manager) {
   }
 }
 
-void CSystemManager::RemapTextStyles(COperationManager& manager, const std::map<int, int>& styleMap) {
+void CSystemManager::RemapTextStyles(COperationManager& manager,
+                                     const std::map<int, int>& styleMap) {
   for (CSystem* bar : m_bars) bar->RemapTextStyles(manager, styleMap);
 }
 

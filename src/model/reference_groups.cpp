@@ -118,9 +118,12 @@ uint32_t* TakeBlock(size_t headerWords, size_t& room, CReferenceStore*& store) {
 
 void GiveBackMemory(void* memory, CReferenceStore* store) noexcept {
   if (!memory) return;
-  if (store == tCurrentStore && store) store->GiveBackHere();
-  else if (store) store->GiveBack(1);
-  else ::operator delete(memory);
+  if (store == tCurrentStore && store)
+    store->GiveBackHere();
+  else if (store)
+    store->GiveBack(1);
+  else
+    ::operator delete(memory);
 }
 
 uint32_t CheckedCount(size_t count) {
@@ -264,4 +267,6 @@ CReferenceStoreScope::~CReferenceStoreScope() {
   m_store->EndScope();
 }
 
-size_t CReferenceStoreScope::GetLiveCount() const { return m_store->GetLiveCount(); }
+size_t CReferenceStoreScope::GetLiveCount() const {
+  return m_store->GetLiveCount();
+}

@@ -7,12 +7,8 @@
 #include <utility>
 
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
 #include "history/part_operations.h"
-#include "options/properties_owner.h"
 #include "history/score_operations.h"
-#include "vazfile/chunk_factory.h"
-#include "vazfile/legacy_vaz_reader.h"
 #include "model/load_ownership.h"
 #include "model/measure.h"
 #include "model/measure_layout.h"
@@ -24,15 +20,19 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/text_chunk.h"
+#include "notation/time_signature_chunk.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
+#include "platform/object_pool.h"
+#include "platform/progress.h"
+#include "platform/string_ids.h"
+#include "vazfile/chunk_factory.h"
+#include "vazfile/legacy_vaz_reader.h"
 #include "vazfile/vaz_image_length.h"
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_versions.h"
 #include "vazfile/vaz_writer.h"
-#include "notation/text_chunk.h"
-#include "notation/time_signature_chunk.h"
-#include "platform/object_pool.h"
-#include "platform/progress.h"
-#include "platform/string_ids.h"
 
 namespace {
 
@@ -46,7 +46,9 @@ CScore::CScore() : CScoreObject(tags::kScore, 0) {
   m_portVolumeRight.fill(kDefaultPortVolume);
 }
 
-CScore::~CScore() { DeleteParts(); }
+CScore::~CScore() {
+  DeleteParts();
+}
 
 void CScore::DeleteParts() {
   for (CPart* part : m_parts) delete part;
@@ -69,10 +71,14 @@ TVazLoadResult CScore::OpenFromBuffer(IScoreDocument* document, CVazReader& read
     return result;
   }
   result.version = reader.GetVersion();
-  if (result.version > CVazWriter::kVersion) result.status = VazLoadStatus::kTooNew;
-  else if (Load(reader, progress)) result.status = VazLoadStatus::kLoaded;
-  else if (result.version < vaz::kFirstChunkFormat) result.status = VazLoadStatus::kLegacy;
-  else result.status = VazLoadStatus::kDamaged;
+  if (result.version > CVazWriter::kVersion)
+    result.status = VazLoadStatus::kTooNew;
+  else if (Load(reader, progress))
+    result.status = VazLoadStatus::kLoaded;
+  else if (result.version < vaz::kFirstChunkFormat)
+    result.status = VazLoadStatus::kLegacy;
+  else
+    result.status = VazLoadStatus::kDamaged;
   return result;
 }
 
@@ -374,8 +380,7 @@ void CScore::AddPart(CPart* part) {
 }
 
 CPart* CScore::InsertPartAt(int index, ObjectId partId, ObjectId staffId, ObjectId barId,
-                            ObjectId measureId, ObjectId startBarlineId,
-                            ObjectId endBarlineId) {
+                            ObjectId measureId, ObjectId startBarlineId, ObjectId endBarlineId) {
   auto* part = new CPart(partId);
   part->AttachWithIds(this, staffId, barId, measureId, startBarlineId, endBarlineId);
   const int at = std::clamp(index, 0, GetPartCount());
@@ -524,8 +529,8 @@ void CScore::SetDefaultTempo(int32_t noteValue, int32_t dotted, int32_t perMinut
   m_defaultTempo = {noteValue, dotted, perMinute};
 }
 
-void CScore::SetDefaultTempoUndoable(COperationManager& manager, int32_t noteValue,
-                                     int32_t dotted, int32_t perMinute) {
+void CScore::SetDefaultTempoUndoable(COperationManager& manager, int32_t noteValue, int32_t dotted,
+                                     int32_t perMinute) {
   manager.Begin(IDS_SET_DEFAULT_TEMPO);
   manager.Apply(new COpScoreDefaultTempo(this, {noteValue, dotted, perMinute}));
   manager.End();
@@ -554,7 +559,8 @@ void CScore::ChangeTextStylesUndoable(COperationManager& manager, const CETextSt
   for (int style : deletedStyles) toDefault[style] = 0;
   if (!toDefault.empty())
     for (CPart* part : m_parts)
-      if (CSystemManager* systems = part->GetSystemManager()) systems->RemapTextStyles(manager, toDefault);
+      if (CSystemManager* systems = part->GetSystemManager())
+        systems->RemapTextStyles(manager, toDefault);
   manager.Apply(new COpScoreTextStylesChange(this, styles));
 }
 
@@ -612,7 +618,9 @@ int32_t CScore::GetPortVolumeRight(int port) const {
   return m_portVolumeRight[static_cast<size_t>(port)];
 }
 
-int CScore::GetParam(int index) const { return index == 0 ? (m_scanLayout ? 1 : 0) : 0; }
+int CScore::GetParam(int index) const {
+  return index == 0 ? (m_scanLayout ? 1 : 0) : 0;
+}
 
 void CScore::SetParam(int index, int value) {
   if (index == 0) m_scanLayout = value != 0;
@@ -641,7 +649,8 @@ void CScore::PrepareLayout(const ITextMeasure& measure) {
 
 void CScore::RelayoutParts(CPart* part) {
   const bool longView = m_viewMode == kLongView;
-  if (part) part->LayoutPages(longView);
+  if (part)
+    part->LayoutPages(longView);
   else
     for (CPart* each : m_parts) each->LayoutPages(longView);
   // The counter tells views that what they drew is out of date.

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "model/instrument_templates.h"
-#include "model/text_style_mgr.h"
 #include "model/auto_drum_track_list.h"
+#include "model/instrument_templates.h"
+#include "model/page_format.h"
 #include "model/percussion_map.h"
 #include "model/score_object.h"
-#include "vazfile/vaz_reader.h"
-#include "model/page_format.h"
+#include "model/text_style_mgr.h"
 #include "notation/layout_pools.h"
+#include "vazfile/vaz_reader.h"
 
 class COperationManager;
 class CPart;
@@ -34,10 +34,10 @@ struct TNewScoreSetup;
 // How opening a VAZ image ended.
 enum class VazLoadStatus {
   kLoaded,
-  kNotVaz,     // no "VAZ " or "VAZN" header (or too short to hold one)
-  kTooNew,     // a version above the one this program writes
-  kLegacy,     // a version below 512 that does not fit the old layout
-  kDamaged,    // a record frame or body could not be read
+  kNotVaz,   // no "VAZ " or "VAZN" header (or too short to hold one)
+  kTooNew,   // a version above the one this program writes
+  kLegacy,   // a version below 512 that does not fit the old layout
+  kDamaged,  // a record frame or body could not be read
 };
 struct TVazLoadResult {
   VazLoadStatus status = VazLoadStatus::kDamaged;
@@ -81,8 +81,7 @@ class CScore : public CScoreObject {
   // document runs it on a worker under its progress dialog) and shows
   // nothing: the caller tells the user what the result means, and lays the
   // score out afterwards on the main thread (RelayoutParts).
-  TVazLoadResult OpenFromBuffer(IScoreDocument* document, CVazReader& reader,
-                                IProgress& progress);
+  TVazLoadResult OpenFromBuffer(IScoreDocument* document, CVazReader& reader, IProgress& progress);
   // The load sequence proper on a reader standing after the file header.
   // False when the file is damaged; the score is then left without parts.
   bool Load(CVazReader& reader, IProgress& progress);

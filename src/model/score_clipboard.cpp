@@ -4,13 +4,8 @@
 #include <map>
 #include <set>
 
-#include "options/document_options.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "history/score_operations.h"
-#include "vazfile/chunk_factory.h"
 #include "model/instrument_templates.h"
 #include "model/load_ownership.h"
 #include "model/measure.h"
@@ -21,14 +16,19 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "model/text_style_mgr.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/clef_chunk.h"
 #include "notation/long_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/text_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/document_options.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/string_ids.h"
+#include "vazfile/chunk_factory.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 // The document behind the clipboard's private score: the id counter the
 // clipboard objects take their ids from, and default document options. It
@@ -128,7 +128,9 @@ bool TrimMarkersOf(CMeasure& measure, COperationManager& manager, bool fromStart
 
 CScoreClipboard::CScoreClipboard() = default;
 
-CScoreClipboard::~CScoreClipboard() { ReleaseContent(); }
+CScoreClipboard::~CScoreClipboard() {
+  ReleaseContent();
+}
 
 void CScoreClipboard::ReleaseContent() {
   m_part = nullptr;
@@ -384,15 +386,15 @@ bool CScoreClipboard::Paste(CSystemManager& target, int barIndex, COperationMana
     m_options.replace = true;
   }
   const IPropertiesOwner* program = GetProgramOptions();
-  const bool ask = m_showDialog && m_pAsker && program &&
-                   program->GetPrefBool(nv::opt::kShowPasteOptions);
+  const bool ask =
+      m_showDialog && m_pAsker && program && program->GetPrefBool(nv::opt::kShowPasteOptions);
   if (ask && !m_pAsker->AskPasteOptions(*this)) return false;
   PasteSystems(target, barIndex, manager, m_options);
   return true;
 }
 
-void CScoreClipboard::PasteSystems(CSystemManager& target, int barIndex,
-                                   COperationManager& manager, TPasteOptions& options) {
+void CScoreClipboard::PasteSystems(CSystemManager& target, int barIndex, COperationManager& manager,
+                                   TPasteOptions& options) {
   CPart* targetPart = target.GetPart();
   CScore* score = targetPart ? targetPart->GetScore() : nullptr;
   if (!m_part || !score) return;
@@ -473,7 +475,8 @@ void CScoreClipboard::PasteAtPosition(CMeasure& target, MeasurePos position,
       bool found = false;
       for (int i = 0; i < bar->GetSlotCount(); ++i)
         if (const CMeasureChunk* chunk = FirstContent(bar->GetMeasure(i))) {
-          contentStart = found ? std::min(contentStart, chunk->GetPosition()) : chunk->GetPosition();
+          contentStart =
+              found ? std::min(contentStart, chunk->GetPosition()) : chunk->GetPosition();
           found = true;
         }
       if (found) break;
@@ -501,10 +504,9 @@ void CScoreClipboard::PasteAtPosition(CMeasure& target, MeasurePos position,
           if (firstWith >= 0) {
             const CMeasure* lastMeasure = staff->GetMeasure(count - 1);
             // A last measure holding nothing ends the range at its start.
-            const MeasurePos lastPosition =
-                lastMeasure && !lastMeasure->GetChunks().empty()
-                    ? lastMeasure->GetChunks().back()->GetPosition()
-                    : 0;
+            const MeasurePos lastPosition = lastMeasure && !lastMeasure->GetChunks().empty()
+                                                ? lastMeasure->GetChunks().back()->GetPosition()
+                                                : 0;
             int64_t from = staff->GetMeasure(firstWith)->GetChunks().front()->GetPosition() +
                            int64_t{kMeasureEnd} * firstWith + shift;
             int64_t to = int64_t{kMeasureEnd} * (count - 1) + lastPosition + shift;
@@ -535,8 +537,8 @@ void CScoreClipboard::PasteAtPosition(CMeasure& target, MeasurePos position,
   manager.End();
 }
 
-void CScoreClipboard::PasteStaff(CStaff& target, COperationManager& manager,
-                                 TPasteOptions& options, int barIndex) {
+void CScoreClipboard::PasteStaff(CStaff& target, COperationManager& manager, TPasteOptions& options,
+                                 int barIndex) {
   CSystemManager* targetBars = target.GetSystemManager();
   CScore* score = targetBars && targetBars->GetPart() ? targetBars->GetPart()->GetScore() : nullptr;
   if (!score) return;

@@ -79,8 +79,7 @@ class CScoreClipboard {
   bool JoinPastedEvents(COperationManager& manager);
   // The content's first staff into the target staff from the bar index on,
   // with the caller's options; no step of its own.
-  void PasteStaff(CStaff& target, COperationManager& manager, TPasteOptions& options,
-                  int barIndex);
+  void PasteStaff(CStaff& target, COperationManager& manager, TPasteOptions& options, int barIndex);
 
   bool HasContent() const { return m_part != nullptr; }
   // The copied fragment; null when empty.

@@ -50,7 +50,8 @@ std::vector<TStructureSource> SourcesOf(const CScrStrucPart& record) {
   std::vector<TStructureSource> sources;
   const size_t count = std::min(record.sourceParts.size(), record.sourceStaves.size());
   for (size_t i = 0; i < count; ++i) {
-    IScoreDocument* document = i < record.sourceDocuments.size() ? record.sourceDocuments[i] : nullptr;
+    IScoreDocument* document =
+        i < record.sourceDocuments.size() ? record.sourceDocuments[i] : nullptr;
     sources.push_back(ResolveSource(document, record.sourceParts[i], record.sourceStaves[i]));
   }
   return sources;
@@ -83,9 +84,10 @@ class CSourceCopyScope {
 
 // The time signatures of the copied bars, which a staff paste leaves
 // behind, go to the target's bars from the bar on.
-void CarryTimeSignatures(const CScoreClipboard& clipboard, CSystemManager& target, COperationManager& manager,
-                         int bar) {
-  const CSystemManager* copied = clipboard.GetPart() ? clipboard.GetPart()->GetSystemManager() : nullptr;
+void CarryTimeSignatures(const CScoreClipboard& clipboard, CSystemManager& target,
+                         COperationManager& manager, int bar) {
+  const CSystemManager* copied =
+      clipboard.GetPart() ? clipboard.GetPart()->GetSystemManager() : nullptr;
   for (int i = 0; copied && i < copied->GetSystemCount(); ++i) {
     const CSystem* from = copied->GetSystem(i);
     CSystem* into = target.GetSystem(bar + i);
@@ -113,14 +115,16 @@ void CopyStaffInto(CScoreClipboard& clipboard, const CPart& part, CStaff& from, 
 
 TScrStrucFirstSource GetFirstSource(const CScrStrucPart& record, int k) {
   if (k >= 0 && static_cast<size_t>(k) < record.sourceDocuments.size())
-    if (IScoreDocument* document = record.sourceDocuments[static_cast<size_t>(k)]; document && document->GetScore()) {
+    if (IScoreDocument* document = record.sourceDocuments[static_cast<size_t>(k)];
+        document && document->GetScore()) {
       const auto entry = [k](const std::vector<int32_t>& list) {
         return static_cast<size_t>(k) < list.size() ? list[static_cast<size_t>(k)] : -1;
       };
       return {document->GetScore(), entry(record.sourceParts), entry(record.sourceStaves)};
     }
   for (const CScrStrucVoice& voice : record.voices)
-    if (voice.document && voice.document->GetScore()) return {voice.document->GetScore(), voice.part, voice.staff};
+    if (voice.document && voice.document->GetScore())
+      return {voice.document->GetScore(), voice.part, voice.staff};
   return {};
 }
 
@@ -137,7 +141,8 @@ CScoreStructure4* CScoreStructure4::GetCurrent() {
   return g_currentStructure;
 }
 
-int CScoreStructure4::SetCurrentDocument(const std::vector<CScrStrucDoc>& targets, const DocumentMaker& makeDocument) {
+int CScoreStructure4::SetCurrentDocument(const std::vector<CScrStrucDoc>& targets,
+                                         const DocumentMaker& makeDocument) {
   int made = 0;
   for (const CScrStrucDoc& target : targets) {
     m_record = target;
@@ -193,8 +198,9 @@ int CScoreStructure4::BuildScorePart(IScoreDocument& document, const CScrStrucSc
   return 1;
 }
 
-int CScoreStructure4::BuildPart(CPart& target, IScoreDocument& document, const CScrStrucPart& record,
-                                IProgress& progress, const std::vector<int>& templateMap) {
+int CScoreStructure4::BuildPart(CPart& target, IScoreDocument& document,
+                                const CScrStrucPart& record, IProgress& progress,
+                                const std::vector<int>& templateMap) {
   COperationManager* manager = document.GetOperationManager();
   CSystemManager* bars = target.GetSystemManager();
   if (!manager || !bars) return 1;
@@ -228,12 +234,15 @@ int CScoreStructure4::BuildPart(CPart& target, IScoreDocument& document, const C
   bool first = true;
   for (const TStructureSource& source : sources) {
     if (!source.staff) {
-      const int sourceBars = source.part && source.part->GetSystemManager() ? source.part->GetSystemManager()->GetSystemCount() : 0;
+      const int sourceBars = source.part && source.part->GetSystemManager()
+                                 ? source.part->GetSystemManager()->GetSystemCount()
+                                 : 0;
       const int end = source.part ? bar + sourceBars : std::max(bar, 1);
       while (bars->GetSystemCount() < end)
         if (!bars->InsertSystemUndoable(*manager, bars->GetSystemCount(), false)) break;
       for (int b = bar; b < end; ++b)
-        if (CMeasure* measure = staff->GetMeasure(b); measure && measure->IsShown()) measure->ShowHide(*manager, false);
+        if (CMeasure* measure = staff->GetMeasure(b); measure && measure->IsShown())
+          measure->ShowHide(*manager, false);
       bar = end;
       continue;
     }
@@ -278,7 +287,8 @@ int CScoreStructure4::BuildPart(CPart& target, IScoreDocument& document, const C
   target.SetBarsParam0AndMeasureParams(*manager, kStructureBarSpacing, kStructureMeasureSpace,
                                        kStructureMeasureSpace);
   for (CStaff* each : bars->GetStaves())
-    if (each) each->SetMeasureParamRange(*manager, kStructureLineDistance, 0, bars->GetSystemCount() - 1);
+    if (each)
+      each->SetMeasureParamRange(*manager, kStructureLineDistance, 0, bars->GetSystemCount() - 1);
   manager->End();
   return 1;
 }

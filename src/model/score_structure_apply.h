@@ -51,7 +51,8 @@ class CScoreStructure4 {
   // Each record in turn becomes the current record and a new document is
   // made for it; a document that cannot be made ends the run. Answers the
   // number of documents made.
-  int SetCurrentDocument(const std::vector<CScrStrucDoc>& targets, const DocumentMaker& makeDocument);
+  int SetCurrentDocument(const std::vector<CScrStrucDoc>& targets,
+                         const DocumentMaker& makeDocument);
   const CScrStrucDoc& GetCurrentRecord() const { return m_record; }
   void SetCurrentRecord(const CScrStrucDoc& record) { m_record = record; }
 
@@ -60,9 +61,10 @@ class CScoreStructure4 {
   int Apply(IScoreDocument* document, const ProgressRunner& runner = {});
 
   int BuildAllScoreParts(IProgress& progress);
-  int BuildScorePart(IScoreDocument& document, const CScrStrucScorePart& record, IProgress& progress);
-  int BuildPart(CPart& target, IScoreDocument& document, const CScrStrucPart& record, IProgress& progress,
-                const std::vector<int>& templateMap);
+  int BuildScorePart(IScoreDocument& document, const CScrStrucScorePart& record,
+                     IProgress& progress);
+  int BuildPart(CPart& target, IScoreDocument& document, const CScrStrucPart& record,
+                IProgress& progress, const std::vector<int>& templateMap);
 
  private:
   CScrStrucDoc m_record;

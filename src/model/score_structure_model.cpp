@@ -33,7 +33,8 @@ TScrStrucNode* CScrStrucLevelModel::GetNode(TScrStrucPos pos) {
 const TScrStrucNode* CScrStrucLevelModel::GetNode(TScrStrucPos pos) const {
   if (!ValidLevel(pos.level) || pos.index < 0) return nullptr;
   const std::vector<TScrStrucNode>& nodes = GetLevel(pos.level).nodes;
-  return static_cast<size_t>(pos.index) < nodes.size() ? &nodes[static_cast<size_t>(pos.index)] : nullptr;
+  return static_cast<size_t>(pos.index) < nodes.size() ? &nodes[static_cast<size_t>(pos.index)]
+                                                       : nullptr;
 }
 
 int CScrStrucLevelModel::CountRows() {
@@ -61,7 +62,8 @@ TScrStrucPos CScrStrucLevelModel::GetNodeRow(int level, int index) const {
 }
 
 int CScrStrucLevelModel::FindNodeIndex(const std::vector<TScrStrucNode>& nodes, int id) {
-  if (id >= 0 && static_cast<size_t>(id) < nodes.size() && nodes[static_cast<size_t>(id)].id == id) return id;
+  if (id >= 0 && static_cast<size_t>(id) < nodes.size() && nodes[static_cast<size_t>(id)].id == id)
+    return id;
   for (size_t i = 0; i < nodes.size(); ++i)
     if (nodes[i].id == id) return static_cast<int>(i);
   return -1;
@@ -113,7 +115,8 @@ TScrStrucPos CScrStrucLevelModel::FindNextSelected(TScrStrucPos pos) const {
 int CScrStrucLevelModel::CountSelected() const {
   for (int level = 0; level < m_visibleLevels; ++level) {
     const std::vector<TScrStrucNode>& nodes = GetLevel(level).nodes;
-    const auto count = std::count_if(nodes.begin(), nodes.end(), [](const TScrStrucNode& n) { return n.IsSelected(); });
+    const auto count = std::count_if(nodes.begin(), nodes.end(),
+                                     [](const TScrStrucNode& n) { return n.IsSelected(); });
     if (count > 0) return static_cast<int>(count);
   }
   return 0;
@@ -133,7 +136,8 @@ TScrStrucPos CScrStrucLevelModel::FindChildByName(TScrStrucPos parent, const std
   const std::vector<TScrStrucNode>& children = GetLevel(parent.level + 1).nodes;
   for (size_t i = 0; i < children.size(); ++i) {
     const TScrStrucNode& child = children[i];
-    if (child.parent == node->id && !child.names.empty() && child.names.front() == name && occurrence-- == 0)
+    if (child.parent == node->id && !child.names.empty() && child.names.front() == name &&
+        occurrence-- == 0)
       return {parent.level + 1, static_cast<int>(i)};
   }
   return {};
@@ -144,7 +148,8 @@ TScrStrucPos CScrStrucLevelModel::FindChildByColour(TScrStrucPos parent, uint32_
   if (!node || parent.level + 1 >= kLevelCount) return {};
   const std::vector<TScrStrucNode>& children = GetLevel(parent.level + 1).nodes;
   for (size_t i = 0; i < children.size(); ++i)
-    if (children[i].parent == node->id && children[i].colour == colour) return {parent.level + 1, static_cast<int>(i)};
+    if (children[i].parent == node->id && children[i].colour == colour)
+      return {parent.level + 1, static_cast<int>(i)};
   return {};
 }
 
@@ -200,9 +205,12 @@ bool CScrStrucLevelModel::MoveSelection(int level, int count) {
   for (size_t i = 0; i < nodes.size(); ++i)
     if (nodes[i].IsSelected()) selected.push_back(static_cast<int>(i));
   if (selected.empty()) return false;
-  const auto byRow = [&nodes](int a, int b) { return nodes[static_cast<size_t>(a)].row < nodes[static_cast<size_t>(b)].row; };
+  const auto byRow = [&nodes](int a, int b) {
+    return nodes[static_cast<size_t>(a)].row < nodes[static_cast<size_t>(b)].row;
+  };
   if (count < 0) {
-    const int top = nodes[static_cast<size_t>(*std::min_element(selected.begin(), selected.end(), byRow))].row;
+    const int top =
+        nodes[static_cast<size_t>(*std::min_element(selected.begin(), selected.end(), byRow))].row;
     count = std::max(count, -top);
     if (count == 0) return false;
   }
@@ -254,7 +262,8 @@ int CScrStrucLevelModel::CopySubtree(TScrStrucPos source, int level, int row) {
   return index;
 }
 
-void CScrStrucLevelModel::MergeOrCopy(TScrStrucPos source, TScrStrucPos targetParent, int nameCount, MatchBy how) {
+void CScrStrucLevelModel::MergeOrCopy(TScrStrucPos source, TScrStrucPos targetParent, int nameCount,
+                                      MatchBy how) {
   const TScrStrucNode* node = GetNode(source);
   const TScrStrucNode* parent = GetNode(targetParent);
   if (!node || !parent || targetParent.level + 1 != source.level) return;
@@ -277,7 +286,8 @@ void CScrStrucLevelModel::MergeOrCopy(TScrStrucPos source, TScrStrucPos targetPa
       const std::vector<TScrStrucNode>& below = GetLevel(source.level + 1).nodes;
       for (size_t i = 0; i < below.size(); ++i)
         if (below[i].parent == original.id) children.push_back(static_cast<int>(i));
-      for (int child : children) MergeOrCopy({source.level + 1, child}, match, merged, kMatchByColour);
+      for (int child : children)
+        MergeOrCopy({source.level + 1, child}, match, merged, kMatchByColour);
     }
   } else {
     const int index = CopySubtree(source, source.level, original.row);
@@ -294,7 +304,8 @@ void CScrStrucLevelModel::MergeOrCopy(TScrStrucPos source, TScrStrucPos targetPa
 void CScrStrucLevelModel::PadInFront(TScrStrucPos pos, int missing) {
   TScrStrucNode* node = GetNode(pos);
   if (!node || missing <= 0) return;
-  node->sources.insert(node->sources.begin(), static_cast<size_t>(missing), TScrStrucNode::kInsertedSource);
+  node->sources.insert(node->sources.begin(), static_cast<size_t>(missing),
+                       TScrStrucNode::kInsertedSource);
   node->names.insert(node->names.begin(), static_cast<size_t>(missing), std::string(kPaddingName));
   if (pos.level + 1 >= kLevelCount) return;
   const int16_t id = node->id;
@@ -321,7 +332,8 @@ int CScrStrucLevelModel::DeleteNode(TScrStrucPos pos) {
 void CScrStrucLevelModel::SortLevel(int level) {
   if (!ValidLevel(level)) return;
   std::vector<TScrStrucNode>& nodes = GetLevel(level).nodes;
-  std::stable_sort(nodes.begin(), nodes.end(), [](const TScrStrucNode& a, const TScrStrucNode& b) { return a.row < b.row; });
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [](const TScrStrucNode& a, const TScrStrucNode& b) { return a.row < b.row; });
 }
 
 void CScrStrucLevelModel::SortAll() {
@@ -383,8 +395,9 @@ void CScrStrucLevelModel::LayoutRows() {
 
 int CScrStrucLevelModel::ChildCount(int level, int16_t parentId) const {
   const std::vector<TScrStrucNode>& children = GetLevel(level + 1).nodes;
-  return static_cast<int>(std::count_if(children.begin(), children.end(),
-                                        [parentId](const TScrStrucNode& c) { return c.parent == parentId; }));
+  return static_cast<int>(
+      std::count_if(children.begin(), children.end(),
+                    [parentId](const TScrStrucNode& c) { return c.parent == parentId; }));
 }
 
 int CScrStrucLevelModel::Validate() {

@@ -1,17 +1,18 @@
 #include "model/score_structure_source.h"
 
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/score_document.h"
 #include "model/staff.h"
 #include "model/system_manager.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 
 namespace {
 
 // A new node of the level standing for itself.
-TScrStrucNode& AddSourceNode(CScrStrucLevelModel::TLevel& level, int parent, int row, std::string name) {
+TScrStrucNode& AddSourceNode(CScrStrucLevelModel::TLevel& level, int parent, int row,
+                             std::string name) {
   TScrStrucNode node;
   node.id = static_cast<int16_t>(level.nextId++);
   node.sources = {node.id};
@@ -69,10 +70,12 @@ void CScrStrucSource::BuildFromDocuments(const std::vector<TScrStrucOpenDocument
         m_staves[staffId] = s;
         for (int v = 0; v < CStaff::kVoiceCount; ++v) {
           Model::TLevel& voiceLevel = m_model.GetLevel(Model::kVoiceLevel);
-          const bool used = static_cast<size_t>(s) < usage.size() && (usage[static_cast<size_t>(s)] & (1u << v));
+          const bool used =
+              static_cast<size_t>(s) < usage.size() && (usage[static_cast<size_t>(s)] & (1u << v));
           if (!used || voiceLevel.nextId > kMaxId) continue;
           const int id = voiceLevel.nextId;
-          TScrStrucNode& voice = AddSourceNode(voiceLevel, staffId, id, staff->GetVoiceInstrumentName(v));
+          TScrStrucNode& voice =
+              AddSourceNode(voiceLevel, staffId, id, staff->GetVoiceInstrumentName(v));
           voice.colour = preferences ? preferences->GetPrefDword(nv::opt::kColourVoice1 + v) : 0;
           m_voices[id] = v;
         }
@@ -83,7 +86,8 @@ void CScrStrucSource::BuildFromDocuments(const std::vector<TScrStrucOpenDocument
   m_model.CountRows();
 }
 
-void BuildStructure(const CScrStrucSource& source, const CScrStrucLevelModel& edited, std::vector<CScrStrucDoc>& out) {
+void BuildStructure(const CScrStrucSource& source, const CScrStrucLevelModel& edited,
+                    std::vector<CScrStrucDoc>& out) {
   using Model = CScrStrucLevelModel;
   const Model& original = source.GetModel();
   // The document a source node of the level belongs to, through its parents.
@@ -99,7 +103,8 @@ void BuildStructure(const CScrStrucSource& source, const CScrStrucLevelModel& ed
     const TScrStrucNode& documentNode = documents[g];
     CScrStrucDoc& document = out.emplace_back();
     document.index = static_cast<int32_t>(g);
-    if (!documentNode.sources.empty()) document.document = source.GetDocument(documentNode.sources.front());
+    if (!documentNode.sources.empty())
+      document.document = source.GetDocument(documentNode.sources.front());
     document.name = documentNode.JoinedNames();
     for (const TScrStrucNode& scorePartNode : scoreParts) {
       if (!IsChild(scorePartNode, documentNode)) continue;
@@ -107,7 +112,8 @@ void BuildStructure(const CScrStrucSource& source, const CScrStrucLevelModel& ed
       scorePart.index = static_cast<int32_t>(document.scoreParts.size()) - 1;
       for (int16_t from : scorePartNode.sources) {
         scorePart.sourceParts.push_back(from < 0 ? -1 : source.GetPartIndex(from));
-        scorePart.sourceDocuments.push_back(from < 0 ? nullptr : documentOf(Model::kScorePartLevel, from));
+        scorePart.sourceDocuments.push_back(from < 0 ? nullptr
+                                                     : documentOf(Model::kScorePartLevel, from));
       }
       scorePart.name = scorePartNode.JoinedNames();
       for (const TScrStrucNode& partNode : parts) {
@@ -128,7 +134,8 @@ void BuildStructure(const CScrStrucSource& source, const CScrStrucLevelModel& ed
           const int from = voiceNode.sources.empty() ? -1 : voiceNode.sources.front();
           if (from < 0) continue;
           const int staffNode = ParentOf(original, Model::kVoiceLevel, from);
-          const int partOfStaff = staffNode < 0 ? -1 : ParentOf(original, Model::kPartLevel, staffNode);
+          const int partOfStaff =
+              staffNode < 0 ? -1 : ParentOf(original, Model::kPartLevel, staffNode);
           voice.voice = source.GetVoiceIndex(from);
           voice.staff = staffNode < 0 ? -1 : source.GetStaffIndex(staffNode);
           voice.part = partOfStaff < 0 ? -1 : source.GetPartIndex(partOfStaff);

@@ -60,7 +60,8 @@ class CScrStrucSource {
  public:
   // Builds the model from the documents; voice colours come from the
   // preferences (none: every voice black).
-  CScrStrucSource(const std::vector<TScrStrucOpenDocument>& documents, const IPropertiesOwner* preferences);
+  CScrStrucSource(const std::vector<TScrStrucOpenDocument>& documents,
+                  const IPropertiesOwner* preferences);
 
   const CScrStrucLevelModel& GetModel() const { return m_model; }
   CScrStrucLevelModel& GetModel() { return m_model; }
@@ -70,22 +71,26 @@ class CScrStrucSource {
   int GetVoiceIndex(int id) const { return Find(m_voices, id, -1); }
   int GetStaffIndex(int id) const { return Find(m_staves, id, -1); }
   int GetPartIndex(int id) const { return Find(m_parts, id, -1); }
-  IScoreDocument* GetDocument(int id) const { return Find(m_documents, id, static_cast<IScoreDocument*>(nullptr)); }
+  IScoreDocument* GetDocument(int id) const {
+    return Find(m_documents, id, static_cast<IScoreDocument*>(nullptr));
+  }
 
  private:
-  void BuildFromDocuments(const std::vector<TScrStrucOpenDocument>& documents, const IPropertiesOwner* preferences);
+  void BuildFromDocuments(const std::vector<TScrStrucOpenDocument>& documents,
+                          const IPropertiesOwner* preferences);
   template <class T>
   static T Find(const std::map<int, T>& map, int id, T none) {
     const auto found = map.find(id);
     return found == map.end() ? none : found->second;
   }
 
-  std::map<int, int> m_voices;   // voice node -> voice 0-3
-  std::map<int, int> m_staves;   // part node -> normal staff index
-  std::map<int, int> m_parts;    // score-part node -> part index
+  std::map<int, int> m_voices;  // voice node -> voice 0-3
+  std::map<int, int> m_staves;  // part node -> normal staff index
+  std::map<int, int> m_parts;   // score-part node -> part index
   std::map<int, IScoreDocument*> m_documents;
   CScrStrucLevelModel m_model;
 };
 
 // Appends one record per document node of the edited model, in node order.
-void BuildStructure(const CScrStrucSource& source, const CScrStrucLevelModel& edited, std::vector<CScrStrucDoc>& out);
+void BuildStructure(const CScrStrucSource& source, const CScrStrucLevelModel& edited,
+                    std::vector<CScrStrucDoc>& out);

@@ -7,12 +7,12 @@
 #include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/part.h"
+#include "model/score_types.h"
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
-#include "model/score_types.h"
 #include "notation/time_signature_chunk.h"
 
 namespace {
@@ -91,7 +91,8 @@ void CStaff::PullStartSignaturesIntoFirstMeasure(COperationManager& manager) {
     return nullptr;
   };
   if (!first->GetClefAtStart())
-    if (CMeasure* measure = firstLaterWith([](const CMeasure& m) { return m.GetClefAtStart() != nullptr; })) {
+    if (CMeasure* measure =
+            firstLaterWith([](const CMeasure& m) { return m.GetClefAtStart() != nullptr; })) {
       CClefChunk* clef = measure->GetClefAtStart();
       const int32_t kind = clef->GetKind();
       if (CClefChunk* made = InsertClefWithUndo(manager, first, 0, manager.NewObjectId())) {
@@ -100,9 +101,11 @@ void CStaff::PullStartSignaturesIntoFirstMeasure(COperationManager& manager) {
       }
     }
   if (!first->OwnsKeySignature())
-    if (CMeasure* measure = firstLaterWith([](const CMeasure& m) { return m.OwnsKeySignature(); })) {
+    if (CMeasure* measure =
+            firstLaterWith([](const CMeasure& m) { return m.OwnsKeySignature(); })) {
       CKeySignatureChunk* key = measure->GetKeySignature();
-      if (CKeySignatureChunk* made = InsertKeySignatureWithUndo(manager, manager.NewObjectId(), first)) {
+      if (CKeySignatureChunk* made =
+              InsertKeySignatureWithUndo(manager, manager.NewObjectId(), first)) {
         made->SetKeyWithUndo(manager, key->GetCount(), key->GetKind(), key->IsCourtesy());
         key->DeleteWithUndo(manager);
       }

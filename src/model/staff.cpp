@@ -13,9 +13,6 @@
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_versions.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/clef_chunk.h"
 #include "notation/duration_chunk.h"
 #include "notation/key_signature_chunk.h"
@@ -24,6 +21,9 @@
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 // Reference groups of a loaded staff.
@@ -51,7 +51,9 @@ size_t VoiceSlot(int voice) {
   return static_cast<size_t>(std::clamp(voice, 0, CStaff::kVoiceCount - 1));
 }
 
-bool IsVoice(int voice) { return voice >= 0 && voice < CStaff::kVoiceCount; }
+bool IsVoice(int voice) {
+  return voice >= 0 && voice < CStaff::kVoiceCount;
+}
 }  // namespace
 
 CStaff::CStaff(ObjectId id)
@@ -72,7 +74,9 @@ void CStaff::Init(CSystemManager* manager, int index, int barCount) {
   m_voices.fill(TStaffVoiceRecord{});
 }
 
-CPart* CStaff::GetPart() const { return m_pManager ? m_pManager->GetPart() : nullptr; }
+CPart* CStaff::GetPart() const {
+  return m_pManager ? m_pManager->GetPart() : nullptr;
+}
 
 CScore* CStaff::GetScore() const {
   CPart* part = GetPart();
@@ -149,8 +153,12 @@ int CountOssiaRun(const CStaff& staff, int32_t kind) {
 }
 }  // namespace
 
-int CStaff::GetOssiaAboveCount() const { return CountOssiaRun(*this, kOssiaAbove); }
-int CStaff::GetOssiaBelowCount() const { return CountOssiaRun(*this, kOssiaBelow); }
+int CStaff::GetOssiaAboveCount() const {
+  return CountOssiaRun(*this, kOssiaAbove);
+}
+int CStaff::GetOssiaBelowCount() const {
+  return CountOssiaRun(*this, kOssiaBelow);
+}
 
 CStaff* CStaff::GetOssiaAbove(int n) const {
   const int count = GetOssiaAboveCount();
@@ -205,8 +213,7 @@ std::string CStaff::GetDisplayName() const {
 
 std::string CStaff::GetDisplayShortName() const {
   if (!IsNormal()) return {};
-  return m_shortName.empty() ? InstrumentRecordText(GetScore(), m_instrument, true)
-                             : m_shortName;
+  return m_shortName.empty() ? InstrumentRecordText(GetScore(), m_instrument, true) : m_shortName;
 }
 
 void CStaff::SetNamesUndoable(COperationManager& manager, const std::string& name,
@@ -220,7 +227,9 @@ void CStaff::SetNamesUndoable(COperationManager& manager, const std::string& nam
 
 // ---------------------------------------------------------------- voices
 
-const TStaffVoiceRecord& CStaff::GetVoiceRecord(int voice) const { return m_voices[VoiceSlot(voice)]; }
+const TStaffVoiceRecord& CStaff::GetVoiceRecord(int voice) const {
+  return m_voices[VoiceSlot(voice)];
+}
 
 void CStaff::SetVoiceRecord(int voice, const TStaffVoiceRecord& record) {
   if (IsVoice(voice)) m_voices[static_cast<size_t>(voice)] = record;
@@ -390,8 +399,7 @@ void CStaff::SetMeasureParamRange(COperationManager& manager, int32_t value, int
       measure->SetParamUndoable(manager, CMeasure::kParamLineDistance, value);
 }
 
-void CStaff::SetAllMeasureParams(COperationManager& manager, int32_t p0, int32_t p1,
-                                 int32_t p2) {
+void CStaff::SetAllMeasureParams(COperationManager& manager, int32_t p0, int32_t p1, int32_t p2) {
   for (CMeasure* measure : m_measures) {
     if (!measure) continue;
     measure->SetParamUndoable(manager, CMeasure::kParamTopDistance, p0);
@@ -468,8 +476,8 @@ int CStaff::FindSpannerIndex(const CLongChunkData* spanner) const {
 void CStaff::InsertSpannerAt(int index, CLongChunkData* spanner) {
   if (!spanner) return;
   RemoveSpanner(spanner);
-  const size_t at = index < 0 ? m_spanners.size()
-                              : std::min(static_cast<size_t>(index), m_spanners.size());
+  const size_t at =
+      index < 0 ? m_spanners.size() : std::min(static_cast<size_t>(index), m_spanners.size());
   m_spanners.insert(m_spanners.begin() + static_cast<std::ptrdiff_t>(at), spanner);
   // Among spanners of one id the list's order decides: the index then
   // stands aside.
@@ -642,7 +650,9 @@ void CStaff::MarkVoicesForCopy(const std::vector<int>& voices) {
   part->SetCopyMark(true);
   for (CStaff* other : m_pManager->GetStaves())
     if (other && other != this) other->SetCopyMark(false);
-  const auto kept = [&voices](int voice) { return std::find(voices.begin(), voices.end(), voice) != voices.end(); };
+  const auto kept = [&voices](int voice) {
+    return std::find(voices.begin(), voices.end(), voice) != voices.end();
+  };
   for (CMeasure* measure : m_measures) {
     if (!measure) continue;
     for (CMeasureChunk* chunk : measure->GetChunks()) {
@@ -758,7 +768,8 @@ void CStaff::Link(CScoreObject* target) {
   } else if (tag == tags::kMeasure && m_refGroups.size() > kStaffMeasureGroup) {
     const auto& ids = m_refGroups[kStaffMeasureGroup];
     auto it = std::find(ids.begin(), ids.end(), id);
-    if (it != ids.end()) SetMeasureAt(static_cast<int>(it - ids.begin()), static_cast<CMeasure*>(target));
+    if (it != ids.end())
+      SetMeasureAt(static_cast<int>(it - ids.begin()), static_cast<CMeasure*>(target));
   } else if (CLongChunkData::IsDataTag(tag) && HasReference(kSpannerGroup, id)) {
     AddSpanner(static_cast<CLongChunkData*>(target));
   }
@@ -908,7 +919,9 @@ void CStaff::UpdateAllPitches() {
     if (measure) measure->UpdatePitches();
 }
 
-void CStaff::LinkKeySignatureChain() { ChainKeySignatures(m_measures, false); }
+void CStaff::LinkKeySignatureChain() {
+  ChainKeySignatures(m_measures, false);
+}
 
 void CStaff::ForgetLinks() {
   m_measures.clear();

@@ -29,7 +29,7 @@ class CSystemManager;
 // The playing setup of one voice of a staff as the file stores it.
 struct TStaffVoiceRecord {
   static constexpr int32_t kNoTransposition = 100;  // follows the setup's default
-  static constexpr uint8_t kNoProgram = 255;         // follows the staff's instrument
+  static constexpr uint8_t kNoProgram = 255;        // follows the staff's instrument
   static constexpr uint8_t kHasVolume = 1;
   static constexpr uint8_t kHasPan = 2;
 

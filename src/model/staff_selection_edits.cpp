@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
+#include "history/duration_chunk_operations.h"
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
-#include "history/duration_chunk_operations.h"
 #include "model/measure.h"
 #include "model/staff.h"
 #include "notation/beam_chunk_data.h"
@@ -170,14 +170,16 @@ void CStaff::MergeSelectedEvents(COperationManager& manager) {
     if (CMeasure* first = GetMeasure(0)) first->Invalidate(manager, false, false);
 }
 
-int CStaff::CountSelectedEvents() const { return static_cast<int>(SelectedEventsOf(*this).size()); }
+int CStaff::CountSelectedEvents() const {
+  return static_cast<int>(SelectedEventsOf(*this).size());
+}
 
 void CStaff::AlignSelectedEvents(COperationManager& manager) {
   for (CVerticalEventChunk* ve : SelectedEventsOf(*this)) {
     CMeasure* measure = ve->GetMeasure();
     if (!measure || ve->IsGrace()) continue;
-    const MeasurePos position = std::clamp(measure->TimeToPosition(ve->GetTime()), MeasurePos{0},
-                                           MeasurePos{kMeasureEnd});
+    const MeasurePos position =
+        std::clamp(measure->TimeToPosition(ve->GetTime()), MeasurePos{0}, MeasurePos{kMeasureEnd});
     if (position != ve->GetPosition()) ve->SetPositionWithUndo(manager, position);
   }
 }
@@ -195,8 +197,8 @@ void CStaff::DeleteSelectedArticulations(COperationManager& manager) {
   for (CStemChunk* stem : SelectedStemsOf(*this)) {
     TStemArticulations record = stem->GetArticulations();
     // The signs go; the lengths and the strength they would play with stay.
-    for (size_t sign : {A::kStaccato, A::kAccent, A::kSoftAccent, A::kTurn, A::kTenuto,
-                        A::kMordent, A::kInvertedMordent, A::kTremolo, A::kBowing, A::kSforzato,
+    for (size_t sign : {A::kStaccato, A::kAccent, A::kSoftAccent, A::kTurn, A::kTenuto, A::kMordent,
+                        A::kInvertedMordent, A::kTremolo, A::kBowing, A::kSforzato,
                         A::kOrnamentAbove, A::kOrnamentBelow})
       record[sign] = 0;
     if (!record.SameValues(stem->GetArticulations()))
@@ -205,7 +207,8 @@ void CStaff::DeleteSelectedArticulations(COperationManager& manager) {
 }
 
 void CStaff::SetSelectedArticulations(COperationManager& manager, int32_t type, bool above) {
-  for (CStemChunk* stem : SelectedStemsOf(*this)) stem->SetArticulationWithUndo(manager, type, above);
+  for (CStemChunk* stem : SelectedStemsOf(*this))
+    stem->SetArticulationWithUndo(manager, type, above);
 }
 
 void CStaff::ClearSelectedPermanentVoices(COperationManager& manager) {

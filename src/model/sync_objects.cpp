@@ -39,12 +39,16 @@ CScoreSyncObject* CMidiSyncObject::FindScorePartner() const {
 void CMidiSyncObject::SetScorePartner(CScoreSyncObject* partner) {
   if (!partner && !m_hasScorePartner) return;
   const std::lock_guard<std::mutex> lock(gScorePartnersLock);
-  if (partner) ScorePartners()[this] = partner;
-  else ScorePartners().erase(this);
+  if (partner)
+    ScorePartners()[this] = partner;
+  else
+    ScorePartners().erase(this);
   m_hasScorePartner = partner != nullptr;
 }
 
-CScoreSyncObject::~CScoreSyncObject() { CScoreSyncObject::Detach(); }
+CScoreSyncObject::~CScoreSyncObject() {
+  CScoreSyncObject::Detach();
+}
 
 CMidiSyncObject* CScoreSyncObject::Detach() {
   CMidiSyncObject* partner = m_pPartner;

@@ -17,13 +17,13 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system_manager.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 // Reference groups of a loaded bar.
@@ -53,14 +53,18 @@ CSystem::~CSystem() {
   for (CMeasure* measure : m_measures) delete measure;
 }
 
-CPart* CSystem::GetPart() const { return m_pManager ? m_pManager->GetPart() : nullptr; }
+CPart* CSystem::GetPart() const {
+  return m_pManager ? m_pManager->GetPart() : nullptr;
+}
 
 CScore* CSystem::GetScore() const {
   CPart* part = GetPart();
   return part ? part->GetScore() : nullptr;
 }
 
-bool CSystem::IsFirstSystem() const { return m_pManager && m_pManager->GetFirstSystem() == this; }
+bool CSystem::IsFirstSystem() const {
+  return m_pManager && m_pManager->GetFirstSystem() == this;
+}
 
 CSystem* CSystem::GetNextSystem() const {
   if (m_pEndBarline) return m_pEndBarline->GetBarAfter();
@@ -150,9 +154,9 @@ CStaff* CSystem::GetMeasureStaff(int staffIndex) const {
 }
 
 int CSystem::CountShownNormalMeasures() const {
-  return static_cast<int>(std::count_if(m_measures.begin(), m_measures.end(), [](const CMeasure* m) {
-    return m && m->IsShown() && !m->IsOnOssiaStaff();
-  }));
+  return static_cast<int>(
+      std::count_if(m_measures.begin(), m_measures.end(),
+                    [](const CMeasure* m) { return m && m->IsShown() && !m->IsOnOssiaStaff(); }));
 }
 
 bool CSystem::HasShownMeasureFrom(int staffIndex) const {
@@ -161,7 +165,9 @@ bool CSystem::HasShownMeasureFrom(int staffIndex) const {
   return false;
 }
 
-bool CSystem::IsAllHidden() const { return !HasShownMeasureFrom(0); }
+bool CSystem::IsAllHidden() const {
+  return !HasShownMeasureFrom(0);
+}
 
 CMeasure* CSystem::FindFirstShownMeasure() const {
   for (CMeasure* measure : m_measures)
@@ -202,14 +208,15 @@ void CSystem::ReorderMeasures(const std::vector<CStaff*>& staves) {
       at = static_cast<size_t>(std::find(staves.begin(), staves.end(), staff) - staves.begin());
     if (at < staves.size())
       reordered[at] = measure;
-    else delete measure;
+    else
+      delete measure;
   }
   m_measures = std::move(reordered);
   m_durationSettled = false;
 }
 
-void CSystem::InitFromStaves(CSystemManager* manager, const std::vector<CStaff*>& staves,
-                             int index, int32_t width) {
+void CSystem::InitFromStaves(CSystemManager* manager, const std::vector<CStaff*>& staves, int index,
+                             int32_t width) {
   m_pManager = manager;
   m_index = index;
   SetWidth(width);
@@ -254,7 +261,9 @@ bool CSystem::IsEmptyToStart() const {
 
 // ---------------------------------------------------------------- width
 
-void CSystem::SetWidth(int32_t width) { m_storedWidth = m_currentWidth = std::max(width, 1); }
+void CSystem::SetWidth(int32_t width) {
+  m_storedWidth = m_currentWidth = std::max(width, 1);
+}
 
 void CSystem::ScaleWidth(double factor) {
   double width = m_storedWidth * factor;
@@ -295,7 +304,8 @@ void CSystem::ShowMeasuresShownIn(COperationManager& manager, const CSystem& mod
   for (int i = 0; i < slots; ++i) {
     CMeasure* measure = GetMeasure(i);
     const CMeasure* shown = model.GetMeasure(i);
-    if (measure && shown && shown->IsShown() && !measure->IsShown()) measure->ShowHide(manager, true);
+    if (measure && shown && shown->IsShown() && !measure->IsShown())
+      measure->ShowHide(manager, true);
   }
 }
 
@@ -499,8 +509,10 @@ void CSystem::Delete(COperationManager& manager) {
   for (CMeasure* measure : std::vector<CMeasure*>(m_measures))
     if (measure) measure->Delete(manager);
   ClearForDelete(manager);
-  if (withHistory) manager.Add(new COpSystemDel(this, /*startSide=*/true));
-  else DeleteBarDirect(this, /*startSide=*/true);
+  if (withHistory)
+    manager.Add(new COpSystemDel(this, /*startSide=*/true));
+  else
+    DeleteBarDirect(this, /*startSide=*/true);
 }
 
 void CSystem::MoveOwnTimeSignatureTo(COperationManager& manager, CSystem& target) {
@@ -614,8 +626,7 @@ void CSystem::SwapPlaces(COperationManager& manager, CStaff* a, CStaff* b) {
   SwapOssiaMeasures(manager, a, this, b, this);
 }
 
-void CSystem::RearrangeStaves(const std::vector<int>& order, COperationManager& manager,
-                              int mode) {
+void CSystem::RearrangeStaves(const std::vector<int>& order, COperationManager& manager, int mode) {
   const int count = static_cast<int>(order.size());
   if (count != CountShownNormalMeasures()) return;
   std::vector<bool> seen(order.size(), false);
@@ -652,8 +663,8 @@ void CSystem::RearrangeStaves(const std::vector<int>& order, COperationManager& 
     if (CSystem* next = GetNextSystem()) next->RearrangeStaves(order, manager, 0);
 }
 
-void SwapOssiaMeasures(COperationManager& manager, CStaff* staffA, CSystem* barA,
-                       CStaff* staffB, CSystem* barB) {
+void SwapOssiaMeasures(COperationManager& manager, CStaff* staffA, CSystem* barA, CStaff* staffB,
+                       CSystem* barB) {
   if (!staffA || !staffB || !barA || !barB) return;
   const int above = std::max(staffA->GetOssiaAboveCount(), staffB->GetOssiaAboveCount());
   for (int i = 0; i < above; ++i) {
@@ -677,7 +688,7 @@ CSystem* CSystem::PasteTo(CSystemManager& target, int& index, COperationManager&
   if (!bar) {
     const int at = options && options->insert ? index : target.GetSystemCount();
     bar = target.InsertSystemUndoable(manager, at,
-                                       options && options->insert && options->beforeBarline);
+                                      options && options->insert && options->beforeBarline);
     if (!bar) return nullptr;
     bar->ResizeUndoable(manager, m_storedWidth);
   }
@@ -860,7 +871,8 @@ std::vector<const CMeasure*> CSystem::MeasuresToWrite(const CVazWriter& writer) 
   // staves above it.
   std::vector<const CMeasure*> measures;
   for (const CMeasure* measure : m_measures)
-    if (!writer.IsSelectionOnly() || !measure || !measure->GetStaff() || measure->GetStaff()->IsCopyMarked())
+    if (!writer.IsSelectionOnly() || !measure || !measure->GetStaff() ||
+        measure->GetStaff()->IsCopyMarked())
       measures.push_back(measure);
   return measures;
 }
@@ -881,7 +893,8 @@ void CSystem::WriteBody(CVazWriter& writer) const {
   writer.WriteU32(m_pTimeSignature ? m_pTimeSignature->GetId() : 0);
   writer.WriteI32(m_multiRestCount);
   std::vector<ObjectId> measureIds;
-  for (const CMeasure* measure : MeasuresToWrite(writer)) measureIds.push_back(measure ? measure->GetId() : 0);
+  for (const CMeasure* measure : MeasuresToWrite(writer))
+    measureIds.push_back(measure ? measure->GetId() : 0);
   writer.WriteIdList(measureIds);
   writer.WriteI32(m_storedWidth);
   writer.WriteI16(static_cast<int16_t>(m_params[0]));
@@ -915,7 +928,8 @@ void CSystem::Link(CScoreObject* target) {
   } else if (tag == tags::kMeasure && m_refGroups.size() > kSystemMeasureGroup) {
     const auto& ids = m_refGroups[kSystemMeasureGroup];
     auto it = std::find(ids.begin(), ids.end(), id);
-    if (it != ids.end()) SetMeasure(static_cast<int>(it - ids.begin()), static_cast<CMeasure*>(target));
+    if (it != ids.end())
+      SetMeasure(static_cast<int>(it - ids.begin()), static_cast<CMeasure*>(target));
   } else if (tag == tags::kPart && HasReference(kSystemPartGroup, id)) {
     m_pManager = static_cast<CPart*>(target)->GetSystemManager();
   } else if (tag == tags::kTimeSignature && HasReference(kTimeSignatureGroup, id)) {

@@ -5,8 +5,8 @@
 // count and place in the part. The measures' content, its timing and the
 // bar-wide edits of notation join it with the notation objects.
 #include <array>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "model/score_object.h"
@@ -113,8 +113,7 @@ class CSystem : public CScoreObject {
   void InitFromStaves(CSystemManager* manager, const std::vector<CStaff*>& staves, int index,
                       int32_t width);
   // The same for the first bar of a one-staff part, with the measure's id.
-  void InitSingleStaff(CSystemManager* manager, CStaff* staff, ObjectId measureId,
-                       int32_t width);
+  void InitSingleStaff(CSystemManager* manager, CStaff* staff, ObjectId measureId, int32_t width);
   // Every measure is empty and the bar does not own its time signature.
   bool IsEmpty() const;
   // This bar and every bar after (before) it are empty.
@@ -360,5 +359,5 @@ class CSystem : public CScoreObject {
 // Exchanges, as edits, the measures of the ossia staves above and below
 // staff A in bar A with those of staff B in bar B, creating missing ossia
 // staves on either side.
-void SwapOssiaMeasures(COperationManager& manager, CStaff* staffA, CSystem* barA,
-                       CStaff* staffB, CSystem* barB);
+void SwapOssiaMeasures(COperationManager& manager, CStaff* staffA, CSystem* barA, CStaff* staffB,
+                       CSystem* barB);

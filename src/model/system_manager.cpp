@@ -14,7 +14,6 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
@@ -22,6 +21,7 @@
 #include "notation/simple_measure_chunk.h"
 #include "notation/tempo_change.h"
 #include "notation/time_signature_chunk.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
@@ -73,7 +73,9 @@ void CSystemManager::ForgetContent() {
   m_barIndex->Forget();
 }
 
-CScore* CSystemManager::GetScore() const { return m_pPart ? m_pPart->GetScore() : nullptr; }
+CScore* CSystemManager::GetScore() const {
+  return m_pPart ? m_pPart->GetScore() : nullptr;
+}
 
 IMidiServices* CSystemManager::GetMidiServices() const {
   const CScore* score = GetScore();
@@ -115,9 +117,8 @@ void CSystemManager::InitWithOneStaffAndBar(CPart* part) {
   RebuildClefLinks();
 }
 
-void CSystemManager::InitWithIds(CPart* part, ObjectId staffId, ObjectId barId,
-                                 ObjectId measureId, ObjectId startBarlineId,
-                                 ObjectId endBarlineId) {
+void CSystemManager::InitWithIds(CPart* part, ObjectId staffId, ObjectId barId, ObjectId measureId,
+                                 ObjectId startBarlineId, ObjectId endBarlineId) {
   m_pPart = part;
   InsertStaff(staffId, CStaff::kNormal, 0);
   AppendSingleStaffBar(barId, measureId, startBarlineId, endBarlineId);
@@ -271,8 +272,7 @@ bool CSystemManager::NewBarlineAtStart(int index, bool before) const {
   return !(at > 0 && !before);
 }
 
-CSystem* CSystemManager::InsertSystem(ObjectId barId, ObjectId barlineId, int index,
-                                      bool before) {
+CSystem* CSystemManager::InsertSystem(ObjectId barId, ObjectId barlineId, int index, bool before) {
   const int at = std::clamp(index, 0, GetSystemCount());
   const bool newAtStart = NewBarlineAtStart(index, before);
   auto* bar = new CSystem(barId, GetStaffCount(), this, at);
@@ -346,8 +346,7 @@ CSystem* CSystemManager::AppendSingleStaffBar(ObjectId barId, ObjectId measureId
   return bar;
 }
 
-CSystem* CSystemManager::InsertSystemUndoable(COperationManager& manager, int index,
-                                              bool before) {
+CSystem* CSystemManager::InsertSystemUndoable(COperationManager& manager, int index, bool before) {
   const ObjectId barId = manager.NewObjectId();
   const ObjectId barlineId = manager.NewObjectId();
   manager.Apply(new COpSystemIns(m_pPart, barId, barlineId, index, before));
@@ -371,8 +370,7 @@ CMeasure* CSystemManager::CreateMeasureUndoable(int barIndex, int staffIndex,
   return bar->FindMeasureById(id);
 }
 
-void CSystemManager::RemoveSystem(CSystem* bar, bool keepRightBarline,
-                                  ScoreObjectList* removed) {
+void CSystemManager::RemoveSystem(CSystem* bar, bool keepRightBarline, ScoreObjectList* removed) {
   const int index = GetSystemIndex(bar);
   if (index == kNotFound) return;
   if (IMidiServices* midi = GetMidiServices()) midi->OnBarRemoved(*bar);
@@ -514,10 +512,18 @@ void CSystemManager::CollectObjects(ScoreObjectList& list) {
 
 // ---------------------------------------------------------------- queries
 
-CSystem* CSystemManager::GetSystem(int index) const { return At(m_bars, index); }
-CStaff* CSystemManager::GetStaff(int index) const { return At(m_staves, index); }
-int CSystemManager::GetSystemIndex(const CSystem* bar) const { return IndexOf(m_bars, bar); }
-int CSystemManager::GetStaffIndex(const CStaff* staff) const { return IndexOf(m_staves, staff); }
+CSystem* CSystemManager::GetSystem(int index) const {
+  return At(m_bars, index);
+}
+CStaff* CSystemManager::GetStaff(int index) const {
+  return At(m_staves, index);
+}
+int CSystemManager::GetSystemIndex(const CSystem* bar) const {
+  return IndexOf(m_bars, bar);
+}
+int CSystemManager::GetStaffIndex(const CStaff* staff) const {
+  return IndexOf(m_staves, staff);
+}
 
 int CSystemManager::GetNormalStaffIndex(const CStaff* staff) const {
   int n = 0;
@@ -596,7 +602,8 @@ CStaff* CSystemManager::GetFirstStaff(bool withLayout) const {
 int64_t CSystemManager::GetTotalWidth() const {
   int64_t total = 0;
   for (const CSystem* bar : m_bars) total += bar->GetStoredWidth();
-  if (const CSystem* first = GetFirstSystem()) total += int64_t{first->GetParam(1)} + first->GetParam(2);
+  if (const CSystem* first = GetFirstSystem())
+    total += int64_t{first->GetParam(1)} + first->GetParam(2);
   return total;
 }
 
@@ -608,8 +615,7 @@ void CSystemManager::RenumberBars(int from) {
   // step and not a pass over the whole part. The bar before `from` is
   // counted again: an insertion may have given it a new end barline.
   size_t first = from > 1 ? std::min(static_cast<size_t>(from), m_bars.size()) - 1 : 0;
-  const CBarlineChunk* base =
-      first > 0 ? m_bars[first - 1]->GetBarline(false) : nullptr;
+  const CBarlineChunk* base = first > 0 ? m_bars[first - 1]->GetBarline(false) : nullptr;
   if (!base) first = 0;
   int32_t number = 0;
   if (first == 0) {
@@ -637,8 +643,10 @@ void CSystemManager::JoinPreviousTimeSignature(CSystem& bar) {
 void CSystemManager::PropagateTimeSignatures() {
   CTimeSignatureChunk* inEffect = nullptr;
   for (CSystem* bar : m_bars) {
-    if (bar->GetTimeSignature()) inEffect = bar->GetTimeSignature();
-    else if (inEffect) inEffect->AttachSystem(bar, true);
+    if (bar->GetTimeSignature())
+      inEffect = bar->GetTimeSignature();
+    else if (inEffect)
+      inEffect->AttachSystem(bar, true);
   }
 }
 
@@ -696,8 +704,10 @@ void CSystemManager::SetGrandStaffBracketing(COperationManager& manager) {
   int normalsBefore = 0;
   for (CStaff* staff : std::vector<CStaff*>(m_staves)) {
     uint32_t word = staff->GetBracketing() & ~kGroupBitsOfKinds1And2;
-    if (staff->IsNormal()) word |= normalsBefore++ == 0 ? kBraceFirst : kBraceLast;
-    else if (normalsBefore == 1) word |= kBraceMember;
+    if (staff->IsNormal())
+      word |= normalsBefore++ == 0 ? kBraceFirst : kBraceLast;
+    else if (normalsBefore == 1)
+      word |= kBraceMember;
     staff->SetBracketingUndoable(manager, word);
   }
 }

@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/byte_order.h"
+#include "platform/codepage.h"
+#include "platform/string_table.h"
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_writer.h"
-#include "platform/codepage.h"
-#include "platform/byte_order.h"
-#include "platform/string_table.h"
 
 namespace {
 
@@ -40,8 +40,6 @@ constexpr size_t kFontOffset = tagETextStyle::kNameSize;
 constexpr size_t kColorOffset = kFontOffset + LOGFONTA::kRawSize;
 constexpr size_t kExtraOffset = kColorOffset + 4;
 static_assert(kExtraOffset + 4 == tagETextStyle::kRecordSize);
-
-
 
 }  // namespace
 

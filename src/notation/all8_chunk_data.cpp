@@ -2,13 +2,13 @@
 
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/long_chunk_end.h"
 #include "notation/stem_chunk.h"
 #include "notation/symbol_painter_interface.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 constexpr ChunkTag kOttavaSegmentTag = MakeTag("al8~");
@@ -17,12 +17,17 @@ constexpr ChunkTag kOttavaSegmentTag = MakeTag("al8~");
 // ---------------------------------------------------------------- data
 
 CAll8ChunkData::CAll8ChunkData(ObjectId id, int32_t kind)
-    : CLongChunkData(MakeTag("al8-"), id), m_basePosition(DefaultBasePosition(kind)),
+    : CLongChunkData(MakeTag("al8-"), id),
+      m_basePosition(DefaultBasePosition(kind)),
       m_kind(kind) {}
 
-CAll8ChunkData::~CAll8ChunkData() { ReleaseCovered(); }
+CAll8ChunkData::~CAll8ChunkData() {
+  ReleaseCovered();
+}
 
-CLongChunk* CAll8ChunkData::CreateSegment(ObjectId id) { return new CAll8Chunk(id, this); }
+CLongChunk* CAll8ChunkData::CreateSegment(ObjectId id) {
+  return new CAll8Chunk(id, this);
+}
 
 void CAll8ChunkData::ReleaseCovered() {
   for (CStemChunk* stem : m_covered.Get()) stem->DetachOttava(this);
@@ -87,7 +92,9 @@ void CAll8ChunkData::ReadBody(CVazReader& reader) {
 CAll8Chunk::CAll8Chunk(ObjectId id, CAll8ChunkData* data)
     : CLongChunk(id, kOttavaSegmentTag, data) {}
 
-int32_t CAll8Chunk::GetToolId() const { return GetOttava()->IsAbove() ? kAltoTool : kBassoTool; }
+int32_t CAll8Chunk::GetToolId() const {
+  return GetOttava()->IsAbove() ? kAltoTool : kBassoTool;
+}
 
 bool CAll8Chunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   return AcceptsSpannerTool(modeFlags, toolId, extra, kAltoTool, kBassoTool);

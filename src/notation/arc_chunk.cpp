@@ -14,7 +14,9 @@ constexpr int32_t kPlainArch = 768;
 // The other inner point's height after a reshape: about a step and a half.
 constexpr int32_t kOtherPointHeight = 375;
 
-int32_t ThreeQuarters(int64_t difference) { return SaturateToInt32(difference * 3 / 4); }
+int32_t ThreeQuarters(int64_t difference) {
+  return SaturateToInt32(difference * 3 / 4);
+}
 }  // namespace
 
 CArcChunkData::CArcChunkData(ChunkTag tag, ObjectId id) : CLongChunkData(tag, id) {

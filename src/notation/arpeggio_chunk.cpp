@@ -6,18 +6,18 @@
 
 #include "history/arpeggio_operations.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "model/measure.h"
 #include "model/paste_options.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/duration_chunk.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter_interface.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

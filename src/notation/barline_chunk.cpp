@@ -3,18 +3,18 @@
 #include <algorithm>
 
 #include "history/barline_operations.h"
-#include "history/system_operations.h"
 #include "history/operation_manager.h"
+#include "history/system_operations.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/system.h"
+#include "notation/item_pools.h"
+#include "notation/jump_chunk.h"
+#include "notation/palette_tools.h"
+#include "notation/symbol_painter_interface.h"
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_versions.h"
 #include "vazfile/vaz_writer.h"
-#include "notation/item_pools.h"
-#include "notation/jump_chunk.h"
-#include "notation/symbol_painter_interface.h"
-#include "notation/palette_tools.h"
 
 namespace {
 // Reference groups of a loaded barline.
@@ -22,8 +22,9 @@ constexpr size_t kBarsGroup = 0;  // bar before, bar after
 constexpr size_t kPartGroup = 1;
 constexpr size_t kJumpGroup = 2;
 
-constexpr int32_t kFirstBarlineTool = nv::kToolBarline;     // "Barline"; the kinds follow
-constexpr int32_t kLastBarlineLineTool = nv::kToolToCoda;  // every barline and jump tool up to "To Coda"
+constexpr int32_t kFirstBarlineTool = nv::kToolBarline;  // "Barline"; the kinds follow
+constexpr int32_t kLastBarlineLineTool =
+    nv::kToolToCoda;  // every barline and jump tool up to "To Coda"
 constexpr int32_t kLastBarlineTool = nv::kToolDoubleRepeat;
 constexpr int32_t kEndingStartTool = nv::kToolStartOfAlternative;
 constexpr int32_t kEndingEndTool = nv::kToolEndOfAlternative;
@@ -331,12 +332,16 @@ constexpr int32_t kBarlineHandleWord = 0x800800;
 constexpr int32_t kHorizontalDirection = 2;
 }  // namespace
 
-void CBarlineChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& list, const TDisplayListItem& item) {
-  if (item.layoutFlags & (TDisplayListItem::kLineStartBarline | TDisplayListItem::kSecondBarlineStroke)) return;
+void CBarlineChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                                  const TDisplayListItem& item) {
+  if (item.layoutFlags &
+      (TDisplayListItem::kLineStartBarline | TDisplayListItem::kSecondBarlineStroke))
+    return;
   const int32_t index = pool.Acquire();
   TDragHandle* handle = pool.Get(index);
   const bool lineEnd = (item.layoutFlags & TDisplayListItem::kLineEndBarline) != 0;
-  handle->Bind(item.value, kBarlineHandleWord, kHorizontalDirection, this, lineEnd ? kLineEndHandle : kBarlineHandle);
+  handle->Bind(item.value, kBarlineHandleWord, kHorizontalDirection, this,
+               lineEnd ? kLineEndHandle : kBarlineHandle);
   // The drop comes as an x on the line, like a spanner's, not in a measure.
   handle->flags = TDragHandle::kSpannerHandle;
   list.push_back(index);
@@ -349,8 +354,10 @@ void CBarlineChunk::ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_
   CSystem* after = handle.kind == kLineEndHandle ? nullptr : m_pBarAfter;
   int32_t dx = x - handle.x;
   if (dx == 0 || (!before && !after)) return;
-  if (after && after->GetStoredWidth() - dx <= 0) dx = after->GetStoredWidth() - 1;
-  else if (before && before->GetStoredWidth() + dx <= 0) dx = 1 - before->GetStoredWidth();
+  if (after && after->GetStoredWidth() - dx <= 0)
+    dx = after->GetStoredWidth() - 1;
+  else if (before && before->GetStoredWidth() + dx <= 0)
+    dx = 1 - before->GetStoredWidth();
   if (before) manager.Apply(new COpSystemResize(before, before->GetStoredWidth() + dx));
   if (after) manager.Apply(new COpSystemResize(after, after->GetStoredWidth() - dx));
   CScore* score = before ? before->GetScore() : after->GetScore();

@@ -124,11 +124,13 @@ class CBarlineChunk : public CChunk {
   bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;
   // One width handle per barline and staff line, on its stroke: none at a
   // line's start nor on a second stroke; kind 2 at the line's end, else 4.
-  void CreateHandles(THandlePool& pool, std::vector<int32_t>& list, const TDisplayListItem& item) override;
+  void CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
+                     const TDisplayListItem& item) override;
   // Moves the barline to x (line units): the bar before grows by as much as
   // the bar after shrinks, each keeping a width of at least 1; at a line's
   // end only the bar before changes.
-  void ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t value, COperationManager& manager) override;
+  void ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t value,
+                       COperationManager& manager) override;
   static constexpr int32_t kLineEndHandle = 2;
   static constexpr int32_t kBarlineHandle = 4;
   // The barline glyph belongs to the line layout, which knows where lines

@@ -19,9 +19,13 @@ constexpr int32_t kBeamItemHigh = 0x800e00;
 
 CBeamChunk::CBeamChunk(ObjectId id, CBeamChunkData* data) : CLongChunk(id, kBeamSegmentTag, data) {}
 
-CBeamChunk::~CBeamChunk() { ClearStems(); }
+CBeamChunk::~CBeamChunk() {
+  ClearStems();
+}
 
-CBeamChunkData* CBeamChunk::GetBeam() const { return static_cast<CBeamChunkData*>(GetData()); }
+CBeamChunkData* CBeamChunk::GetBeam() const {
+  return static_cast<CBeamChunkData*>(GetData());
+}
 
 void CBeamChunk::AddStem(CStemChunk* stem) {
   if (!stem || std::find(m_stems.begin(), m_stems.end(), stem) != m_stems.end()) return;

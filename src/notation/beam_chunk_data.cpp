@@ -7,15 +7,14 @@
 #include "model/measure.h"
 #include "model/paste_options.h"
 #include "model/staff.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/beam_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
-
 
 // Where a stem stands in time: the bar of its event, then the position.
 std::pair<int, MeasurePos> BeamTimeKey(const CStemChunk* stem) {
@@ -96,8 +95,9 @@ void CBeamChunkData::AssociateStemWithUndo(COperationManager& manager, CStemChun
 
 void CBeamChunkData::SortStems() {
   if (m_stems.size() < 2) return;
-  std::stable_sort(m_stems.begin(), m_stems.end(),
-                   [](const CStemChunk* a, const CStemChunk* b) { return BeamTimeKey(a) < BeamTimeKey(b); });
+  std::stable_sort(m_stems.begin(), m_stems.end(), [](const CStemChunk* a, const CStemChunk* b) {
+    return BeamTimeKey(a) < BeamTimeKey(b);
+  });
 }
 
 void CBeamChunkData::SetStartPitch(uint32_t word) {
@@ -163,8 +163,7 @@ namespace {
 
 // Moves the beam's stems one at a time, from its end (or front) until the
 // given stem stands there, to a new beam of the stem's staff.
-void SplitBeamAt(COperationManager& manager, CBeamChunkData& beam, CStemChunk* stem,
-                 bool fromEnd) {
+void SplitBeamAt(COperationManager& manager, CBeamChunkData& beam, CStemChunk* stem, bool fromEnd) {
   const auto& stems = beam.GetStems();
   if (!stem || std::find(stems.begin(), stems.end(), stem) == stems.end()) return;
   if ((fromEnd ? stems.back() : stems.front()) == stem) return;
@@ -244,7 +243,9 @@ bool CBeamChunkData::IsCopyMarked() const {
 
 // ---------------------------------------------------------------- layout
 
-CLongChunk* CBeamChunkData::CreateSegment(ObjectId id) { return new CBeamChunk(id, this); }
+CLongChunk* CBeamChunkData::CreateSegment(ObjectId id) {
+  return new CBeamChunk(id, this);
+}
 
 namespace {
 
@@ -255,8 +256,12 @@ CMeasure* MeasureOfStem(const CStemChunk* stem) {
 
 }  // namespace
 
-CMeasure* CBeamChunkData::GetFirstSpannedMeasure() const { return MeasureOfStem(GetFirstStem()); }
-CMeasure* CBeamChunkData::GetLastSpannedMeasure() const { return MeasureOfStem(GetLastStem()); }
+CMeasure* CBeamChunkData::GetFirstSpannedMeasure() const {
+  return MeasureOfStem(GetFirstStem());
+}
+CMeasure* CBeamChunkData::GetLastSpannedMeasure() const {
+  return MeasureOfStem(GetLastStem());
+}
 
 int32_t CBeamChunkData::GetStartX() const {
   return GetFirstStem() ? GetFirstStem()->GetStemX(-1) : 0;

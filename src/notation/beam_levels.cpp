@@ -25,10 +25,14 @@ std::vector<TBeamStemLevels> ComputeBeamLevels(const std::vector<TBeamStemInput>
   for (size_t i = 1; i <= count; ++i) {
     TBeamStemLevels& entry = levels[i];
     if (entry.own == entry.left || entry.own == entry.right) continue;
-    if (i == count && levels[count + 1].left == 0) entry.left = entry.own;
-    else if (i == 1 && levels[0].right == 0) entry.right = entry.own;
-    else if (entry.hookLeft) entry.left = entry.own;
-    else entry.right = entry.own;
+    if (i == count && levels[count + 1].left == 0)
+      entry.left = entry.own;
+    else if (i == 1 && levels[0].right == 0)
+      entry.right = entry.own;
+    else if (entry.hookLeft)
+      entry.left = entry.own;
+    else
+      entry.right = entry.own;
   }
   return levels;
 }

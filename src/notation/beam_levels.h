@@ -23,7 +23,9 @@ struct TBeamStemInput {
 
 // Bars a stem of the duration code carries: eighth 1, sixteenth 2, ...; 0 or
 // less for a quarter or longer.
-inline int32_t BeamBarsOf(int32_t durationCode) { return durationCode - 4; }
+inline int32_t BeamBarsOf(int32_t durationCode) {
+  return durationCode - 4;
+}
 
 // The level array of a segment: entry 0 for the previous continuation
 // (previousBars, 0 without one), the segment's stems, and a last entry for

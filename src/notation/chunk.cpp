@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter_interface.h"
+#include "vazfile/vaz_writer.h"
 
 CChunk::~CChunk() {
   if (!m_display) return;

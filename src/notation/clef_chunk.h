@@ -73,9 +73,8 @@ class CClefChunk : public CMeasureChunk {
   // A copy at the offset from this clef's position, carried into the
   // following measures of the staff for every 0x8000 beyond the end
   // (nothing past the last measure), with this clef's kind.
-  void PasteInto(CMeasure& measure, COperationManager& manager,
-                 CPasteAssociationsMap* associations, const TPasteFilter* filter,
-                 MeasurePos offset) const override;
+  void PasteInto(CMeasure& measure, COperationManager& manager, CPasteAssociationsMap* associations,
+                 const TPasteFilter* filter, MeasurePos offset) const override;
   // The copy mark is always set; answers the selection.
   bool UpdateCopyMark() override;
   void ForgetLinks() override;

@@ -8,8 +8,7 @@
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 CMeasureChunk* NextAlongStaff(const CMeasureChunk* chunk) {
   const CMeasure* measure = chunk->GetMeasure();

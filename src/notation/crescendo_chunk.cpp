@@ -54,8 +54,7 @@ CCrescendoChunk::CCrescendoChunk(ObjectId id, CCrescendoChunkData* data)
     : CLongChunk(id, kCrescendoSegmentTag, data) {}
 
 int32_t CCrescendoChunk::GetToolId() const {
-  return GetData()->GetKind() == CDynamicsChunkData::kCrescendo ? kCrescendoTool
-                                                                : kDecrescendoTool;
+  return GetData()->GetKind() == CDynamicsChunkData::kCrescendo ? kCrescendoTool : kDecrescendoTool;
 }
 
 bool CCrescendoChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {

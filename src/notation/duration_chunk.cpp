@@ -4,18 +4,18 @@
 
 #include "history/duration_chunk_operations.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "model/measure.h"
 #include "model/midi_services.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/long_chunk_end.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
@@ -160,9 +160,9 @@ void CDurationChunk::MoveAttachedSpanMarkersWithUndo(COperationManager& manager,
 void CDurationChunk::CollectAttachedSpanMarkers(std::vector<TAttachedMarker>& markers,
                                                 bool starts) const {
   for (const CTupletChunkData* tuplet : m_tuplets) {
-    const bool attached = starts ? tuplet->IsFirstCoveredInEvent(m_pVe)
-                                 : !tuplet->GetCovered().empty() &&
-                                       tuplet->GetCovered().back()->GetVe() == m_pVe;
+    const bool attached =
+        starts ? tuplet->IsFirstCoveredInEvent(m_pVe)
+               : !tuplet->GetCovered().empty() && tuplet->GetCovered().back()->GetVe() == m_pVe;
     if (attached)
       markers.push_back({starts ? tuplet->GetStartMarker() : tuplet->GetEndMarker(),
                          tuplet->GetCovered().size()});

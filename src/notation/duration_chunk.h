@@ -92,8 +92,7 @@ class CDurationChunk : public CChunk {
   void MoveAttachedSpanStartsWithUndo(COperationManager& manager, MeasurePos position,
                                       bool anyMeasure, bool keepLater);
   // The start (end) markers those moves take along, appended.
-  virtual void CollectAttachedSpanMarkers(std::vector<TAttachedMarker>& markers,
-                                          bool starts) const;
+  virtual void CollectAttachedSpanMarkers(std::vector<TAttachedMarker>& markers, bool starts) const;
   // The subdivisions of a quarter this chunk needs on a common grid.
   int64_t GetGridCount() const;
   // A value given for one quarter note, for this chunk's length.

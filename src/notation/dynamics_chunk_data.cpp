@@ -5,10 +5,10 @@
 #include "options/option_ids.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"
+#include "platform/string_ids.h"
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_versions.h"
 #include "vazfile/vaz_writer.h"
-#include "platform/string_ids.h"
 
 namespace {
 constexpr int32_t kFallbackSoft = 50;
@@ -36,7 +36,9 @@ CDynamicsChunkData::CDynamicsChunkData(ChunkTag tag, ObjectId id, int32_t kind)
   }
 }
 
-CDynamicsChunkData::~CDynamicsChunkData() { m_covered.Release(*this); }
+CDynamicsChunkData::~CDynamicsChunkData() {
+  m_covered.Release(*this);
+}
 
 void CDynamicsChunkData::CollectCovered() {
   m_covered.Collect(*this, false);

@@ -7,8 +7,6 @@
 #include "model/measure.h"
 #include "model/paste_options.h"
 #include "model/staff.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
 #include "notation/note_pair_links.h"
@@ -17,6 +15,8 @@
 #include "notation/symbol_painter_interface.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 constexpr ChunkTag kGlissSegmentTag = MakeTag("gli~");

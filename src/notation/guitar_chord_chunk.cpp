@@ -9,20 +9,19 @@
 #include <utility>
 
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "history/symbol_operations.h"
 #include "model/measure.h"
 #include "model/paste_options.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_versions.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/guitar_chord_library.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter_interface.h"
-#include "platform/draw/dc.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/draw/dc.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
@@ -43,7 +42,8 @@ constexpr uint16_t kBarreStart = 0x80;
 constexpr uint16_t kBarreEndBits = 0xf000;
 
 void AppendNote(std::string& name, uint8_t note) {
-  const char letter = kChordLetters[std::min<size_t>(note & CGuitarChunkData::kLetterMask, kLastLetter)];
+  const char letter =
+      kChordLetters[std::min<size_t>(note & CGuitarChunkData::kLetterMask, kLastLetter)];
   if (letter) name += letter;
   if (note & CGuitarChunkData::kSharp) name += '#';
   if (note & CGuitarChunkData::kFlat) name += 'b';
@@ -145,9 +145,11 @@ static uint8_t SpeltForKey(uint8_t note, bool sharpKey, bool flatKey) {
   // Letters with a black key above (C D F G A) and below (D E G A B).
   const bool blackAbove = letter == 1 || letter == 2 || letter == 4 || letter == 5 || letter == 6;
   const bool blackBelow = letter == 2 || letter == 3 || letter == 5 || letter == 6 || letter == 7;
-  if (flatKey && (note & CGuitarChunkData::kSharp) && !(note & CGuitarChunkData::kFlat) && blackAbove)
+  if (flatKey && (note & CGuitarChunkData::kSharp) && !(note & CGuitarChunkData::kFlat) &&
+      blackAbove)
     return static_cast<uint8_t>((letter + 1) | CGuitarChunkData::kFlat);
-  if (sharpKey && (note & CGuitarChunkData::kFlat) && !(note & CGuitarChunkData::kSharp) && blackBelow)
+  if (sharpKey && (note & CGuitarChunkData::kFlat) && !(note & CGuitarChunkData::kSharp) &&
+      blackBelow)
     return static_cast<uint8_t>((letter - 1) | CGuitarChunkData::kSharp);
   return note;
 }
@@ -208,8 +210,8 @@ bool CGuitarChordChunk::SetStringMark(int32_t string, int32_t fret, int32_t mark
 bool CGuitarChordChunk::SetFret(int32_t string, int32_t fret) {
   const int32_t s = KeepString(string, 2);
   if (s < 0) return false;
-  m_chord.strings[s] = static_cast<uint16_t>((m_chord.strings[s] & kMarkBits) | kBarreStart |
-                                             (KeepFret(fret) << 8));
+  m_chord.strings[s] =
+      static_cast<uint16_t>((m_chord.strings[s] & kMarkBits) | kBarreStart | (KeepFret(fret) << 8));
   return true;
 }
 
@@ -269,7 +271,8 @@ bool CGuitarChordChunk::FindInLibraryByDiagram(const CGuchLibrary& library, bool
       std::copy(std::begin(record.strings), std::end(record.strings), std::begin(m_chord.strings));
     }
     if (!flat) metNonFlat = true;
-    if ((!preferSharp && !preferFlat) || (preferFlat && flat) || (preferSharp && sharp)) return true;
+    if ((!preferSharp && !preferFlat) || (preferFlat && flat) || (preferSharp && sharp))
+      return true;
   }
   return false;
 }
@@ -287,7 +290,8 @@ CGuitarChordChunk::LibraryDialog CGuitarChordChunk::SetLibraryDialog(LibraryDial
   return std::exchange(ChordLibraryDialog(), std::move(dialog));
 }
 
-int32_t CGuitarChordChunk::ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask, std::string* message) {
+int32_t CGuitarChordChunk::ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask,
+                                                     std::string* message) {
   CGuchLibrary library;
   library.LoadDefault(message);
   return ChooseFromLibraryWithUndo(manager, ask, library);
@@ -318,8 +322,10 @@ int32_t CGuitarChordChunk::ChooseFromLibraryWithUndo(COperationManager& manager,
       index = chosenIndex;
     }
   }
-  if (exact < 0 && index >= 0 && !(preview->GetChord() == m_chord && preview->GetDisplayMode() == m_displayMode))
-    manager.Apply(new COpGuitarChordChunkChange(this, preview->GetChord(), static_cast<uint8_t>(preview->GetDisplayMode())));
+  if (exact < 0 && index >= 0 &&
+      !(preview->GetChord() == m_chord && preview->GetDisplayMode() == m_displayMode))
+    manager.Apply(new COpGuitarChordChunkChange(this, preview->GetChord(),
+                                                static_cast<uint8_t>(preview->GetDisplayMode())));
   return index;
 }
 
@@ -501,8 +507,7 @@ constexpr uint16_t kMuted = 2;
 
 // A bar of the grid; one too thin for a rectangle becomes a line along its
 // length (across for a fret, down for a string).
-TChordShape Bar(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t thickness,
-                bool across) {
+TChordShape Bar(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t thickness, bool across) {
   TChordShape shape;
   shape.kind = std::abs(thickness) < 2 ? TChordShape::kLine : TChordShape::kBar;
   shape.x[0] = x0;
@@ -510,8 +515,10 @@ TChordShape Bar(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t thicknes
   shape.x[1] = x1;
   shape.y[1] = y1;
   if (shape.kind == TChordShape::kLine) {
-    if (across) shape.y[1] = y0;
-    else shape.x[1] = x0;
+    if (across)
+      shape.y[1] = y0;
+    else
+      shape.x[1] = x0;
   }
   shape.width = 1;
   return shape;
@@ -693,8 +700,7 @@ void CGuitarChordChunkDrawer::Draw(CDC* dc, int32_t x, int32_t y, int32_t size, 
                                    std::vector<int32_t>* stringXs, std::vector<int32_t>* fretYs,
                                    COLORREF textColour, COLORREF lineColour, uint32_t drawFlags,
                                    int32_t appearance) const {
-  const std::vector<TChordShape> shapes =
-      Plan(x, y, size, scale, appearance, stringXs, fretYs);
+  const std::vector<TChordShape> shapes = Plan(x, y, size, scale, appearance, stringXs, fretYs);
   if (!dc) return;
   const COLORREF wordColour = drawFlags == 4 ? m_colour : textColour;
   CPen gridPen(PS_SOLID, 1, textColour);
@@ -760,8 +766,8 @@ void CGuitarChordChunkDrawer::Draw(CDC* dc, int32_t x, int32_t y, int32_t size, 
                       shape.x[0], shape.y[0], shape.text, true);
         break;
       case TChordShape::kName:
-        DrawChordText(*dc, ChordFont(m_font, shape.fontHeight), wordColour,
-                      TA_BASELINE | TA_CENTER, shape.x[0], shape.y[0], shape.text, false);
+        DrawChordText(*dc, ChordFont(m_font, shape.fontHeight), wordColour, TA_BASELINE | TA_CENTER,
+                      shape.x[0], shape.y[0], shape.text, false);
         break;
     }
   }
@@ -769,8 +775,8 @@ void CGuitarChordChunkDrawer::Draw(CDC* dc, int32_t x, int32_t y, int32_t size, 
   dc->SelectObject(oldPen);
 }
 
-void CGuitarChordChunkDrawer::DrawPreview(CDC* dc, int32_t x, int32_t y, int32_t size,
-                                          double scale, COLORREF textColour, COLORREF lineColour,
+void CGuitarChordChunkDrawer::DrawPreview(CDC* dc, int32_t x, int32_t y, int32_t size, double scale,
+                                          COLORREF textColour, COLORREF lineColour,
                                           bool fromLeft) const {
   // Plan once without a context to learn where the grid lies, then draw it
   // with its middle on y (and its first string on x).

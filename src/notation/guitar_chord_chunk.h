@@ -112,18 +112,18 @@ class CGuitarChordChunkDrawer {
             COLORREF lineColour, uint32_t drawFlags, int32_t appearance) const;
   // The grid's vertical middle at y, centred on x or with its first string
   // at x (the chord dialogs' previews); name and diagram.
-  void DrawCentred(CDC* dc, int32_t x, int32_t y, int32_t size, double scale,
-                   COLORREF textColour, COLORREF lineColour) const {
+  void DrawCentred(CDC* dc, int32_t x, int32_t y, int32_t size, double scale, COLORREF textColour,
+                   COLORREF lineColour) const {
     DrawPreview(dc, x, y, size, scale, textColour, lineColour, false);
   }
-  void DrawFromLeft(CDC* dc, int32_t x, int32_t y, int32_t size, double scale,
-                    COLORREF textColour, COLORREF lineColour) const {
+  void DrawFromLeft(CDC* dc, int32_t x, int32_t y, int32_t size, double scale, COLORREF textColour,
+                    COLORREF lineColour) const {
     DrawPreview(dc, x, y, size, scale, textColour, lineColour, true);
   }
 
  private:
-  void DrawPreview(CDC* dc, int32_t x, int32_t y, int32_t size, double scale,
-                   COLORREF textColour, COLORREF lineColour, bool fromLeft) const;
+  void DrawPreview(CDC* dc, int32_t x, int32_t y, int32_t size, double scale, COLORREF textColour,
+                   COLORREF lineColour, bool fromLeft) const;
 
   CGuitarChunkData m_own;
   CGuitarChunkData* m_pChord;
@@ -138,7 +138,12 @@ class CGuitarChordChunk : public CMeasureSimplePosChunk {
   static constexpr int32_t kToolId = nv::kToolGuitarChord;
   static constexpr uint32_t kDefaultPositionWord = 0x8800c00;
   // Display modes: 0 follows the document option.
-  enum DisplayMode : int32_t { kByOption = 0, kNameAndDiagram = 1, kDiagramOnly = 2, kNameOnly = 3 };
+  enum DisplayMode : int32_t {
+    kByOption = 0,
+    kNameAndDiagram = 1,
+    kDiagramOnly = 2,
+    kNameOnly = 3
+  };
 
   explicit CGuitarChordChunk(ObjectId id);
   // A chord outside any score (the chord dialogs): no id, no option owner.
@@ -201,7 +206,8 @@ class CGuitarChordChunk : public CMeasureSimplePosChunk {
   // The chord dialog on a preview chord and the library: true on OK, with
   // the preview and `index` as chosen. The user interface installs it;
   // without one the lookup never asks.
-  using LibraryDialog = std::function<bool(CGuitarChordChunk& preview, CGuchLibrary& library, int32_t& index)>;
+  using LibraryDialog =
+      std::function<bool(CGuitarChordChunk& preview, CGuchLibrary& library, int32_t& index)>;
   static LibraryDialog SetLibraryDialog(LibraryDialog dialog);
   // Looks the chord up in the library loaded from its default files: a
   // record of the same label and diagram is the chord already; else the
@@ -209,7 +215,8 @@ class CGuitarChordChunk : public CMeasureSimplePosChunk {
   // unknown label asks with kAskWhenUnknown). A record taken becomes this
   // chord as an undoable change. Answers the library index, or -1;
   // `message` tells when the library files could not be read.
-  int32_t ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask, std::string* message = nullptr);
+  int32_t ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask,
+                                    std::string* message = nullptr);
   int32_t ChooseFromLibraryWithUndo(COperationManager& manager, int32_t ask, CGuchLibrary& library);
 
   // The position word of the drawn top edge (grid, marks above it, name)
@@ -228,9 +235,8 @@ class CGuitarChordChunk : public CMeasureSimplePosChunk {
             const CRect* clip) const override;
   // Step "Delete guitar chord": the record, the position word, the chord.
   bool DeleteWithUndo(COperationManager& manager) override;
-  void PasteInto(CMeasure& measure, COperationManager& manager,
-                 CPasteAssociationsMap* associations, const TPasteFilter* filter,
-                 MeasurePos offset) const override;
+  void PasteInto(CMeasure& measure, COperationManager& manager, CPasteAssociationsMap* associations,
+                 const TPasteFilter* filter, MeasurePos offset) const override;
 
   // The record part of the body (also the legacy records').
   void WriteChord(CVazWriter& writer) const;

@@ -29,9 +29,13 @@ void Tell(std::string* message, const std::string& text) {
   if (message) *message = text;
 }
 
-int Sign(int value) { return (value > 0) - (value < 0); }
+int Sign(int value) {
+  return (value > 0) - (value < 0);
+}
 
-std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+std::string FieldText(const char* field, size_t size) {
+  return std::string(field, strnlen(field, size));
+}
 
 int CompareIgnoringCase(const std::string& a, const std::string& b) {
   const size_t n = std::min(a.size(), b.size());
@@ -43,7 +47,9 @@ int CompareIgnoringCase(const std::string& a, const std::string& b) {
   return Sign(static_cast<int>(a.size()) - static_cast<int>(b.size()));
 }
 
-int CompareTexts(const std::string& a, const std::string& b) { return Sign(a.compare(b)); }
+int CompareTexts(const std::string& a, const std::string& b) {
+  return Sign(a.compare(b));
+}
 
 // The used strings: the frame size's count, kept to the record.
 int32_t UsedStrings(const CGuitarChunkData& chord) {
@@ -118,7 +124,8 @@ int CompareChordLabels(const CGuitarChunkData& a, const CGuitarChunkData& b) {
   if (int c = CompareTexts(NormalizeChordQuality(FieldText(a.quality, sizeof a.quality), true),
                            NormalizeChordQuality(FieldText(b.quality, sizeof b.quality), true)))
     return c;
-  if (int c = CompareTexts(FieldText(a.suffix1, sizeof a.suffix1), FieldText(b.suffix1, sizeof b.suffix1)))
+  if (int c = CompareTexts(FieldText(a.suffix1, sizeof a.suffix1),
+                           FieldText(b.suffix1, sizeof b.suffix1)))
     return c;
   if (int c = CompareIgnoringCase(FieldText(a.suffix2, sizeof a.suffix2),
                                   FieldText(b.suffix2, sizeof b.suffix2)))
@@ -130,10 +137,12 @@ int CompareChordDiagrams(const CGuitarChunkData& a, const CGuitarChunkData& b) {
   const int positionA = a.baseFret & CGuchLibrary::kPositionBits;
   const int positionB = b.baseFret & CGuchLibrary::kPositionBits;
   if (positionA != positionB) return Sign(positionA - positionB);
-  if (a.GetStringCount() != b.GetStringCount()) return Sign(a.GetStringCount() - b.GetStringCount());
+  if (a.GetStringCount() != b.GetStringCount())
+    return Sign(a.GetStringCount() - b.GetStringCount());
   if (a.GetFretCount() != b.GetFretCount()) return Sign(a.GetFretCount() - b.GetFretCount());
   for (int32_t i = 0; i < UsedStrings(a); ++i)
-    if (a.strings[i] != b.strings[i]) return Sign(static_cast<int>(a.strings[i]) - static_cast<int>(b.strings[i]));
+    if (a.strings[i] != b.strings[i])
+      return Sign(static_cast<int>(a.strings[i]) - static_cast<int>(b.strings[i]));
   return 0;
 }
 
@@ -208,8 +217,7 @@ bool DecodeBuiltIn(const std::vector<uint8_t>& bytes, std::vector<CGuitarChunkDa
     chord.baseFret = bytes[at++];
     const size_t strings = static_cast<size_t>(chord.GetStringCount());
     if (at + 2 * strings > bytes.size()) return false;
-    for (size_t s = 0; s < strings; ++s, at += 2)
-      chord.strings[s] = nv::GetLe16(bytes.data() + at);
+    for (size_t s = 0; s < strings; ++s, at += 2) chord.strings[s] = nv::GetLe16(bytes.data() + at);
     read.push_back(chord);
   }
   records = std::move(read);
@@ -341,15 +349,13 @@ int32_t CGuchLibrary::ReadFile(const std::filesystem::path& path, std::string* m
   if (!nv::ReadWholeFile(path, bytes, kMaxLibraryFileBytes)) return -1;
   std::vector<CGuitarChunkData> records;
   switch (guitar_chord_files::DecodeGcl(bytes, records)) {
-    case guitar_chord_files::TGclStatus::kTooShort:
-      return -1;
+    case guitar_chord_files::TGclStatus::kTooShort: return -1;
     case guitar_chord_files::TGclStatus::kForeign:
       Tell(message, nv::LoadResString(IDS_NOT_CHORD_LIBRARY));
       LoadBuiltIn();
       return -1;
     case guitar_chord_files::TGclStatus::kTruncated:
-    case guitar_chord_files::TGclStatus::kLoaded:
-      break;
+    case guitar_chord_files::TGclStatus::kLoaded: break;
   }
   m_records = std::move(records);
   return GetSize();

@@ -4,11 +4,11 @@
 
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter_interface.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 constexpr ChunkTag kHairpinSegmentTag = MakeTag("dyn~");
@@ -21,7 +21,9 @@ CHairpinChunkData::CHairpinChunkData(ObjectId id, int32_t kind)
   m_basePosition = kDefaultBasePosition;
 }
 
-CLongChunk* CHairpinChunkData::CreateSegment(ObjectId id) { return new CHarpinChunk(id, this); }
+CLongChunk* CHairpinChunkData::CreateSegment(ObjectId id) {
+  return new CHarpinChunk(id, this);
+}
 
 bool CHairpinChunkData::DeleteWithUndo(COperationManager& manager) {
   manager.Begin(GetKind() == kCrescendo ? IDS_DELETE_CRESCENDO : IDS_DELETE_DECRESCENDO);
@@ -154,11 +156,11 @@ void CHarpinChunk::ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t
   using namespace spanner_handles;
   CHairpinChunkData* data = GetHairpin();
   if (handle.kind & kExtra) {
-    const int64_t opening =
-        std::llabs(int64_t{static_cast<int32_t>(value)} - static_cast<int32_t>(data->GetBasePitch()));
-    data->SetExtraValueWithUndo(
-        manager, opening < CHairpinChunkData::kMinOpening ? CHairpinChunkData::kMinOpening
-                                                          : SaturateToInt32(opening));
+    const int64_t opening = std::llabs(int64_t{static_cast<int32_t>(value)} -
+                                       static_cast<int32_t>(data->GetBasePitch()));
+    data->SetExtraValueWithUndo(manager, opening < CHairpinChunkData::kMinOpening
+                                             ? CHairpinChunkData::kMinOpening
+                                             : SaturateToInt32(opening));
   }
   if (handle.kind & kBase)
     manager.Apply(new COpLongChunkBasePitchEx(data, static_cast<uint32_t>(value)));

@@ -95,9 +95,8 @@ void TDragHandle::Release() {
   owner->PushFree(at);
 }
 
-TDisplayListItem* AddStaffSpanItem(TDisplayItemPool& pool, CChunk* chunk, int32_t x,
-                                   int32_t width, uint32_t layoutFlags,
-                                   std::vector<int32_t>& list) {
+TDisplayListItem* AddStaffSpanItem(TDisplayItemPool& pool, CChunk* chunk, int32_t x, int32_t width,
+                                   uint32_t layoutFlags, std::vector<int32_t>& list) {
   // Position words of half a step above the top line and below the bottom line.
   constexpr int32_t kAboveTopLine = 0x8800900;
   constexpr int32_t kBelowBottomLine = 0x87fff00;

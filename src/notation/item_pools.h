@@ -149,9 +149,8 @@ class THandlePool : public TRecordPool<TDragHandle, THandlePool> {};
 // take one item from half a space below the bottom line to half a space
 // above the top line, x to x + width, with the value x and the layout
 // flags; answers the item, whose index is appended to the list.
-TDisplayListItem* AddStaffSpanItem(TDisplayItemPool& pool, CChunk* chunk, int32_t x,
-                                   int32_t width, uint32_t layoutFlags,
-                                   std::vector<int32_t>& list);
+TDisplayListItem* AddStaffSpanItem(TDisplayItemPool& pool, CChunk* chunk, int32_t x, int32_t width,
+                                   uint32_t layoutFlags, std::vector<int32_t>& list);
 
 template <typename Record, typename Pool>
 int32_t TRecordPool<Record, Pool>::Acquire() {

@@ -5,13 +5,13 @@
 
 #include "history/barline_operations.h"
 #include "history/operation_manager.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/barline_chunk.h"
 #include "notation/item_pools.h"
-#include "notation/symbol_painter_interface.h"
 #include "notation/palette_tools.h"
+#include "notation/symbol_painter_interface.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ const TJumpKindRow& JumpKindRow(int32_t kind) {
 }
 
 bool IsJumpTool(int32_t tool) {
-  return (tool >= nv::kToolDaCapoAlCoda && tool <= nv::kToolSegno) || (tool >= nv::kToolDalSegnoAlFine && tool <= nv::kToolToCoda) || tool == nv::kToolDaCapo ||
+  return (tool >= nv::kToolDaCapoAlCoda && tool <= nv::kToolSegno) ||
+         (tool >= nv::kToolDalSegnoAlFine && tool <= nv::kToolToCoda) || tool == nv::kToolDaCapo ||
          tool == nv::kToolDalSegno;
 }
 

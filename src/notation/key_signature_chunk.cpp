@@ -8,13 +8,13 @@
 #include "model/midi_services.h"
 #include "model/paste_options.h"
 #include "model/system.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/clef_chunk.h"
 #include "notation/item_pools.h"
-#include "notation/symbol_painter_interface.h"
 #include "notation/palette_tools.h"
+#include "notation/symbol_painter_interface.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

@@ -12,12 +12,12 @@ struct TLegacyBarlineCode {
 };
 
 inline constexpr TLegacyBarlineCode kLegacyBarlineCodes[] = {
-    {131, CBarlineChunk::kDouble},      {146, CBarlineChunk::kDouble},
-    {132, CBarlineChunk::kFinal},       {133, CBarlineChunk::kFinal},
-    {142, CBarlineChunk::kFinal},       {134, CBarlineChunk::kLeftRepeat},
-    {136, CBarlineChunk::kLeftRepeat},  {143, CBarlineChunk::kLeftRepeat},
-    {135, CBarlineChunk::kRightRepeat}, {137, CBarlineChunk::kRightRepeat},
-    {144, CBarlineChunk::kRightRepeat}, {138, CBarlineChunk::kDoubleRepeat},
+    {131, CBarlineChunk::kDouble},       {146, CBarlineChunk::kDouble},
+    {132, CBarlineChunk::kFinal},        {133, CBarlineChunk::kFinal},
+    {142, CBarlineChunk::kFinal},        {134, CBarlineChunk::kLeftRepeat},
+    {136, CBarlineChunk::kLeftRepeat},   {143, CBarlineChunk::kLeftRepeat},
+    {135, CBarlineChunk::kRightRepeat},  {137, CBarlineChunk::kRightRepeat},
+    {144, CBarlineChunk::kRightRepeat},  {138, CBarlineChunk::kDoubleRepeat},
     {139, CBarlineChunk::kDoubleRepeat}, {140, CBarlineChunk::kDoubleRepeat},
     {145, CBarlineChunk::kDoubleRepeat},
 };

@@ -16,8 +16,12 @@ CLongChunk::~CLongChunk() {
   if (m_pData) m_pData->ForgetSegment(this);
 }
 
-bool CLongChunk::IsStartSegment() const { return m_pData && m_pData->GetFirstSegment() == this; }
-bool CLongChunk::IsEndSegment() const { return m_pData && m_pData->GetLastSegment() == this; }
+bool CLongChunk::IsStartSegment() const {
+  return m_pData && m_pData->GetFirstSegment() == this;
+}
+bool CLongChunk::IsEndSegment() const {
+  return m_pData && m_pData->GetLastSegment() == this;
+}
 
 int32_t CLongChunk::GetBeforeExtent(int32_t unit) const {
   return IsStartSegment() ? m_beforeWidth
@@ -37,15 +41,21 @@ int32_t CLongChunk::GetEndHandleOffset(int32_t unit) const {
   return IsEndSegment() ? m_pData->GetEndHandleOffset(unit) : 0;
 }
 
-CScore* CLongChunk::GetScore() const { return GetMeasure() ? GetMeasure()->GetScore() : nullptr; }
+CScore* CLongChunk::GetScore() const {
+  return GetMeasure() ? GetMeasure()->GetScore() : nullptr;
+}
 
-bool CLongChunk::IsHidden() const { return m_pData && m_pData->IsHidden(); }
+bool CLongChunk::IsHidden() const {
+  return m_pData && m_pData->IsHidden();
+}
 
 void CLongChunk::SetHidden(bool hidden) {
   if (m_pData) m_pData->SetHidden(hidden);
 }
 
-bool CLongChunk::IsSelected() const { return m_pData && m_pData->IsSelected(); }
+bool CLongChunk::IsSelected() const {
+  return m_pData && m_pData->IsSelected();
+}
 
 void CLongChunk::Select() {
   if (m_pData) m_pData->Select();
@@ -55,7 +65,9 @@ void CLongChunk::Deselect() {
   if (m_pData) m_pData->Deselect();
 }
 
-ObjectId CLongChunk::GetPersistentId() const { return m_pData ? m_pData->GetId() : GetId(); }
+ObjectId CLongChunk::GetPersistentId() const {
+  return m_pData ? m_pData->GetId() : GetId();
+}
 
 bool CLongChunk::DeleteWithUndo(COperationManager& manager) {
   return m_pData && m_pData->DeleteWithUndo(manager);
@@ -65,7 +77,9 @@ void CLongChunk::SetVoiceWithUndo(COperationManager& manager, int32_t voice) {
   if (m_pData) m_pData->SetVoiceWithUndo(manager, voice);
 }
 
-int32_t CLongChunk::GetVoice() const { return m_pData ? m_pData->GetVoice() : -1; }
+int32_t CLongChunk::GetVoice() const {
+  return m_pData ? m_pData->GetVoice() : -1;
+}
 
 void CLongChunk::AddDisplayItem(TDisplayItemPool& pool, std::vector<int32_t>& list, int32_t x0,
                                 int32_t unit, int32_t low, int32_t high) {
@@ -121,8 +135,7 @@ bool CLongChunk::AcceptsSpannerTool(uint32_t modeFlags, int32_t toolId, uint32_t
   using namespace chunk_tools;
   constexpr uint32_t kSpannerEditMode = 0x400;
   if (extra & kSecondaryHit) return true;
-  if ((modeFlags & kDeleteByGroupMode) &&
-      (toolId == 0 || toolId == ownTool1 || toolId == ownTool2))
+  if ((modeFlags & kDeleteByGroupMode) && (toolId == 0 || toolId == ownTool1 || toolId == ownTool2))
     return true;
   if (modeFlags & (kSelectMode | kSpannerEditMode | kPropertiesMode)) return true;
   return (modeFlags & kInsertMode) && (modeFlags & kNoActiveTool) && toolId == 0;

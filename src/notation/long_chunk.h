@@ -77,8 +77,8 @@ class CLongChunk : public CMeasureChunk {
  protected:
   // The common display item: x0 + start x to x0 + end x + the end handle
   // offset, between the two position words, valued x0 + start x.
-  void AddDisplayItem(TDisplayItemPool& pool, std::vector<int32_t>& list, int32_t x0,
-                      int32_t unit, int32_t low, int32_t high);
+  void AddDisplayItem(TDisplayItemPool& pool, std::vector<int32_t>& list, int32_t x0, int32_t unit,
+                      int32_t low, int32_t high);
   // A spanner handle at (x, y) for the item's staff line, its offset kept
   // in the handle; answers its index.
   int32_t AddHandle(THandlePool& pool, std::vector<int32_t>& list, const TDisplayListItem& item,

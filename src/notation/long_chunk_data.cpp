@@ -9,11 +9,11 @@
 #include "model/midi_services.h"
 #include "model/paste_options.h"
 #include "model/staff.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/long_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 constexpr std::array<ChunkTag, 13> kDataTags = {
@@ -92,9 +92,12 @@ void CLongChunkData::AttachEnd(CLongChunkEnd* marker) {
 
 void CLongChunkData::DetachEnd(CLongChunkEnd* marker) {
   if (!marker) return;
-  if (marker == m_pStart) m_pStart = nullptr;
-  else if (marker == m_pEnd) m_pEnd = nullptr;
-  else return;
+  if (marker == m_pStart)
+    m_pStart = nullptr;
+  else if (marker == m_pEnd)
+    m_pEnd = nullptr;
+  else
+    return;
   marker->SetData(nullptr);
 }
 
@@ -116,8 +119,12 @@ CMeasure* CLongChunkData::GetLastSpannedMeasure() const {
   return m_pStart && m_pEnd ? m_pEnd->GetMeasure() : nullptr;
 }
 
-int32_t CLongChunkData::GetStartX() const { return m_pStart ? m_pStart->GetX() : 0; }
-int32_t CLongChunkData::GetEndX() const { return m_pEnd ? m_pEnd->GetX() : 0; }
+int32_t CLongChunkData::GetStartX() const {
+  return m_pStart ? m_pStart->GetX() : 0;
+}
+int32_t CLongChunkData::GetEndX() const {
+  return m_pEnd ? m_pEnd->GetX() : 0;
+}
 
 void CLongChunkData::RebuildSegments() {
   RebuildSegmentList();
@@ -203,8 +210,8 @@ void CLongChunkData::PasteInto(CStaff& target, COperationManager& manager,
   (void)target, (void)manager, (void)associations, (void)filter, (void)offset;
 }
 
-bool CLongChunkData::FindPasteTargets(const CPasteAssociationsMap* associations,
-                                      MeasurePos offset, TPasteTargets& targets) const {
+bool CLongChunkData::FindPasteTargets(const CPasteAssociationsMap* associations, MeasurePos offset,
+                                      TPasteTargets& targets) const {
   if (!m_pStart || !m_pEnd) return false;
   targets.startMeasure = PasteTarget(*m_pStart, associations, offset, targets.startPosition);
   targets.endMeasure = PasteTarget(*m_pEnd, associations, offset, targets.endPosition);
@@ -244,9 +251,9 @@ void CLongChunkData::RehomeWithUndo(COperationManager& manager) {
   if (!staff || !endMeasure) return;
   if (endMeasure->GetStaff() == staff) {
     if (staff == m_pStaff) return;
-    CLongChunkData* copy = CreateSpannerWithUndo(manager, GetTag(), GetKind(), startMeasure,
-                                                 m_pStart->GetPosition(), endMeasure,
-                                                 m_pEnd->GetPosition());
+    CLongChunkData* copy =
+        CreateSpannerWithUndo(manager, GetTag(), GetKind(), startMeasure, m_pStart->GetPosition(),
+                              endMeasure, m_pEnd->GetPosition());
     if (copy) copy->CopyPropertiesFromWithUndo(manager, *this);
   }
   DeleteWithUndo(manager);
@@ -262,9 +269,12 @@ bool CLongChunkData::DeleteMarkersAndSelf(COperationManager& manager) {
 }
 
 void CLongChunkData::DeleteMarker(COperationManager& manager, CLongChunkEnd* marker) {
-  if (manager.GetHistory()) manager.Add(new COpLongChunkEndDel(marker));
-  else if (CMeasure* measure = marker->GetMeasure()) marker->DetachFromMeasure(measure, true, nullptr);
-  else delete marker;
+  if (manager.GetHistory())
+    manager.Add(new COpLongChunkEndDel(marker));
+  else if (CMeasure* measure = marker->GetMeasure())
+    marker->DetachFromMeasure(measure, true, nullptr);
+  else
+    delete marker;
 }
 
 void CLongChunkData::DeleteSelf(ScoreObjectList* list) {
@@ -307,8 +317,7 @@ void CLongChunkData::SetCopyMark(bool value) {
 
 bool CLongChunkData::UpdateCopyMark() {
   m_copyMark = 0;
-  if (IsSelected() || MarkerCounts(m_pStart) || MarkerCounts(m_pEnd))
-    SetCopyMark(true);
+  if (IsSelected() || MarkerCounts(m_pStart) || MarkerCounts(m_pEnd)) SetCopyMark(true);
   return m_copyMark != 0;
 }
 
@@ -378,8 +387,7 @@ void CLongChunkData::SetMarkerIds(ObjectId startId, ObjectId endId) {
 }
 
 int CLongChunkData::GetExtraIdCount() const {
-  return m_refGroups.size() == kGroupCount ? static_cast<int>(m_refGroups[kExtraGroup].size())
-                                           : 0;
+  return m_refGroups.size() == kGroupCount ? static_cast<int>(m_refGroups[kExtraGroup].size()) : 0;
 }
 
 CLongChunkData* CreateSpannerWithUndo(COperationManager& manager, ChunkTag dataTag, int32_t kind,

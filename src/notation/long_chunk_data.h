@@ -131,8 +131,7 @@ class CLongChunkData : public CScoreObject {
                          const CPasteAssociationsMap* associations, const TPasteFilter* filter,
                          MeasurePos offset) const;
   // Takes over the other's settings (same class) as edits; nothing here.
-  virtual void CopyPropertiesFromWithUndo(COperationManager& manager,
-                                          const CLongChunkData& other) {
+  virtual void CopyPropertiesFromWithUndo(COperationManager& manager, const CLongChunkData& other) {
     (void)manager, (void)other;
   }
   // Moves the spanner, as an edit, to the staff both ends now lie in; one
@@ -223,8 +222,7 @@ class CLongChunkData : public CScoreObject {
   // tag and kind: answers the new object (null when it was not made); its
   // markers exist only when both target measures were found.
   CLongChunkData* PasteCommon(CStaff& target, COperationManager& manager,
-                              const CPasteAssociationsMap* associations,
-                              MeasurePos offset) const;
+                              const CPasteAssociationsMap* associations, MeasurePos offset) const;
   // Deletes the marker: with a history as an atom, else at once.
   static void DeleteMarker(COperationManager& manager, CLongChunkEnd* marker);
   // Deletes both markers (with a history as atoms, else at once) and then
@@ -240,7 +238,9 @@ class CLongChunkData : public CScoreObject {
 };
 
 // A voice byte of a spanner body: 0..3, anything else (0xFF) every voice.
-inline int32_t VoiceFromByte(uint8_t byte) { return byte <= 3 ? byte : -1; }
+inline int32_t VoiceFromByte(uint8_t byte) {
+  return byte <= 3 ? byte : -1;
+}
 
 // Creates a new spanner with undo: the data object in the start measure's
 // staff, then its two markers; answers the new object (null when it could

@@ -7,10 +7,10 @@
 #include "model/measure.h"
 #include "model/midi_services.h"
 #include "model/staff.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/long_chunk_data.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 // Whether the measure stands on the staff line, by bar order.
@@ -28,8 +28,12 @@ CLongChunkEnd::~CLongChunkEnd() {
   if (m_pData) m_pData->DetachEnd(this);
 }
 
-bool CLongChunkEnd::IsStartMarker() const { return m_pData && m_pData->GetStartMarker() == this; }
-bool CLongChunkEnd::IsEndMarker() const { return m_pData && m_pData->GetEndMarker() == this; }
+bool CLongChunkEnd::IsStartMarker() const {
+  return m_pData && m_pData->GetStartMarker() == this;
+}
+bool CLongChunkEnd::IsEndMarker() const {
+  return m_pData && m_pData->GetEndMarker() == this;
+}
 
 void CLongChunkEnd::DragToX(int32_t x, const IStaffLine* line, COperationManager& manager) {
   CMeasure* measure = GetMeasure();
@@ -55,8 +59,8 @@ void CLongChunkEnd::MoveToPositionWithUndo(const IStaffLine* line, MeasurePos po
     if (!neighbour->IsShown()) neighbour->ShowHide(manager, true);
   };
   if (position < 0) {
-    CMeasure* previous = line && line->GetFirstMeasure() == measure ? nullptr
-                                                                     : measure->GetPrevMeasure();
+    CMeasure* previous =
+        line && line->GetFirstMeasure() == measure ? nullptr : measure->GetPrevMeasure();
     if (previous) {
       stepTo(previous);
       position = WrapIntoPreviousMeasure(position);
@@ -64,8 +68,8 @@ void CLongChunkEnd::MoveToPositionWithUndo(const IStaffLine* line, MeasurePos po
       position = 0;
     }
   } else if (position > kMeasureEnd) {
-    CMeasure* next = line && line->GetLastMeasure() == measure ? nullptr
-                                                                : measure->GetNextMeasure();
+    CMeasure* next =
+        line && line->GetLastMeasure() == measure ? nullptr : measure->GetNextMeasure();
     if (next) {
       stepTo(next);
       position = WrapIntoNextMeasure(position);
@@ -101,7 +105,9 @@ bool CLongChunkEnd::DeleteWithUndo(COperationManager& manager) {
   return m_pData ? m_pData->DeleteWithUndo(manager) : false;
 }
 
-int32_t CLongChunkEnd::GetVoice() const { return m_pData ? m_pData->GetVoice() : -1; }
+int32_t CLongChunkEnd::GetVoice() const {
+  return m_pData ? m_pData->GetVoice() : -1;
+}
 
 void CLongChunkEnd::Write(CVazWriter& writer) const {
   if (IsStored()) CMeasureChunk::Write(writer);

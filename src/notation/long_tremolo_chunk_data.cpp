@@ -5,19 +5,21 @@
 #include "model/measure.h"
 #include "model/paste_options.h"
 #include "model/staff.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/symbol_painter_interface.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 constexpr ChunkTag kTremoloSegmentTag = MakeTag("tre~");
 constexpr int32_t kTremoloItemTop = 0x800f00;
 constexpr int32_t kTremoloItemBottom = 0x801000;
 
-CMeasure* MeasureOfStem(const CStemChunk* stem) { return stem ? stem->GetMeasure() : nullptr; }
+CMeasure* MeasureOfStem(const CStemChunk* stem) {
+  return stem ? stem->GetMeasure() : nullptr;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- data
@@ -45,9 +47,12 @@ void CLongTremoloChunkData::AddStem(CStemChunk* stem) {
 
 void CLongTremoloChunkData::RemoveStem(CStemChunk* stem) {
   if (!stem) return;
-  if (stem == m_pFirst) m_pFirst = nullptr;
-  else if (stem == m_pSecond) m_pSecond = nullptr;
-  else return;
+  if (stem == m_pFirst)
+    m_pFirst = nullptr;
+  else if (stem == m_pSecond)
+    m_pSecond = nullptr;
+  else
+    return;
   if (stem->GetLongTremolo() == this) stem->SetLongTremolo(nullptr);
   // The stem sounds its whole length again.
   if (CMeasure* measure = MeasureOfStem(stem)) measure->MarkMidiChanged();
@@ -104,15 +109,19 @@ CMeasure* CLongTremoloChunkData::GetLastSpannedMeasure() const {
   return m_pFirst && m_pSecond ? MeasureOfStem(m_pSecond) : nullptr;
 }
 
-int32_t CLongTremoloChunkData::GetStartX() const { return m_pFirst ? m_pFirst->GetStemX(-1) : 0; }
-int32_t CLongTremoloChunkData::GetEndX() const { return m_pSecond ? m_pSecond->GetStemX(-1) : 0; }
+int32_t CLongTremoloChunkData::GetStartX() const {
+  return m_pFirst ? m_pFirst->GetStemX(-1) : 0;
+}
+int32_t CLongTremoloChunkData::GetEndX() const {
+  return m_pSecond ? m_pSecond->GetStemX(-1) : 0;
+}
 
 void CLongTremoloChunkData::LayoutSegments() {
   if (GetSegments().empty()) return;
   CLongChunkData::LayoutSegments();
   if (m_pFirst)
-    m_firstEnd = m_pFirst->GetStemHeight() > 0 ? m_pFirst->GetTopPosition()
-                                               : m_pFirst->GetBottomPosition();
+    m_firstEnd =
+        m_pFirst->GetStemHeight() > 0 ? m_pFirst->GetTopPosition() : m_pFirst->GetBottomPosition();
   if (m_pSecond)
     m_secondEnd = m_pSecond->GetStemHeight() < 1 ? m_pSecond->GetBottomPosition()
                                                  : m_pSecond->GetTopPosition();
@@ -189,9 +198,12 @@ void CLongTremoloChunkData::Link(CScoreObject* target) {
     const ObjectId id = target->GetId();
     auto* stem = static_cast<CStemChunk*>(target);
     if (id == 0 || stem == m_pFirst || stem == m_pSecond) return;
-    if (!stems.empty() && stems[0] == id && !m_pFirst) m_pFirst = stem;
-    else if (stems.size() > 1 && stems[1] == id && !m_pSecond) m_pSecond = stem;
-    else return;
+    if (!stems.empty() && stems[0] == id && !m_pFirst)
+      m_pFirst = stem;
+    else if (stems.size() > 1 && stems[1] == id && !m_pSecond)
+      m_pSecond = stem;
+    else
+      return;
     stem->SetLongTremolo(this);
     return;
   }
@@ -244,8 +256,8 @@ void CLongTremoloChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& it
   const CLongTremoloChunkData* data = GetTremolo();
   painter.PushDrawState(flags, data->GetVoice(), 0);
   painter.DrawTremoloBeams(data->GetBarCount(), data->GetTotalWidth(),
-                           data->GetSecondEnd() - data->GetFirstEnd(),
-                           item.left - GetBeforeWidth(), item.left, item.right,
-                           static_cast<uint32_t>(data->GetFirstEnd()), data->AreBarsBelow());
+                           data->GetSecondEnd() - data->GetFirstEnd(), item.left - GetBeforeWidth(),
+                           item.left, item.right, static_cast<uint32_t>(data->GetFirstEnd()),
+                           data->AreBarsBelow());
   painter.PopDrawState(1);
 }

@@ -7,13 +7,13 @@
 #include "model/measure.h"
 #include "model/midi_services.h"
 #include "model/system.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/clef_chunk.h"
 #include "notation/item_pools.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "model/measure.h"
 #include "model/midi_services.h"
 #include "model/paste_options.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/tempo_mark_chunk.h"
 #include "platform/codepage.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ T* InsertMidiChunk(COperationManager& manager, CMeasure* measure, ObjectId id, C
   return chunk;
 }
 
-TMidiChunkData MidiEventAt(ScoreTime time, int32_t channel, int32_t value1 = 0, int32_t value2 = 0) {
+TMidiChunkData MidiEventAt(ScoreTime time, int32_t channel, int32_t value1 = 0,
+                           int32_t value2 = 0) {
   TMidiChunkData data;
   data.time = time;
   data.channel = channel;
@@ -140,7 +141,9 @@ void CChanPressureChunk::WriteValues(CVazWriter& writer) const {
   writer.WriteU32(static_cast<uint32_t>(GetEventData().value2));
 }
 
-void CChanPressureChunk::ReadValues(CVazReader& reader) { Data().value2 = reader.ReadI32(); }
+void CChanPressureChunk::ReadValues(CVazReader& reader) {
+  Data().value2 = reader.ReadI32();
+}
 
 CMidiChunk* CChanPressureChunk::InsertCopy(COperationManager& manager, CMeasure& measure,
                                            ObjectId id, ScoreTime time) const {
@@ -171,7 +174,9 @@ CMidiChunk* CKeyPressureChunk::InsertCopy(COperationManager& manager, CMeasure& 
 
 // ---------------------------------------------------------------- controller
 
-CControlEvChunk::~CControlEvChunk() { m_events.DetachAll(); }
+CControlEvChunk::~CControlEvChunk() {
+  m_events.DetachAll();
+}
 
 void CControlEvChunk::SetEventData(const TMidiChunkData& data) {
   Data() = data;
@@ -198,7 +203,9 @@ void CControlEvChunk::AddMidiEvent(IControlChangeEvent* event, int32_t index) {
   m_events.Add(*this, event, index);
 }
 
-void CControlEvChunk::RemoveMidiEvent(IControlChangeEvent* event) { m_events.Remove(event); }
+void CControlEvChunk::RemoveMidiEvent(IControlChangeEvent* event) {
+  m_events.Remove(event);
+}
 
 void CControlEvChunk::WriteValues(CVazWriter& writer) const {
   writer.WriteU32(static_cast<uint32_t>(GetEventData().value1));
@@ -228,7 +235,9 @@ void CPitchBendChunk::WriteValues(CVazWriter& writer) const {
   writer.WriteU32(static_cast<uint32_t>(GetEventData().value1));
 }
 
-void CPitchBendChunk::ReadValues(CVazReader& reader) { Data().value1 = reader.ReadI32(); }
+void CPitchBendChunk::ReadValues(CVazReader& reader) {
+  Data().value1 = reader.ReadI32();
+}
 
 CMidiChunk* CPitchBendChunk::InsertCopy(COperationManager& manager, CMeasure& measure, ObjectId id,
                                         ScoreTime time) const {
@@ -267,14 +276,19 @@ void CDataEvChunk::WriteValues(CVazWriter& writer) const {
   writer.WriteBytes(GetEventData().data.data(), GetEventData().data.size());
 }
 
-void CDataEvChunk::ReadValues(CVazReader& reader) { reader.ReadByteVector(Data().data); }
+void CDataEvChunk::ReadValues(CVazReader& reader) {
+  reader.ReadByteVector(Data().data);
+}
 
 std::string CMetaEvChunk::GetText() const {
   const std::vector<uint8_t>& data = GetData();
-  return nv::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  return nv::Cp1252ToUtf8(
+      std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
-void CMetaEvChunk::SetText(const std::string& text) { Data().data = TextBytes(text); }
+void CMetaEvChunk::SetText(const std::string& text) {
+  Data().data = TextBytes(text);
+}
 
 void CMetaEvChunk::SetTextWithUndo(COperationManager& manager, const std::string& text) {
   SetDataWithUndo(manager, TextBytes(text));
@@ -313,9 +327,8 @@ CControlEvChunk* InsertControlEventWithUndo(COperationManager& manager, CMeasure
                                           MidiEventAt(time, channel, controller, value));
 }
 
-CPitchBendChunk* InsertPitchBendWithUndo(COperationManager& manager, CMeasure* measure,
-                                         ObjectId id, ScoreTime time, int32_t channel,
-                                         int32_t bend) {
+CPitchBendChunk* InsertPitchBendWithUndo(COperationManager& manager, CMeasure* measure, ObjectId id,
+                                         ScoreTime time, int32_t channel, int32_t bend) {
   return InsertMidiChunk<CPitchBendChunk>(manager, measure, id, tags::kPitchBend, 0,
                                           MidiEventAt(time, channel, bend));
 }

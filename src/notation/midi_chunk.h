@@ -22,12 +22,12 @@ inline constexpr ChunkTag kSysExEvent = MakeTag("sysx");
 
 // The event a MIDI chunk holds and exchanges.
 struct TMidiChunkData {
-  uint32_t kind = 0;      // the chunk's tag
-  int32_t time = 0;       // score time in the bar
-  int32_t channel = -1;   // -1: the track's
-  int32_t subtype = 0;    // meta or system-exclusive type
-  int32_t value1 = 0;     // controller, key, bend or program
-  int32_t value2 = 0;     // controller value or pressure
+  uint32_t kind = 0;     // the chunk's tag
+  int32_t time = 0;      // score time in the bar
+  int32_t channel = -1;  // -1: the track's
+  int32_t subtype = 0;   // meta or system-exclusive type
+  int32_t value1 = 0;    // controller, key, bend or program
+  int32_t value2 = 0;    // controller value or pressure
   std::vector<uint8_t> data;
   bool operator==(const TMidiChunkData&) const = default;
 };
@@ -59,9 +59,8 @@ class CMidiChunk : public CMeasureChunk {
   bool DeleteWithUndo(COperationManager& manager) override;
   // At the shifted position, carried into the following measures; the
   // staff-name event stays behind.
-  void PasteInto(CMeasure& measure, COperationManager& manager,
-                 CPasteAssociationsMap* associations, const TPasteFilter* filter,
-                 MeasurePos offset) const override;
+  void PasteInto(CMeasure& measure, COperationManager& manager, CPasteAssociationsMap* associations,
+                 const TPasteFilter* filter, MeasurePos offset) const override;
 
   // Measure chunk body, subtype u32, time u32, channel u8 (sign-extended
   // back) and the class's values; no hidden flag, as the events are never
@@ -216,9 +215,8 @@ CKeyPressureChunk* InsertKeyPressureWithUndo(COperationManager& manager, CMeasur
 CControlEvChunk* InsertControlEventWithUndo(COperationManager& manager, CMeasure* measure,
                                             ObjectId id, ScoreTime time, int32_t channel,
                                             int32_t controller, int32_t value);
-CPitchBendChunk* InsertPitchBendWithUndo(COperationManager& manager, CMeasure* measure,
-                                         ObjectId id, ScoreTime time, int32_t channel,
-                                         int32_t bend);
+CPitchBendChunk* InsertPitchBendWithUndo(COperationManager& manager, CMeasure* measure, ObjectId id,
+                                         ScoreTime time, int32_t channel, int32_t bend);
 CProgramChangeChunk* InsertProgramChangeWithUndo(COperationManager& manager, CMeasure* measure,
                                                  ObjectId id, ScoreTime time, int32_t channel,
                                                  int32_t program);

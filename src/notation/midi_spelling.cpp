@@ -76,15 +76,13 @@ TSpelledKey SpellMidiKey(int32_t key, uint8_t kind, int32_t count) {
 
 int32_t GetBeamGroupBeats(int32_t numerator, int32_t denominator) {
   switch (denominator) {
-    case 2:
-      return 1;
+    case 2: return 1;
     case 4:
       if (numerator >= 2 && numerator <= 4) return 1;
       return numerator == 6 ? 3 : 2;
     case 8:
       if (numerator == 4 || numerator == 8) return 2;
       return 3;
-    default:
-      return 2;
+    default: return 2;
   }
 }

@@ -11,8 +11,6 @@
 #include "model/percussion_map.h"
 #include "model/score.h"
 #include "model/staff.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/clef_chunk.h"
 #include "notation/gliss_chunk_data.h"
 #include "notation/item_pools.h"
@@ -22,6 +20,8 @@
 #include "notation/tie_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
@@ -202,8 +202,10 @@ bool CNoteChunk::DeleteWithUndo(COperationManager& manager) {
     if (m_velocity != kDefaultVelocity) SetVelocityWithUndo(manager, kDefaultVelocity);
     if (m_headStyle != kStyleDefault) SetHeadStyleWithUndo(manager, kStyleDefault);
   }
-  if (manager.GetHistory()) manager.Apply(new COpNoteHeadDel(this));
-  else DeleteNoteHeadDirect(this);
+  if (manager.GetHistory())
+    manager.Apply(new COpNoteHeadDel(this));
+  else
+    DeleteNoteHeadDirect(this);
   manager.End();
   return true;
 }
@@ -283,7 +285,8 @@ CNoteChunk* CNoteChunk::FindGlissTarget() const {
   CMeasure* measure = event ? event->GetMeasure() : nullptr;
   if (!measure) return nullptr;
   const auto& notes = m_pStem->GetNotes();
-  const size_t index = static_cast<size_t>(std::find(notes.begin(), notes.end(), this) - notes.begin());
+  const size_t index =
+      static_cast<size_t>(std::find(notes.begin(), notes.end(), this) - notes.begin());
   const int32_t voice = m_pStem->GetVoice();
   bool past = false;
   for (CMeasure* m = measure; m; m = m->GetNextMeasure()) {
@@ -378,8 +381,11 @@ struct TToolSpan {
   int32_t first;
   int32_t last;
 };
-constexpr TToolSpan kStemArticulationTools[] = {
-    {nv::kToolStaccato, nv::kToolTenuto}, {nv::kToolAccent, nv::kToolSoftAccent}, {nv::kToolMordent, nv::kToolTremolo4}, {nv::kToolSforzato, nv::kToolSforzando}, {nv::kToolTurn, nv::kToolUpBow}};
+constexpr TToolSpan kStemArticulationTools[] = {{nv::kToolStaccato, nv::kToolTenuto},
+                                                {nv::kToolAccent, nv::kToolSoftAccent},
+                                                {nv::kToolMordent, nv::kToolTremolo4},
+                                                {nv::kToolSforzato, nv::kToolSforzando},
+                                                {nv::kToolTurn, nv::kToolUpBow}};
 
 bool IsStemArticulationTool(int32_t toolId) {
   for (const TToolSpan& span : kStemArticulationTools)
@@ -390,8 +396,8 @@ bool IsStemArticulationTool(int32_t toolId) {
 
 bool CNoteChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   using namespace chunk_tools;
-  constexpr int32_t kClusterTool = nv::kToolCluster, kTieTool = nv::kToolTie, kArpeggioTool = nv::kToolArpeggio,
-                    kGlissandoTool = nv::kToolGlissando;
+  constexpr int32_t kClusterTool = nv::kToolCluster, kTieTool = nv::kToolTie,
+                    kArpeggioTool = nv::kToolArpeggio, kGlissandoTool = nv::kToolGlissando;
   // Sharp, Double Sharp, Flat, Double Flat, Natural.
   const bool accidentalTool = toolId >= nv::kToolSharp && toolId <= nv::kToolNatural;
   // In Select mode a head answers for its accidental.

@@ -40,8 +40,9 @@ void CNoteChunk::RespellForKey(int32_t key, COperationManager& manager) {
   if (!ve || !measure) return;
   const CKeySignatureChunk* signature = measure->GetKeySignature();
   const int32_t octaveShift = m_pStem ? m_pStem->GetOctaveShift() : 0;
-  const TSpelledKey spelled = SpellMidiKey(key - octaveShift * 12, signature ? signature->GetKind() : 0,
-                                           signature ? signature->GetCount() : 0);
+  const TSpelledKey spelled =
+      SpellMidiKey(key - octaveShift * 12, signature ? signature->GetKind() : 0,
+                   signature ? signature->GetCount() : 0);
   const uint32_t placement = GetPlacement();
   const CClefChunk& clef = ve->GetClefFor(placement);
   const uint32_t pitch = placement | clef.DiatonicToStep(spelled.step, spelled.octave);

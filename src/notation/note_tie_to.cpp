@@ -102,8 +102,7 @@ int CStemChunk::TieAllWithUndo(COperationManager& manager, bool flip) {
   for (CNoteChunk* head : std::vector<CNoteChunk*>(GetNotes())) {
     if (!head->CanTie()) continue;
     const bool below = (head->GetPitch() & kStepMask) <= kMiddleLineStep;
-    if (CTieChunkData* tie = head->TieToNextWithUndo(manager, false, below))
-      made.push_back(tie);
+    if (CTieChunkData* tie = head->TieToNextWithUndo(manager, false, below)) made.push_back(tie);
   }
   if (flip) {
     for (CTieChunkData* tie : made) tie->SetParamWithUndo(manager, 1, tie->GetParam(1) ? 0 : 1);

@@ -7,14 +7,15 @@
 #include "notation/item_pools.h"
 #include "notation/long_chunk_end.h"
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 // ---------------------------------------------------------------- data
 
 COssiaChunkData::COssiaChunkData(ObjectId id) : CLongChunkData(MakeTag("oss-"), id) {}
 
-CLongChunk* COssiaChunkData::CreateSegment(ObjectId id) { return new COssiaChunk(id, this); }
+CLongChunk* COssiaChunkData::CreateSegment(ObjectId id) {
+  return new COssiaChunk(id, this);
+}
 
 void COssiaChunkData::LayoutSegments() {
   const auto& segments = GetSegments();
@@ -36,8 +37,10 @@ void COssiaChunkData::NormalizeEndsWithUndo(COperationManager& manager) {
   CLongChunkEnd* end = GetEndMarker();
   for (CLongChunkEnd* marker : {start, end}) {
     if (!marker) continue;
-    if (marker->GetPosition() < kSnapToStart) marker->SetPositionWithUndo(manager, 0);
-    else if (marker->GetPosition() > kSnapToEnd) marker->SetPositionWithUndo(manager, kLastPosition);
+    if (marker->GetPosition() < kSnapToStart)
+      marker->SetPositionWithUndo(manager, 0);
+    else if (marker->GetPosition() > kSnapToEnd)
+      marker->SetPositionWithUndo(manager, kLastPosition);
   }
   if (!start || !end || start->GetMeasure() != end->GetMeasure()) return;
   const MeasurePos s = start->GetPosition();

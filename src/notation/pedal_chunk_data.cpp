@@ -9,12 +9,12 @@
 #include "model/midi_services.h"
 #include "model/paste_options.h"
 #include "model/staff.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter_interface.h"
 #include "notation/tempo_mark_chunk.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 constexpr ChunkTag kPedalSegmentTag = MakeTag("ped~");
@@ -52,12 +52,16 @@ CLongPedalChunkData::~CLongPedalChunkData() {
   steps.swap(m_steps);
   for (CLongPedalStepChunk* step : steps) {
     step->SetData(nullptr);
-    if (CMeasure* measure = step->GetMeasure()) step->DetachFromMeasure(measure, true, nullptr);
-    else delete step;
+    if (CMeasure* measure = step->GetMeasure())
+      step->DetachFromMeasure(measure, true, nullptr);
+    else
+      delete step;
   }
 }
 
-CLongChunk* CLongPedalChunkData::CreateSegment(ObjectId id) { return new CLongPedalChunk(id, this); }
+CLongChunk* CLongPedalChunkData::CreateSegment(ObjectId id) {
+  return new CLongPedalChunk(id, this);
+}
 
 void CLongPedalChunkData::SortSteps() {
   std::stable_sort(m_steps.begin(), m_steps.end(), StepBefore);
@@ -163,8 +167,10 @@ bool CLongPedalChunkData::DeleteWithUndo(COperationManager& manager) {
     if (m_steps.size() == before) DetachEnd(m_steps.front());
   }
   bool result = true;
-  if (manager.GetHistory()) result = manager.Add(new COpLongChunkDel(this));
-  else DeleteLongChunkData(this);
+  if (manager.GetHistory())
+    result = manager.Add(new COpLongChunkDel(this));
+  else
+    DeleteLongChunkData(this);
   manager.End();
   return result;
 }
@@ -187,8 +193,7 @@ void CLongPedalChunkData::PasteInto(CStaff& target, COperationManager& manager,
       measure = measure->GetNextMeasure();
       position -= kMeasureEnd;
     }
-    if (measure)
-      CreatePedalStepWithUndo(manager, measure, static_cast<MeasurePos>(position), copy);
+    if (measure) CreatePedalStepWithUndo(manager, measure, static_cast<MeasurePos>(position), copy);
   }
 }
 
@@ -299,7 +304,8 @@ bool CLongPedalChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t e
       (toolId == 0 || toolId == kNotchedTool || toolId == kPlainTool))
     return true;
   const bool insert = (modeFlags & kInsertMode) != 0;
-  if (insert && toolId == kNotchedTool) return GetData()->GetKind() == CLongPedalChunkData::kNotchedLine;
+  if (insert && toolId == kNotchedTool)
+    return GetData()->GetKind() == CLongPedalChunkData::kNotchedLine;
   if (modeFlags & kSelectMode) return true;
   return insert && (modeFlags & kNoActiveTool) && toolId == 0;
 }
@@ -343,7 +349,9 @@ void CLongPedalChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& lis
 
 CLongPedalStepChunk::CLongPedalStepChunk(ObjectId id) : CLongChunkEnd(id, tags::kPedalStep) {}
 
-CLongPedalStepChunk::~CLongPedalStepChunk() { m_events.DetachAll(); }
+CLongPedalStepChunk::~CLongPedalStepChunk() {
+  m_events.DetachAll();
+}
 
 void CLongPedalStepChunk::SetPedal(CLongPedalChunkData* line) {
   // The events follow the step's place in its line: they are made anew.
@@ -444,8 +452,8 @@ ScoreTime CLongPedalStepChunk::GetTime(int32_t index) const {
   return GetTimeInBar();
 }
 
-void CLongPedalStepChunk::ApplyMidiTime(COperationManager& manager, CMidiSystem* bar,
-                                        int32_t index, int64_t scoreTime) {
+void CLongPedalStepChunk::ApplyMidiTime(COperationManager& manager, CMidiSystem* bar, int32_t index,
+                                        int64_t scoreTime) {
   (void)index;
   ApplyMidiTimeToChunk(*this, manager, bar, SaturateToInt32(scoreTime));
 }
@@ -454,4 +462,6 @@ void CLongPedalStepChunk::AddMidiEvent(IControlChangeEvent* event, int32_t index
   m_events.Add(*this, event, index);
 }
 
-void CLongPedalStepChunk::RemoveMidiEvent(IControlChangeEvent* event) { m_events.Remove(event); }
+void CLongPedalStepChunk::RemoveMidiEvent(IControlChangeEvent* event) {
+  m_events.Remove(event);
+}

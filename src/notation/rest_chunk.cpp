@@ -2,13 +2,13 @@
 
 #include "history/operation_manager.h"
 #include "history/stem_operations.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
-#include "notation/symbol_painter_interface.h"
 #include "notation/palette_tools.h"
+#include "notation/symbol_painter_interface.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 constexpr int32_t kRestStep = 256;
@@ -164,7 +164,8 @@ void CRestChunk::ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t v
 int32_t CRestChunk::GetToolId() const {
   const int32_t code = GetDurationCode();
   // "Rest 2/1" .. "Rest 1/128".
-  return code >= kMinCode && code <= kMaxCode ? nv::kToolBreveRest + code - 1 : nv::kToolQuarterNote;
+  return code >= kMinCode && code <= kMaxCode ? nv::kToolBreveRest + code - 1
+                                              : nv::kToolQuarterNote;
 }
 
 int32_t CRestChunk::GetExtraToolId1(uint32_t filter) const {
@@ -180,7 +181,9 @@ bool CRestChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra)
   if (modeFlags & kInsertMode) {
     if (restTool) return toolId - nv::kToolBreveRest + 1 != GetDurationCode();
     if (dotTool) return GetDots() < kMaxDots;
-    if (toolId == kFermataTool || (toolId >= nv::kToolDuplet && toolId <= nv::kToolCustomRhythmicGroup) || toolId == nv::kToolSeptuplet)
+    if (toolId == kFermataTool ||
+        (toolId >= nv::kToolDuplet && toolId <= nv::kToolCustomRhythmicGroup) ||
+        toolId == nv::kToolSeptuplet)
       return true;
     return (modeFlags & kNoActiveTool) && toolId == 0;
   }

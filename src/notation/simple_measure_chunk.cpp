@@ -4,21 +4,21 @@
 #include <array>
 
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "history/symbol_operations.h"
 #include "model/measure.h"
 #include "model/midi_services.h"
 #include "model/paste_options.h"
 #include "model/score.h"
+#include "notation/item_pools.h"
+#include "notation/palette_tools.h"
+#include "notation/symbol_painter_interface.h"
+#include "notation/tempo_mark_chunk.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
+#include "platform/string_ids.h"
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_writer.h"
-#include "notation/item_pools.h"
-#include "notation/symbol_painter_interface.h"
-#include "notation/palette_tools.h"
-#include "notation/tempo_mark_chunk.h"
-#include "platform/string_ids.h"
 
 namespace {
 
@@ -83,8 +83,9 @@ const TTempoWordKind* TempoWordRow(int32_t kind) {
 }
 
 const TDynamicKind* DynamicRow(int32_t kind) {
-  return kind >= 0 && kind <= CDynaSymbolChunk::kLastKind ? &kDynamicKinds[static_cast<size_t>(kind)]
-                                                          : nullptr;
+  return kind >= 0 && kind <= CDynaSymbolChunk::kLastKind
+             ? &kDynamicKinds[static_cast<size_t>(kind)]
+             : nullptr;
 }
 
 // A program option, or its first value before the program's options exist.
@@ -97,7 +98,9 @@ int32_t CharacterWidth(const std::string& text) {
   return static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
 }
 
-bool IsToolBetween(int32_t tool, int32_t first, int32_t last) { return tool >= first && tool <= last; }
+bool IsToolBetween(int32_t tool, int32_t first, int32_t last) {
+  return tool >= first && tool <= last;
+}
 
 // Select mode, and properties mode when asked.
 bool AcceptsSelection(uint32_t modeFlags, bool withProperties) {
@@ -122,8 +125,8 @@ void CSimpleMeasureChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t xOf
   const int32_t x = GetX() + xOffset;
   const auto word = static_cast<int32_t>(GetPositionWord());
   const int32_t index = pool.Acquire();
-  pool.Get(index)->Set(this, x - unit / 2, word - GetExtentBelow() * kSymbolStep, x + m_width * unit,
-                       word + GetExtentAbove() * kSymbolStep, x);
+  pool.Get(index)->Set(this, x - unit / 2, word - GetExtentBelow() * kSymbolStep,
+                       x + m_width * unit, word + GetExtentAbove() * kSymbolStep, x);
   list.push_back(index);
 }
 
@@ -149,11 +152,12 @@ bool CSimpleMeasureChunk::DeleteWithUndo(COperationManager& manager) {
 }
 
 void CSimpleMeasureChunk::PasteInto(CMeasure& measure, COperationManager& manager,
-                                    CPasteAssociationsMap* associations,
-                                    const TPasteFilter* filter, MeasurePos offset) const {
+                                    CPasteAssociationsMap* associations, const TPasteFilter* filter,
+                                    MeasurePos offset) const {
   (void)filter;
   const ObjectId id = manager.NewObjectId();
-  manager.Apply(new COpSimpleMeasureChunkIns(&measure, GetTag(), m_kind, id, GetPosition() + offset));
+  manager.Apply(
+      new COpSimpleMeasureChunkIns(&measure, GetTag(), m_kind, id, GetPosition() + offset));
   auto* copy = dynamic_cast<CSimpleMeasureChunk*>(measure.FindChunkById(id));
   if (!copy) return;
   if (associations) associations->Associate(GetId(), copy);
@@ -184,15 +188,17 @@ void CSimpleMeasureChunk::ReadBody(CVazReader& reader) {
 
 // ---------------------------------------------------------------- CControlSymbolChunk
 
-CControlSymbolChunk::~CControlSymbolChunk() { m_events.DetachAll(); }
+CControlSymbolChunk::~CControlSymbolChunk() {
+  m_events.DetachAll();
+}
 
 ScoreTime CControlSymbolChunk::GetTime(int32_t index) const {
   (void)index;
   return GetTimeInBar();
 }
 
-void CControlSymbolChunk::ApplyMidiTime(COperationManager& manager, CMidiSystem* bar,
-                                        int32_t index, int64_t scoreTime) {
+void CControlSymbolChunk::ApplyMidiTime(COperationManager& manager, CMidiSystem* bar, int32_t index,
+                                        int64_t scoreTime) {
   (void)index;
   ApplyMidiTimeToChunk(*this, manager, bar, SaturateToInt32(scoreTime));
 }
@@ -201,7 +207,9 @@ void CControlSymbolChunk::AddMidiEvent(IControlChangeEvent* event, int32_t index
   m_events.Add(*this, event, index);
 }
 
-void CControlSymbolChunk::RemoveMidiEvent(IControlChangeEvent* event) { m_events.Remove(event); }
+void CControlSymbolChunk::RemoveMidiEvent(IControlChangeEvent* event) {
+  m_events.Remove(event);
+}
 
 // ---------------------------------------------------------------- CTempoSymbolChunk
 
@@ -265,7 +273,8 @@ int32_t CTempoSymbolChunk::GetToolId() const {
 }
 
 bool CTempoSymbolChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
-  const bool own = IsToolBetween(toolId, nv::kToolLento, nv::kToolPrestissimo) || toolId == nv::kToolATempo;
+  const bool own =
+      IsToolBetween(toolId, nv::kToolLento, nv::kToolPrestissimo) || toolId == nv::kToolATempo;
   return AcceptsCommonTool(modeFlags, toolId, extra) || DeletesByGroup(modeFlags, toolId, own) ||
          AcceptsSelection(modeFlags, true);
 }
@@ -303,7 +312,8 @@ void CTempoSymbolChunk::PasteValues(CSimpleMeasureChunk& copy, COperationManager
 
 bool CBreathChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   return AcceptsCommonTool(modeFlags, toolId, extra) ||
-         DeletesByGroup(modeFlags, toolId, toolId == nv::kToolBreath) || AcceptsSelection(modeFlags, false);
+         DeletesByGroup(modeFlags, toolId, toolId == nv::kToolBreath) ||
+         AcceptsSelection(modeFlags, false);
 }
 
 // ---------------------------------------------------------------- CDynaSymbolChunk
@@ -358,8 +368,9 @@ int32_t CDynaSymbolChunk::GetToolId() const {
 }
 
 bool CDynaSymbolChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
-  const bool own = toolId == 0 || IsToolBetween(toolId, nv::kToolPpp, nv::kToolFff) || toolId == nv::kToolPppp ||
-                   toolId == nv::kToolFfff || toolId == nv::kToolFortepiano;
+  const bool own = toolId == 0 || IsToolBetween(toolId, nv::kToolPpp, nv::kToolFff) ||
+                   toolId == nv::kToolPppp || toolId == nv::kToolFfff ||
+                   toolId == nv::kToolFortepiano;
   return AcceptsCommonTool(modeFlags, toolId, extra) ||
          ((modeFlags & (kDeleteByGroupMode | kInsertMode)) && own) ||
          AcceptsSelection(modeFlags, true);
@@ -401,12 +412,15 @@ void CExpressionChunk::SetUncommonName(const std::string& text) {
   UpdateTextWidth();
 }
 
-void CExpressionChunk::UpdateTextWidth() { SetWidth(CharacterWidth(m_text)); }
+void CExpressionChunk::UpdateTextWidth() {
+  SetWidth(CharacterWidth(m_text));
+}
 
 bool CExpressionChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   return AcceptsCommonTool(modeFlags, toolId, extra) ||
          DeletesByGroup(modeFlags, toolId, toolId == nv::kToolExpression) ||
-         ((modeFlags & kInsertMode) && toolId == nv::kToolExpression) || AcceptsSelection(modeFlags, true);
+         ((modeFlags & kInsertMode) && toolId == nv::kToolExpression) ||
+         AcceptsSelection(modeFlags, true);
 }
 
 bool CExpressionChunk::DeleteWithUndo(COperationManager& manager) {
@@ -430,9 +444,13 @@ void CExpressionChunk::PasteInto(CMeasure& measure, COperationManager& manager,
   copy->UpdateTextWidth();
 }
 
-void CExpressionChunk::WriteValues(CVazWriter& writer) const { writer.WriteStdString(m_text); }
+void CExpressionChunk::WriteValues(CVazWriter& writer) const {
+  writer.WriteStdString(m_text);
+}
 
-void CExpressionChunk::ReadValues(CVazReader& reader) { m_text = reader.ReadStdString(); }
+void CExpressionChunk::ReadValues(CVazReader& reader) {
+  m_text = reader.ReadStdString();
+}
 
 // ---------------------------------------------------------------- CPedalChunk
 
@@ -441,7 +459,8 @@ CPedalChunk::CPedalChunk(ObjectId id, int32_t kind)
 
 bool CPedalChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   return AcceptsCommonTool(modeFlags, toolId, extra) ||
-         DeletesByGroup(modeFlags, toolId, toolId == nv::kToolPedalMark || toolId == nv::kToolPedalRelease) ||
+         DeletesByGroup(modeFlags, toolId,
+                        toolId == nv::kToolPedalMark || toolId == nv::kToolPedalRelease) ||
          AcceptsSelection(modeFlags, false);
 }
 

@@ -52,9 +52,8 @@ class CSimpleMeasureChunk : public CMeasureSimplePosChunk {
   bool DeleteWithUndo(COperationManager& manager) override;
   // A copy of the same tag and kind at the shifted position (not wrapped
   // into later measures) with the own position word and values.
-  void PasteInto(CMeasure& measure, COperationManager& manager,
-                 CPasteAssociationsMap* associations, const TPasteFilter* filter,
-                 MeasurePos offset) const override;
+  void PasteInto(CMeasure& measure, COperationManager& manager, CPasteAssociationsMap* associations,
+                 const TPasteFilter* filter, MeasurePos offset) const override;
   // Simple-position body, kind u16 and the hidden flag. Older files of the
   // kinds that wrote none end their record before it and read back shown.
   void WriteBody(CVazWriter& writer) const override;
@@ -219,9 +218,8 @@ class CExpressionChunk : public CSimpleMeasureChunk {
   // Step "Delete expression": the text is recorded first.
   bool DeleteWithUndo(COperationManager& manager) override;
   // Through InsertExpressionWithUndo, then the text.
-  void PasteInto(CMeasure& measure, COperationManager& manager,
-                 CPasteAssociationsMap* associations, const TPasteFilter* filter,
-                 MeasurePos offset) const override;
+  void PasteInto(CMeasure& measure, COperationManager& manager, CPasteAssociationsMap* associations,
+                 const TPasteFilter* filter, MeasurePos offset) const override;
 
  protected:
   void WriteValues(CVazWriter& writer) const override;
@@ -256,7 +254,9 @@ class CPedalChunk : public CControlSymbolChunk {
 
   // The width follows the kind, which a load reads after construction.
   void UpdateTextWidth() override { SetWidth(WidthOf(GetKind())); }
-  int32_t GetToolId() const override { return GetKind() == kDown ? nv::kToolPedalMark : nv::kToolPedalRelease; }
+  int32_t GetToolId() const override {
+    return GetKind() == kDown ? nv::kToolPedalMark : nv::kToolPedalRelease;
+  }
   bool AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const override;
 };
 
@@ -265,8 +265,7 @@ class CRehearsalChunk : public CSimpleMeasureChunk {
   static constexpr int32_t kFirstToolId = nv::kToolRehearsalMark0;
   static constexpr int32_t kLastToolId = nv::kToolRehearsalMark9;
 
-  CRehearsalChunk(ObjectId id, int32_t kind)
-      : CSimpleMeasureChunk(tags::kRehearsal, id, kind, 3) {}
+  CRehearsalChunk(ObjectId id, int32_t kind) : CSimpleMeasureChunk(tags::kRehearsal, id, kind, 3) {}
   int32_t GetExtentAbove() const override { return 3; }
   void UpdateTextWidth() override {}
   int32_t GetToolId() const override { return kFirstToolId + GetKind(); }

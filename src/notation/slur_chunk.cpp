@@ -4,19 +4,19 @@
 
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "model/measure.h"
 #include "model/staff.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 constexpr ChunkTag kSlurSegmentTag = MakeTag("slu~");
@@ -49,7 +49,9 @@ CSlurChunkData::CSlurChunkData(ObjectId id)
   m_points[2] = kDefaultInnerPoint;
 }
 
-CSlurChunkData::~CSlurChunkData() { m_covered.Release(*this); }
+CSlurChunkData::~CSlurChunkData() {
+  m_covered.Release(*this);
+}
 
 void CSlurChunkData::CollectCovered() {
   m_covered.Collect(*this, true);
@@ -71,7 +73,9 @@ bool CSlurChunkData::FlipWithUndo(COperationManager& manager, bool below) {
   return ReshapeWithUndo(manager);
 }
 
-CLongChunk* CSlurChunkData::CreateSegment(ObjectId id) { return new CSlurChunk(id, this); }
+CLongChunk* CSlurChunkData::CreateSegment(ObjectId id) {
+  return new CSlurChunk(id, this);
+}
 
 void CSlurChunkData::SetPlaybackExtension(int32_t percentage, bool on) {
   m_extension = on ? percentage : percentage | kExtensionOff;
@@ -98,8 +102,10 @@ bool CSlurChunkData::DeleteWithUndo(COperationManager& manager) {
     if (marker) DeleteMarker(manager, marker);
   manager.Apply(new COpSlurExtendDurationValue(this, GetExtensionPercent(), !IsExtensionOff()));
   bool result = true;
-  if (history) result = manager.Add(new COpLongChunkDel(this));
-  else DeleteLongChunkData(this);
+  if (history)
+    result = manager.Add(new COpLongChunkDel(this));
+  else
+    DeleteLongChunkData(this);
   manager.End();
   return result;
 }
@@ -112,8 +118,8 @@ void CSlurChunkData::CopyPropertiesFromWithUndo(COperationManager& manager,
     const Point point = slur->GetPoint(i);
     manager.Apply(new COpArcChangePoint(this, i, point.first, point.second));
   }
-  manager.Apply(new COpSlurExtendDurationValue(this, slur->GetExtensionPercent(),
-                                               !slur->IsExtensionOff()));
+  manager.Apply(
+      new COpSlurExtendDurationValue(this, slur->GetExtensionPercent(), !slur->IsExtensionOff()));
 }
 
 void CSlurChunkData::PasteInto(CStaff& target, COperationManager& manager,
@@ -136,7 +142,8 @@ void CSlurChunkData::PasteInto(CStaff& target, COperationManager& manager,
   const CNoteChunk* theirs = static_cast<CSlurChunkData*>(copy)->FirstCoveredHead();
   if (!mine || !theirs) return;
   const int64_t shift = (int64_t{theirs->GetPitch() & CNoteChunk::kStepMask} -
-                         int64_t{mine->GetPitch() & CNoteChunk::kStepMask}) * 256;
+                         int64_t{mine->GetPitch() & CNoteChunk::kStepMask}) *
+                        256;
   auto* pasted = static_cast<CSlurChunkData*>(copy);
   pasted->SetEndHeightWithUndo(manager, true, SaturateToInt32(GetEndHeight(true) + shift));
   pasted->SetEndHeightWithUndo(manager, false, SaturateToInt32(GetEndHeight(false) + shift));
@@ -253,17 +260,17 @@ void CSlurChunk::ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t v
     case 1: {
       const auto [dx1, dy1] = slur->GetPoint(1);
       (void)dy1;
-      manager.Apply(new COpArcChangePoint(
-          slur, 1, SaturateToInt32(std::max<int64_t>(0, dx1 + moved)),
-          AwayFromEnd(int64_t{value} - slur->GetEndHeight(true))));
+      manager.Apply(new COpArcChangePoint(slur, 1,
+                                          SaturateToInt32(std::max<int64_t>(0, dx1 + moved)),
+                                          AwayFromEnd(int64_t{value} - slur->GetEndHeight(true))));
       break;
     }
     case 2: {
       const auto [dx2, dy2] = slur->GetPoint(2);
       (void)dy2;
-      manager.Apply(new COpArcChangePoint(
-          slur, 2, SaturateToInt32(std::max<int64_t>(0, dx2 - moved)),
-          AwayFromEnd(int64_t{value} - slur->GetEndHeight(false))));
+      manager.Apply(new COpArcChangePoint(slur, 2,
+                                          SaturateToInt32(std::max<int64_t>(0, dx2 - moved)),
+                                          AwayFromEnd(int64_t{value} - slur->GetEndHeight(false))));
       break;
     }
     case 3:
@@ -271,7 +278,6 @@ void CSlurChunk::ApplyHandleDrag(const TDragHandle& handle, int32_t x, int32_t v
       if (CLongChunkEnd* end = slur->GetEndMarker())
         end->DragToX(x - handle.chunkData1, handle.staffLine, manager);
       break;
-    default:
-      break;
+    default: break;
   }
 }

@@ -4,8 +4,8 @@
 // slur lengthens the notes it covers by its extension percentage.
 #include "notation/arc_chunk.h"
 #include "notation/covered_stems.h"
-#include "notation/symbol_painter_interface.h"
 #include "notation/palette_tools.h"
+#include "notation/symbol_painter_interface.h"
 
 class CNoteChunk;
 class CVerticalEventChunk;

@@ -5,26 +5,26 @@
 #include "history/long_chunk_operations.h"
 #include "history/note_head_operations.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "history/stem_operations.h"
 #include "model/measure.h"
 #include "model/staff.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_versions.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/all8_chunk_data.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/covered_stems.h"
+#include "notation/long_chunk_data.h"
 #include "notation/long_chunk_end.h"
 #include "notation/long_tremolo_chunk_data.h"
 #include "notation/note_chunk.h"
-#include "notation/long_chunk_data.h"
 #include "notation/palette_tools.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
@@ -322,8 +322,8 @@ void CStemChunk::CollectAttachedSpanMarkers(std::vector<TAttachedMarker>& marker
   for (const CLongChunkData* span : m_coveringSpans)
     if (const CCoveredStems* covered = span->GetCoveredStemSet())
       if ((starts ? covered->GetFirstEvent() : covered->GetLastEvent()) == event)
-        markers.push_back({starts ? span->GetStartMarker() : span->GetEndMarker(),
-                           covered->Get().size()});
+        markers.push_back(
+            {starts ? span->GetStartMarker() : span->GetEndMarker(), covered->Get().size()});
 }
 
 void CStemChunk::AttachCoveringSpan(CLongChunkData* span) {
@@ -622,7 +622,8 @@ void CStemChunk::WriteDependants(CVazWriter& writer) const {
 int32_t CStemChunk::GetToolId() const {
   const int32_t code = GetDurationCode();
   // "Note 2/1" .. "Note 1/128"; a quarter for anything else.
-  return code >= kMinCode && code <= kMaxCode ? nv::kToolBreveNote + code - 1 : nv::kToolQuarterNote;
+  return code >= kMinCode && code <= kMaxCode ? nv::kToolBreveNote + code - 1
+                                              : nv::kToolQuarterNote;
 }
 
 // ---------------------------------------------------------------- tools
@@ -639,8 +640,8 @@ int32_t CStemChunk::GetExtraToolId1(uint32_t filter) const {
   if ((filter & kArticulationAbove) || !m_pBeam) return 0;
   const auto& stems = m_pBeam->GetStems();
   if (!stems.empty() && stems.front() == this) return nv::kToolRightBeam;  // "Right Beam"
-  if (!stems.empty() && stems.back() == this) return nv::kToolLeftBeam;   // "Left Beam"
-  return nv::kToolMiddleBeam;                                               // "Middle Beam"
+  if (!stems.empty() && stems.back() == this) return nv::kToolLeftBeam;    // "Left Beam"
+  return nv::kToolMiddleBeam;                                              // "Middle Beam"
 }
 
 int32_t CStemChunk::GetExtraToolId2(uint32_t filter) const {
@@ -660,34 +661,43 @@ bool CStemChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra)
   const bool anyTiedOut = std::any_of(m_notes.begin(), m_notes.end(),
                                       [](const CNoteChunk* n) { return n->GetTieOut(); });
   if (insert) {
-    if (InRange(toolId, nv::kToolBreveNote, nv::kToolCluster) || InRange(toolId, nv::kToolStaccato, nv::kToolTremolo4) ||
-        InRange(toolId, nv::kToolDuplet, nv::kToolDecrescendoWord) || toolId == nv::kToolSforzato || toolId == nv::kToolSforzando ||
-        InRange(toolId, nv::kToolOttavaAlto, nv::kToolUpBow) || toolId == nv::kToolSeptuplet)
+    if (InRange(toolId, nv::kToolBreveNote, nv::kToolCluster) ||
+        InRange(toolId, nv::kToolStaccato, nv::kToolTremolo4) ||
+        InRange(toolId, nv::kToolDuplet, nv::kToolDecrescendoWord) || toolId == nv::kToolSforzato ||
+        toolId == nv::kToolSforzando || InRange(toolId, nv::kToolOttavaAlto, nv::kToolUpBow) ||
+        toolId == nv::kToolSeptuplet)
       return true;
     if (toolId == nv::kToolMultipleTie)
       return std::any_of(m_notes.begin(), m_notes.end(),
                          [](const CNoteChunk* n) { return n->CanTie(); });
     if (toolId == kDotTool || toolId == kDoubleDotTool) return GetDots() < kMaxDots;
-    if (InRange(toolId, nv::kToolTwoNoteTremolo1, nv::kToolTwoNoteTremolo4)) return m_pTremolo != nullptr;
+    if (InRange(toolId, nv::kToolTwoNoteTremolo1, nv::kToolTwoNoteTremolo4))
+      return m_pTremolo != nullptr;
     return false;
   }
   if (modeFlags & kDeleteByGroupMode) {
-    if (toolId == 0 || InRange(toolId, nv::kToolBreveNote, nv::kToolHundredTwentyEighthNote)) return true;
+    if (toolId == 0 || InRange(toolId, nv::kToolBreveNote, nv::kToolHundredTwentyEighthNote))
+      return true;
     if (toolId == nv::kToolMultipleTie) return anyTiedOut;
     if (toolId == kDotTool || toolId == kDoubleDotTool) return GetDots() > 0;
     if (toolId == kFermataTool) return GetFermata() != 0;
-    if (InRange(toolId, nv::kToolTwoNoteTremolo1, nv::kToolTwoNoteTremolo4)) return m_pTremolo != nullptr;
-    if (InRange(toolId, nv::kToolTremolo1, nv::kToolTremolo4)) return m_articulations[A::kTremolo] != 0;
-    if (toolId == nv::kToolDownBow || toolId == nv::kToolUpBow) return m_articulations[A::kBowing] != 0;
+    if (InRange(toolId, nv::kToolTwoNoteTremolo1, nv::kToolTwoNoteTremolo4))
+      return m_pTremolo != nullptr;
+    if (InRange(toolId, nv::kToolTremolo1, nv::kToolTremolo4))
+      return m_articulations[A::kTremolo] != 0;
+    if (toolId == nv::kToolDownBow || toolId == nv::kToolUpBow)
+      return m_articulations[A::kBowing] != 0;
     // Each articulation tool while that articulation is set.
     struct TToolByte {
       int32_t tool;
       size_t byte;
     };
     static constexpr TToolByte kMarks[] = {
-        {nv::kToolStaccato, A::kStaccato},   {nv::kToolTenuto, A::kTenuto},   {nv::kToolAccent, A::kAccent},
-        {nv::kToolSoftAccent, A::kSoftAccent}, {nv::kToolMordent, A::kMordent},  {nv::kToolInvertedMordent, A::kInvertedMordent},
-        {nv::kToolTurn, A::kTurn},       {nv::kToolSforzato, A::kSforzato}, {nv::kToolSforzando, A::kSforzato},
+        {nv::kToolStaccato, A::kStaccato},  {nv::kToolTenuto, A::kTenuto},
+        {nv::kToolAccent, A::kAccent},      {nv::kToolSoftAccent, A::kSoftAccent},
+        {nv::kToolMordent, A::kMordent},    {nv::kToolInvertedMordent, A::kInvertedMordent},
+        {nv::kToolTurn, A::kTurn},          {nv::kToolSforzato, A::kSforzato},
+        {nv::kToolSforzando, A::kSforzato},
     };
     for (const TToolByte& mark : kMarks)
       if (mark.tool == toolId) return m_articulations[mark.byte] != 0;

@@ -110,9 +110,10 @@ int32_t CStemChunk::StemXAt(int32_t eventX, int32_t headWidth) const {
 int32_t CStemChunk::GetStemX(int32_t headWidth) const {
   if (headWidth < 0) {
     const CMeasure* measure = GetVe() ? GetVe()->GetMeasure() : nullptr;
-    const int32_t space = !measure                                   ? 0
-                          : measure->GetEffectiveLineDistance() > 0 ? measure->GetEffectiveLineDistance()
-                                                                    : measure->GetParam(CMeasure::kParamLineDistance);
+    const int32_t space = !measure ? 0
+                          : measure->GetEffectiveLineDistance() > 0
+                              ? measure->GetEffectiveLineDistance()
+                              : measure->GetParam(CMeasure::kParamLineDistance);
     headWidth = HeadWidth(space);
   }
   return StemXAt(GetVe() ? GetVe()->GetX() : 0, headWidth);

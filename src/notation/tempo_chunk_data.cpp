@@ -4,18 +4,18 @@
 
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
-#include "notation/item_pools.h"
 #include "notation/covered_stems.h"
+#include "notation/item_pools.h"
 #include "notation/long_chunk_end.h"
 #include "notation/stem_chunk.h"
 #include "notation/symbol_painter_interface.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 constexpr ChunkTag kTempoSegmentTag = MakeTag("acc~");
@@ -67,7 +67,9 @@ int32_t EndTempoOf(int32_t kind) {
 CTempoChunkData::CTempoChunkData(ChunkTag tag, ObjectId id, int32_t beginTempo, int32_t endTempo)
     : CLongChunkData(tag, id), m_beginTempo(beginTempo), m_endTempo(endTempo) {}
 
-CTempoChunkData::~CTempoChunkData() { ReleaseCovered(); }
+CTempoChunkData::~CTempoChunkData() {
+  ReleaseCovered();
+}
 
 void CTempoChunkData::SetBeginTempo(int32_t tempo) {
   m_beginTempo = tempo;
@@ -233,7 +235,6 @@ void CAccelerandoChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& it
   painter.PushDrawState(flags, -1, 0);
   painter.DrawAccelerandoWord(first->left, data->GetBasePitch(), data->GetKind(), flags,
                               (flags & kShowSpanExtentFlags) != 0, first->left - GetBeforeWidth(),
-                              first->left, first->right,
-                              first->right + GetAfterExtent(GetUnit()));
+                              first->left, first->right, first->right + GetAfterExtent(GetUnit()));
   painter.PopDrawState(1);
 }

@@ -9,14 +9,14 @@
 #include "model/midi_services.h"
 #include "model/staff.h"
 #include "model/system.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_versions.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/palette_tools.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/symbol_painter_interface.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ int32_t GetDurationLength(int32_t code, int32_t dots) {
   // Codes far outside the table give no length rather than a shift past
   // the width of the value.
   if (code < 1 || code > 18 || dots < 0) return 0;
-  int32_t length = code <= 4 ? kQuarterDurationLength << (4 - code) : kQuarterDurationLength >> (code - 4);
+  int32_t length =
+      code <= 4 ? kQuarterDurationLength << (4 - code) : kQuarterDurationLength >> (code - 4);
   int32_t addition = length;
   for (int32_t i = 0; i < dots && addition > 0; ++i) {
     addition >>= 1;
@@ -48,8 +49,7 @@ int32_t QuarterTempoFromBeatTempo(int32_t code, int32_t dots, int32_t beatsPerMi
 
 int32_t BeatTempoFromQuarterTempo(int32_t quarterTempo, int32_t code, int32_t dots) {
   const int32_t length = GetDurationLength(code, dots);
-  return length > 0 ? SaturateToInt32(int64_t{quarterTempo} * GetDurationLength(4, 0) / length)
-                    : 0;
+  return length > 0 ? SaturateToInt32(int64_t{quarterTempo} * GetDurationLength(4, 0) / length) : 0;
 }
 
 bool FollowMidiBarWithUndo(CMeasureChunk& chunk, COperationManager& manager, CMidiSystem* bar) {
@@ -119,15 +119,14 @@ void CTempoMarkChunk::SetMidiTempoWithUndo(COperationManager& manager, int32_t q
   SetTempoWithUndo(manager, tempo);
 }
 
-void CTempoMarkChunk::ApplyMidiTime(COperationManager& manager, CMidiSystem* bar,
-                                    ScoreTime time) {
+void CTempoMarkChunk::ApplyMidiTime(COperationManager& manager, CMidiSystem* bar, ScoreTime time) {
   ApplyMidiTimeToChunk(*this, manager, bar, time);
 }
 
 bool CTempoMarkChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32_t extra) const {
   using namespace chunk_tools;
-  if ((extra & kSecondaryHit) || ((modeFlags & kInsertMode) && (modeFlags & kNoActiveTool) &&
-                                  toolId == 0))
+  if ((extra & kSecondaryHit) ||
+      ((modeFlags & kInsertMode) && (modeFlags & kNoActiveTool) && toolId == 0))
     return true;
   const bool own = (toolId >= nv::kToolLento && toolId <= kToolId) || toolId == nv::kToolATempo;
   if ((modeFlags & kDeleteByGroupMode) && (toolId == 0 || own)) return true;

@@ -1,7 +1,5 @@
 #include "notation/text_chunk.h"
 
-#include "notation/text_measure.h"
-
 #include <algorithm>
 
 #include "history/measure_chunk_operations.h"
@@ -9,11 +7,12 @@
 #include "history/symbol_operations.h"
 #include "model/measure.h"
 #include "model/paste_options.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/symbol_painter_interface.h"
+#include "notation/text_measure.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 // Drawn with the text style's colour.

@@ -45,7 +45,8 @@ class CTextChunk : public CMeasureSimplePosChunk {
   // Eight steps above the top line.
   static constexpr uint32_t kDefaultPositionWord = 0x8801000;
 
-  explicit CTextChunk(ObjectId id) : CMeasureSimplePosChunk(tags::kText, id, kDefaultPositionWord) {}
+  explicit CTextChunk(ObjectId id)
+      : CMeasureSimplePosChunk(tags::kText, id, kDefaultPositionWord) {}
 
   const TTextBlock& GetTextBlock() const { return m_text; }
   // No undo.
@@ -77,9 +78,8 @@ class CTextChunk : public CMeasureSimplePosChunk {
             const CRect* clip) const override;
   // Step "Delete text": the block is recorded first.
   bool DeleteWithUndo(COperationManager& manager) override;
-  void PasteInto(CMeasure& measure, COperationManager& manager,
-                 CPasteAssociationsMap* associations, const TPasteFilter* filter,
-                 MeasurePos offset) const override;
+  void PasteInto(CMeasure& measure, COperationManager& manager, CPasteAssociationsMap* associations,
+                 const TPasteFilter* filter, MeasurePos offset) const override;
 
   // Simple-position body, the block and the hidden flag (which older files
   // lack: such a text reads back shown).

@@ -8,12 +8,12 @@
 #include "model/paste_options.h"
 #include "model/score.h"
 #include "model/system.h"
+#include "notation/item_pools.h"
+#include "notation/palette_tools.h"
+#include "notation/symbol_painter_interface.h"
+#include "platform/string_ids.h"
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_writer.h"
-#include "notation/item_pools.h"
-#include "notation/symbol_painter_interface.h"
-#include "notation/palette_tools.h"
-#include "platform/string_ids.h"
 
 namespace {
 
@@ -25,8 +25,9 @@ struct TTimeSignatureTool {
 
 // Every other signature is a custom one.
 constexpr TTimeSignatureTool kTimeSignatureTools[] = {
-    {4, 0, nv::kToolCommonTime}, {2, 0, nv::kToolCutTime}, {2, 2, nv::kToolTwoTwoTime}, {2, 4, nv::kToolTwoFourTime},
-    {3, 4, nv::kToolThreeFourTime}, {4, 4, nv::kToolFourFourTime}, {3, 8, nv::kToolThreeEightTime}, {6, 8, nv::kToolSixEightTime},
+    {4, 0, nv::kToolCommonTime},     {2, 0, nv::kToolCutTime},       {2, 2, nv::kToolTwoTwoTime},
+    {2, 4, nv::kToolTwoFourTime},    {3, 4, nv::kToolThreeFourTime}, {4, 4, nv::kToolFourFourTime},
+    {3, 8, nv::kToolThreeEightTime}, {6, 8, nv::kToolSixEightTime},
 };
 constexpr int32_t kCustomTimeSignatureTool = nv::kToolCustomTimeSignature;
 
@@ -103,8 +104,9 @@ void CTimeSignatureChunk::ForgetDestroyedBar(CSystem* bar) {
 }
 
 void CTimeSignatureChunk::SortBars() {
-  std::stable_sort(m_bars.begin(), m_bars.end(),
-                   [](const CSystem* a, const CSystem* b) { return a->GetIndex() < b->GetIndex(); });
+  std::stable_sort(m_bars.begin(), m_bars.end(), [](const CSystem* a, const CSystem* b) {
+    return a->GetIndex() < b->GetIndex();
+  });
   m_barsInOrder = true;
 }
 
@@ -161,9 +163,9 @@ bool CTimeSignatureChunk::DeleteWithUndo(COperationManager& manager) {
 
 CTimeSignatureChunk* CTimeSignatureChunk::PasteInto(CSystem& bar, COperationManager& manager,
                                                     CPasteAssociationsMap* associations) const {
-  CTimeSignatureChunk* target = bar.OwnsTimeSignature()
-                                    ? bar.GetTimeSignature()
-                                    : InsertTimeSignatureWithUndo(manager, &bar, manager.NewObjectId());
+  CTimeSignatureChunk* target =
+      bar.OwnsTimeSignature() ? bar.GetTimeSignature()
+                              : InsertTimeSignatureWithUndo(manager, &bar, manager.NewObjectId());
   if (!target) return nullptr;
   if (associations) associations->Associate(GetId(), target);
   target->SetWithUndo(manager, m_numerator, m_denominator, IsCourtesy());

@@ -4,18 +4,18 @@
 
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "model/measure.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_versions.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/item_pools.h"
 #include "notation/long_chunk_end.h"
 #include "notation/symbol_painter_interface.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 constexpr ChunkTag kTrillSegmentTag = MakeTag("tri~");

@@ -35,8 +35,7 @@ void CTupletChunk::CreateDisplayItems(TDisplayItemPool& pool, int32_t xOffset, i
   const CTupletChunkData* tuplet = GetTuplet();
   const int32_t start = static_cast<int32_t>(tuplet->GetDrawnPitch(0));
   const int32_t end = static_cast<int32_t>(tuplet->GetDrawnPitch(1));
-  AddDisplayItem(pool, list, xOffset, unit, std::min(start, end) - 512,
-                 std::max(start, end) + 512);
+  AddDisplayItem(pool, list, xOffset, unit, std::min(start, end) - 512, std::max(start, end) + 512);
 }
 
 void CTupletChunk::CreateHandles(THandlePool& pool, std::vector<int32_t>& list,

@@ -4,21 +4,21 @@
 
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "model/score.h"
 #include "model/score_document.h"
 #include "model/staff.h"
-#include "vazfile/vaz_reader.h"
 #include "notation/covered_stems.h"
 #include "notation/duration_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/palette_tools.h"
 #include "notation/tuplet_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
+#include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_versions.h"
 #include "vazfile/vaz_writer.h"
-#include "platform/string_ids.h"
 
 namespace {
 
@@ -31,12 +31,12 @@ struct TTupletRatio {
 
 // The ratios with a name of their own: their usual label and palette tool.
 constexpr TTupletRatio kNamedRatios[] = {
-    {2, 3, "2", nv::kToolDuplet},  // duplet
-    {3, 2, "3", nv::kToolTriplet},  // triplet
+    {2, 3, "2", nv::kToolDuplet},      // duplet
+    {3, 2, "3", nv::kToolTriplet},     // triplet
     {4, 3, "4", nv::kToolQuadruplet},  // quadruplet
     {5, 4, "5", nv::kToolQuintuplet},  // quintuplet
-    {6, 4, "6", nv::kToolSextuplet},  // sextuplet
-    {7, 2, "7", nv::kToolSeptuplet},  // septuplet
+    {6, 4, "6", nv::kToolSextuplet},   // sextuplet
+    {7, 2, "7", nv::kToolSeptuplet},   // septuplet
 };
 constexpr int32_t kCustomTupletTool = nv::kToolCustomRhythmicGroup;
 
@@ -51,8 +51,7 @@ const TTupletRatio* FindNamedRatio(int32_t count, int32_t inTheTimeOf) {
 std::string FormatTupletLabel(int32_t count, int32_t inTheTimeOf) {
   if (const TTupletRatio* ratio = FindNamedRatio(count, inTheTimeOf)) return ratio->label;
   char text[32];
-  std::snprintf(text, sizeof text, "%i:%i", static_cast<int>(count),
-                static_cast<int>(inTheTimeOf));
+  std::snprintf(text, sizeof text, "%i:%i", static_cast<int>(count), static_cast<int>(inTheTimeOf));
   return text;
 }
 
@@ -70,7 +69,9 @@ bool IsTupletTool(int32_t toolId) {
 
 CTupletChunkData::CTupletChunkData(ObjectId id) : CLongChunkData(MakeTag("tup-"), id) {}
 
-CTupletChunkData::~CTupletChunkData() { DetachAllCovered(); }
+CTupletChunkData::~CTupletChunkData() {
+  DetachAllCovered();
+}
 
 void CTupletChunkData::DetachAllCovered() {
   const std::vector<CDurationChunk*> covered = m_covered;
@@ -113,8 +114,10 @@ uint32_t CTupletChunkData::GetBracketPitch(int index) const {
 }
 
 void CTupletChunkData::SetBracketPitch(int index, uint32_t word) {
-  if (index == 0) m_startHeight = word;
-  else if (index == 1) m_endHeight = word;
+  if (index == 0)
+    m_startHeight = word;
+  else if (index == 1)
+    m_endHeight = word;
 }
 
 void CTupletChunkData::SetBracketPitchWithUndo(COperationManager& manager, int index,
@@ -150,7 +153,9 @@ void CTupletChunkData::UpdateVoiceFromBracket() {
   m_voice = chosen->GetVoice();
 }
 
-CLongChunk* CTupletChunkData::CreateSegment(ObjectId id) { return new CTupletChunk(id, this); }
+CLongChunk* CTupletChunkData::CreateSegment(ObjectId id) {
+  return new CTupletChunk(id, this);
+}
 
 void CTupletChunkData::PasteInto(CStaff& target, COperationManager& manager,
                                  const CPasteAssociationsMap* associations,

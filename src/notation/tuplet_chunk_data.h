@@ -29,13 +29,13 @@ class CTupletChunkData : public CLongChunkData {
   // bracket along both heights, a curve, the label alone.
   enum BracketStyle { kFlat = 0, kBeamed = 1, kRound = 2, kLabelOnly = 3 };
 
-// A new tuplet with its markers, as edits; null when it could not be made.
-inline CTupletChunkData* CreateTupletWithUndo(COperationManager& manager, CMeasure* startMeasure,
-                                              MeasurePos startPosition, CMeasure* endMeasure,
-                                              MeasurePos endPosition) {
-  return static_cast<CTupletChunkData*>(CreateSpannerWithUndo(
-      manager, MakeTag("tup-"), 0, startMeasure, startPosition, endMeasure, endPosition));
-}
+  // A new tuplet with its markers, as edits; null when it could not be made.
+  inline CTupletChunkData* CreateTupletWithUndo(COperationManager& manager, CMeasure* startMeasure,
+                                                MeasurePos startPosition, CMeasure* endMeasure,
+                                                MeasurePos endPosition) {
+    return static_cast<CTupletChunkData*>(CreateSpannerWithUndo(
+        manager, MakeTag("tup-"), 0, startMeasure, startPosition, endMeasure, endPosition));
+  }
   // Below the middle line of its own staff the bracket lies under the notes.
   static constexpr uint32_t kMiddleLine = 0x8800401;
 

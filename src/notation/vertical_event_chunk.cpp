@@ -8,8 +8,6 @@
 #include "history/stem_operations.h"
 #include "model/measure.h"
 #include "model/staff.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "model/voice_assignment.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/beam_chunk_data.h"
@@ -25,6 +23,8 @@
 #include "notation/tempo_chunk_data.h"
 #include "notation/visiting_ve.h"
 #include "platform/string_ids.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 // Reference slot of the arpeggio after the four voices.
@@ -66,7 +66,9 @@ CDurationChunk* CVerticalEventChunk::GetVoiceChunk(int slot) const {
   return slot >= 0 && slot < kVoiceCount ? m_voices[static_cast<size_t>(slot)] : nullptr;
 }
 
-void CVerticalEventChunk::Relayout() { TEventLayout(*this).Run(); }
+void CVerticalEventChunk::Relayout() {
+  TEventLayout(*this).Run();
+}
 
 int CVerticalEventChunk::GetFreeSlot() const {
   for (int slot = 0; slot < kVoiceCount; ++slot)
@@ -274,7 +276,8 @@ void CVerticalEventChunk::UpdateNoteSteps() {
   for (CDurationChunk* voice : m_voices)
     if (const CStemChunk* stem = AsStem(voice))
       for (const CNoteChunk* head : stem->GetNotes())
-        if (const uint32_t placement = head->GetPlacement(); placement == kStaffAbove || placement == kStaffBelow)
+        if (const uint32_t placement = head->GetPlacement();
+            placement == kStaffAbove || placement == kStaffBelow)
           GetOrCreateVisitor(placement);
   for (CDurationChunk* voice : m_voices)
     if (const CStemChunk* stem = AsStem(voice))
@@ -535,7 +538,8 @@ void CVerticalEventChunk::UnmarkAll() {
   if (m_pArpeggio) m_pArpeggio->Unmark();
 }
 
-bool CVerticalEventChunk::DetachFromMeasure(CMeasure* measure, bool deleteIt, ScoreObjectList* collector) {
+bool CVerticalEventChunk::DetachFromMeasure(CMeasure* measure, bool deleteIt,
+                                            ScoreObjectList* collector) {
   if (measure && measure == GetMeasure()) DeleteVisitors();
   return CVeBaseChunk::DetachFromMeasure(measure, deleteIt, collector);
 }
@@ -558,7 +562,9 @@ CVisitingVe* CVerticalEventChunk::GetOrCreateVisitor(uint32_t placement) {
 }
 
 const CVeBaseChunk* CVerticalEventChunk::GetVisitor(uint32_t placement) const {
-  return placement == kStaffAbove ? m_pVisitorAbove : placement == kStaffBelow ? m_pVisitorBelow : nullptr;
+  return placement == kStaffAbove   ? m_pVisitorAbove
+         : placement == kStaffBelow ? m_pVisitorBelow
+                                    : nullptr;
 }
 
 void CVerticalEventChunk::ForgetVisitor(const CVisitingVe* visitor) {
@@ -745,18 +751,21 @@ bool CVerticalEventChunk::AcceptsTool(uint32_t modeFlags, int32_t toolId, uint32
   if (extra & chunk_tools::kSecondaryHit) return false;
   if (!(modeFlags & chunk_tools::kInsertMode))
     return (modeFlags & (nv::edit_mode::kPasteInsert | nv::edit_mode::kPasteReplace)) != 0;
-  const auto in = [toolId](int32_t first, int32_t last) { return toolId >= first && toolId <= last; };
+  const auto in = [toolId](int32_t first, int32_t last) {
+    return toolId >= first && toolId <= last;
+  };
   if (toolId == CAccelerandoChunk::kRitenutoTool || toolId == CAccelerandoChunk::kAccelerandoTool ||
       toolId == CAccelerandoChunk::kDecelerationTool)
     return true;
   if (toolId == nv::kToolLyric) {  // "Lyric"
     const CMeasure* measure = GetMeasure();
-    const bool ossia = measure && measure->GetStaff() &&
-                       measure->GetStaff()->GetKind() != CStaff::kNormal;
+    const bool ossia =
+        measure && measure->GetStaff() && measure->GetStaff()->GetKind() != CStaff::kNormal;
     return !m_grace && !ossia;
   }
   const bool voiceFree = GetFreeSlot() >= 0;
-  if (in(nv::kToolBreveNote, nv::kToolHundredTwentyEighthNote)) return voiceFree && (!m_grace || in(nv::kToolEighthNote, nv::kToolThirtySecondNote));
+  if (in(nv::kToolBreveNote, nv::kToolHundredTwentyEighthNote))
+    return voiceFree && (!m_grace || in(nv::kToolEighthNote, nv::kToolThirtySecondNote));
   if (in(nv::kToolBreveRest, nv::kToolHundredTwentyEighthRest)) return voiceFree && !m_grace;
   return false;
 }

@@ -215,7 +215,8 @@ class CVerticalEventChunk : public CVeBaseChunk {
   void ForgetVisitor(const CVisitingVe* visitor);
   // The signs of the notes written in the placement's staff go into the
   // running accidentals, their steps read under that staff's clef.
-  void ApplyAccidentalsOf(uint32_t placement, const CClefChunk& clef, TAccidentalTable& running) const;
+  void ApplyAccidentalsOf(uint32_t placement, const CClefChunk& clef,
+                          TAccidentalTable& running) const;
   // Both visitors go.
   void DeleteVisitors();
   // Stores the position, then every voice lays itself out again.
@@ -247,9 +248,8 @@ class CVerticalEventChunk : public CVeBaseChunk {
   // A copy with its voices, heads and arpeggio under fresh ids, inserted
   // whole as one edit at the position plus the offset; every copied object
   // is associated with its copy.
-  void PasteInto(CMeasure& measure, COperationManager& manager,
-                 CPasteAssociationsMap* associations, const TPasteFilter* filter,
-                 MeasurePos offset) const override;
+  void PasteInto(CMeasure& measure, COperationManager& manager, CPasteAssociationsMap* associations,
+                 const TPasteFilter* filter, MeasurePos offset) const override;
   // Where a pasted event finally stands (after the paste placed and spaced
   // it) closer than one note head to an event that was there before the
   // paste (none of `pasted`), of its grace kind, it hands that event its

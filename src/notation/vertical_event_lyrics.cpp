@@ -64,12 +64,15 @@ int32_t CVerticalEventChunk::CountLyrics() const {
   return count;
 }
 
-int32_t CVerticalEventChunk::GetLyricWidth(int32_t verse) const { return GetLyric(verse).width; }
+int32_t CVerticalEventChunk::GetLyricWidth(int32_t verse) const {
+  return GetLyric(verse).width;
+}
 
 void CVerticalEventChunk::UpdateLyricWidths(const std::function<int32_t(const TLyric&)>& measure) {
   if (m_lyrics.empty()) return;
   for (TLyric& lyric : m_lyrics.Edit())
-    lyric.width = lyric.empty || lyric.IsExtenderOnly() || lyric.IsHyphenOnly() ? 0 : measure(lyric);
+    lyric.width =
+        lyric.empty || lyric.IsExtenderOnly() || lyric.IsHyphenOnly() ? 0 : measure(lyric);
 }
 
 namespace {
@@ -81,9 +84,8 @@ const CVerticalEventChunk* EventOfItem(const TDisplayListItem* item) {
 }  // namespace
 
 void CVerticalEventChunk::DrawLyrics(ISymbolPainter& painter, const TDisplayListItem& item,
-                                     const TDisplayListItem* previous,
-                                     const TDisplayListItem* next, int32_t lineEnd,
-                                     int32_t editedVerse) const {
+                                     const TDisplayListItem* previous, const TDisplayListItem* next,
+                                     int32_t lineEnd, int32_t editedVerse) const {
   if (!GetMeasure()) return;
   const CVerticalEventChunk* before = EventOfItem(previous);
   const CVerticalEventChunk* after = EventOfItem(next);

@@ -16,8 +16,8 @@
 #include "notation/vertical_event_chunk.h"
 
 void CVerticalEventChunk::PasteInto(CMeasure& measure, COperationManager& manager,
-                                    CPasteAssociationsMap* associations,
-                                    const TPasteFilter* filter, MeasurePos offset) const {
+                                    CPasteAssociationsMap* associations, const TPasteFilter* filter,
+                                    MeasurePos offset) const {
   (void)filter;
   // Where middle C stands under the clef here: a head pasted under another
   // clef moves by the difference, so that it keeps its name and octave.

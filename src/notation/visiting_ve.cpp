@@ -13,7 +13,8 @@ const CStemChunk* VisitedStem(const CVerticalEventChunk& event, int slot) {
 }
 }  // namespace
 
-CVisitingVe::CVisitingVe(ObjectId id, CVerticalEventChunk* visited, uint32_t placement, CMeasure* measure)
+CVisitingVe::CVisitingVe(ObjectId id, CVerticalEventChunk* visited, uint32_t placement,
+                         CMeasure* measure)
     : CVeBaseChunk(tags::kVisitingVe, id), m_pVisited(visited), m_placement(placement) {
   SetOwner(measure);
   if (measure) measure->AttachVisitor(this);

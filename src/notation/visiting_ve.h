@@ -33,7 +33,8 @@ class CVisitingVe : public CVeBaseChunk {
 
   bool IsStored() const override { return false; }
   void Draw(ISymbolPainter&, const TDisplayListItem&, uint32_t, const CRect*) const override {}
-  void CreateDisplayItems(TDisplayItemPool&, int32_t, int32_t, std::vector<int32_t>&, uint32_t) override {}
+  void CreateDisplayItems(TDisplayItemPool&, int32_t, int32_t, std::vector<int32_t>&,
+                          uint32_t) override {}
   int32_t GetToolId() const override { return 0; }
 
  protected:

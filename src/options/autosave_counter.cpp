@@ -8,10 +8,10 @@
 #include <system_error>
 #include <vector>
 
+#include "model/score_document.h"
 #include "options/option_ids.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"
-#include "model/score_document.h"
 #include "platform/file_io.h"
 #include "platform/program_paths.h"
 #include "platform/tick_count.h"

@@ -3,7 +3,6 @@
 #include "options/option_ids.h"
 #include "options/properties_owner.h"
 #include "platform/draw/font_faces.h"
-#include "platform/draw/font_faces.h"
 #include "platform/string_table.h"
 
 namespace {

@@ -93,32 +93,50 @@ constexpr SettingRow kSettingsHead[] = {
 constexpr int32_t kDynamicVelocities[opt::kDynamicKindCount] = {
     0, 0, 0, 45, 55, 65, 75, 85, 95, 105, 115, 110, 110, 35, 125, 80};
 constexpr SettingRow kSettingsAfterVelocities[] = {
-    {opt::kTempoChange9Begin, I, 100}, {opt::kTempoChange9End, I, 35},
+    {opt::kTempoChange9Begin, I, 100},
+    {opt::kTempoChange9End, I, 35},
 };
 // Then 1053 + k: the tempo of tempo word kind k + 1, 30 x (k + 1).
 constexpr int32_t kTempoWordRunLength = 8;
 constexpr SettingRow kSettingsAfterTempoWords[] = {
-    {opt::kLastTempoWordKind, I, 0}, {opt::kArpeggioPlayStyle, I, 32},
+    {opt::kLastTempoWordKind, I, 0},  {opt::kArpeggioPlayStyle, I, 32},
     {opt::kStemArticulation1, I, 50}, {opt::kStemArticulation2, I, 30},
     {opt::kStemArticulation3, I, 25}, {opt::kDefaultFermataTempo, I, 50},
     {opt::kConsoleLevel1280, I, 100}, {opt::kConsoleLevel1281, I, 100},
-    {opt::kMidiTimeDisplay, I, 0}, {opt::kMidiVelocityDisplay, I, 1},
+    {opt::kMidiTimeDisplay, I, 0},    {opt::kMidiVelocityDisplay, I, 1},
 };
 // Then 1301 + n: the computer key of MIDI note n.
 constexpr int32_t kMidiNoteCount = 128;
 constexpr SettingRow kSettingsTail[] = {
-    {opt::kMidiEcho, B, 1}, {opt::kExternalTimer, B, 0}, {opt::kMetronomeOn, B, 1},
-    {opt::kMetronomePrimaryOn, B, 1}, {opt::kMetronomeSecondaryOn, B, 1},
-    {opt::kMetronomePrimaryPitch, I, 42}, {opt::kMetronomeSecondaryPitch, I, 42},
-    {opt::kMetronomePrimaryVolume, I, 120}, {opt::kMetronomeSecondaryVolume, I, 90},
-    {opt::kMetronomePort, I, 0}, {opt::kMetronomeChannel, I, 9}, {opt::kSynchronisedStart, B, 0},
-    {opt::kLeadInMeasures, I, 2}, {opt::kMidiViewsSameTimeRange, B, 0},
-    {opt::kTransposeValue784, I, 4}, {opt::kTransposeValue785, I, 1},
-    {opt::kTransposeValue786, I, 2}, {opt::kTransposeValue787, I, 0},
-    {opt::kTransposeValue788, I, 0}, {opt::kTransposeValue789, I, 0}, {opt::kPageSetupValue, I, 0},
-    {opt::kLastAutosaveNumber, I, 0}, {opt::kRecognitionRunCount, I, 0},
-    {opt::kLastScoreFile, S, 0}, {opt::kOpenFolderScores, S, 0}, {opt::kOpenFolderMidi, S, 0},
-    {opt::kLastPageImagePath, S, 0}, {opt::kLastRecognitionFolder, S, 0}, {opt::kLastPdfPath, S, 0},
+    {opt::kMidiEcho, B, 1},
+    {opt::kExternalTimer, B, 0},
+    {opt::kMetronomeOn, B, 1},
+    {opt::kMetronomePrimaryOn, B, 1},
+    {opt::kMetronomeSecondaryOn, B, 1},
+    {opt::kMetronomePrimaryPitch, I, 42},
+    {opt::kMetronomeSecondaryPitch, I, 42},
+    {opt::kMetronomePrimaryVolume, I, 120},
+    {opt::kMetronomeSecondaryVolume, I, 90},
+    {opt::kMetronomePort, I, 0},
+    {opt::kMetronomeChannel, I, 9},
+    {opt::kSynchronisedStart, B, 0},
+    {opt::kLeadInMeasures, I, 2},
+    {opt::kMidiViewsSameTimeRange, B, 0},
+    {opt::kTransposeValue784, I, 4},
+    {opt::kTransposeValue785, I, 1},
+    {opt::kTransposeValue786, I, 2},
+    {opt::kTransposeValue787, I, 0},
+    {opt::kTransposeValue788, I, 0},
+    {opt::kTransposeValue789, I, 0},
+    {opt::kPageSetupValue, I, 0},
+    {opt::kLastAutosaveNumber, I, 0},
+    {opt::kRecognitionRunCount, I, 0},
+    {opt::kLastScoreFile, S, 0},
+    {opt::kOpenFolderScores, S, 0},
+    {opt::kOpenFolderMidi, S, 0},
+    {opt::kLastPageImagePath, S, 0},
+    {opt::kLastRecognitionFolder, S, 0},
+    {opt::kLastPdfPath, S, 0},
 };
 
 // The keys of the default drum kit on the computer keyboard, as the keyboard
@@ -503,6 +521,10 @@ namespace {
 std::atomic<IPropertiesOwner*> gProgramOptions{nullptr};
 }  // namespace
 
-IPropertiesOwner* GetProgramOptions() { return gProgramOptions; }
+IPropertiesOwner* GetProgramOptions() {
+  return gProgramOptions;
+}
 
-void SetProgramOptions(IPropertiesOwner* owner) { gProgramOptions = owner; }
+void SetProgramOptions(IPropertiesOwner* owner) {
+  gProgramOptions = owner;
+}

@@ -1,10 +1,10 @@
 #include "options/properties_owner.h"
 
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
 #include "platform/string_table.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

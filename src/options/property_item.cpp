@@ -6,10 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/profile_store.h"
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_versions.h"
 #include "vazfile/vaz_writer.h"
-#include "platform/profile_store.h"
 
 namespace nv {
 

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

@@ -159,7 +159,8 @@ bool ParseToolBarTemplate(std::string_view text, TToolBarTemplate& out, std::str
   const bool ok = ForEachResourceLine(text, error, [&](const auto& f, std::string& why) {
     if (!headerSeen) {
       headerSeen = true;
-      if (f[0] != "toolbar" || f.size() < 3 || !ParseId(f[1], out.id) || !ParseId(f[2], out.title)) {
+      if (f[0] != "toolbar" || f.size() < 3 || !ParseId(f[1], out.id) ||
+          !ParseId(f[2], out.title)) {
         why = "expected: toolbar <id> <title string id>";
         return false;
       }
@@ -219,7 +220,9 @@ TCommandText SplitCommandText(std::string_view text) {
   return {std::string(text.substr(0, newline)), std::string(text.substr(newline + 1))};
 }
 
-TCommandText LoadCommandText(uint32_t command) { return SplitCommandText(LoadResString(command)); }
+TCommandText LoadCommandText(uint32_t command) {
+  return SplitCommandText(LoadResString(command));
+}
 
 bool ParseCommandIconTable(std::string_view text, TCommandIconTable& out, std::string* error) {
   out.clear();
@@ -242,8 +245,7 @@ const TMenuTemplate* LoadMenuTemplate(uint32_t id, std::string* error) {
 }
 
 const TToolBarTemplate* LoadToolBarTemplate(uint32_t id, std::string* error) {
-  return LoadCommandResource<TToolBarTemplate>("toolbars", ".tbr", id, error,
-                                               ParseToolBarTemplate);
+  return LoadCommandResource<TToolBarTemplate>("toolbars", ".tbr", id, error, ParseToolBarTemplate);
 }
 
 const TAcceleratorTable* LoadAcceleratorTable(uint32_t id, std::string* error) {
@@ -262,7 +264,8 @@ const TCommandIconTable& LoadCommandIconTable(std::string* error) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(file, bytes, kMaxCommandResourceBytes, &loadError)) {
       table->clear();
-    } else if (const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    } else if (const std::string_view text(reinterpret_cast<const char*>(bytes.data()),
+                                           bytes.size());
                !ParseCommandIconTable(text, *table, &loadError)) {
       loadError = file.string() + ": " + loadError;
       table->clear();

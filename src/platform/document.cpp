@@ -14,9 +14,13 @@ bool CDocument::OnNewDocument() {
   return true;
 }
 
-bool CDocument::OnOpenDocument(const std::string&) { return false; }
+bool CDocument::OnOpenDocument(const std::string&) {
+  return false;
+}
 
-bool CDocument::OnSaveDocument(const std::string&) { return false; }
+bool CDocument::OnSaveDocument(const std::string&) {
+  return false;
+}
 
 void CDocument::AddView(IDocumentView* view) {
   if (!view || std::find(m_views.begin(), m_views.end(), view) != m_views.end()) return;

@@ -6,7 +6,9 @@ namespace nv {
 
 namespace {
 
-size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+size_t LastSeparator(const std::string& path) {
+  return path.find_last_of("/\\");
+}
 
 }  // namespace
 
@@ -22,8 +24,8 @@ std::string ExtractFolder(const std::string& path) {
 
 std::string ExtractFolder(const std::string& path, bool withSeparator) {
   const size_t slash = path.rfind('\\');
-  const long n = (slash == std::string::npos ? -1L : static_cast<long>(slash)) +
-                 (withSeparator ? 1 : 0);
+  const long n =
+      (slash == std::string::npos ? -1L : static_cast<long>(slash)) + (withSeparator ? 1 : 0);
   return n > 0 ? path.substr(0, static_cast<size_t>(n)) : std::string();
 }
 

@@ -12,9 +12,15 @@ constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
          (static_cast<COLORREF>(b) << 16);
 }
-constexpr uint8_t GetRValue(COLORREF c) { return static_cast<uint8_t>(c); }
-constexpr uint8_t GetGValue(COLORREF c) { return static_cast<uint8_t>(c >> 8); }
-constexpr uint8_t GetBValue(COLORREF c) { return static_cast<uint8_t>(c >> 16); }
+constexpr uint8_t GetRValue(COLORREF c) {
+  return static_cast<uint8_t>(c);
+}
+constexpr uint8_t GetGValue(COLORREF c) {
+  return static_cast<uint8_t>(c >> 8);
+}
+constexpr uint8_t GetBValue(COLORREF c) {
+  return static_cast<uint8_t>(c >> 16);
+}
 
 // A logical font description: 60 bytes in its stored form (five 32-bit
 // fields, eight bytes, a 32-byte face name in Windows-1252 ending in NUL).
@@ -54,7 +60,8 @@ struct LOGFONTA {
     const int32_t ints[5] = {lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight};
     for (int i = 0; i < 5; ++i)
       for (int b = 0; b < 4; ++b)
-        raw[static_cast<size_t>(4 * i + b)] = static_cast<uint8_t>(static_cast<uint32_t>(ints[i]) >> (8 * b));
+        raw[static_cast<size_t>(4 * i + b)] =
+            static_cast<uint8_t>(static_cast<uint32_t>(ints[i]) >> (8 * b));
     const uint8_t bytes[8] = {lfItalic,       lfUnderline,     lfStrikeOut, lfCharSet,
                               lfOutPrecision, lfClipPrecision, lfQuality,   lfPitchAndFamily};
     std::memcpy(&raw[20], bytes, 8);
@@ -69,8 +76,9 @@ struct LOGFONTA {
       for (int b = 3; b >= 0; --b) v = (v << 8) | raw[4 * i + b];
       *ints[i] = static_cast<int32_t>(v);
     }
-    uint8_t* bytes[8] = {&f.lfItalic,       &f.lfUnderline,     &f.lfStrikeOut, &f.lfCharSet,
-                         &f.lfOutPrecision, &f.lfClipPrecision, &f.lfQuality,   &f.lfPitchAndFamily};
+    uint8_t* bytes[8] = {&f.lfItalic,  &f.lfUnderline,     &f.lfStrikeOut,
+                         &f.lfCharSet, &f.lfOutPrecision,  &f.lfClipPrecision,
+                         &f.lfQuality, &f.lfPitchAndFamily};
     for (int i = 0; i < 8; ++i) *bytes[i] = raw[20 + i];
     std::memcpy(f.lfFaceName, raw + 28, kFaceSize);
     return f;

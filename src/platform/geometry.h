@@ -29,7 +29,8 @@ struct CRect {
   int32_t right = 0;
   int32_t bottom = 0;
   constexpr CRect() = default;
-  constexpr CRect(int32_t l, int32_t t, int32_t r, int32_t b) : left(l), top(t), right(r), bottom(b) {}
+  constexpr CRect(int32_t l, int32_t t, int32_t r, int32_t b)
+      : left(l), top(t), right(r), bottom(b) {}
   constexpr bool operator==(const CRect&) const = default;
 
   constexpr int32_t Width() const { return right - left; }
@@ -67,8 +68,10 @@ struct CRect {
   }
   // Smallest rectangle holding both; an empty rectangle does not count.
   constexpr bool UnionRect(const CRect& a, const CRect& b) {
-    if (a.IsRectEmpty()) *this = b;
-    else if (b.IsRectEmpty()) *this = a;
+    if (a.IsRectEmpty())
+      *this = b;
+    else if (b.IsRectEmpty())
+      *this = a;
     else
       *this = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                std::max(a.bottom, b.bottom)};

@@ -14,15 +14,16 @@ namespace {
 constexpr size_t npos = static_cast<size_t>(-1);
 
 std::string_view Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+  const auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+  };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return text;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -38,8 +39,8 @@ std::string WithoutLineBreaks(std::string text) {
 
 CIniFile CIniFile::Parse(const std::vector<uint8_t>& bytes) {
   CIniFile file;
-  const std::string text = Cp1252ToUtf8(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string text =
+      Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -54,7 +55,8 @@ CIniFile CIniFile::Parse(const std::vector<uint8_t>& bytes) {
     if (!trimmed.empty() && trimmed.front() == '[') {
       const size_t close = trimmed.find(']');
       line.kind = Line::kSection;
-      line.name = std::string(Trim(trimmed.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+      line.name = std::string(Trim(
+          trimmed.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
     } else if (!trimmed.empty() && trimmed.front() != ';' && equals != std::string_view::npos) {
       line.kind = Line::kKey;
       line.name = std::string(Trim(trimmed.substr(0, equals)));

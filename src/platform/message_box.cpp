@@ -16,8 +16,8 @@ MessageBoxDialog gDialog;
 int DefaultMessageBoxAnswer(unsigned type) {
   const int button = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
   static constexpr int kAnswers[6][3] = {
-      {IDOK, IDOK, IDOK},           {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
-      {IDYES, IDNO, IDCANCEL},      {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
+      {IDOK, IDOK, IDOK},      {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+      {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
   };
   const unsigned set = type & MB_TYPEMASK;
   return set < 6 ? kAnswers[set][button] : IDOK;
@@ -37,9 +37,13 @@ int AfxMessageBox(const std::string& text, unsigned type, const std::string& cap
   return DefaultMessageBoxAnswer(type);
 }
 
-int AfxMessageBox(const std::string& text, unsigned type) { return AfxMessageBox(text, type, {}); }
+int AfxMessageBox(const std::string& text, unsigned type) {
+  return AfxMessageBox(text, type, {});
+}
 
-int AfxMessageBox(unsigned id, unsigned type) { return AfxMessageBox(nv::LoadResString(id), type); }
+int AfxMessageBox(unsigned id, unsigned type) {
+  return AfxMessageBox(nv::LoadResString(id), type);
+}
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
   std::lock_guard lock(gMutex);

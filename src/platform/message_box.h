@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-
 // Button sets (bits 0-3), icons (bits 4-7) and the default button.
 enum : unsigned {
   MB_OK = 0x0,

@@ -42,9 +42,7 @@ class TOnDemandList {
     return true;
   }
   // Removes every entry equal to the value; true when there was one.
-  bool Remove(const T& value) {
-    return m_list && std::erase(*m_list, value) > 0;
-  }
+  bool Remove(const T& value) { return m_list && std::erase(*m_list, value) > 0; }
   void clear() { m_list.reset(); }
 
  private:

@@ -103,9 +103,8 @@ std::optional<std::vector<uint8_t>> CProfileStore::GetProfileBinary(
 bool CProfileStore::WriteProfileBinary(const std::string& section, const std::string& entry,
                                        const std::vector<uint8_t>& value) {
   std::lock_guard lock(m_mutex);
-  m_settings->setValue(Key(section, entry),
-                       QByteArray(reinterpret_cast<const char*>(value.data()),
-                                  static_cast<qsizetype>(value.size())));
+  m_settings->setValue(Key(section, entry), QByteArray(reinterpret_cast<const char*>(value.data()),
+                                                       static_cast<qsizetype>(value.size())));
   return Sync();
 }
 

@@ -28,7 +28,9 @@ fs::path ProgramFolder() {
   return ec ? fs::current_path() : exe.parent_path();
 }
 
-fs::path GetProgramFilePath(const std::string& name) { return ProgramFolder() / name; }
+fs::path GetProgramFilePath(const std::string& name) {
+  return ProgramFolder() / name;
+}
 
 fs::path ResourceFolder() {
   if (fs::path env = FromEnv("NOTEVANDER_RESOURCES"); !env.empty()) return env;

@@ -39,8 +39,8 @@ std::vector<TTempoPoint> GradualTempoPoints(int32_t x1, int32_t x2, int32_t star
   const int32_t step = (TempoToY(end) - yStart) / 10;
   std::vector<TTempoPoint> points;
   for (int32_t k = 0; k <= 10; ++k)
-    points.push_back({x1 + static_cast<int32_t>(k * static_cast<double>(x2 - x1) * 0.1),
-                      yStart + k * step});
+    points.push_back(
+        {x1 + static_cast<int32_t>(k * static_cast<double>(x2 - x1) * 0.1), yStart + k * step});
   points.push_back({x2 + endEventWidth, TempoToY(baseTempo)});
   return points;
 }

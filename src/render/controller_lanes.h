@@ -27,13 +27,19 @@ inline constexpr uint32_t kPlacementBits = 0x2f000000;
 // The lane words on the own staff, as position words.
 inline constexpr uint32_t kOwnStaffWord = 0x8000000;
 
-constexpr int32_t VelocityToY(int32_t velocity) { return kLaneBottom + kVelocityStep * velocity; }
+constexpr int32_t VelocityToY(int32_t velocity) {
+  return kLaneBottom + kVelocityStep * velocity;
+}
 constexpr int32_t ClampTempo(int32_t tempo) {
   return tempo < kMinTempo ? kMinTempo : tempo > kMaxTempo ? kMaxTempo : tempo;
 }
 // Clamped to 30..200 first.
-constexpr int32_t TempoToY(int32_t tempo) { return kTempoBase + kTempoStep * ClampTempo(tempo); }
-constexpr int32_t YToTempo(int32_t y) { return (y - kLaneBottom) / kTempoStep + kMinTempo; }
+constexpr int32_t TempoToY(int32_t tempo) {
+  return kTempoBase + kTempoStep * ClampTempo(tempo);
+}
+constexpr int32_t YToTempo(int32_t y) {
+  return (y - kLaneBottom) / kTempoStep + kMinTempo;
+}
 
 // The velocity the pen from (x1, y1) to (x2, y2) gives the event whose
 // lane mark lies at x (the item's left edge + 2); none when x lies outside

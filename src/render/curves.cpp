@@ -31,9 +31,15 @@ struct TVec {
   double Length() const { return std::hypot(x, y); }
 };
 
-TVec Vec(CPoint p) { return {static_cast<double>(p.x), static_cast<double>(p.y)}; }
-int Nearest(double v) { return static_cast<int>(std::floor(v + 0.5)); }
-CPoint NearestPoint(TVec v) { return {Nearest(v.x), Nearest(v.y)}; }
+TVec Vec(CPoint p) {
+  return {static_cast<double>(p.x), static_cast<double>(p.y)};
+}
+int Nearest(double v) {
+  return static_cast<int>(std::floor(v + 0.5));
+}
+CPoint NearestPoint(TVec v) {
+  return {Nearest(v.x), Nearest(v.y)};
+}
 
 // A one-pixel line that includes both of its end points.
 void Segment(CDC* dc, CPoint a, CPoint b) {
@@ -90,7 +96,7 @@ void DrawThickBezier(CDC* dc, const CPoint points[4], int thickness, bool filled
   const CPoint start = NearestPoint(p0);
   dc->MoveTo(start);
   CPoint left = start, right = start, centre = start;  // the last emitted
-  TVec offset;                                        // of the previous step
+  TVec offset;                                         // of the previous step
   TVec lastTangent;
   double lastWidth = -1;
   double carry = 0;
@@ -170,7 +176,9 @@ void CCurvePainter::Clip(int32_t left, int32_t right, int32_t top, int32_t botto
                           std::max(top, bottom));
 }
 
-void CCurvePainter::Unclip() { m_dc->RestoreDC(m_saved); }
+void CCurvePainter::Unclip() {
+  m_dc->RestoreDC(m_saved);
+}
 
 void CCurvePainter::DrawSlur(const int32_t x[4], const uint32_t positions[4], int32_t clipLeft,
                              int32_t clipRight) {
@@ -209,9 +217,8 @@ void CCurvePainter::DrawBeam(int32_t length, int32_t rise, int32_t x, int32_t cl
   Unclip();
 }
 
-void CCurvePainter::DrawBeams(int count, int32_t length, int32_t rise, int32_t x,
-                              int32_t clipLeft, int32_t clipRight, uint32_t position, bool upward,
-                              bool grace) {
+void CCurvePainter::DrawBeams(int count, int32_t length, int32_t rise, int32_t x, int32_t clipLeft,
+                              int32_t clipRight, uint32_t position, bool upward, bool grace) {
   const int32_t distance = grace ? kGraceBeamDistance : kBeamDistance;
   uint32_t p = upward ? position + static_cast<uint32_t>(distance / 2) : position;
   for (int i = 0; i < count; ++i) {
@@ -225,8 +232,8 @@ void CCurvePainter::DrawTremoloBeams(int count, int32_t length, int32_t rise, in
                                      bool upward) {
   for (int i = 0; i < count; ++i) {
     const uint32_t step = static_cast<uint32_t>(i * kBeamDistance);
-    const uint32_t p = upward ? position + step + static_cast<uint32_t>(kGraceBeamDistance)
-                              : position - step;
+    const uint32_t p =
+        upward ? position + step + static_cast<uint32_t>(kGraceBeamDistance) : position - step;
     DrawBeam(length, rise, x, clipLeft, clipRight, p, false, i > 0);
   }
 }
@@ -246,18 +253,22 @@ void CCurvePainter::DrawTuplet(int32_t xStart, uint32_t positionStart, int32_t c
   if (kind == 0 || kind == 1) {
     const int32_t k = static_cast<int32_t>(m_staff.GetScale() * 0.45);
     const int32_t yk = below ? yh : 2 * ys - yh;
-    const CPoint bracket[] = {{xs, yk},      {xs, ys},          {xe, ye},      {xe, ye + yk - ys},
-                              {xe - k, ye + yk - ys}, {xe - k, ye + k}, {xs + k, ys + k}, {xs + k, yk}};
+    const CPoint bracket[] = {
+        {xs, yk},         {xs, ys},         {xe, ye},    {xe, ye + yk - ys}, {xe - k, ye + yk - ys},
+        {xe - k, ye + k}, {xs + k, ys + k}, {xs + k, yk}};
     m_dc->Polygon(bracket, 8);
   } else if (kind == 2) {
     const int32_t bow = below ? s : -s;
-    const CPoint curve[] = {{xs, ys}, {xs + (xe - xs) / 4, ys + bow}, {xe - (xe - xs) / 4, ye + bow}, {xe, ye}};
+    const CPoint curve[] = {
+        {xs, ys}, {xs + (xe - xs) / 4, ys + bow}, {xe - (xe - xs) / 4, ye + bow}, {xe, ye}};
     DrawThickBezier(m_dc, curve, std::max(1, s / 5), true);
   }
   m_fonts.PrepareDC(m_dc, s);
   int32_t y = (ys + ye) / 2;
-  if (below) y += kind == 2 ? 3 * s : 2 * s;
-  else y -= kind == 2 ? s : s / 2;
+  if (below)
+    y += kind == 2 ? 3 * s : 2 * s;
+  else
+    y -= kind == 2 ? s : s / 2;
   m_fonts.DrawTextCentred((xs + xe) / 2, y, kTupletSlot, number);
   Unclip();
 }
@@ -316,9 +327,9 @@ void CCurvePainter::DrawPedalBracket(int32_t xStart, int32_t clipLeft, int32_t c
   Unclip();
 }
 
-void CCurvePainter::DrawPedalBracketWithChanges(int32_t xStart, int32_t clipLeft,
-                                                int32_t clipRight, int32_t xEnd,
-                                                uint32_t position1, uint32_t position2,
+void CCurvePainter::DrawPedalBracketWithChanges(int32_t xStart, int32_t clipLeft, int32_t clipRight,
+                                                int32_t xEnd, uint32_t position1,
+                                                uint32_t position2,
                                                 const std::vector<int32_t>& changes) {
   if (!m_dc) return;
   const int32_t y1 = m_staff.PositionWordToY(position1);
@@ -343,8 +354,8 @@ void CCurvePainter::DrawPedalBracketWithChanges(int32_t xStart, int32_t clipLeft
   Unclip();
 }
 
-void CCurvePainter::DrawOttavaLine(int32_t xWord, int32_t clipLeft, int32_t clipRight,
-                                   int32_t endX, uint32_t p, uint32_t q, int32_t gap) {
+void CCurvePainter::DrawOttavaLine(int32_t xWord, int32_t clipLeft, int32_t clipRight, int32_t endX,
+                                   uint32_t p, uint32_t q, int32_t gap) {
   if (!m_dc) return;
   const int32_t y = m_staff.PositionWordToY(p);
   const int32_t yq = m_staff.PositionWordToY(q);
@@ -392,9 +403,9 @@ void CCurvePainter::DrawCrescendoWord(int32_t x, uint32_t position, bool crescen
   m_fonts.DrawHairpinWord(m_staff.ToDeviceX(x), m_staff.PositionWordToY(position), crescendo);
 }
 
-void CCurvePainter::DrawAccelerandoWord(int32_t x, uint32_t position, int kind,
-                                        uint32_t drawFlags, bool showExtent, int32_t xWord,
-                                        int32_t clipLeft, int32_t clipRight, int32_t extentEnd) {
+void CCurvePainter::DrawAccelerandoWord(int32_t x, uint32_t position, int kind, uint32_t drawFlags,
+                                        bool showExtent, int32_t xWord, int32_t clipLeft,
+                                        int32_t clipRight, int32_t extentEnd) {
   if (!m_dc) return;
   if (showExtent) DrawWordExtent(position, drawFlags, xWord, clipLeft, clipRight, extentEnd, 5);
   if (x != clipLeft) return;
@@ -402,7 +413,9 @@ void CCurvePainter::DrawAccelerandoWord(int32_t x, uint32_t position, int kind,
   m_fonts.DrawTempoChangeWord(m_staff.ToDeviceX(x), m_staff.PositionWordToY(position), kind);
 }
 
-void CCurvePainter::PrepareWord() { m_fonts.PrepareDC(m_dc, m_staff.GetStaffSize()); }
+void CCurvePainter::PrepareWord() {
+  m_fonts.PrepareDC(m_dc, m_staff.GetStaffSize());
+}
 
 void CCurvePainter::DrawVoiceLine(int32_t x1, uint32_t position1, int32_t x2, uint32_t position2,
                                   bool dashed, COLORREF colour) {

@@ -99,8 +99,8 @@ class CCurvePainter {
   // The dashed extent of a word (ottava, crescendo, accelerando): from gap
   // device units after the word's x along position p to the end x, then a
   // hook to position q.
-  void DrawOttavaLine(int32_t xWord, int32_t clipLeft, int32_t clipRight, int32_t endX,
-                      uint32_t p, uint32_t q, int32_t gap);
+  void DrawOttavaLine(int32_t xWord, int32_t clipLeft, int32_t clipRight, int32_t endX, uint32_t p,
+                      uint32_t q, int32_t gap);
   // "crescendo"/"decrescendo" where the segment starts on this line (x at
   // the clip's left), and with showExtent its dashed extent in the faint
   // hidden colour, ten spacings after the word.

@@ -16,7 +16,9 @@ constexpr uint32_t kFirstLedgerAbove = 0x800A;
 constexpr uint32_t kOrnamentLowestAbove = 0x800B;
 constexpr uint32_t kOrnamentHighestBelow = 0x7FFD;
 
-int32_t Truncated(double value) { return static_cast<int32_t>(value); }
+int32_t Truncated(double value) {
+  return static_cast<int32_t>(value);
+}
 
 // Moves the step of a pitch word and keeps its placement bits.
 uint32_t AtLeast(uint32_t word, uint32_t step) {
@@ -34,18 +36,19 @@ int32_t LedgerHeadReach(int32_t s, int32_t kind) {
 
 std::vector<TLedgerLine> LedgerLines(int32_t s, uint32_t lowLeft, uint32_t highLeft,
                                      uint32_t lowRight, uint32_t highRight, int32_t kind) {
-  lowLeft &= kRuleStepMask, highLeft &= kRuleStepMask, lowRight &= kRuleStepMask, highRight &= kRuleStepMask;
+  lowLeft &= kRuleStepMask, highLeft &= kRuleStepMask, lowRight &= kRuleStepMask,
+      highRight &= kRuleStepMask;
   const int32_t headReach = LedgerHeadReach(s, kind);
   std::vector<TLedgerLine> lines;
   const uint32_t lowest = std::min(lowLeft, lowRight);
   for (uint32_t step = kFirstLedgerBelow; step >= lowest && step > 0; step -= 2)
-    lines.push_back({step, step < lowLeft ? s / 2 : headReach,
-                     step >= lowRight ? headReach : s / 2});
+    lines.push_back(
+        {step, step < lowLeft ? s / 2 : headReach, step >= lowRight ? headReach : s / 2});
   // Above the staff the reach does not depend on the head kind.
   const uint32_t highest = std::max(highLeft, highRight);
   for (uint32_t step = kFirstLedgerAbove; step <= highest; step += 2)
-    lines.push_back({step, step > highLeft ? s / 2 : s * 6 / 4,
-                     step > highRight ? s / 2 : s * 6 / 4});
+    lines.push_back(
+        {step, step > highLeft ? s / 2 : s * 6 / 4, step > highRight ? s / 2 : s * 6 / 4});
   return lines;
 }
 
@@ -176,8 +179,10 @@ std::vector<TStackedSign> StackArticulations(uint32_t b, uint32_t c,
     const int8_t bowing = r[A::kBowing];
     if (bowing != 0) {
       const int32_t kind = (bowing == 2 || bowing == -2) ? 7 : 6;
-      if (bowing < 0) sign(kind, b, true), b += 2;
-      else sign(kind, c, false), c -= 2;
+      if (bowing < 0)
+        sign(kind, b, true), b += 2;
+      else
+        sign(kind, c, false), c -= 2;
     }
   }
   if (fermata < 0) sign(9, b, true), b += 4;

@@ -50,8 +50,7 @@ struct TBarlineShape {
 };
 // Types: 1 single, 2 double, 3 final, 4 start repeat, 5 end repeat, 6 double
 // repeat, 7 start repeat after a double barline, 8 after a final one.
-TBarlineShape BarlineShape(int32_t type, bool atLineStart, bool atLineEnd, int32_t x,
-                           double scale);
+TBarlineShape BarlineShape(int32_t type, bool atLineStart, bool atLineEnd, int32_t x, double scale);
 
 // One sign of an articulation stack.
 struct TStackedSign {

@@ -1,8 +1,8 @@
 #include "render/layout_options.h"
 
-#include "options/properties_owner.h"
 #include "model/score.h"
 #include "model/score_document.h"
+#include "options/properties_owner.h"
 
 namespace layout {
 

@@ -33,11 +33,11 @@ struct TPageSheet {
 struct TStaffRow {
   const IStaffLine* staffLine = nullptr;
   bool ossia = false;
-  bool innerOfBarlineGroup = false;  // neither first nor last of its group
+  bool innerOfBarlineGroup = false;     // neither first nor last of its group
   bool notFirstOfBarlineGroup = false;  // a barline joins it to the staff above
   bool notLastOfBarlineGroup = false;   // a barline joins it to the staff below
-  int32_t lineStaffCount = 0;        // staff lines of the system line
-  int32_t staffLineCount = 5;        // lines of the staff
+  int32_t lineStaffCount = 0;           // staff lines of the system line
+  int32_t staffLineCount = 5;           // lines of the staff
   int32_t staffIndex = 0;
   int32_t spaceAbove = 0;
   int32_t spaceBelow = 0;
@@ -91,8 +91,7 @@ class ILayoutPainter {
   // lines and the barline at its end (and at the line's start the one at
   // its start), in the colour of the draw flags.
   virtual void DrawStaffLines(const IStaffLine* staffLine, const CMeasure* measure, int32_t x,
-                              int32_t width, uint32_t flags, bool firstOfLine,
-                              bool lastOfLine) = 0;
+                              int32_t width, uint32_t flags, bool firstOfLine, bool lastOfLine) = 0;
 
   // --- Ossia staves show only what lies under their segments: the painter
   // learns the ranges (x from the staff line's left edge) and clips to

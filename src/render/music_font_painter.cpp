@@ -4,7 +4,6 @@
 
 #include "options/properties_owner.h"
 #include "platform/draw/music_font.h"
-#include "platform/draw/music_font.h"
 
 namespace {
 
@@ -16,9 +15,9 @@ constexpr uint8_t kHollowHead = 0x4F;
 constexpr uint8_t kBlackHead = 0x4D;
 constexpr uint8_t kHeadStyles[] = {0xC4, 0xC5, 0xC6, 0xC7, 0xC8};  // styles 1 to 5
 constexpr uint8_t kGraceHead = 0x5B;
-constexpr uint8_t kFlagUp = 0x46;        // + flags - 1
-constexpr uint8_t kFlagDown = 0x54;      // + flags - 1
-constexpr uint8_t kGraceFlagsUp[] = {0x3A, 0xB4, 0xB6};    // 1, 2, 3 or more
+constexpr uint8_t kFlagUp = 0x46;                        // + flags - 1
+constexpr uint8_t kFlagDown = 0x54;                      // + flags - 1
+constexpr uint8_t kGraceFlagsUp[] = {0x3A, 0xB4, 0xB6};  // 1, 2, 3 or more
 constexpr uint8_t kGraceFlagsDown[] = {0x3B, 0xB5, 0xB7};
 constexpr uint8_t kTremoloStroke = 0x8F;  // + strokes - 1
 constexpr uint8_t kDot = 0x42;
@@ -48,7 +47,8 @@ struct TClefCodes {
   uint8_t normal;
   uint8_t small;
 };
-constexpr TClefCodes kClefs[] = {{1, 0x6F, 0x6C}, {2, 0x70, 0x6D}, {4, 0x71, 0x6E}, {10, 0xB3, 0xB2}};
+constexpr TClefCodes kClefs[] = {
+    {1, 0x6F, 0x6C}, {2, 0x70, 0x6D}, {4, 0x71, 0x6E}, {10, 0xB3, 0xB2}};
 
 // Accidentals by code; the parenthesis bit 0x04 picks the second column.
 struct TAccidentalCodes {
@@ -80,29 +80,36 @@ TMetronomeGlyphs MetronomeGlyphs(int durationCode) {
   switch (durationCode) {
     case 2: return {0x44, kNoFlag};
     case 3: return {0x40, kNoFlag};
-    case 5: case 6: case 7: case 8: case 9:
-      return {0x3E, static_cast<uint8_t>(kFlagUp + durationCode - 5)};
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9: return {0x3E, static_cast<uint8_t>(kFlagUp + durationCode - 5)};
     default: return {0x3E, kNoFlag};
   }
 }
 
 // ---- Words
-const char* const kDynamics[] = {"ppp", "pp", "p", "mp", "mf", "f", "ff", "fff", "sf", "sfz",
-                                 "pppp", "ffff", "fp"};  // kinds 3 to 15
-const char* const kTempoWords[] = {"Lento",   "Largo",  "Adagio",      "Andante", "Allegro",
+const char* const kDynamics[] = {"ppp", "pp", "p",   "mp",   "mf",   "f", "ff",
+                                 "fff", "sf", "sfz", "pppp", "ffff", "fp"};  // kinds 3 to 15
+const char* const kTempoWords[] = {"Lento",      "Largo",  "Adagio",      "Andante", "Allegro",
                                    "Allegretto", "Presto", "Prestissimo", "a tempo"};  // 1 to 9
 
 // The document options of slots 5 to 10: the first id of each group of
 // face, bold, italic, underline and size in percent.
 constexpr int32_t kSlotOptionGroups[] = {8280, 8256, 8262, 8268, 8274, 8286};
 
-std::string Code(uint8_t code) { return std::string(1, static_cast<char>(code)); }
+std::string Code(uint8_t code) {
+  return std::string(1, static_cast<char>(code));
+}
 
 }  // namespace
 
 CMusicFontPainter::CMusicFontPainter() = default;
 
-CMusicFontPainter::~CMusicFontPainter() { DeleteAllFonts(); }
+CMusicFontPainter::~CMusicFontPainter() {
+  DeleteAllFonts();
+}
 
 void CMusicFontPainter::PrepareDC(CDC* dc, int size) {
   if (size != m_size || dc != m_dc) {
@@ -127,7 +134,8 @@ int CMusicFontPainter::ResolveSlot(int slot) const {
   if (slot < 0 || slot >= kFontSlotCount) return kMusicSlot;
   if (m_options) return slot;
   if (slot == kMultiRestSlot || slot == kTupletSlot) return kSansSlot;
-  if (slot == kTempoSlot || (slot >= kDynamicsSlot && slot <= kExpressionSlot)) return kSerifSmallSlot;
+  if (slot == kTempoSlot || (slot >= kDynamicsSlot && slot <= kExpressionSlot))
+    return kSerifSmallSlot;
   return slot;
 }
 
@@ -137,7 +145,10 @@ LOGFONTA CMusicFontPainter::SlotLogFont(int requested) const {
   LOGFONTA f;
   f.lfCharSet = DEFAULT_CHARSET;
   switch (slot) {
-    case kMusicSlot: f.SetFaceName(nv::kMusicFontFace); f.lfHeight = s * 480 / 75; break;
+    case kMusicSlot:
+      f.SetFaceName(nv::kMusicFontFace);
+      f.lfHeight = s * 480 / 75;
+      break;
     case kSerifSmallSlot:
     case kSerifLargeSlot:
       f.SetFaceName("Times New Roman");
@@ -145,9 +156,19 @@ LOGFONTA CMusicFontPainter::SlotLogFont(int requested) const {
       f.lfItalic = 1;
       f.lfHeight = s * (slot == kSerifSmallSlot ? 160 : 240) / 75;
       break;
-    case kSansSlot: f.SetFaceName("Arial"); f.lfHeight = s * 120 / 75; break;
-    case kSansBoldSlot: f.SetFaceName("Arial"); f.lfWeight = FW_BOLD; f.lfHeight = s * 120 / 75; break;
-    case kSansLargeSlot: f.SetFaceName("Arial"); f.lfHeight = s * 160 / 75; break;
+    case kSansSlot:
+      f.SetFaceName("Arial");
+      f.lfHeight = s * 120 / 75;
+      break;
+    case kSansBoldSlot:
+      f.SetFaceName("Arial");
+      f.lfWeight = FW_BOLD;
+      f.lfHeight = s * 120 / 75;
+      break;
+    case kSansLargeSlot:
+      f.SetFaceName("Arial");
+      f.lfHeight = s * 160 / 75;
+      break;
     default: {
       const int32_t id = kSlotOptionGroups[slot - kTempoSlot];
       const int32_t percent = m_options->GetPrefInt(id + 4);
@@ -178,7 +199,9 @@ void CMusicFontPainter::SelectFont(int requested) {
   m_dc->SelectObject(&font);
 }
 
-void CMusicFontPainter::WriteCode(int x, int y, uint8_t code) { m_dc->TextOut(x, y, Code(code)); }
+void CMusicFontPainter::WriteCode(int x, int y, uint8_t code) {
+  m_dc->TextOut(x, y, Code(code));
+}
 
 void CMusicFontPainter::WriteText(int slot, int x, int y, const std::string& text) {
   if (!m_dc) return;
@@ -290,7 +313,10 @@ void CMusicFontPainter::DrawRest(int x, int y, int durationCode) {
   int yd = y;
   switch (durationCode) {
     case 2: yd = y - s; break;
-    case 4: case 6: case 7: case 8: yd = y + s + s / 2; break;
+    case 4:
+    case 6:
+    case 7:
+    case 8: yd = y + s + s / 2; break;
     case 5: yd = y + s; break;
     case 9: yd = y + 2 * s; break;
     default: break;
@@ -316,14 +342,16 @@ void CMusicFontPainter::DrawRehearsalMark(int x, int y, int number, bool secondS
   if (!m_dc || number < 0 || number > 9) return;
   SelectFont(kMusicSlot);
   m_dc->SetTextAlign(TA_BASELINE);
-  WriteCode(x, y + m_size, static_cast<uint8_t>((secondSet ? kRehearsalLetters : kRehearsalNumbers) + number));
+  WriteCode(x, y + m_size,
+            static_cast<uint8_t>((secondSet ? kRehearsalLetters : kRehearsalNumbers) + number));
 }
 
 void CMusicFontPainter::DrawArticulation(int x, int y, int kind, bool above) {
   if (!m_dc) return;
   SelectFont(kMusicSlot);
   m_dc->SetTextAlign(TA_BASELINE | TA_CENTER);
-  const uint8_t code = (kind >= 0 && kind <= 9) ? kArticulations[kind][above ? 0 : 1] : kUnknownArticulation;
+  const uint8_t code =
+      (kind >= 0 && kind <= 9) ? kArticulations[kind][above ? 0 : 1] : kUnknownArticulation;
   WriteCode(x, y, code);
 }
 
@@ -332,9 +360,12 @@ void CMusicFontPainter::DrawTrillSign(int x, int y, int accidental) {
   SelectFont(kMusicSlot);
   m_dc->SetTextAlign(TA_BASELINE);
   uint8_t code = 0x9B;
-  if (accidental == 0x08) code = 0x9E;
-  else if (accidental == 0x20) code = 0x9D;
-  else if (accidental == 0x80) code = 0x9C;
+  if (accidental == 0x08)
+    code = 0x9E;
+  else if (accidental == 0x20)
+    code = 0x9D;
+  else if (accidental == 0x80)
+    code = 0x9C;
   WriteCode(x, y + m_size / 2, code);
 }
 
@@ -345,7 +376,8 @@ void CMusicFontPainter::DrawTrillWave(int x, int y, int length) {
   const int w = m_dc->GetTextExtent(Code(kTrillWave)).cx;
   if (w <= 0) return;
   const int n = (length + w / 2) / w;
-  if (n > 0) m_dc->TextOut(x, y, std::string(static_cast<size_t>(n), static_cast<char>(kTrillWave)));
+  if (n > 0)
+    m_dc->TextOut(x, y, std::string(static_cast<size_t>(n), static_cast<char>(kTrillWave)));
 }
 
 void CMusicFontPainter::DrawCodaSign(int x, int y) {

@@ -90,8 +90,9 @@ void LayoutPages(CSystemManager& manager, PageList& pages, TPageFormatList& form
       // The width the line gets on the page it lands on.
       open->BuildStaffLines();
       const int64_t pageWidth =
-          page->Takes(*open) ? available
-                             : AvailableWidth(formats.GetPageFormat(static_cast<int>(pages.size())));
+          page->Takes(*open)
+              ? available
+              : AvailableWidth(formats.GetPageFormat(static_cast<int>(pages.size())));
       const int64_t contentWidth = pageWidth - open->GetLeftIndent() - open->GetRightIndent();
       if (resizer->ResizeLine(static_cast<int>(lineStart), static_cast<int>(i),
                               ClampToInt32(contentWidth))) {
@@ -175,8 +176,8 @@ void CPageLayouter::Layout(CPart& part, bool longView, ILineResizer* resizer) {
     pages = made.get();
     part.SetLayoutPages(std::move(made));
   }
-  LayoutPages(*manager, pages->GetPages(), part.GetPageFormats(), score->GetLayoutPools(),
-              longView, resizer);
+  LayoutPages(*manager, pages->GetPages(), part.GetPageFormats(), score->GetLayoutPools(), longView,
+              resizer);
 }
 
 namespace layout {

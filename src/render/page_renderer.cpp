@@ -9,10 +9,10 @@
 #include "model/score.h"
 #include "model/score_document.h"
 #include "platform/draw/dc.h"
-#include "render/symbol_painter.h"
 #include "render/page_breaking.h"
 #include "render/score_layout_painter.h"
 #include "render/score_page_layout.h"
+#include "render/symbol_painter.h"
 
 namespace render {
 

@@ -51,8 +51,8 @@ LOGFONTA StyledFont(const tagETextStyle* style, double factor, double scale,
   const auto height = static_cast<int64_t>(std::abs(logFont.lfHeight) * kUnitsPerPoint * factor);
   // A crafted style's height stays within what a font can be made at.
   constexpr double kLargestHeight = 1 << 20;
-  logFont.lfHeight =
-      -static_cast<int32_t>(std::clamp(static_cast<double>(height) * scale * 0.01, 1.0, kLargestHeight));
+  logFont.lfHeight = -static_cast<int32_t>(
+      std::clamp(static_cast<double>(height) * scale * 0.01, 1.0, kLargestHeight));
   logFont.lfWidth = 0;
   return logFont;
 }
@@ -90,18 +90,21 @@ int32_t layout::MeasureBrace(int32_t span) {
   return width > 0 ? width : -logFont.lfHeight / 2;
 }
 
-CScoreLayoutPainter::CScoreLayoutPainter(CSymbolPainter& symbols,
-                                         const CETextStyleMgr* textStyles)
+CScoreLayoutPainter::CScoreLayoutPainter(CSymbolPainter& symbols, const CETextStyleMgr* textStyles)
     : m_symbols(symbols), m_pTextStyles(textStyles) {}
 
-ISymbolPainter& CScoreLayoutPainter::Symbols() { return m_symbols; }
+ISymbolPainter& CScoreLayoutPainter::Symbols() {
+  return m_symbols;
+}
 
 void CScoreLayoutPainter::Reset(int32_t arrangement) {
   m_symbols.Reset(arrangement);
   m_page = 0;
 }
 
-void CScoreLayoutPainter::SelectPage(int row) { m_page = row; }
+void CScoreLayoutPainter::SelectPage(int row) {
+  m_page = row;
+}
 
 int32_t CScoreLayoutPainter::PageLeft() const {
   const TPainterPageRow* row = m_symbols.GetRow(m_page);
@@ -125,9 +128,13 @@ void CScoreLayoutPainter::RegisterPage(const TPageSheet& sheet) {
   m_symbols.AdvanceRunningY(PageTop() - m_symbols.GetRunningY());
 }
 
-int32_t CScoreLayoutPainter::GetY() const { return m_symbols.GetRunningY(); }
+int32_t CScoreLayoutPainter::GetY() const {
+  return m_symbols.GetRunningY();
+}
 
-void CScoreLayoutPainter::AdvanceY(int32_t dy) { m_symbols.AdvanceRunningY(dy); }
+void CScoreLayoutPainter::AdvanceY(int32_t dy) {
+  m_symbols.AdvanceRunningY(dy);
+}
 
 void CScoreLayoutPainter::RegisterStaffRow(const TStaffRow& row) {
   // The rows' x offsets count from the page's left margin.
@@ -143,11 +150,17 @@ bool CScoreLayoutPainter::GetStaffRow(const IStaffLine* staffLine, int32_t& y,
   return m_symbols.GetStaffRow(staffLine, y, staffSpace);
 }
 
-double CScoreLayoutPainter::GetZoomPercent() const { return m_symbols.GetScale(); }
+double CScoreLayoutPainter::GetZoomPercent() const {
+  return m_symbols.GetScale();
+}
 
-int32_t CScoreLayoutPainter::GetOriginX() const { return m_symbols.GetOriginX() - PageLeft(); }
+int32_t CScoreLayoutPainter::GetOriginX() const {
+  return m_symbols.GetOriginX() - PageLeft();
+}
 
-void CScoreLayoutPainter::SetOriginX(int32_t x) { m_symbols.SetOriginX(PageLeft() + x); }
+void CScoreLayoutPainter::SetOriginX(int32_t x) {
+  m_symbols.SetOriginX(PageLeft() + x);
+}
 
 // ---------------------------------------------------------------- pages
 
@@ -196,11 +209,13 @@ void CScoreLayoutPainter::DrawPageNumber(const std::string& text, TTextAlign ali
   font.SelectFont(kSansLargeSlot);
   const int32_t x1 = Scaled(int64_t{PageLeft()} + left);
   const int32_t x2 = Scaled(int64_t{PageLeft()} + right);
-  const uint32_t previous = dc->SetTextAlign(
-      TA_BASELINE | (align == TTextAlign::kLeft    ? TA_LEFT
-                     : align == TTextAlign::kRight ? TA_RIGHT
-                                                   : TA_CENTER));
-  const int32_t x = align == TTextAlign::kLeft ? x1 : align == TTextAlign::kRight ? x2 : (x1 + x2) / 2;
+  const uint32_t previous =
+      dc->SetTextAlign(TA_BASELINE | (align == TTextAlign::kLeft    ? TA_LEFT
+                                      : align == TTextAlign::kRight ? TA_RIGHT
+                                                                    : TA_CENTER));
+  const int32_t x = align == TTextAlign::kLeft    ? x1
+                    : align == TTextAlign::kRight ? x2
+                                                  : (x1 + x2) / 2;
   dc->TextOut(x, Scaled(int64_t{PageTop()} + y), text);
   dc->SetTextAlign(previous);
   m_symbols.PopDrawState(1);
@@ -236,8 +251,8 @@ void CScoreLayoutPainter::DrawTitle(const std::string& text, int styleIndex, int
 
 void CScoreLayoutPainter::DrawComposer(const std::string& text, int styleIndex, int32_t rightX,
                                        int32_t y) {
-  DrawStyledText(text, styleIndex, 1.0, TA_RIGHT | TA_BOTTOM,
-                 Scaled(int64_t{PageLeft()} + rightX), Scaled(int64_t{PageTop()} + y), false);
+  DrawStyledText(text, styleIndex, 1.0, TA_RIGHT | TA_BOTTOM, Scaled(int64_t{PageLeft()} + rightX),
+                 Scaled(int64_t{PageTop()} + y), false);
 }
 
 void CScoreLayoutPainter::DrawLineMark(int mark, int32_t top, int32_t bottom) {
@@ -261,8 +276,7 @@ void CScoreLayoutPainter::DrawLineMark(int mark, int32_t top, int32_t bottom) {
 
 // ---------------------------------------------------------------- lines
 
-bool CScoreLayoutPainter::StaffExtent(const IStaffLine* staffLine, int32_t& top,
-                                      int32_t& bottom) {
+bool CScoreLayoutPainter::StaffExtent(const IStaffLine* staffLine, int32_t& top, int32_t& bottom) {
   m_symbols.SetCurrentStaff(const_cast<IStaffLine*>(staffLine));
   const TPainterStaff* entry = m_symbols.GetCurrentStaffEntry();
   if (!entry || entry->staffLine != staffLine) return false;
@@ -316,8 +330,8 @@ void CScoreLayoutPainter::DrawBrace(int32_t x, int32_t top, int32_t bottom) {
   if (measured && metrics.gmBlackBoxY > 0 &&
       metrics.gmBlackBoxY != static_cast<uint32_t>(bottom - top)) {
     LOGFONTA resized = logFont;
-    resized.lfHeight = -static_cast<int32_t>(std::lround(
-        static_cast<double>(-logFont.lfHeight) * (bottom - top) / metrics.gmBlackBoxY));
+    resized.lfHeight = -static_cast<int32_t>(
+        std::lround(static_cast<double>(-logFont.lfHeight) * (bottom - top) / metrics.gmBlackBoxY));
     if (fitted.CreateFontIndirect(&resized)) {
       dc->SelectObject(&fitted);
       measured = dc->GetGlyphMetrics('{', &metrics);
@@ -351,8 +365,8 @@ void CScoreLayoutPainter::DrawStaffLabel(const IStaffLine* staffLine, const std:
 }
 
 void CScoreLayoutPainter::DrawStaffLines(const IStaffLine* staffLine, const CMeasure* measure,
-                                         int32_t x, int32_t width, uint32_t flags,
-                                         bool firstOfLine, bool lastOfLine) {
+                                         int32_t x, int32_t width, uint32_t flags, bool firstOfLine,
+                                         bool lastOfLine) {
   if (!m_symbols.GetDC()) return;
   m_symbols.SetCurrentStaff(const_cast<IStaffLine*>(staffLine));
   const TPainterStaff* entry = m_symbols.GetCurrentStaffEntry();
@@ -407,12 +421,13 @@ void CScoreLayoutPainter::ClipToOssiaRanges(const IStaffLine* staffLine) {
   m_symbols.SetOriginX(origin);
 }
 
-void CScoreLayoutPainter::RestoreClip() { m_symbols.ResetClip(); }
+void CScoreLayoutPainter::RestoreClip() {
+  m_symbols.ResetClip();
+}
 
 // ---------------------------------------------------------------- lanes
 
-void CScoreLayoutPainter::DrawVelocityMark(const IStaffLine* staffLine, int32_t x,
-                                           int32_t laneY) {
+void CScoreLayoutPainter::DrawVelocityMark(const IStaffLine* staffLine, int32_t x, int32_t laneY) {
   m_symbols.SetCurrentStaff(const_cast<IStaffLine*>(staffLine));
   if (!m_symbols.UseCurrentStaffRow()) return;
   m_symbols.DrawLaneStem(x, kOwnStaffPosition | static_cast<uint32_t>(laneY));
@@ -427,8 +442,10 @@ void CScoreLayoutPainter::DrawTempoLine(const IStaffLine* staffLine,
     const CPoint& to = points[i];
     const uint32_t y1 = kOwnStaffPosition | static_cast<uint32_t>(from.y);
     const uint32_t y2 = kOwnStaffPosition | static_cast<uint32_t>(to.y);
-    if (from.y == to.y) m_symbols.DrawLaneLevel(from.x, to.x, y1);
-    else m_symbols.DrawLaneStep(from.x, y1, y2);
+    if (from.y == to.y)
+      m_symbols.DrawLaneLevel(from.x, to.x, y1);
+    else
+      m_symbols.DrawLaneStep(from.x, y1, y2);
   }
 }
 

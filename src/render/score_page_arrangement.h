@@ -17,9 +17,9 @@ class CScore;
 namespace nv {
 
 struct TArrangedPage {
-  int part = 0;   // index of the part in the score
-  int page = 0;   // index of the page within the part
-  CRect rect;     // document units
+  int part = 0;  // index of the part in the score
+  int page = 0;  // index of the page within the part
+  CRect rect;    // document units
 };
 
 class CScorePageArrangement {

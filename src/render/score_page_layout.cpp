@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "options/option_ids.h"
 #include "model/page_format_list.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "options/option_ids.h"
 #include "render/layout_edit_context.h"
 #include "render/layout_options.h"
 #include "render/staff_line_layout.h"
@@ -273,8 +273,8 @@ int64_t DistanceTo(const CStaffLineLayout& staffLine, CPoint point) {
 }  // namespace
 
 std::vector<TDisplayListItem*> CScorePageLayout::FindItemsInRect(const CRect& rect,
-                                                                uint32_t modeFlags,
-                                                                int32_t toolId) const {
+                                                                 uint32_t modeFlags,
+                                                                 int32_t toolId) const {
   std::vector<TDisplayListItem*> found;
   CRect words;
   for (const auto& line : m_lines)

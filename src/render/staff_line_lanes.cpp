@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/system.h"
 #include "notation/dynamics_chunk_data.h"
@@ -14,7 +15,6 @@
 #include "notation/tempo_change.h"
 #include "notation/tempo_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
-#include "history/operation_manager.h"
 #include "render/controller_lanes.h"
 #include "render/layout_painter.h"
 #include "render/staff_line_layout.h"
@@ -66,7 +66,9 @@ void SetLanePoint(TDisplayListItem& item, CChunk* chunk, const CRect& rect, int3
   item.staffLine = staffLine;
 }
 
-bool IsTempoMark(ChunkTag tag) { return tag == tags::kTempoMark || tag == tags::kTempoWord; }
+bool IsTempoMark(ChunkTag tag) {
+  return tag == tags::kTempoMark || tag == tags::kTempoWord;
+}
 
 // The vertical events a dynamics span covers, in order, each once.
 std::vector<const CVerticalEventChunk*> CoveredEvents(const CDynamicsChunkData& span) {
@@ -100,8 +102,10 @@ int32_t MapToMeasure(const CMeasure& own, int32_t x, const CMeasure& other) {
   const std::pair<int32_t, int64_t>* left = nullptr;
   const std::pair<int32_t, int64_t>* right = nullptr;
   for (const auto& event : events) {
-    if (event.first <= x) left = &event;
-    else if (!right) right = &event;
+    if (event.first <= x)
+      left = &event;
+    else if (!right)
+      right = &event;
   }
   if (!left && !right) return x;
   const int64_t leftX = left ? left->first : own.GetX();
@@ -136,9 +140,10 @@ void CStaffLineLayout::BuildVelocityItems() {
     const int32_t lane = m_pools.velocityItems.Acquire();
     TDisplayListItem* mark = m_pools.velocityItems.Get(lane);
     const int32_t x = item->left;
-    SetLanePoint(*mark, item->chunk, CRect(x - 4, static_cast<int32_t>(lanes::kOwnStaffWord | lanes::kLaneBottom), x,
-                 static_cast<int32_t>(lanes::kOwnStaffWord | lanes::kLaneTop)), x - 4,
-                 TDisplayListItem::kVelocityItem, this);
+    SetLanePoint(*mark, item->chunk,
+                 CRect(x - 4, static_cast<int32_t>(lanes::kOwnStaffWord | lanes::kLaneBottom), x,
+                       static_cast<int32_t>(lanes::kOwnStaffWord | lanes::kLaneTop)),
+                 x - 4, TDisplayListItem::kVelocityItem, this);
     m_velocityItems.push_back(lane);
   }
   m_velocityItemsBuilt = true;
@@ -152,8 +157,8 @@ void CStaffLineLayout::BuildTempoItems() {
   };
   std::vector<TPoint> points;
   auto insert = [&](TPoint point) {
-    auto at = std::find_if(points.begin(), points.end(),
-                           [&](const TPoint& p) { return p.x >= point.x; });
+    auto at =
+        std::find_if(points.begin(), points.end(), [&](const TPoint& p) { return p.x >= point.x; });
     points.insert(at, point);
   };
   // Gradual tempo changes first: eleven points from their start to their
@@ -174,16 +179,16 @@ void CStaffLineLayout::BuildTempoItems() {
         m_accelerandoBars[1] = last->GetMeasure()->GetBar()->GetIndex();
         const int32_t x1 = first->GetMeasure()->GetX() + first->GetX();
         const int32_t x2 = last->GetMeasure()->GetX() + last->GetX();
-        const auto at = std::find_if(points.begin(), points.end(),
-                                     [&](const TPoint& p) { return p.x >= x1; });
-        const int32_t base = at == points.begin() ? lanes::kDefaultTempo : lanes::YToTempo((at - 1)->y);
+        const auto at =
+            std::find_if(points.begin(), points.end(), [&](const TPoint& p) { return p.x >= x1; });
+        const int32_t base =
+            at == points.begin() ? lanes::kDefaultTempo : lanes::YToTempo((at - 1)->y);
         int32_t endWidth = 0;
         if (const TDisplayListItem* item = last->FindDisplayItemOnStaff(nullptr))
           endWidth = item->right - item->left;
         std::vector<TPoint> inserted;
-        for (const lanes::TTempoPoint& point :
-             lanes::GradualTempoPoints(x1, x2, span->GetBeginTempo(), span->GetEndTempo(), base,
-                                       endWidth))
+        for (const lanes::TTempoPoint& point : lanes::GradualTempoPoints(
+                 x1, x2, span->GetBeginTempo(), span->GetEndTempo(), base, endWidth))
           inserted.push_back({point.x, point.y, chunk});
         points.insert(at, inserted.begin(), inserted.end());
       }
@@ -229,7 +234,8 @@ void CStaffLineLayout::DrawVelocityLane(ILayoutPainter& painter) {
   for (int32_t index : m_chunkItems) {
     const TDisplayListItem* item = m_pools.items.Get(index);
     const auto* segment = item ? dynamic_cast<const CLongChunk*>(item->chunk) : nullptr;
-    const auto* span = segment ? dynamic_cast<const CDynamicsChunkData*>(segment->GetData()) : nullptr;
+    const auto* span =
+        segment ? dynamic_cast<const CDynamicsChunkData*>(segment->GetData()) : nullptr;
     if (!span) continue;
     const int32_t a = span->GetBeginVelocity();
     const int32_t b = span->GetEndVelocity();

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
 #include "model/measure.h"
 #include "model/staff.h"
 #include "model/system.h"
@@ -17,6 +16,7 @@
 #include "notation/symbol_painter_interface.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
 #include "platform/string_ids.h"
 #include "render/display_list.h"
 #include "render/layout_edit_context.h"

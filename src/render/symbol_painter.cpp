@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "model/text_style_mgr.h"
 #include "options/option_ids.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"
-#include "model/text_style_mgr.h"
 #include "render/layout_painter.h"
 #include "render/music_font_painter.h"
 
@@ -146,9 +146,7 @@ int32_t CSymbolPainter::AddPageRow(const TPageSheet& sheet, bool endsRow) {
   ++m_pagesInRow;
   const auto sideBySide = [&] { m_nextPageX += 3 * kPageGap + sheet.width; };
   switch (m_arrangement) {
-    case kOneRow:
-      sideBySide();
-      break;
+    case kOneRow: sideBySide(); break;
     case kColumn:
     case kColumn3:
       m_nextPageY += 3 * kPageGap + sheet.height;
@@ -171,8 +169,7 @@ int32_t CSymbolPainter::AddPageRow(const TPageSheet& sheet, bool endsRow) {
       m_pagesInRow = 0;
       m_rowHeight = 0;
       break;
-    default:
-      break;
+    default: break;
   }
   return static_cast<int32_t>(m_rows.size()) - 1;
 }
@@ -212,8 +209,7 @@ void CSymbolPainter::SetStaffRanges(const IStaffLine* staffLine,
   entry.ranges = ranges;
 }
 
-void CSymbolPainter::SetCurrentStaffRanges(
-    const std::vector<std::pair<int32_t, int32_t>>& ranges) {
+void CSymbolPainter::SetCurrentStaffRanges(const std::vector<std::pair<int32_t, int32_t>>& ranges) {
   if (const TPainterStaff* entry = GetCurrentStaffEntry())
     const_cast<TPainterStaff*>(entry)->ranges = ranges;
 }
@@ -257,7 +253,9 @@ const TPainterStaff* CSymbolPainter::GetCurrentStaffRow() {
   return entry;
 }
 
-IStaffLine* CSymbolPainter::GetCurrentStaff() const { return m_pCurrentLayout; }
+IStaffLine* CSymbolPainter::GetCurrentStaff() const {
+  return m_pCurrentLayout;
+}
 
 void CSymbolPainter::SetCurrentStaff(IStaffLine* staffLine) {
   m_pCurrentLayout = staffLine;
@@ -344,7 +342,9 @@ int32_t CSymbolPainter::ToDeviceX(int32_t x) const {
   return static_cast<int32_t>((static_cast<double>(x) + m_originX) * m_scale * 0.01);
 }
 
-int32_t CSymbolPainter::Scaled(int32_t length) const { return ScaleLength(length, m_scale); }
+int32_t CSymbolPainter::Scaled(int32_t length) const {
+  return ScaleLength(length, m_scale);
+}
 
 const TPainterStaff* CSymbolPainter::PlacedEntry(uint32_t placement, int32_t& correction) const {
   correction = 0;
@@ -378,7 +378,8 @@ double CSymbolPainter::PitchWordToYExact(uint32_t pitchWord) const {
   int32_t c = 0;
   const TPainterStaff* entry = PlacedEntry(pitchWord & kPlacementMask, c);
   if (!entry) return 0.0;
-  const double steps = 2.0 * entry->lines + 32766.0 - static_cast<double>(pitchWord & kPainterStepMask);
+  const double steps =
+      2.0 * entry->lines + 32766.0 - static_cast<double>(pitchWord & kPainterStepMask);
   return entry->top + steps * entry->exactSpacing * 0.5 + c;
 }
 
@@ -391,7 +392,8 @@ int32_t CSymbolPainter::PositionWordToY(uint32_t positionWord) const {
       PlacedEntry((positionWord >> kPainterPlacementShift) & kPlacementMask, c);
   if (!entry) return 0;
   const auto pitch = static_cast<uint32_t>(static_cast<int32_t>(positionWord) >> 8);
-  return PitchWordToY(pitch) - (entry->spacing / 2) * static_cast<int32_t>(positionWord & 0xFF) / 255;
+  return PitchWordToY(pitch) -
+         (entry->spacing / 2) * static_cast<int32_t>(positionWord & 0xFF) / 255;
 }
 
 double CSymbolPainter::PositionWordToYExact(uint32_t positionWord) const {

@@ -14,7 +14,6 @@
 
 #include "notation/symbol_painter_interface.h"
 #include "platform/draw/dc.h"
-#include "platform/draw/dc.h"
 #include "platform/gdi_types.h"
 #include "platform/geometry.h"
 
@@ -230,8 +229,8 @@ class CSymbolPainter : public ISymbolPainter {
   void DrawCurve(const TCurveShape& shape) override;
   void DrawGlissando(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t left,
                      int32_t right) override;
-  void DrawTrill(bool first, int32_t x0, int32_t left, int32_t right, int32_t x1,
-                 uint32_t height, uint8_t accidental) override;
+  void DrawTrill(bool first, int32_t x0, int32_t left, int32_t right, int32_t x1, uint32_t height,
+                 uint8_t accidental) override;
   void DrawStem(int32_t x, int32_t flagCode, uint32_t bottomPitch, uint32_t topPitch,
                 int32_t height, bool grace, int32_t tremoloStrokes) override;
   void DrawHead(int32_t x, int32_t code, uint32_t pitch, bool leftOfStem, int32_t style) override;

@@ -44,9 +44,8 @@ void CSymbolPainter::WithCurves(Draw&& draw) {
 void CSymbolPainter::DrawCurve(const TCurveShape& shape) {
   uint32_t positions[4];
   for (int i = 0; i < 4; ++i) positions[i] = static_cast<uint32_t>(shape.y[i]);
-  WithCurves([&](CCurvePainter& curves) {
-    curves.DrawSlur(shape.x, positions, shape.left, shape.right);
-  });
+  WithCurves(
+      [&](CCurvePainter& curves) { curves.DrawSlur(shape.x, positions, shape.left, shape.right); });
 }
 
 void CSymbolPainter::DrawHairpin(const THairpinShape& shape) {
@@ -82,9 +81,9 @@ void CSymbolPainter::DrawBeams(int32_t count, int32_t length, int32_t rise, int3
   });
 }
 
-void CSymbolPainter::DrawBeamBars(int32_t count, int32_t totalWidth, int32_t rise,
-                                  int32_t originX, int32_t x1, int32_t x2, int32_t startHeight,
-                                  bool below, bool grace) {
+void CSymbolPainter::DrawBeamBars(int32_t count, int32_t totalWidth, int32_t rise, int32_t originX,
+                                  int32_t x1, int32_t x2, int32_t startHeight, bool below,
+                                  bool grace) {
   // A beam below its notes stacks its bars upward.
   DrawBeams(count, totalWidth, rise, originX, x1, x2, static_cast<uint32_t>(startHeight), below,
             grace);
@@ -137,9 +136,8 @@ void CSymbolPainter::DrawAccelerandoWord(int32_t x, uint32_t positionWord, int32
 
 void CSymbolPainter::DrawPedalLine(int32_t start, int32_t left, int32_t right, int32_t end,
                                    uint32_t base, uint32_t top) {
-  WithCurves([&](CCurvePainter& curves) {
-    curves.DrawPedalBracket(start, left, right, end, base, top);
-  });
+  WithCurves(
+      [&](CCurvePainter& curves) { curves.DrawPedalBracket(start, left, right, end, base, top); });
 }
 
 void CSymbolPainter::DrawPedalBracket(int32_t start, int32_t left, int32_t right, int32_t end,

@@ -1,8 +1,8 @@
 // The drawing entries of the symbol painter: every symbol a chunk draws,
 // placed on the current staff and written with the music font.
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,13 +37,17 @@ constexpr int32_t kLanePenWidth = 3;
 // A lane stem runs down to this position word.
 constexpr uint32_t kLaneBaseWord = 0x7FF900;
 
-int32_t LineWidth(double scale) { return std::max(1, static_cast<int32_t>(scale * 0.91)); }
+int32_t LineWidth(double scale) {
+  return std::max(1, static_cast<int32_t>(scale * 0.91));
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------- helpers
 
-void CSymbolPainter::PrepareFont(int32_t size) { m_pFont->PrepareDC(m_pDC, size); }
+void CSymbolPainter::PrepareFont(int32_t size) {
+  m_pFont->PrepareDC(m_pDC, size);
+}
 
 void CSymbolPainter::FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (!m_pDC) return;
@@ -54,7 +58,9 @@ void CSymbolPainter::FillRect(int32_t left, int32_t top, int32_t right, int32_t 
 
 // ---------------------------------------------------------------- draw state
 
-COLORREF CSymbolPainter::GetCurrentColour() const { return m_pen.colour; }
+COLORREF CSymbolPainter::GetCurrentColour() const {
+  return m_pen.colour;
+}
 
 // The context copies a pen or brush when it is selected, so one object of
 // each serves every push.
@@ -66,7 +72,9 @@ void CSymbolPainter::ApplyBrush() {
   m_selectedBrush.CreateSolidBrush(m_brush);
   m_pDC->SelectObject(&m_selectedBrush);
 }
-void CSymbolPainter::ApplyTextColour() { m_pDC->SetTextColor(m_text); }
+void CSymbolPainter::ApplyTextColour() {
+  m_pDC->SetTextColor(m_text);
+}
 
 void CSymbolPainter::PushPen(COLORREF colour, int32_t width, int32_t style) {
   if (!m_pDC) return;
@@ -203,7 +211,8 @@ void CSymbolPainter::DrawStem(int32_t x, int32_t code, uint32_t lowest, uint32_t
   const int32_t left = ToDeviceX(x) - w / 2;
   const uint32_t farPitch = length > 0 ? highest : lowest;
   const uint32_t nearPitch = length > 0 ? lowest : highest;
-  int32_t yFar = PositionWordToY(static_cast<uint32_t>(static_cast<int64_t>(farPitch << 8) + length));
+  int32_t yFar =
+      PositionWordToY(static_cast<uint32_t>(static_cast<int64_t>(farPitch << 8) + length));
   const int32_t yNear = PitchWordToY(nearPitch);
   if (code > 2) FillRect(left, yFar, left + w, yNear);
   if (code > 4) {
@@ -223,9 +232,8 @@ void CSymbolPainter::DrawStemArticulations(int32_t x, int32_t above, int32_t bel
   if (!m_pDC) return;
   PrepareFont(GetStaffSize());
   const int32_t xd = ToDeviceX(x);
-  for (const drawing::TStackedSign& sign :
-       drawing::StackArticulations(static_cast<uint32_t>(above), static_cast<uint32_t>(below),
-                                   record, fermata)) {
+  for (const drawing::TStackedSign& sign : drawing::StackArticulations(
+           static_cast<uint32_t>(above), static_cast<uint32_t>(below), record, fermata)) {
     const int32_t y = PitchWordToY(sign.step);
     switch (sign.what) {
       case drawing::TStackedSign::kArticulation:
@@ -234,9 +242,7 @@ void CSymbolPainter::DrawStemArticulations(int32_t x, int32_t above, int32_t bel
       case drawing::TStackedSign::kSmallAccidental:
         m_pFont->DrawSmallAccidental(xd, y, static_cast<uint8_t>(sign.code), false);
         break;
-      case drawing::TStackedSign::kDynamic:
-        m_pFont->DrawDynamic(xd, y, sign.code);
-        break;
+      case drawing::TStackedSign::kDynamic: m_pFont->DrawDynamic(xd, y, sign.code); break;
     }
   }
 }
@@ -246,8 +252,7 @@ void CSymbolPainter::DrawArticulations(int32_t x, int32_t upperAnchor, int32_t l
   DrawStemArticulations(x, upperAnchor, lowerAnchor, articulations, fermata);
 }
 
-void CSymbolPainter::DrawDots(int32_t x, int32_t count, const uint32_t* steps,
-                              int32_t stepCount) {
+void CSymbolPainter::DrawDots(int32_t x, int32_t count, const uint32_t* steps, int32_t stepCount) {
   if (!m_pDC || !steps) return;
   const int32_t s = GetStaffSize();
   PrepareFont(s);
@@ -371,7 +376,8 @@ void CSymbolPainter::DrawBarlineStroke(int32_t x0, int32_t width, bool connectAl
             e = i - j;
             break;
           }
-          if (!connectAll && !(staves[static_cast<size_t>(j)].flags & TPainterStaff::kNotLastOfGroup))
+          if (!connectAll &&
+              !(staves[static_cast<size_t>(j)].flags & TPainterStaff::kNotLastOfGroup))
             break;
         }
       }
@@ -462,7 +468,7 @@ void CSymbolPainter::DrawMeasureStaff(int32_t width, bool repeatSign, bool selec
   const int32_t right = left + Scaled(width);
   const bool background = selected || (error && !m_printing) || fill;
   if (background) {
-    const COLORREF colour = selected ? m_colours.selectedMeasure
+    const COLORREF colour = selected                 ? m_colours.selectedMeasure
                             : (error && !m_printing) ? m_colours.error
                                                      : m_colours.pageBackground;
     PushPen(colour, 0, 0);
@@ -536,8 +542,8 @@ void CSymbolPainter::DrawRehearsal(int32_t x, uint32_t positionWord, int32_t num
 
 // The chunk hands over its drawn text: a dynamic or tempo word of its kind
 // writes the same text in the same font as the kind's own entry.
-void CSymbolPainter::DrawMeasureSymbol(uint32_t tag, int32_t kind, int32_t x,
-                                       uint32_t positionWord, const std::string& text) {
+void CSymbolPainter::DrawMeasureSymbol(uint32_t tag, int32_t kind, int32_t x, uint32_t positionWord,
+                                       const std::string& text) {
   if (tag == tags::kDynamic) {
     if (text.empty())
       DrawDynaSymbol(x, positionWord, kind);
@@ -580,7 +586,7 @@ void CSymbolPainter::DrawJump(int32_t x, uint32_t positionWord, int32_t kind) {
   PrepareFont(s);
   const int32_t xd = ToDeviceX(x);
   const int32_t y = PositionWordToY(positionWord);
-  static constexpr const char* kRightAligned[] = {nullptr,        "d.c. al coda", "d.s. al coda",
+  static constexpr const char* kRightAligned[] = {nullptr,        "d.c. al coda",  "d.s. al coda",
                                                   "d.c. al fine", "d.c. al segno", "Fine",
                                                   nullptr,        "d.s. al fine"};
   if ((kind >= 1 && kind <= 5) || kind == 7) {
@@ -667,8 +673,7 @@ void CSymbolPainter::DrawLyricSyllable(int32_t x, uint32_t positionWord, int32_t
 void CSymbolPainter::DrawLyricFiller(int32_t x1, int32_t x2, uint32_t positionWord,
                                      int32_t verseLine, int32_t offset, const std::string& filler,
                                      bool snap) {
-  if (!m_pDC || !m_pTextStyles || m_pTextStyles->GetSize() <= kLyricStyle || filler.empty())
-    return;
+  if (!m_pDC || !m_pTextStyles || m_pTextStyles->GetSize() <= kLyricStyle || filler.empty()) return;
   const int32_t y = GetLyricLineY(positionWord, verseLine, offset);
   const TTextBlock one{{filler}, kLyricStyle};
   const int32_t t = CTextStyleFont(m_pDC, one, *m_pTextStyles, m_scale, false).GetLineWidth(0);
@@ -757,8 +762,7 @@ void CSymbolPainter::PopRop2(int32_t n) {
   }
 }
 
-void CSymbolPainter::DrawNotePreview(TNotePreview& marker, int32_t xShift,
-                                     IStaffLine* staffLine) {
+void CSymbolPainter::DrawNotePreview(TNotePreview& marker, int32_t xShift, IStaffLine* staffLine) {
   if (!m_pDC) return;
   SetCurrentStaff(staffLine);
   if (!GetCurrentStaffRow()) return;

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -20,6 +19,7 @@
 #include "notation/symbol_painter_interface.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
 #include "platform/string_ids.h"
 #include "render/drawing_rules.h"
 #include "render/layout_edit_context.h"

@@ -47,8 +47,7 @@ class CTextStyleFont {
   void DrawCaret(int x, int y, size_t character, size_t line);
   // One rectangle per line touched, with the caller's pen, brush and
   // raster operation.
-  void DrawSelection(int x, int y, size_t fromChar, size_t fromLine, size_t toChar,
-                     size_t toLine);
+  void DrawSelection(int x, int y, size_t fromChar, size_t fromLine, size_t toChar, size_t toLine);
 
  private:
   void Select();

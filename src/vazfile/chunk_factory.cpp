@@ -10,8 +10,6 @@
 #include "model/part.h"
 #include "model/staff.h"
 #include "model/system.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/all8_chunk_data.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
@@ -41,6 +39,8 @@
 #include "notation/trill_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // linked: stems with their note heads in order, and no clef that repeats
 // the clef already in effect.
 #include "history/operation_manager.h"
-#include "vazfile/legacy_vaz_reader.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -10,6 +9,7 @@
 #include "model/system_manager.h"
 #include "notation/duration_chunk.h"
 #include "platform/progress.h"
+#include "vazfile/legacy_vaz_reader.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_versions.h"
 #include "notation/all8_chunk_data.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
@@ -38,6 +36,8 @@
 #include "notation/vertical_event_chunk.h"
 #include "platform/codepage.h"
 #include "platform/string_table.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
 
 namespace {
 
@@ -1204,8 +1204,8 @@ void CLegacyVazReader::ConvertTuplet(const TLegacyRecord& r, int staffIndex, int
     if (pending.measure != m_pEventMeasure) {
       pending.measure->RemoveLegacyChunkId(pending.end->GetId());
       m_pEventMeasure->AppendLegacyChunkId(pending.end->GetId());
-      pending.end->ReferenceGroups()[CMeasureChunk::kMeasureGroup].assign(
-          1, m_pEventMeasure->GetId());
+      pending.end->ReferenceGroups()[CMeasureChunk::kMeasureGroup].assign(1,
+                                                                          m_pEventMeasure->GetId());
       pending.measure = m_pEventMeasure;
     }
     pending.end->SetPosition(std::clamp<int32_t>(at + 1, 0, kMeasureEnd));
@@ -1263,9 +1263,9 @@ void CLegacyVazReader::ConvertPedalLine(const TLegacyRecord& r, int staffIndex,
     if (const ObjectId id = addStep(*pedal, x)) steps.push_back(lastStep = id);
   pedal->SetBasePitch(static_cast<uint32_t>(VerticalWord(r.bottom, lineSpacing)) |
                       kSpannerWordFlag);
-  const int64_t height = lineSpacing > 0 ? int64_t{r.bottom} * 512 / lineSpacing -
-                                               int64_t{r.top} * 512 / lineSpacing
-                                         : 0;
+  const int64_t height =
+      lineSpacing > 0 ? int64_t{r.bottom} * 512 / lineSpacing - int64_t{r.top} * 512 / lineSpacing
+                      : 0;
   pedal->SetExtraValue(static_cast<int32_t>(std::clamp<int64_t>(height, INT32_MIN, INT32_MAX)));
   pedal->SetHidden((r.flags & kHiddenFlag) != 0);
   m_pendingPedals[r.link] = {pedal, r.count, r.left, lastStep};
@@ -1280,8 +1280,7 @@ void CLegacyVazReader::ConvertArpeggio(const TLegacyRecord& r, int32_t lineSpaci
   m_pEvent->SetLegacyArpeggioId(arpeggio->GetId());
   auto pitch = [lineSpacing](int32_t y) {
     const int64_t steps = lineSpacing > 0 ? int64_t{y} * 2 / lineSpacing : 0;
-    return static_cast<int32_t>(kPitchWordBase |
-                                (static_cast<uint32_t>(0x8008 - steps) & 0xffff));
+    return static_cast<int32_t>(kPitchWordBase | (static_cast<uint32_t>(0x8008 - steps) & 0xffff));
   };
   arpeggio->SetPitchRange(pitch(r.top), pitch(r.bottom));
   CArpeggioChunk*& partner = m_pendingArpeggios[r.link];

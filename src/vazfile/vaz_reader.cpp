@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "model/reference_groups.h"
-#include "vazfile/vaz_writer.h"
 #include "platform/byte_order.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "platform/gdi_types.h"
+#include "vazfile/vaz_writer.h"
 
 CVazReader::CVazReader(std::string path, IScoreDocument* document)
     : m_path(std::move(path)), m_pDocument(document) {}
@@ -116,9 +116,13 @@ void ReadIds(CVazReader& reader, Ids& out) {
 
 }  // namespace
 
-void CVazReader::ReadIdList(std::vector<ObjectId>& out) { ReadIds(*this, out); }
+void CVazReader::ReadIdList(std::vector<ObjectId>& out) {
+  ReadIds(*this, out);
+}
 
-void CVazReader::ReadIdList(TIdGroup out) { ReadIds(*this, out); }
+void CVazReader::ReadIdList(TIdGroup out) {
+  ReadIds(*this, out);
+}
 
 std::string CVazReader::ReadFixedFieldText(size_t fieldSize) {
   char field[64] = {};
@@ -166,8 +170,10 @@ VazFrameError CVazReader::ReadRecordHeader(TVazRecordHeader& header) {
   header.length = ReadU16();
   header.id = ReadU32();
   VazFrameError error = VazFrameError::kNone;
-  if (header.length < TVazRecordHeader::kSize) error = VazFrameError::kLengthBelowHeader;
-  else if (header.End() > GetSize()) error = VazFrameError::kPastEnd;
+  if (header.length < TVazRecordHeader::kSize)
+    error = VazFrameError::kLengthBelowHeader;
+  else if (header.End() > GetSize())
+    error = VazFrameError::kPastEnd;
   if (error != VazFrameError::kNone) {
     m_failed = true;
     m_position = GetSize();

@@ -29,9 +29,9 @@ struct TVazRecordHeader {
 // Why a record frame cannot be followed.
 enum class VazFrameError {
   kNone,
-  kTruncatedHeader,  // fewer than 10 bytes remain
+  kTruncatedHeader,    // fewer than 10 bytes remain
   kLengthBelowHeader,  // a length below 10 would not move the reader on
-  kPastEnd,  // the record claims more bytes than remain
+  kPastEnd,            // the record claims more bytes than remain
 };
 const char* DescribeFrameError(VazFrameError error);
 

@@ -4,12 +4,12 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/codepage.h"
+#include "platform/file_io.h"
+#include "platform/gdi_types.h"
+#include "platform/huge_pages.h"
 #include "vazfile/vaz_image_length.h"
 #include "vazfile/vaz_reader.h"
-#include "platform/codepage.h"
-#include "platform/gdi_types.h"
-#include "platform/file_io.h"
-#include "platform/huge_pages.h"
 
 namespace {
 
@@ -22,9 +22,13 @@ void AdviseRoomAhead(std::vector<uint8_t>& buffer) {
 
 }  // namespace
 
-void vaz::NoteImageLength(size_t bytes) { gLastImageLength.store(bytes, std::memory_order_relaxed); }
+void vaz::NoteImageLength(size_t bytes) {
+  gLastImageLength.store(bytes, std::memory_order_relaxed);
+}
 
-size_t vaz::LastImageLength() { return gLastImageLength.load(std::memory_order_relaxed); }
+size_t vaz::LastImageLength() {
+  return gLastImageLength.load(std::memory_order_relaxed);
+}
 
 CVazWriter::CVazWriter(std::string path) : m_path(std::move(path)) {
   m_buffer.reserve(static_cast<size_t>(m_capacity));
@@ -85,7 +89,9 @@ void CVazWriter::EndChunk() {
   m_openRecord = -1;
 }
 
-void CVazWriter::WriteRaw(const void* data, size_t n) { Append(data, n); }
+void CVazWriter::WriteRaw(const void* data, size_t n) {
+  Append(data, n);
+}
 
 void CVazWriter::WriteBytes(const void* data, size_t n) {
   n = std::min(n, kMaxCounted);
@@ -118,7 +124,8 @@ void CVazWriter::WriteFixedField(std::string_view utf8, size_t fieldSize) {
 }
 
 void CVazWriter::WriteLogFont(const LOGFONTA& f) {
-  for (int32_t v : {f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight}) WriteI32(v);
+  for (int32_t v : {f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight})
+    WriteI32(v);
   for (uint8_t v : {f.lfItalic, f.lfUnderline, f.lfStrikeOut, f.lfCharSet, f.lfOutPrecision,
                     f.lfClipPrecision, f.lfQuality, f.lfPitchAndFamily})
     WriteU8(v);

@@ -110,7 +110,8 @@ TEST_F(AutosaveRecoveryTest, EachQuestionNamesItsJob) {
   answer_ = IDNO;
   RecoverAutosavedJobs(app_);
   EXPECT_EQ(Questions(), 1) << "the damaged job has no name beside it";
-  const std::string ask = "Notevander ended abnormally.\nWould you like to retrieve your latest job, ";
+  const std::string ask =
+      "Notevander ended abnormally.\nWould you like to retrieve your latest job, ";
   EXPECT_TRUE(AnyMessageHas(messages_, ask + "\"/home/me/Sänger.vaz\"?"));
   EXPECT_TRUE(AnyMessageHas(messages_, ask + "\"Untitled\"?"));
   EXPECT_FALSE(fs::exists(folder_ / "recover0007.name"));

@@ -15,10 +15,14 @@ TEST(BarVisibility, DefaultArrangementPerLayoutKind) {
     nv::MainBar bar;
     const char* shown;
   } rows[] = {
-      {nv::kBarNavigator, "11110"},        {nv::kBarMain, "11110"},
-      {nv::kBarMiniConsole, "11100"},      {nv::kBarVaz, "11100"},
-      {nv::kBarTextAndControllers, "01000"}, {nv::kBarImage, "00010"},
-      {nv::kBarMidi, "00100"},             {nv::kBarStatus, "11111"},
+      {nv::kBarNavigator, "11110"},
+      {nv::kBarMain, "11110"},
+      {nv::kBarMiniConsole, "11100"},
+      {nv::kBarVaz, "11100"},
+      {nv::kBarTextAndControllers, "01000"},
+      {nv::kBarImage, "00010"},
+      {nv::kBarMidi, "00100"},
+      {nv::kBarStatus, "11111"},
       {nv::kBarPrintPreview, "00001"},
   };
   for (const auto& row : rows) {
@@ -38,9 +42,12 @@ TEST(BarVisibility, DocumentKindMasksChooseTheLayout) {
   EXPECT_EQ(nv::LayoutKindOfDocumentKind(0), -1);
   // An activated view: every MIDI view brings the MIDI palettes (and the
   // mini console); the piano roll's own bit alone chose no layout.
-  const std::pair<uint32_t, int> views[] = {{0x1, nv::kLayoutScore}, {0x2, nv::kLayoutMidi},
-                                            {0x4, nv::kLayoutMidi},  {0x8, nv::kLayoutMidi},
-                                            {0x10, nv::kLayoutMidi}, {0x20, nv::kLayoutImage},
+  const std::pair<uint32_t, int> views[] = {{0x1, nv::kLayoutScore},
+                                            {0x2, nv::kLayoutMidi},
+                                            {0x4, nv::kLayoutMidi},
+                                            {0x8, nv::kLayoutMidi},
+                                            {0x10, nv::kLayoutMidi},
+                                            {0x20, nv::kLayoutImage},
                                             {0, -1}};
   for (const auto& [view, layout] : views)
     EXPECT_EQ(nv::LayoutKindOfDocumentKind(nv::PaletteKindOfView(view)), layout) << view;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "options/option_ids.h"
 #include "history/undo_history.h"
 #include "imaging/image_doc.h"
 #include "imaging/image_file.h"
@@ -23,6 +22,7 @@
 #include "model/system_manager.h"
 #include "notation/edit_mode_bits.h"
 #include "notation/midi_chunk.h"
+#include "options/option_ids.h"
 #include "platform/string_ids.h"
 #include "render/page_breaking.h"
 #include "support/document_app.h"

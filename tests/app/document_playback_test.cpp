@@ -73,7 +73,8 @@ class DocumentPlaybackTest : public nv::test::DocumentAppTest {
     std::vector<TWord> words;
     for (const TCapturedMessage& message : devices_->Captured(0)) {
       const uint8_t kind = message.bytes.empty() ? 0 : message.bytes[0] & 0xF0;
-      if (kind == 0x80 || kind == 0x90) words.push_back({(message.us - start) / 1000, message.bytes});
+      if (kind == 0x80 || kind == 0x90)
+        words.push_back({(message.us - start) / 1000, message.bytes});
     }
     return words;
   }
@@ -236,11 +237,11 @@ class DocumentRecordingTest : public DocumentPlaybackTest {
     EXPECT_TRUE(LoadTimerLibrary(playback_->GetMessageSink()));
     SetMidiDeviceSystem(inputDevices_);
     ports_ = std::make_unique<CMidiPortManager>(&store_);
-    const auto bytes = nv::test::Smf(
-        1, 120,
-        {nv::test::SmfTrack().EndOfTrack(),
-         nv::test::SmfTrack().NoteOn(0, 0, 72, 90).NoteOff(480, 0, 72).EndOfTrack(),
-         nv::test::SmfTrack().NoteOn(0, 1, 36, 90).NoteOff(480, 1, 36).EndOfTrack()});
+    const auto bytes =
+        nv::test::Smf(1, 120,
+                      {nv::test::SmfTrack().EndOfTrack(),
+                       nv::test::SmfTrack().NoteOn(0, 0, 72, 90).NoteOff(480, 0, 72).EndOfTrack(),
+                       nv::test::SmfTrack().NoteOn(0, 1, 36, 90).NoteOff(480, 1, 36).EndOfTrack()});
     const std::string path = PathOf("two_hands.mid");
     EXPECT_TRUE(nv::WriteFileAtomically(path, bytes.data(), bytes.size()));
     EXPECT_TRUE(document_.OnOpenDocument(path));
@@ -314,7 +315,8 @@ TEST_F(DocumentRecordingTest, SpaceStartsTheArmedRecordingAndRecordNewTrackArmsA
   EXPECT_TRUE(shell_.raisedViews.empty());
   document_.OnPlayCommand(32922);
   EXPECT_TRUE(document_.GetMidi()->IsRecording());
-  EXPECT_EQ(shell_.raisedViews, std::vector<IDocumentView*>{&roll}) << "the armed roll comes to the top";
+  EXPECT_EQ(shell_.raisedViews, std::vector<IDocumentView*>{&roll})
+      << "the armed roll comes to the top";
   document_.OnPlayCommand(32922);
   EXPECT_FALSE(document_.GetMidi()->IsRecording());
   EXPECT_EQ(document_.GetArmedRecordingView(), nullptr);
@@ -358,7 +360,7 @@ TEST_F(DocumentRecordingTest, TheCommandsAreEnabledAndCheckedAsTheModelAndOption
   };
   // A document read from a MIDI file: it owns its model and no score.
   const TCase cases[] = {
-      {32869, true, false}, {32881, true, false}, {22442, true, false}, {22459, true, false},
+      {32869, true, false}, {32881, true, false}, {22442, true, false},  {22459, true, false},
       {32883, true, false}, {32890, true, false}, {32794, false, false}, {22466, false, false},
       {22411, true, false}, {33133, true, false}, {32816, true, false},
   };
@@ -393,7 +395,8 @@ TEST_F(DocumentRecordingTest, ARecordingIntoAScoreQuantisesOnlyTracksWithAStaff)
   CMidiPart* part = score.GetMidi()->GetPart(0);
   CMidiTrack* staffTrack = part->GetTrack(1);
   ASSERT_NE(staffTrack->GetStaff(), nullptr);
-  CMidiTrack* loose = AddMidiTrack(*score.GetOperationManager(), part, part->GetTrackCount(), "loose");
+  CMidiTrack* loose =
+      AddMidiTrack(*score.GetOperationManager(), part, part->GetTrackCount(), "loose");
   ASSERT_NE(loose, nullptr);
   ASSERT_EQ(loose->GetStaff(), nullptr);
   CArmedTrackView roll;

@@ -9,9 +9,9 @@
 #include <functional>
 #include <vector>
 
-#include "options/option_ids.h"
 #include "midi/model/midi.h"
 #include "model/part.h"
+#include "options/option_ids.h"
 #include "platform/string_table.h"
 #include "support/document_app.h"
 

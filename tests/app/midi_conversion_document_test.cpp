@@ -10,12 +10,12 @@
 
 #include "app/doc_template.h"
 #include "app/midi_file_formats.h"
+#include "midi/conversion/midi_conversion_choice.h"
+#include "midi/conversion/midi_to_score.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/conversion/midi_conversion_choice.h"
-#include "midi/conversion/midi_to_score.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/system_manager.h"
@@ -41,10 +41,14 @@ class MidiConversionDocumentTest : public nv::test::DocumentAppTest {
 };
 
 TEST_F(MidiConversionDocumentTest, ANewDocumentGetsTheScoreOfTheQuantisedModel) {
-  const auto bytes = nv::test::Smf(1, 120,
-                                   {SmfTrack().Tempo(0, 600000).EndOfTrack(),
-                                    SmfTrack().NoteOn(3, 0, 60, 90).NoteOff(115, 0, 60)
-                                        .NoteOn(2, 0, 64, 90).NoteOff(240, 0, 64).EndOfTrack()});
+  const auto bytes =
+      nv::test::Smf(1, 120,
+                    {SmfTrack().Tempo(0, 600000).EndOfTrack(), SmfTrack()
+                                                                   .NoteOn(3, 0, 60, 90)
+                                                                   .NoteOff(115, 0, 60)
+                                                                   .NoteOn(2, 0, 64, 90)
+                                                                   .NoteOff(240, 0, 64)
+                                                                   .EndOfTrack()});
   const std::string path = PathOf("played.mid");
   ASSERT_TRUE(nv::WriteFileAtomically(path, bytes.data(), bytes.size()));
   CNotevander4Doc source;
@@ -78,7 +82,8 @@ TEST_F(MidiConversionDocumentTest, ANewDocumentGetsTheScoreOfTheQuantisedModel) 
 // own model; a cancelled dialog converts nothing.
 TEST_F(MidiConversionDocumentTest, TheCommandAsksFirstAndServesOnlyAModelWithoutScore) {
   const auto bytes = nv::test::Smf(
-      1, 120, {SmfTrack().EndOfTrack(), SmfTrack().NoteOn(0, 0, 60, 90).NoteOff(120, 0, 60).EndOfTrack()});
+      1, 120,
+      {SmfTrack().EndOfTrack(), SmfTrack().NoteOn(0, 0, 60, 90).NoteOff(120, 0, 60).EndOfTrack()});
   const std::string path = PathOf("short.mid");
   ASSERT_TRUE(nv::WriteFileAtomically(path, bytes.data(), bytes.size()));
   CNotevander4Doc source;
@@ -103,8 +108,8 @@ TEST_F(MidiConversionDocumentTest, TheCommandAsksFirstAndServesOnlyAModelWithout
 TEST_F(MidiConversionDocumentTest, TheCommandGivesTheScoreOfTheCommandLineConverter) {
   namespace fs = std::filesystem;
   const fs::path fixtures = fs::path(NV_TEST_DATA_DIR) / "scoreconv" / "midi_in";
-  CNotevander4Doc* source =
-      dynamic_cast<CNotevander4Doc*>(app_.OpenDocumentFile((fixtures / "six_eight_lyrics.mid").string()));
+  CNotevander4Doc* source = dynamic_cast<CNotevander4Doc*>(
+      app_.OpenDocumentFile((fixtures / "six_eight_lyrics.mid").string()));
   ASSERT_NE(source, nullptr);
   // The dialog answered as the converter's "--grid 1/8" sets it.
   shell_.midiConversion = [](CMidi& midi, TMidiConversionChoice& choice) {
@@ -129,12 +134,14 @@ TEST_F(MidiConversionDocumentTest, TheCommandGivesTheScoreOfTheCommandLineConver
   std::ostringstream dump;
   DumpScoreModel(reopened, dump);
   std::ifstream in(fixtures / "six_eight_lyrics.vazdump", std::ios::binary);
-  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string expected((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   ASSERT_FALSE(expected.empty());
   // Where tie and beam segments fall is drawn from the layout of the fonts
   // at hand, not converted: only that is left out of the comparison.
   const std::regex geometry("x [0-9]+\\.\\.[0-9]+ before [0-9]+ after [0-9]+");
-  EXPECT_EQ(std::regex_replace(dump.str(), geometry, "x laid out"), std::regex_replace(expected, geometry, "x laid out"));
+  EXPECT_EQ(std::regex_replace(dump.str(), geometry, "x laid out"),
+            std::regex_replace(expected, geometry, "x laid out"));
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ TEST(MidiEventRowFilter, EveryStatusHasItsBitAndTheBoxesCoverThem) {
     uint32_t status;
     uint16_t bit;
   } cases[] = {
-      {0x90, f::kNoteOn},         {0x93, f::kNoteOn},  {0x80, f::kNoteOff},
-      {0xB5, f::kControl},        {0xFF, f::kMeta},    {0xF0, f::kSysEx},
-      {0xF7, f::kSysEx},          {0xC0, f::kProgram}, {0xA0, f::kKeyPressure},
+      {0x90, f::kNoteOn},          {0x93, f::kNoteOn},    {0x80, f::kNoteOff},
+      {0xB5, f::kControl},         {0xFF, f::kMeta},      {0xF0, f::kSysEx},
+      {0xF7, f::kSysEx},           {0xC0, f::kProgram},   {0xA0, f::kKeyPressure},
       {0xD0, f::kChannelPressure}, {0xE0, f::kPitchBend}, {0xF2, f::kOther},
   };
   for (const auto& c : cases) {
@@ -111,7 +111,8 @@ TEST_F(MidiEventRowsTest, RowsAreFoundNearTheStartAndTimesScrollToTheFirstRowAtO
   const struct {
     int32_t tick;
     int32_t row;
-  } cases[] = {{-1, 0}, {0, 0}, {1, 1}, {420, 1}, {421, 2}, {720, 2}, {721, 3}, {100000, 3}, {-7, 3}};
+  } cases[] = {{-1, 0},  {0, 0},   {1, 1},      {420, 1}, {421, 2},
+               {720, 2}, {721, 3}, {100000, 3}, {-7, 3}};
   for (const auto& c : cases) EXPECT_EQ(rows.RowForTime(c.tick), c.row) << c.tick;
 
   CMidiEventRows empty;
@@ -123,8 +124,7 @@ TEST_F(MidiEventRowsTest, MarkingASelectedNoteMarksItsWholeTieChainAlone) {
   first->Mark();
   MarkMidiRowEvents(doc.midi(), {tied});
   EXPECT_FALSE(first->IsMarked());
-  for (CMidiNote* piece = tied; piece; piece = piece->GetTieNext())
-    EXPECT_TRUE(piece->IsMarked());
+  for (CMidiNote* piece = tied; piece; piece = piece->GetTieNext()) EXPECT_TRUE(piece->IsMarked());
   EXPECT_FALSE(last->IsMarked());
 }
 
@@ -132,8 +132,8 @@ TEST_F(MidiEventRowsTest, CopiedRowsAreTheCaptionsThenTenTabbedFieldsPerRow) {
   InsertMidiControlEvent(doc.manager(), track->GetFirstMeasure(), piano, 60, 7, 100);
   rows.SetFilter(f::kDefault | f::kNoteOff);
   rows.Refill();
-  const std::vector<std::string> captions = {"Type", "Voice", "Time", "Duration", "Pitch",
-                                             "Other..."};
+  const std::vector<std::string> captions = {"Type",     "Voice", "Time",
+                                             "Duration", "Pitch", "Other..."};
   const std::string text = MidiRowsCopyText(captions, rows.GetRows());
   const std::string golden = std::string(NV_TEST_DATA_DIR) + "/midi/event_list_copy.txt";
   if (std::getenv("NV_WRITE_EVENT_LIST_FIXTURE")) std::ofstream(golden, std::ios::binary) << text;

@@ -30,9 +30,13 @@ class MidiFileDocumentTest : public nv::test::DocumentAppTest {
   }
   static Bytes Song() {
     return nv::test::Smf(1, 96,
-                         {SmfTrack().Tempo(0, 500000).EndOfTrack(),
-                          SmfTrack().Text(0, 3, "Melody").NoteOn(0, 0, 60, 90).NoteOff(96, 0, 60)
-                              .NoteOn(0, 0, 62, 90).NoteOff(96, 0, 62).EndOfTrack()});
+                         {SmfTrack().Tempo(0, 500000).EndOfTrack(), SmfTrack()
+                                                                        .Text(0, 3, "Melody")
+                                                                        .NoteOn(0, 0, 60, 90)
+                                                                        .NoteOff(96, 0, 60)
+                                                                        .NoteOn(0, 0, 62, 90)
+                                                                        .NoteOff(96, 0, 62)
+                                                                        .EndOfTrack()});
   }
   // Track names and note count of a file as the reader finds them.
   static std::string Summary(const std::string& path) {

@@ -3,12 +3,11 @@
 // made anew from the new notation. Each edit is one undo step that gives
 // the score's bytes back; notes that cannot be notated refuse the edit.
 #include "midi/conversion/midi_score_write_back.h"
-#include "midi/viewmodels/midi_marked_snap.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -18,10 +17,11 @@
 
 #include "app/midi_event_rows.h"
 #include "app/midi_file_formats.h"
+#include "app/midi_view.h"
 #include "app/notevander4_doc.h"
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
-#include "app/midi_view.h"
+#include "midi/conversion/midi_conversion_choice.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_measure.h"
@@ -32,7 +32,7 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/conversion/midi_conversion_choice.h"
+#include "midi/viewmodels/midi_marked_snap.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -58,7 +58,9 @@ class MidiScoreWriteBackTest : public nv::test::DocumentAppTest {
  protected:
   MidiScoreWriteBackTest() : DocumentAppTest("midi_score_write_back") {}
 
-  static std::string Fixture(const char* name) { return (fs::path(NV_TEST_DATA_DIR) / name).string(); }
+  static std::string Fixture(const char* name) {
+    return (fs::path(NV_TEST_DATA_DIR) / name).string();
+  }
   static std::string Music(const CNotevander4Doc& document) {
     std::string text;
     for (const std::string& part : DescribeMusic(*document.GetScore())) text += part;
@@ -100,15 +102,17 @@ class MidiScoreWriteBackTest : public nv::test::DocumentAppTest {
   std::string FreshMidiOf(const CNotevander4Doc& document) {
     const std::string path = PathOf("fresh.vaz");
     const nv::test::Bytes bytes = nv::test::SaveBytes(*document.GetScore());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     CNotevander4Doc fresh;
     EXPECT_TRUE(fresh.OnOpenDocument(path));
     return MidiDump(*fresh.GetMidi());
   }
   static void ExpectGolden(const std::string& name, const std::string& text) {
     const fs::path golden = fs::path(NV_TEST_DATA_DIR) / "midiviews" / (name + ".music");
-    if (std::getenv("NV_WRITE_WRITE_BACK_FIXTURES")) std::ofstream(golden, std::ios::binary) << text;
+    if (std::getenv("NV_WRITE_WRITE_BACK_FIXTURES"))
+      std::ofstream(golden, std::ios::binary) << text;
     std::ifstream in(golden, std::ios::binary);
     const std::string expected{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(text, expected) << golden;
@@ -120,7 +124,8 @@ class MidiScoreWriteBackTest : public nv::test::DocumentAppTest {
     for (const CPart* part : document.GetScore()->GetParts())
       for (const CStaff* staff : part->GetSystemManager()->GetStaves())
         for (const CLongChunkData* spanner : staff->GetSpanners())
-          if (auto* beam = dynamic_cast<const CBeamChunkData*>(spanner); beam && !beam->GetStems().empty()) {
+          if (auto* beam = dynamic_cast<const CBeamChunkData*>(spanner);
+              beam && !beam->GetStems().empty()) {
             text += "beam";
             for (const CStemChunk* stem : beam->GetStems())
               text += " " + std::to_string(stem->GetMeasure()->GetBarIndex() + 1) + ":" +
@@ -173,12 +178,13 @@ using TEdit = std::function<bool(CNotevander4Doc&, CMidiNote&, IMidiScoreWriteBa
 // The key typed into the event list's pitch column of the note's row.
 bool TypeKeyInTheEventList(CMidiNote& note, const char* key) {
   std::vector<std::unique_ptr<CMidiParam>> params;
-  for (int column = 0; column < note.GetColumnCount(); ++column) params.push_back(note.CreateParam(column));
+  for (int column = 0; column < note.GetColumnCount(); ++column)
+    params.push_back(note.CreateParam(column));
   for (auto& param : params)
     if (param) param->Reload();
   constexpr size_t kPitchColumn = 4;
-  return params.size() > kPitchColumn && params[kPitchColumn] && params[kPitchColumn]->SetText(key) &&
-         ApplyMidiEventEdits(note, params, {});
+  return params.size() > kPitchColumn && params[kPitchColumn] &&
+         params[kPitchColumn]->SetText(key) && ApplyMidiEventEdits(note, params, {});
 }
 
 TEdit Drag(int32_t kind, int32_t tick) {
@@ -225,8 +231,10 @@ TEST_F(MidiScoreWriteBackTest, EditsOfLinkedNotesRewriteTheScoreInOneStep) {
       // The note tied over the bar line as in the case before, then its
       // pitch typed in the event list: both heads of the chain move.
       {"write_back_event_list_tied", kSlurFixture, 0, 360,
-       [](CNotevander4Doc&, CMidiNote& n, IMidiScoreWriteBack&) { return TypeKeyInTheEventList(n, "70"); }, 1,
-       0,
+       [](CNotevander4Doc&, CMidiNote& n, IMidiScoreWriteBack&) {
+         return TypeKeyInTheEventList(n, "70");
+       },
+       1, 0,
        [](CNotevander4Doc& d, CMidiNote& n, IMidiScoreWriteBack& w) {
          CMidiNote* before = NoteAt(d, 0, 360);
          return Drag(nv::midi_drag::kStart, 480 + 240)(d, n, w) && before &&
@@ -247,10 +255,12 @@ TEST_F(MidiScoreWriteBackTest, EditsOfLinkedNotesRewriteTheScoreInOneStep) {
     const int edits = c.first ? 2 : 1;
     for (int edit = 0; edit < edits; ++edit) {
       const bool first = edit + 1 < edits;
-      CMidiNote* edited = first ? NoteAt(document, c.firstBar, c.firstTick) : NoteAt(document, c.bar, c.tick);
+      CMidiNote* edited =
+          first ? NoteAt(document, c.firstBar, c.firstTick) : NoteAt(document, c.bar, c.tick);
       ASSERT_NE(edited, nullptr);
       document.GetOperationManager()->Begin(nv::midi_drag::kMove);
-      ASSERT_TRUE((first ? c.first : c.edit)(document, *edited, writeBack_)) << UnwrittenText(writeBack_);
+      ASSERT_TRUE((first ? c.first : c.edit)(document, *edited, writeBack_))
+          << UnwrittenText(writeBack_);
       document.GetOperationManager()->End();
     }
     EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + edits);
@@ -274,11 +284,22 @@ TEST_F(MidiScoreWriteBackTest, NotesThatCannotBeNotatedAgainRefuseTheEdit) {
     TUnwrittenMidiNote first;  // the first note told
   };
   const TCase cases[] = {
-      {"an end into a bar with a grace note", kLyricsFixture, 0, 0,
-       Drag(nv::midi_drag::kDuration, 540), {2, 74}},
-      {"a note of a triplet moved", kNotesFixture, 1, 0, Drag(nv::midi_drag::kMove, 480 + 40),
+      {"an end into a bar with a grace note",
+       kLyricsFixture,
+       0,
+       0,
+       Drag(nv::midi_drag::kDuration, 540),
+       {2, 74}},
+      {"a note of a triplet moved",
+       kNotesFixture,
+       1,
+       0,
+       Drag(nv::midi_drag::kMove, 480 + 40),
        {2, 65}},
-      {"a note drawn without a voice", kNotesFixture, 2, 0,
+      {"a note drawn without a voice",
+       kNotesFixture,
+       2,
+       0,
        [](CNotevander4Doc& d, CMidiNote& n, IMidiScoreWriteBack& w) {
          return DrawNote(d, n, 120, 64, -1, w);
        },
@@ -397,7 +418,8 @@ TEST_F(MidiScoreWriteBackTest, AGlissandoIsDrawnAgainAndATremoloRefusesTheEdit) 
     ASSERT_TRUE(document.OnOpenDocument(Fixture(kNotesFixture)));
     COperationManager& manager = *document.GetOperationManager();
     manager.Begin(0);
-    ASSERT_NE(CreateTremoloWithUndo(manager, stemAt(document, 0, 0), stemAt(document, 0, 120)), nullptr);
+    ASSERT_NE(CreateTremoloWithUndo(manager, stemAt(document, 0, 0), stemAt(document, 0, 120)),
+              nullptr);
     manager.End();
     const nv::test::Bytes before = nv::test::SaveBytes(*document.GetScore());
     const int steps = document.GetUndoHistory().CountUndoSteps();
@@ -468,8 +490,8 @@ TEST_F(MidiScoreWriteBackTest, APitchChangeRewritesEveryMeasureOfAThreeBarTieCha
   CMidiNote* middle = head->GetTieNext();
   ASSERT_NE(middle, nullptr);
   ASSERT_EQ(middle->GetMeasure()->GetSystem()->GetBarIndex(), 1);
-  ASSERT_TRUE(ChangeOutsideHistory(*document, *middle->GetTieHead(), 65, middle->GetVelocity(),
-                                   writeBack_))
+  ASSERT_TRUE(
+      ChangeOutsideHistory(*document, *middle->GetTieHead(), 65, middle->GetVelocity(), writeBack_))
       << UnwrittenText(writeBack_);
   document->GetOperationManager()->End();
   EXPECT_EQ(document->GetUndoHistory().CountUndoSteps(), steps + 1);
@@ -501,7 +523,8 @@ TEST_F(MidiScoreWriteBackTest, SnappingTheMarkedNotesRewritesTheScore) {
   CMidiNote* note = NoteAt(document, 0, 120);
   ASSERT_NE(note, nullptr);
   manager.Begin(nv::midi_drag::kMove);
-  ASSERT_TRUE(Drag(nv::midi_drag::kMove, 150)(document, *note, writeBack_)) << UnwrittenText(writeBack_);
+  ASSERT_TRUE(Drag(nv::midi_drag::kMove, 150)(document, *note, writeBack_))
+      << UnwrittenText(writeBack_);
   manager.End();
   ASSERT_EQ(NoteAt(document, 0, 120), nullptr);
 
@@ -535,7 +558,9 @@ class CTestPartView : public CMidiPerPartView {
   CMidiClipboard clipboard;
 
  protected:
-  CMidiClipboard* GetClipboard() const override { return &const_cast<CTestPartView*>(this)->clipboard; }
+  CMidiClipboard* GetClipboard() const override {
+    return &const_cast<CTestPartView*>(this)->clipboard;
+  }
 
  private:
   CMidiPart* m_pPart;
@@ -603,7 +628,8 @@ TEST_F(MidiScoreWriteBackTest, ARelayoutOrAnUndoKeepsWhatTheSpannersPlay) {
     CMidiNote* note = NoteAt(document, 0, 0);
     ASSERT_NE(note, nullptr);
     document.GetOperationManager()->Begin(nv::midi_drag::kVelocity);
-    ASSERT_TRUE(ChangeOutsideHistory(document, *note, note->GetKey(), 33, writeBack_)) << UnwrittenText(writeBack_);
+    ASSERT_TRUE(ChangeOutsideHistory(document, *note, note->GetKey(), 33, writeBack_))
+        << UnwrittenText(writeBack_);
     document.GetOperationManager()->End();
     EXPECT_EQ(MidiDump(*document.GetMidi()), FreshMidiOf(document)) << "after the write-back";
     EXPECT_EQ(Beams(document), beams);

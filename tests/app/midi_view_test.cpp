@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "options/program_options.h"
 #include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_test_document.h"
+#include "options/program_options.h"
 #include "platform/profile_store.h"
 #include "support/test_support.h"
 
@@ -35,22 +35,19 @@ struct TSnapCase {
 
 TEST(MidiViewSnap, TimesSnapToTheNearestGridPointOrStayNearTheirOwnTime) {
   const TSnapCase cases[] = {
-      {90, 0, 60, 60},     // an exact half rounds down
-      {91, 0, 60, 120},    // past the half: up
-      {29, 0, 60, 0},
-      {90, 95, 60, 95},    // nearer to the object's own time
-      {90, 75, 60, 75},    // 15 against 30
-      {90, 30, 60, 60},    // the grid point is nearer
-      {45, 30, 60, 60},    // a tie (15 each way) goes to the grid point
-      {-20, 0, 60, 0},     // before the start: the grid still holds
-      {-40, 0, 60, -60},
-      {77, 0, 1, 77},      // no grid
+      {90, 0, 60, 60},                      // an exact half rounds down
+      {91, 0, 60, 120},                     // past the half: up
+      {29, 0, 60, 0},    {90, 95, 60, 95},  // nearer to the object's own time
+      {90, 75, 60, 75},                     // 15 against 30
+      {90, 30, 60, 60},                     // the grid point is nearer
+      {45, 30, 60, 60},                     // a tie (15 each way) goes to the grid point
+      {-20, 0, 60, 0},                      // before the start: the grid still holds
+      {-40, 0, 60, -60}, {77, 0, 1, 77},    // no grid
   };
   for (const TSnapCase& c : cases)
     EXPECT_EQ(SnapToGrid(c.tick, c.reference, c.grid), c.expected)
         << c.tick << " ref " << c.reference << " grid " << c.grid;
 }
-
 
 // A track view that writes down what it was asked to do.
 class CTrackTestView : public CMidiView, public CMidiPerTrackView {
@@ -233,9 +230,9 @@ TEST_F(MidiViewTest, EachUpdateCodeGetsItsReaction) {
 TEST_F(MidiViewTest, TheSnapMenuChoosesTheModelsGridAndEighthWithoutAModel) {
   bool enabled = false;
   bool checked = false;
-  const std::map<uint32_t, int32_t> ticks = {
-      {22401, 1}, {22402, 480}, {22403, 240}, {22406, 120}, {22404, 60},
-      {22405, 40}, {22407, 30}, {22408, 20}, {22409, 15}, {22410, 10}};
+  const std::map<uint32_t, int32_t> ticks = {{22401, 1},  {22402, 480}, {22403, 240}, {22406, 120},
+                                             {22404, 60}, {22405, 40},  {22407, 30},  {22408, 20},
+                                             {22409, 15}, {22410, 10}};
   for (const auto& [command, grid] : ticks) {
     ASSERT_TRUE(view.OnMidiViewCommand(command));
     EXPECT_EQ(view.GetSnapTicks(), grid) << command;
@@ -292,18 +289,20 @@ TEST_F(MidiViewTest, AnEditIsOneUndoStepAndAFailedOneLeavesNone) {
   bool settled = false;
   const auto settle = [&] { settled = true; };
   // The change is made, then the edit reports failure: it is taken back.
-  EXPECT_FALSE(RunMidiEdit(doc.midi(), 44183, [&] {
-    piano->ChangeProgram(doc.manager(), program + 5);
-    return false;
-  }, settle));
+  EXPECT_FALSE(RunMidiEdit(
+      doc.midi(), 44183,
+      [&] {
+        piano->ChangeProgram(doc.manager(), program + 5);
+        return false;
+      },
+      settle));
   EXPECT_EQ(piano->GetProgram(), program);
   EXPECT_FALSE(doc.GetUndoHistory().CanUndo());
   EXPECT_FALSE(settled);
   EXPECT_TRUE(doc.notices.empty());
 
-  EXPECT_TRUE(RunMidiEdit(doc.midi(), 44183, [&] {
-    return piano->ChangeProgram(doc.manager(), program + 5);
-  }, settle));
+  EXPECT_TRUE(RunMidiEdit(
+      doc.midi(), 44183, [&] { return piano->ChangeProgram(doc.manager(), program + 5); }, settle));
   EXPECT_EQ(piano->GetProgram(), program + 5);
   EXPECT_TRUE(settled);
   EXPECT_TRUE(doc.GetUndoHistory().CanUndo());
@@ -447,8 +446,7 @@ TEST_F(MidiViewTest, ClipboardEditsOfATrackViewAreOneStepEach) {
     ASSERT_TRUE(view.PasteSpecialCommand(0)) << c.mode;
     EXPECT_EQ(NoteSpansOf(*shown), c.shownAfter) << "mode " << c.mode;
     EXPECT_EQ(part->GetTrackCount(), tracks + c.addedTracks) << "mode " << c.mode;
-    if (c.addedTracks)
-      EXPECT_EQ(NoteSpansOf(*part->GetTrack(tracks)), (Spans{{480, 120, 72}}));
+    if (c.addedTracks) EXPECT_EQ(NoteSpansOf(*part->GetTrack(tracks)), (Spans{{480, 120, 72}}));
     ASSERT_FALSE(doc.notices.empty());
     EXPECT_EQ(doc.notices.back().code, nv::midi_update::kRefreshAll);
     ASSERT_TRUE(doc.GetUndoHistory().Undo()) << c.mode;

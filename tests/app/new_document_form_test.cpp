@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "app/system_templates.h"
+#include "model/new_part_settings.h"
+#include "model/page_format_list.h"
 #include "options/option_ids.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"
-#include "model/new_part_settings.h"
-#include "model/page_format_list.h"
 #include "platform/profile_store.h"
 #include "support/test_support.h"
 
@@ -22,7 +22,8 @@ const fs::path kTemplates = fs::path(NV_TEST_DATA_DIR) / "app" / "new_document" 
 
 class NewDocumentFormTest : public nv::test::ScratchDirTest {
  protected:
-  NewDocumentFormTest() : ScratchDirTest("new_document_form"), store_(dir_ / "settings.ini"), settings_(store_) {
+  NewDocumentFormTest()
+      : ScratchDirTest("new_document_form"), store_(dir_ / "settings.ini"), settings_(store_) {
     RegisterProgramOptions(settings_);
     EXPECT_EQ(templates_.Load(kTemplates), TSystemTemplates::LoadResult::kLoaded);
   }
@@ -51,10 +52,10 @@ TEST_F(NewDocumentFormTest, EachTypeBringsItsNumbersAndOnlyCustomLetsThemBeEdite
     int32_t clef2;
   };
   const Case cases[] = {
-      {0, false, 1, 6, 9, 380, 380, 50, 1},   // Solo: one staff, its distance is the system's
-      {1, false, 2, 4, 9, 317, 420, 52, 2},   // Piano from the Letter values
-      {14, true, 5, 7, 9, 300, 500, 60, 1},   // Custom from the settings
-      {5, false, 5, 7, 9, 300, 500, 60, 1},   // not in the file: the Custom numbers
+      {0, false, 1, 6, 9, 380, 380, 50, 1},  // Solo: one staff, its distance is the system's
+      {1, false, 2, 4, 9, 317, 420, 52, 2},  // Piano from the Letter values
+      {14, true, 5, 7, 9, 300, 500, 60, 1},  // Custom from the settings
+      {5, false, 5, 7, 9, 300, 500, 60, 1},  // not in the file: the Custom numbers
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -141,8 +142,10 @@ TEST_F(NewDocumentFormTest, OkRaisesTheSystemSpacingAndKeepsTheCustomNumbers) {
     EXPECT_EQ(staves.entries[static_cast<size_t>(i)].number, i);
     EXPECT_EQ(staves.entries[static_cast<size_t>(i)].distance, 317);
   }
-  const std::pair<int32_t, int32_t> stored[] = {{225, 3}, {226, 5}, {230, 2}, {227, 317}, {228, 317}, {229, 45}};
-  for (const auto& [setting, value] : stored) EXPECT_EQ(settings_.GetSettingInt(setting), value) << setting;
+  const std::pair<int32_t, int32_t> stored[] = {{225, 3},   {226, 5},   {230, 2},
+                                                {227, 317}, {228, 317}, {229, 45}};
+  for (const auto& [setting, value] : stored)
+    EXPECT_EQ(settings_.GetSettingInt(setting), value) << setting;
 
   // A template type keeps the settings of Custom.
   form.ChooseEntry(1);
@@ -159,11 +162,11 @@ TEST_F(NewDocumentFormTest, ANumberOutsideItsRangeIsNamed) {
     int edit;  // 0: in range
   };
   const Case cases[] = {
-      {&TNewScoreInfo::stavesPerSystem, 0, 1152},   {&TNewScoreInfo::stavesPerSystem, 33, 1152},
-      {&TNewScoreInfo::systemCount, 32, 0},         {&TNewScoreInfo::measuresPerSystem, 17, 1157},
-      {&TNewScoreInfo::staffSpacing, 71, 1154},     {&TNewScoreInfo::staffSpacing, 720, 0},
-      {&TNewScoreInfo::systemSpacing, 119, 1155},   {&TNewScoreInfo::systemSpacing, 1201, 1155},
-      {&TNewScoreInfo::lineSpacing, 181, 1156},     {&TNewScoreInfo::lineSpacing, 18, 0},
+      {&TNewScoreInfo::stavesPerSystem, 0, 1152}, {&TNewScoreInfo::stavesPerSystem, 33, 1152},
+      {&TNewScoreInfo::systemCount, 32, 0},       {&TNewScoreInfo::measuresPerSystem, 17, 1157},
+      {&TNewScoreInfo::staffSpacing, 71, 1154},   {&TNewScoreInfo::staffSpacing, 720, 0},
+      {&TNewScoreInfo::systemSpacing, 119, 1155}, {&TNewScoreInfo::systemSpacing, 1201, 1155},
+      {&TNewScoreInfo::lineSpacing, 181, 1156},   {&TNewScoreInfo::lineSpacing, 18, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

@@ -12,12 +12,12 @@
 #include "app/app_shell.h"
 #include "app/doc_template.h"
 #include "app/notevander4_doc.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/property_item.h"
 #include "imaging/image_doc.h"
 #include "imaging/image_file.h"
 #include "model/score.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/property_item.h"
 #include "platform/file_io.h"
 #include "platform/main_thread_relay.h"
 #include "platform/message_box.h"
@@ -307,7 +307,8 @@ TEST_F(AppTest, ScannedPagesOpenInAnImageWindow) {
     shell_.paletteKinds.clear();
     ASSERT_TRUE(app_.OpenScansInImageEditor(scanned.data(), count));
     EXPECT_EQ(count, 0);
-    EXPECT_TRUE(std::all_of(scanned.begin(), scanned.end(), [](TImage* slot) { return slot == nullptr; }));
+    EXPECT_TRUE(
+        std::all_of(scanned.begin(), scanned.end(), [](TImage* slot) { return slot == nullptr; }));
     EXPECT_EQ(events_, (std::vector<std::string>{"opened 32 "}));
     EXPECT_EQ(shell_.paletteKinds.back(), CNotevander4App::kImageView);
     auto* document = dynamic_cast<CImageDoc*>(

@@ -112,10 +112,13 @@ TEST(MultithreadProgressJob, AddsFinishedUnitsAndTheRowsShares) {
 TEST(MultithreadProgressJob, RunsItsWorkerUnderTheWaiter) {
   int waited = 0;
   CMultithreadProgressJob::SetWaiter([&](CMultithreadProgressJob&) { ++waited; });
-  CMultithreadProgressJob job(3, 10, [](CMultithreadProgressJob& j, void*) {
-    j.AddUnitsDone(10);
-    return j.GetRowCount();
-  }, nullptr);
+  CMultithreadProgressJob job(
+      3, 10,
+      [](CMultithreadProgressJob& j, void*) {
+        j.AddUnitsDone(10);
+        return j.GetRowCount();
+      },
+      nullptr);
   EXPECT_EQ(job.Run(), 3);
   CMultithreadProgressJob::SetWaiter(nullptr);
   EXPECT_EQ(waited, 1);

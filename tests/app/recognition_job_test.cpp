@@ -28,7 +28,7 @@ TEST(RecognitionJob, PagesOfUntrustedResolutionDoNotSetTheSize) {
     int32_t xPpm, yPpm;
     double width, height;  // largest after the page, inches
   } cases[] = {
-      {2835, 2835, 0, 0},                       // 72 dpi
+      {2835, 2835, 0, 0},                          // 72 dpi
       {11811, 11811, 2550.0 / 300, 3300.0 / 300},  // 300 dpi
       {47245, 11811, 2550.0 / 300, 3300.0 / 300},  // 1200 dpi is still taken... but not above
       {47300, 11811, 2550.0 / 300, 3300.0 / 300},

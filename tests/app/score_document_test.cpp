@@ -3,21 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "app/notevander4_doc.h"
+#include "history/operation_manager.h"
+#include "history/undo_history.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_instrument.h"
 #include "midi/model/midi_meta_events.h"
 #include "model/instrument_templates.h"
-#include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "history/undo_history.h"
-#include "midi/model/midi_instrument.h"
 #include "model/part.h"
 #include "model/score.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
+#include "options/option_ids.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
 #include "support/test_support.h"
 #include "support/vaz_builder.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -107,8 +107,9 @@ TEST_F(ScoreFileTest, SavedScoreLoadsBackAndSavesIdentically) {
   ASSERT_EQ(score.GetTextStyles().GetSize(), 6);
   EXPECT_EQ(score.GetTextStyles().GetAt(5).Name(), "Chorus \xe2\x80\x9clyrics\xe2\x80\x9d");
   EXPECT_EQ(score.GetTextStyles().GetAt(5).font.FaceName(), "Arial");
-  EXPECT_EQ(score.GetInstrumentTable().GetTemplate(score.GetInstrumentTable().GetCount() - 1).Name(),
-            "Oboe");
+  EXPECT_EQ(
+      score.GetInstrumentTable().GetTemplate(score.GetInstrumentTable().GetCount() - 1).Name(),
+      "Oboe");
   EXPECT_EQ(loaded.GetPrefInt(nv::opt::kFirstMeasureNumber), 5);
   ASSERT_EQ(score.GetPartCount(), 2);
   EXPECT_EQ(score.GetParts()[1]->GetName(), "Drums");
@@ -140,7 +141,8 @@ Bytes ScoreFileOfVersion(uint16_t version, const char (&magic)[5] = "VAZ ") {
   if (version >= 513) w.WriteU32(0);
   for (uint8_t key = 0; key < 25; ++key) w.WriteU8(static_cast<uint8_t>(30 + key));
   if (version >= 528)
-    for (int port = 0; port < 32; ++port) w.WriteU16(0x1000), w.WriteU16(static_cast<uint16_t>(port));
+    for (int port = 0; port < 32; ++port)
+      w.WriteU16(0x1000), w.WriteU16(static_cast<uint16_t>(port));
   if (version >= 525) w.WriteU32(20), w.WriteU32(90);
   if (version >= 516) w.WriteU8(1);
   w.EndChunk();
@@ -174,7 +176,8 @@ TEST_F(ScoreFileTest, ScoreBodyFieldsFollowTheirVersionGates) {
     EXPECT_EQ(score.GetParam(0), c.scanFlag ? 1 : 0);
     EXPECT_EQ(score.GetPortVolumeLeft(5), c.portVolumes ? 0x1000 : 0xCCCC);
     EXPECT_EQ(score.GetPortVolumeRight(5), c.portVolumes ? 5 : 0xCCCC);
-    const CMidiInstrument* percussion = document.GetMidiInstrumentList()->FindPercussionInstrument();
+    const CMidiInstrument* percussion =
+        document.GetMidiInstrumentList()->FindPercussionInstrument();
     ASSERT_EQ(percussion != nullptr, c.mix);
     if (percussion) {
       EXPECT_EQ(percussion->GetPan(), 20);
@@ -370,7 +373,8 @@ TEST(PercussionMap, KeysByPitchWord) {
   const struct {
     PitchWord pitch;
     int key;
-  } cases[] = {{0x87FF7, 0}, {0x87FF8, 36}, {0x88000, 46}, {0x88010, 81}, {0x88011, 0}, {0x7FF8, 0}};
+  } cases[] = {{0x87FF7, 0},  {0x87FF8, 36}, {0x88000, 46},
+               {0x88010, 81}, {0x88011, 0},  {0x7FF8, 0}};
   for (const auto& c : cases) EXPECT_EQ(map.GetKey(c.pitch), c.key) << std::hex << c.pitch;
   map.keys.fill(1);
   map.InitDefaults();

@@ -31,8 +31,8 @@ class ScoreStructureDocuments : public nv::test::DocumentAppTest {
   ~ScoreStructureDocuments() override { CProgressContext::SetWaiter(nullptr); }
 
   // A score file of one part (AddStructureSourcePart).
-  std::string WriteSource(const std::string& file, const char* name, const std::vector<int32_t>& kinds,
-                          int bars, int firstStep) {
+  std::string WriteSource(const std::string& file, const char* name,
+                          const std::vector<int32_t>& kinds, int bars, int firstStep) {
     CNotevander4Doc document;
     document.SetScore(std::make_unique<CScore>());
     COperationManager direct(&document, nullptr, &document.GetIdCounter());
@@ -76,19 +76,21 @@ void ExpectGolden(CNotevander4Doc& document, const std::string& name) {
   }
   std::ifstream in(golden, std::ios::binary);
   ASSERT_TRUE(in) << golden;
-  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string expected((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   EXPECT_EQ(dump.str(), expected) << golden;
 }
 
 TEST_F(ScoreStructureDocuments, TwoOpenedFilesBecomeTheEditedStructuresNewDocuments) {
-  CNotevander4Doc* quartet =
-      Open(WriteSource("Quartet.vaz", "Strings", {CStaff::kOssiaAbove, CStaff::kNormal, CStaff::kNormal}, 12, 0));
+  CNotevander4Doc* quartet = Open(WriteSource(
+      "Quartet.vaz", "Strings", {CStaff::kOssiaAbove, CStaff::kNormal, CStaff::kNormal}, 12, 0));
   CNotevander4Doc* winds = Open(WriteSource("Winds.vaz", "Flute", {CStaff::kNormal}, 8, 20));
   ASSERT_TRUE(quartet && winds);
   // One edit of each source first: its undo list and modified flag must
   // come out as they are now.
   quartet->GetOperationManager()->Begin(1);
-  quartet->GetScore()->GetParts()[0]->SetNameUndoable(*quartet->GetOperationManager(), "Quartet strings");
+  quartet->GetScore()->GetParts()[0]->SetNameUndoable(*quartet->GetOperationManager(),
+                                                      "Quartet strings");
   quartet->GetOperationManager()->End();
   const TSourceState quartetBefore = StateOf(*quartet), windsBefore = StateOf(*winds);
   ASSERT_TRUE(quartetBefore.modified);
@@ -104,7 +106,8 @@ TEST_F(ScoreStructureDocuments, TwoOpenedFilesBecomeTheEditedStructuresNewDocume
   edited.GetLevel(1).nodes[static_cast<size_t>(extra)].parent = 0;
   edited.GetLevel(1).nodes[static_cast<size_t>(extra)].names = {"Extra"};
   const int inserted = edited.InsertNode(2, 40);
-  edited.GetLevel(2).nodes[static_cast<size_t>(inserted)].parent = edited.GetLevel(1).nodes[static_cast<size_t>(extra)].id;
+  edited.GetLevel(2).nodes[static_cast<size_t>(inserted)].parent =
+      edited.GetLevel(1).nodes[static_cast<size_t>(extra)].id;
   edited.GetLevel(2).nodes[static_cast<size_t>(inserted)].names = {"New"};
   ASSERT_EQ(edited.Validate(), CScrStrucLevelModel::kValid);
   std::vector<CScrStrucDoc> targets;

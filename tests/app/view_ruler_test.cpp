@@ -33,7 +33,9 @@ TEST(ViewRuler, ScaleStepsByUnit) {
 
 struct Owner : IRulerOwner {
   std::vector<std::pair<int32_t, int32_t>> moved;
-  void OnRulerMarkerMoved(int32_t id, int32_t position) override { moved.emplace_back(id, position); }
+  void OnRulerMarkerMoved(int32_t id, int32_t position) override {
+    moved.emplace_back(id, position);
+  }
 };
 
 TEST(ViewRuler, MarkersAreGrabbedInTheirHalfAndMovedTogether) {
@@ -42,8 +44,8 @@ TEST(ViewRuler, MarkersAreGrabbedInTheirHalfAndMovedTogether) {
   g.scroll = 0;
   g.zoom = 50;
   TViewRuler ruler(false);
-  ruler.AddMarker(200, 7, true, false);    // at pixel 20 + 10 + 100 = 130
-  ruler.AddMarker(-30, 8, false, false);   // a negative place becomes 0
+  ruler.AddMarker(200, 7, true, false);   // at pixel 20 + 10 + 100 = 130
+  ruler.AddMarker(-30, 8, false, false);  // a negative place becomes 0
   ruler.AddMarker(200, 7, true, false);
   EXPECT_EQ(ruler.GetMarkers()[1].position, 0);
 

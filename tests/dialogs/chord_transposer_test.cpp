@@ -18,17 +18,17 @@ TEST(ChordTransposer, RootsMoveAndTakeTheKeysSpelling) {
     uint8_t moved;
   };
   const Case cases[] = {
-      {B | kFlat, 2, 1, C},          // B flat up a whole step: C
-      {B | kFlat, -1, -1, A},        // down a half step: A
-      {C, 1, 0, C | kSharp},         // sharps from key 0 up
-      {C, 1, -2, D | kFlat},         // flats below
-      {B, 1, 3, C},                  // round the octave up
-      {C, -1, 0, B},                 // and down
+      {B | kFlat, 2, 1, C},    // B flat up a whole step: C
+      {B | kFlat, -1, -1, A},  // down a half step: A
+      {C, 1, 0, C | kSharp},   // sharps from key 0 up
+      {C, 1, -2, D | kFlat},   // flats below
+      {B, 1, 3, C},            // round the octave up
+      {C, -1, 0, B},           // and down
       {F | kSharp, 12, -1, G | kFlat},
-      {E | kSharp, 0, 0, F},         // respelled even without a move
+      {E | kSharp, 0, 0, F},  // respelled even without a move
       {G, -19, 0, C},
-      {0, 5, 0, 0},                  // no bass
-      {kSharp, 5, 0, kSharp},        // no letter: left as it is
+      {0, 5, 0, 0},            // no bass
+      {kSharp, 5, 0, kSharp},  // no letter: left as it is
       {0x3f, 5, 0, 0x3f},
   };
   for (const Case& c : cases)

@@ -28,7 +28,8 @@ class EditTextStylesTest : public nv::test::ScoreTest {
     CPart* part = nv::test::AddPart(score(), 1, 1);
     CMeasure& measure = *part->GetSystemManager()->GetSystem(0)->GetMeasure(0);
     for (int style : {5, 6, 7, 2}) {
-      auto* text = PlaceChunk(measure, new CTextChunk(doc.GetIdCounter().NewId()), 0x1000 * (style + 1));
+      auto* text =
+          PlaceChunk(measure, new CTextChunk(doc.GetIdCounter().NewId()), 0x1000 * (style + 1));
       text->SetTextBlock({{"T" + std::to_string(style)}, style});
       texts.push_back(text);
     }
@@ -65,7 +66,8 @@ TEST_F(EditTextStylesTest, DeletingKeepsRecordsMovesTheirTextsAndUndoesInOneStep
   EXPECT_EQ(score().GetTextStyles().GetAt(6).Name(), "S6");
   EXPECT_EQ(TextStyles(), (std::vector<int32_t>{0, 0, 7, 2}));
   EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), 1);
-  EXPECT_EQ(doc.GetUndoHistory().GetNameList(nv::kUndoCommandId), std::vector<std::string>{"Change text styles"});
+  EXPECT_EQ(doc.GetUndoHistory().GetNameList(nv::kUndoCommandId),
+            std::vector<std::string>{"Change text styles"});
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
 }
@@ -89,20 +91,22 @@ TEST_F(EditTextStylesTest, ChosenStyleReachesOnlyTheSelectedTexts) {
 TEST_F(EditTextStylesTest, CancelAndFixedStyleLeaveTheTexts) {
   texts[1]->Select();
   const nv::test::Bytes before = nv::test::SaveBytes(score());
-  EXPECT_EQ(Edit(3, false, [](CTextStylesForm& form, const std::string&) {
-              form.DeleteStyle(5);
-              return false;
-            }),
+  EXPECT_EQ(Edit(3, false,
+                 [](CTextStylesForm& form, const std::string&) {
+                   form.DeleteStyle(5);
+                   return false;
+                 }),
             -1);
   EXPECT_EQ(Edit(3, false, nullptr), -1);
   EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score()), before), "");
   EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), 0);
   // A fixed style: the caller's index comes back and the selected text,
   // which has that style, keeps it.
-  EXPECT_EQ(Edit(6, true, [](CTextStylesForm& form, const std::string&) {
-              form.AddStyle("Other", form.GetWorking().GetAt(0).font, 0);
-              return true;
-            }),
+  EXPECT_EQ(Edit(6, true,
+                 [](CTextStylesForm& form, const std::string&) {
+                   form.AddStyle("Other", form.GetWorking().GetAt(0).font, 0);
+                   return true;
+                 }),
             6);
   EXPECT_EQ(TextStyles(), (std::vector<int32_t>{5, 6, 7, 2}));
 }

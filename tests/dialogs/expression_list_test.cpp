@@ -14,12 +14,12 @@ TEST(ExpressionList, ReadsLanguagesTermsAndDefinitions) {
       "before any directive|Italian by default\n"
       "@ENGLISH\r\n"
       "slowly|at a slow pace\n"
-      "@latin\n"              // no such language: nothing changes
+      "@latin\n"  // no such language: nothing changes
       "briskly|quick\n"
       "   @italian   \n"
-      "abc\n"                 // shorter than four characters
+      "abc\n"  // shorter than four characters
       "adagio|slow\n"
-      "presto\n"              // no bar: the whole line defines an empty term
+      "presto\n"                // no bar: the whole line defines an empty term
       "  largo | very slow \n"  // only the line's ends are trimmed
       "@German\n"
       "langsam|slow\n"
@@ -46,10 +46,8 @@ TEST(ExpressionList, ReadsLanguagesTermsAndDefinitions) {
     const char* definition;
   };
   const Case cases[] = {
-      {"adagio", Language::kItalian, "slow"},
-      {"ADAGIO", Language::kItalian, "slow"},
-      {"Slowly", Language::kEnglish, "at a slow pace"},
-      {"langsam", Language::kGerman, "slow"},
+      {"adagio", Language::kItalian, "slow"},           {"ADAGIO", Language::kItalian, "slow"},
+      {"Slowly", Language::kEnglish, "at a slow pace"}, {"langsam", Language::kGerman, "slow"},
       {"no such term", Language::kItalian, ""},
   };
   for (const Case& c : cases) {
@@ -83,7 +81,8 @@ TEST_F(ExpressionFile, ReadsTheFileInItsCodePage) {
   // The shipped glossary has terms in every language.
   CExpressionList shipped;
   ASSERT_TRUE(shipped.Load(CExpressionList::GetDefaultPath()));
-  for (Language language : {Language::kItalian, Language::kGerman, Language::kFrench, Language::kEnglish})
+  for (Language language :
+       {Language::kItalian, Language::kGerman, Language::kFrench, Language::kEnglish})
     EXPECT_GT(shipped.TermsOf(language).size(), 10u);
   for (const TExpressionEntry& entry : shipped.GetEntries()) EXPECT_FALSE(entry.term.empty());
   EXPECT_EQ(shipped.DefinitionOf("Adagio"), "slow, at ease");

@@ -14,7 +14,8 @@
 
 namespace {
 
-CGuitarChunkData ChordRecord(uint8_t root, const char* quality, uint16_t firstString, uint8_t flags = 1) {
+CGuitarChunkData ChordRecord(uint8_t root, const char* quality, uint16_t firstString,
+                             uint8_t flags = 1) {
   return nv::test::GuitarChord(root, quality, {firstString}, flags);
 }
 
@@ -22,12 +23,14 @@ class GuitarChordForm : public ::testing::Test {
  protected:
   GuitarChordForm() {
     // C (two variants, the second primary), Dmin, E.
-    library.SetRecords({ChordRecord(1, "", 0x11), ChordRecord(1, "", 0x12, 0x81), ChordRecord(2, "min", 0x13),
-                        ChordRecord(3, "", 0x14)});
+    library.SetRecords({ChordRecord(1, "", 0x11), ChordRecord(1, "", 0x12, 0x81),
+                        ChordRecord(2, "min", 0x13), ChordRecord(3, "", 0x14)});
   }
   ~GuitarChordForm() override { std::filesystem::remove(CGuchLibrary::GetDefaultPath()); }
 
-  CGuitarChordForm Open(const CGuitarChunkData& chord) { return CGuitarChordForm(chord, 0, &doc, library); }
+  CGuitarChordForm Open(const CGuitarChunkData& chord) {
+    return CGuitarChordForm(chord, 0, &doc, library);
+  }
 
   nv::test::CTestDocument doc;
   CGuchLibrary library;
@@ -43,11 +46,12 @@ TEST_F(GuitarChordForm, OpensOnTheRecordOfTheChordAndShowsItsVariant) {
   CGuitarChunkData noRoot;
   CGuitarChunkData noFrame = ChordRecord(1, "", 0);
   noFrame.stringsAndFrets = 0;
-  for (const Case& c : {Case{ChordRecord(1, "", 0x12, 0x81), 1, "2/2", true, true},
-                        Case{ChordRecord(2, "m", 0x13), 2, "1/1", false, false},  // "m" is "min"
-                        Case{ChordRecord(1, "", 0x15), -1, "0/0", false, false},  // a diagram unknown
-                        Case{noRoot, 0, "1/2", true, false},                      // the first record
-                        Case{noFrame, -1, "0/0", false, false}}) {
+  for (const Case& c :
+       {Case{ChordRecord(1, "", 0x12, 0x81), 1, "2/2", true, true},
+        Case{ChordRecord(2, "m", 0x13), 2, "1/1", false, false},  // "m" is "min"
+        Case{ChordRecord(1, "", 0x15), -1, "0/0", false, false},  // a diagram unknown
+        Case{noRoot, 0, "1/2", true, false},                      // the first record
+        Case{noFrame, -1, "0/0", false, false}}) {
     const CGuitarChordForm form = Open(c.chord);
     EXPECT_EQ(form.GetCurrent(), c.current);
     EXPECT_EQ(form.VariantText(), c.variants);
@@ -74,7 +78,8 @@ TEST_F(GuitarChordForm, LabelChangesAndTypedIndexesShowRecords) {
     int32_t typed, current;
     bool rewritten;
   };
-  for (const Case& c : {Case{9999, 3, true}, Case{1, 0, false}, Case{0, 0, true}, Case{4, 3, false}}) {
+  for (const Case& c :
+       {Case{9999, 3, true}, Case{1, 0, false}, Case{0, 0, true}, Case{4, 3, false}}) {
     EXPECT_EQ(form.SetTypedIndex(c.typed), c.rewritten) << c.typed;
     EXPECT_EQ(form.GetCurrent(), c.current) << c.typed;
     EXPECT_EQ(form.GetChord().GetChord(), library.GetAt(c.current));
@@ -91,8 +96,8 @@ TEST_F(GuitarChordForm, ScaleSetsTheOptionAndTheChordWidth) {
   struct Case {
     int32_t scale, kept, option, width;
   };
-  for (const Case& c : {Case{-6, -6, 8, 60}, Case{2, 2, 0, 100}, Case{-9, -6, 8, 60}, Case{5, 2, 0, 100},
-                        Case{0, 0, 2, 90}}) {
+  for (const Case& c : {Case{-6, -6, 8, 60}, Case{2, 2, 0, 100}, Case{-9, -6, 8, 60},
+                        Case{5, 2, 0, 100}, Case{0, 0, 2, 90}}) {
     EXPECT_EQ(form.SetScale(c.scale), c.kept);
     EXPECT_EQ(doc.GetPrefInt(nv::opt::kChordDiagramScale), c.option);
     EXPECT_EQ(form.GetChord().GetSize(), c.width);
@@ -155,9 +160,10 @@ TEST_F(GuitarChordForm, FileActionsShowTheFirstRecord) {
     int32_t code;
     bool changed;
   };
-  for (const Case& c : {Case{CGuitarChordForm::kExported, false}, Case{CGuitarChordForm::kNoFileAction, false},
-                        Case{CGuitarChordForm::kImported, true}, Case{CGuitarChordForm::kReset, true},
-                        Case{-1, true}}) {
+  for (const Case& c :
+       {Case{CGuitarChordForm::kExported, false}, Case{CGuitarChordForm::kNoFileAction, false},
+        Case{CGuitarChordForm::kImported, true}, Case{CGuitarChordForm::kReset, true},
+        Case{-1, true}}) {
     CGuitarChordForm form = Open(ChordRecord(3, "", 0x14));
     form.FileActionDone(c.code);
     EXPECT_EQ(form.IsLibraryChanged(), c.changed) << c.code;

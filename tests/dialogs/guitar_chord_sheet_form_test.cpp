@@ -33,8 +33,8 @@ TEST_F(GuchDiagramEditing, PointsMapToStringsAndFretsClampedToTheDiagram) {
     int32_t x, y, string, fret;
   };
   const Case cases[] = {
-      {10, 0, 0, 0},   {14, 4, 0, 0},  {15, 5, 1, 1},   {24, 14, 1, 1},  {25, 15, 2, 2},
-      {59, 44, 5, 4},  {500, 500, 5, 4}, {-50, -50, 0, 0}, {60, 46, 5, 4},
+      {10, 0, 0, 0},  {14, 4, 0, 0},    {15, 5, 1, 1},    {24, 14, 1, 1}, {25, 15, 2, 2},
+      {59, 44, 5, 4}, {500, 500, 5, 4}, {-50, -50, 0, 0}, {60, 46, 5, 4},
   };
   for (const Case& c : cases) {
     const auto [string, fret] = editor.HitTest(c.x, c.y);
@@ -117,7 +117,8 @@ TEST(GuchSheetForm, FrameListsClearAllAndTheClipboard) {
   EXPECT_EQ(pasted.root, 5);
   EXPECT_EQ(pasted.stringsAndFrets, before.stringsAndFrets);
   EXPECT_EQ(pasted.baseFret, before.baseFret);
-  EXPECT_TRUE(std::equal(std::begin(pasted.strings), std::end(pasted.strings), std::begin(before.strings)));
+  EXPECT_TRUE(
+      std::equal(std::begin(pasted.strings), std::end(pasted.strings), std::begin(before.strings)));
 }
 
 TEST(GuchSheetForm, AddIsOfferedOnlyForANewDiagram) {

@@ -10,7 +10,9 @@ bool operator==(const TMidiChannelConfig& a, const TMidiChannelConfig& b) {
   return a.valueA == b.valueA && a.valueB == b.valueB && a.drumMask == b.drumMask;
 }
 
-std::vector<TMidiOutPort> Ports(int count) { return std::vector<TMidiOutPort>(static_cast<size_t>(count)); }
+std::vector<TMidiOutPort> Ports(int count) {
+  return std::vector<TMidiOutPort>(static_cast<size_t>(count));
+}
 
 const TMidiChannelConfig kStandard{};
 
@@ -52,9 +54,9 @@ TEST(InstrumentSettingsForm, RefusesBankTextOutsideTheBanks) {
     int32_t bank;
   };
   const Case cases[] = {
-      {"", false, 2},       {"a", false, 2},          {"1a", false, 2},
-      {"-1", false, 2},     {"16384", false, 2},      {"4000000000", false, 2},
-      {"16383", true, 16383}, {"0", true, 0},         {"007", true, 7},
+      {"", false, 2},         {"a", false, 2},     {"1a", false, 2},
+      {"-1", false, 2},       {"16384", false, 2}, {"4000000000", false, 2},
+      {"16383", true, 16383}, {"0", true, 0},      {"007", true, 7},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(form.SetBankText(c.text), c.accepted) << c.text;

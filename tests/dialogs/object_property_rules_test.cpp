@@ -12,7 +12,7 @@ TEST(ObjectPropertyRules, ArpeggioStylesBetweenStopsOpenInTheMiddle) {
     int position;
     uint8_t saved;
   };
-  const Case cases[] = {{0, 0, 0},    {32, 1, 32},  {64, 2, 64},  {96, 3, 96},
+  const Case cases[] = {{0, 0, 0},     {32, 1, 32}, {64, 2, 64},  {96, 3, 96},
                         {128, 4, 128}, {48, 2, 64}, {160, 2, 64}, {-32, 2, 64}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
@@ -30,20 +30,13 @@ TEST(ObjectPropertyRules, TimeSignatureTextsAreReadOrRefused) {
   };
   const Case cases[] = {
       {"3", false, 7, 7},  // 3/3: not a note value
-      {"4", true, 4, 4},
-      {"6/8", true, 6, 8},
-      {"  12/8 ", true, 12, 8},
-      {"/4", false, 7, 7},
-      {"C|", true, 2, 0},
-      {"c", true, 4, 0},
-      {" C ", true, 4, 0},
-      {"-3/-4", true, 3, 4},
-      {"0/4", false, 7, 7},
-      {"3/256", false, 7, 7},
-      {"3/0", false, 7, 7},
-      {"", false, 7, 7},
-      {"abc", false, 7, 7},
-      {"99999999999999/4", true, INT32_MAX, 4},
+      {"4", true, 4, 4},        {"6/8", true, 6, 8},
+      {"  12/8 ", true, 12, 8}, {"/4", false, 7, 7},
+      {"C|", true, 2, 0},       {"c", true, 4, 0},
+      {" C ", true, 4, 0},      {"-3/-4", true, 3, 4},
+      {"0/4", false, 7, 7},     {"3/256", false, 7, 7},
+      {"3/0", false, 7, 7},     {"", false, 7, 7},
+      {"abc", false, 7, 7},     {"99999999999999/4", true, INT32_MAX, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

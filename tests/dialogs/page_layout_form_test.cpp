@@ -28,10 +28,8 @@ TEST(PageLayoutForm, ShowsValuesAndSpinPositionsInTheChosenUnit) {
     int position;
   };
   const Case cases[] = {
-      {kCmUnits, kWidth, 77724, "21.6", 216},
-      {kInchUnits, kWidth, 77724, "8.5", 85},
-      {kInchUnits, kTop, 7200, "0.8", 8},
-      {kCmUnits, kTop, 7200, "2.0", 20},
+      {kCmUnits, kWidth, 77724, "21.6", 216},   {kInchUnits, kWidth, 77724, "8.5", 85},
+      {kInchUnits, kTop, 7200, "0.8", 8},       {kCmUnits, kTop, 7200, "2.0", 20},
       {kCmUnits, kHeight, 100584, "27.9", 279},
   };
   for (const Case& k : cases) {

@@ -67,7 +67,8 @@ TEST(PageTemplates, ForeignShortAndOverlongFilesGiveThePresets) {
       Hex("0007 56455220303036 00"),  // another version
       Hex("0006 564552203030 00"),
   };
-  for (size_t cut : {1u, 5u, 9u, 10u, 20u, 40u}) cases.emplace_back(golden.begin(), golden.begin() + cut);
+  for (size_t cut : {1u, 5u, 9u, 10u, 20u, 40u})
+    cases.emplace_back(golden.begin(), golden.begin() + cut);
   cases.push_back(golden);
   cases.back().push_back(0);
   std::vector<uint8_t> counted = golden;

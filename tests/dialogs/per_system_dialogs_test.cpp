@@ -21,19 +21,19 @@
 #include "dialogs/system_manager_model.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
+#include "model/instrument_names.h"
+#include "model/instrument_templates.h"
+#include "notation/clef_chunk.h"
+#include "notation/slur_chunk.h"
 #include "options/option_ids.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"
-#include "model/instrument_names.h"
-#include "model/instrument_templates.h"
 #include "platform/checked_message_box.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
-#include "notation/clef_chunk.h"
-#include "notation/slur_chunk.h"
 #include "support/note_builder.h"
-#include "support/score_skeleton.h"
 #include "support/quiet_edit_view.h"
+#include "support/score_skeleton.h"
 #include "support/test_support.h"
 
 namespace {
@@ -541,15 +541,22 @@ TEST_F(SystemManagerTest, InsertAndRemoveAreOneStepEach) {
     std::vector<std::string> names;  // of the part's staves after
   };
   const Case cases[] = {
-      {"above the second", "Create staff", [&] { return model.InsertStaff(1, false); }, {"Flute", "Piano", "Oboe"}},
-      {"below, no selection", "Create staff", [&] { return model.InsertStaff(-1, true); }, {"Flute", "Oboe", "Piano"}},
+      {"above the second",
+       "Create staff",
+       [&] { return model.InsertStaff(1, false); },
+       {"Flute", "Piano", "Oboe"}},
+      {"below, no selection",
+       "Create staff",
+       [&] { return model.InsertStaff(-1, true); },
+       {"Flute", "Oboe", "Piano"}},
       {"remove the first", "Delete staff", [&] { return model.RemoveStaff(0); }, {"Oboe"}},
   };
   for (const Case& c : cases) {
     CheckNamedStep(c.name, c.step, [&] {
       ASSERT_TRUE(c.edit());
       std::vector<std::string> names;
-      for (CStaff* staff : part->GetSystemManager()->GetStaves()) names.push_back(staff->GetDisplayName());
+      for (CStaff* staff : part->GetSystemManager()->GetStaves())
+        names.push_back(staff->GetDisplayName());
       EXPECT_EQ(names, c.names);
       EXPECT_EQ(model.GetCount(), static_cast<int>(c.names.size()));
     });
@@ -626,7 +633,8 @@ TEST_F(SystemManagerTest, ApplyToNewPartWritesOneStepOfTheOtherDocument) {
   ASSERT_EQ(lines.size(), 1u);
   const int32_t lineWidth = pages.GetContentWidthOfBar(lines[0].front());
   const int32_t unit = lineWidth / 6;
-  for (int b = 0; b < 3; ++b) EXPECT_NEAR(bars.GetSystem(b)->GetStoredWidth(), unit * (b + 1), 2) << b;
+  for (int b = 0; b < 3; ++b)
+    EXPECT_NEAR(bars.GetSystem(b)->GetStoredWidth(), unit * (b + 1), 2) << b;
   EXPECT_EQ(SaveBytes(score()), here);  // the original stays as it was
   EXPECT_EQ(other.GetUndoHistory().CountUndoSteps(), 1);
   ASSERT_TRUE(other.GetUndoHistory().Undo());
@@ -635,7 +643,8 @@ TEST_F(SystemManagerTest, ApplyToNewPartWritesOneStepOfTheOtherDocument) {
 
 TEST_F(SystemManagerTest, VoiceEntriesForEveryStaffOfALargePart) {
   CSystemManager& bars = *part->GetSystemManager();
-  while (bars.GetStaffCount() < 103) bars.InsertStaff(0, CStaff::kNormal, bars.GetStaffCount())->CreateMeasuresForAllBars();
+  while (bars.GetStaffCount() < 103)
+    bars.InsertStaff(0, CStaff::kNormal, bars.GetStaffCount())->CreateMeasuresForAllBars();
   RelayoutAll();
   editor->ResolveCurrentPosition();
   model.LoadModel(true);
@@ -661,8 +670,10 @@ TEST(SpacingUnits, ShownAndStoredValues) {
     TSpacingField field;
     double typed, kept;
   };
-  for (const Case c : {Case{kSpacingLine, 0.0, 0.01}, {kSpacingTop, -5.0, 0.1},
-                       {kSpacingSystem, 12.5, 10.0}, {kSpacingOffset, -4000, -3200},
+  for (const Case c : {Case{kSpacingLine, 0.0, 0.01},
+                       {kSpacingTop, -5.0, 0.1},
+                       {kSpacingSystem, 12.5, 10.0},
+                       {kSpacingOffset, -4000, -3200},
                        {kSpacingLine, 2.5, 2.5}}) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(ClampSpacing(c.field, c.typed), c.kept);
@@ -715,9 +726,21 @@ TEST_F(SpacingTest, PreviewIsOneStepAndCancelGivesTheBytesBack) {
   };
   const Case cases[] = {
       {"edit", [](CSpacingSession& s) { s.EditRow(0, 2.0, 3.0, 0.5); }},
-      {"system spacing typed", [](CSpacingSession& s) { s.systemSpacing = 99.0; s.Apply(false); }},
-      {"copy to the next systems", [](CSpacingSession& s) { s.EditRow(0, 2.0, 3.0, 0.5); s.CopyTo(false); }},
-      {"copy to all systems", [](CSpacingSession& s) { s.EditRow(0, 2.0, 3.0, 0.5); s.CopyTo(true); }},
+      {"system spacing typed",
+       [](CSpacingSession& s) {
+         s.systemSpacing = 99.0;
+         s.Apply(false);
+       }},
+      {"copy to the next systems",
+       [](CSpacingSession& s) {
+         s.EditRow(0, 2.0, 3.0, 0.5);
+         s.CopyTo(false);
+       }},
+      {"copy to all systems",
+       [](CSpacingSession& s) {
+         s.EditRow(0, 2.0, 3.0, 0.5);
+         s.CopyTo(true);
+       }},
   };
   for (const Case& c : cases) {
     CheckNamedStep(c.name, "Change spacing", [&] {
@@ -760,12 +783,14 @@ TEST_F(RelinkTest, TickedCountMustMatchTheShownStaves) {
   const nv::test::Bytes before = SaveBytes(score());
   model.SetLinked(2, true);
   EXPECT_FALSE(model.Relink(kRelinkSystem));
-  EXPECT_EQ(model.GetMessage(), "You cannot change number of parts in system.\nPlease uncheck 1 part(s).");
+  EXPECT_EQ(model.GetMessage(),
+            "You cannot change number of parts in system.\nPlease uncheck 1 part(s).");
   model.SetLinked(0, false);
   model.SetLinked(1, false);
   model.SetLinked(2, false);
   EXPECT_FALSE(model.Relink(kRelinkSystem));
-  EXPECT_EQ(model.GetMessage(), "You cannot change number of parts in system.\nPlease check 2 part(s).");
+  EXPECT_EQ(model.GetMessage(),
+            "You cannot change number of parts in system.\nPlease check 2 part(s).");
   EXPECT_EQ(SaveBytes(score()), before);
   EXPECT_EQ(CountSteps(), 0);
 }
@@ -787,7 +812,8 @@ TEST_F(RelinkTest, MusicMovesOntoTheTickedStavesInOneStep) {
       for (int b = 0; b < 9; ++b) {
         SCOPED_TRACE(b);
         const auto& was = ids[static_cast<size_t>(b)];
-        const auto expected = b <= c.lastBar ? std::array<ObjectId, 3>{was[2], was[0], was[1]} : was;
+        const auto expected =
+            b <= c.lastBar ? std::array<ObjectId, 3>{was[2], was[0], was[1]} : was;
         EXPECT_EQ(after[static_cast<size_t>(b)], expected);
         if (b <= c.lastBar) EXPECT_FALSE(M(b, 0).IsShown());
       }
@@ -854,7 +880,8 @@ CInstrumentTemplates TwoTemplates() {
 
 TEST(InstrumentTemplatesForm, AddingEditingAndClosing) {
   nv::test::TScratchFolder scratch{"per_system"};
-  CInstrumentTemplatesForm form(TwoTemplates(), scratch.dir / "instemp.def", scratch.dir / "instemp.dat");
+  CInstrumentTemplatesForm form(TwoTemplates(), scratch.dir / "instemp.def",
+                                scratch.dir / "instemp.dat");
   EXPECT_EQ(form.CellText(1, 2), GetDrumName(38, form.GetTable().GetDrumScheme()));
   EXPECT_EQ(form.CellText(1, 3), "");
   EXPECT_EQ(form.CellText(0, 3), "0");
@@ -908,7 +935,8 @@ TEST(InstrumentTemplatesForm, AddingEditingAndClosing) {
 TEST(InstrumentTemplatesForm, FullTableAndTheDefaultFiles) {
   nv::test::TScratchFolder scratch{"per_system"};
   CInstrumentTemplates full = CInstrumentTemplates::MakeEmpty();
-  while (full.AddDefault() >= 0) {}
+  while (full.AddDefault() >= 0) {
+  }
   ASSERT_EQ(full.GetCount(), 256);
   CInstrumentTemplatesForm form(full, scratch.dir / "instemp.def", scratch.dir / "instemp.dat");
   EXPECT_FALSE(form.CanAdd());
@@ -935,7 +963,8 @@ TEST(InstrumentTemplatesForm, FullTableAndTheDefaultFiles) {
 
 TEST_F(PerSystemTest, TemplateTableIsOneStep) {
   CheckNamedStep("templates", "Change score voices", [&] {
-    CInstrumentTemplatesForm form(score().GetInstrumentTable(), scratch.dir / "u", scratch.dir / "f");
+    CInstrumentTemplatesForm form(score().GetInstrumentTable(), scratch.dir / "u",
+                                  scratch.dir / "f");
     form.Add();
     form.CommitEdit();
     ASSERT_TRUE(form.Accept(false));

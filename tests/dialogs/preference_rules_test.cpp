@@ -13,11 +13,10 @@ TEST(PreferenceRules, CalibrationFollowsTheUnitAndShowsTwoDecimals) {
     const char* shown;
   };
   const Case cases[] = {
-      {4.30, 0, 1, "10.92"},   // inches to cm
-      {10.92, 1, 0, "4.30"},   // and back
-      {4.30, 0, 0, "4.30"},    // no change of unit
-      {4.30, 1, 1, "4.30"},
-      {4.30, -1, 1, "4.30"},   // no unit chosen before: no factor
+      {4.30, 0, 1, "10.92"},                         // inches to cm
+      {10.92, 1, 0, "4.30"},                         // and back
+      {4.30, 0, 0, "4.30"},                          // no change of unit
+      {4.30, 1, 1, "4.30"},  {4.30, -1, 1, "4.30"},  // no unit chosen before: no factor
       {0.0, 0, 1, "0.00"},
   };
   for (const Case& c : cases)
@@ -46,7 +45,7 @@ TEST(PreferenceRules, SpinStepsStayInsideTheRange) {
       {300, 1, 10, 300, 300},  // a size at the maximum stays there
       {299, 1, 10, 300, 300},
       {10, -1, 10, 300, 10},
-      {500, -1, 10, 300, 300},  // typed beyond the range: pulled back
+      {500, -1, 10, 300, 300},                     // typed beyond the range: pulled back
       {0x7FFFFFFF, 1, 0, 0x7FFFFFFF, 0x7FFFFFFF},  // no overflow
   };
   for (const Case& c : cases)

@@ -55,7 +55,8 @@ class ScoreStructureEditor : public ::testing::Test {
   void Select(const std::vector<std::pair<int, int>>& items) {
     editor.GetModel().ClearSelection();
     for (auto [level, id] : items)
-      editor.GetModel().SetSelected({level, Model::FindNodeIndex(editor.GetModel().GetLevel(level).nodes, id)}, true);
+      editor.GetModel().SetSelected(
+          {level, Model::FindNodeIndex(editor.GetModel().GetLevel(level).nodes, id)}, true);
   }
   // (level, id) of every selected item.
   std::vector<std::pair<int, int>> Selected() const {
@@ -67,7 +68,8 @@ class ScoreStructureEditor : public ::testing::Test {
   }
   const TScrStrucNode& Node(int level, int id) const {
     const Model& model = editor.GetModel();
-    return model.GetLevel(level).nodes[static_cast<size_t>(Model::FindNodeIndex(model.GetLevel(level).nodes, id))];
+    return model.GetLevel(level)
+        .nodes[static_cast<size_t>(Model::FindNodeIndex(model.GetLevel(level).nodes, id))];
   }
 
   Model initial = Source();
@@ -88,7 +90,11 @@ TEST_F(ScoreStructureEditor, ClicksSelectByTheKeysHeld) {
       {"a plain click selects only the item", {{2, 0}}, {2, 1}, none, {{2, 1}}},
       {"shift selects the range in the level", {{2, 1}}, {2, 3}, shift, {{2, 1}, {2, 2}, {2, 3}}},
       {"shift in another level selects only the item", {{2, 0}}, {1, 1}, shift, {{1, 1}}},
-      {"ctrl adds within the level, clearing others", {{1, 0}, {2, 0}}, {2, 2}, ctrl, {{2, 0}, {2, 2}}},
+      {"ctrl adds within the level, clearing others",
+       {{1, 0}, {2, 0}},
+       {2, 2},
+       ctrl,
+       {{2, 0}, {2, 2}}},
       {"ctrl on a selected item deselects it", {{2, 0}, {2, 2}}, {2, 0}, ctrl, {{2, 2}}},
       {"a plain click on one of several keeps it alone", {{2, 0}, {2, 2}}, {2, 0}, none, {{2, 0}}},
       {"a plain click on the only selected deselects it", {{2, 0}}, {2, 0}, none, {}},
@@ -186,7 +192,8 @@ TEST_F(ScoreStructureEditor, ANewDocumentComesWithAScorePartThatNeedsAPart) {
   part.parent = 2;
   EXPECT_EQ(editor.Apply(), Model::kValid);
   EXPECT_EQ(initial.GetLevel(0).nodes.size(), 2u);
-  EXPECT_NE(CScrStrucEditor::ProblemText(Model::kTooManyScoreParts).find("exceed 32 children"), std::string::npos);
+  EXPECT_NE(CScrStrucEditor::ProblemText(Model::kTooManyScoreParts).find("exceed 32 children"),
+            std::string::npos);
 }
 
 TEST_F(ScoreStructureEditor, ResetBringsTheStructureBackAndKeepsTheVoiceColumn) {
@@ -240,12 +247,29 @@ TEST_F(ScoreStructureEditor, PropertiesSayWhereAnItemComesFrom) {
     bool nameEnabled;
   };
   const Case cases[] = {
-      {"an original part", [&] { Select({{2, 1}}); }, "Item is original.\r\nItem is child of 'Strings'.", true},
-      {"a duplicate", [&] { Select({{2, 1}}); ASSERT_TRUE(editor.Duplicate()); },
+      {"an original part",
+       [&] {
+         Select({{2, 1}});
+       },
+       "Item is original.\r\nItem is child of 'Strings'.", true},
+      {"a duplicate",
+       [&] {
+         Select({{2, 1}});
+         ASSERT_TRUE(editor.Duplicate());
+       },
        "Item is derived from 'Cello'.\r\nItem has no parent.", true},
-      {"an inserted part", [&] { Select({{2, 0}}); ASSERT_EQ(editor.Add(), CScrStrucEditor::kAdded); },
+      {"an inserted part",
+       [&] {
+         Select({{2, 0}});
+         ASSERT_EQ(editor.Add(), CScrStrucEditor::kAdded);
+       },
        "Item is new (inserted by user).\r\n", true},
-      {"a voice", [&] { editor.ShowVoices(true); Select({{3, 0}}); }, "Item is original.\r\nItem is child of 'Violin'.", false},
+      {"a voice",
+       [&] {
+         editor.ShowVoices(true);
+         Select({{3, 0}});
+       },
+       "Item is original.\r\nItem is child of 'Violin'.", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -264,11 +288,12 @@ TEST(ScoreStructureGrid, CellsLieInsideTheBoxes) {
   };
   // Columns of 100 pixels, boxes 60 wide; three columns shown.
   const Case cases[] = {
-      {10, 5, 0, {0, 0}},    {59, 20, 0, {0, 1}},  {60, 20, 0, {}},      {0, 5, 0, {}},
-      {150, 40, 19, {1, 3}}, {250, 0, 0, {2, 0}},  {350, 0, 0, {}},      {10, -20, 19, {}},
+      {10, 5, 0, {0, 0}},    {59, 20, 0, {0, 1}}, {60, 20, 0, {}}, {0, 5, 0, {}},
+      {150, 40, 19, {1, 3}}, {250, 0, 0, {2, 0}}, {350, 0, 0, {}}, {10, -20, 19, {}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CScrStrucEditor::HitTest(c.x, c.y, 100, c.scroll, 3), c.expected) << c.x << "," << c.y;
+    EXPECT_EQ(CScrStrucEditor::HitTest(c.x, c.y, 100, c.scroll, 3), c.expected)
+        << c.x << "," << c.y;
 }
 
 }  // namespace

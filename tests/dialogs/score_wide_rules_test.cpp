@@ -20,8 +20,10 @@ TEST(ScoreWideRules, GoToKeepsEachKindsNumberInItsRange) {
     int32_t typed;
     int32_t stored;
   };
-  const Case cases[] = {{TGoToForm::kPage, 0, 1},   {TGoToForm::kPage, 13, 12},
-                        {TGoToForm::kPage, 7, 7},   {TGoToForm::kBar, -4, 1},
+  const Case cases[] = {{TGoToForm::kPage, 0, 1},
+                        {TGoToForm::kPage, 13, 12},
+                        {TGoToForm::kPage, 7, 7},
+                        {TGoToForm::kBar, -4, 1},
                         {TGoToForm::kPart, 99, 3}};
   for (const Case& c : cases) {
     choices.Store(c.kind, c.typed);
@@ -51,8 +53,9 @@ TEST(ScoreWideRules, AddEmptyPagesNumbersStayInTheSpinRanges) {
     int32_t systems, measures;
     std::optional<int> fault;
   };
-  const Case cases[] = {{3, 3, std::nullopt}, {100, 10, std::nullopt}, {100000, 3, 0},
-                        {0, 3, 0},           {3, 11, 1},              {3, 0, 1}};
+  const Case cases[] = {{3, 3, std::nullopt}, {100, 10, std::nullopt},
+                        {100000, 3, 0},       {0, 3, 0},
+                        {3, 11, 1},           {3, 0, 1}};
   for (const Case& c : cases)
     EXPECT_EQ(FindAddEmptyPagesFault({c.systems, c.measures}), c.fault)
         << c.systems << " " << c.measures;

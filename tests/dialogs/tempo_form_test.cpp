@@ -12,7 +12,7 @@ TEST(TempoForm, TypedTempoIsKeptInRangeAndMovesTheSliderToItsRoundedPosition) {
     bool moved;
   };
   const Case cases[] = {
-      {10, 30, 3, true}, {250, 200, 20, true}, {-5, 30, 3, true},
+      {10, 30, 3, true},     {250, 200, 20, true}, {-5, 30, 3, true},
       {124, 124, 12, false}, {125, 125, 13, true}, {200, 200, 20, true},
   };
   for (const Case& c : cases) {
@@ -31,10 +31,8 @@ TEST(TempoForm, TheCallersMarkSelectsItsEntryOrTheQuarter) {
     TTempoMark confirmed;
   };
   const Case cases[] = {
-      {{5, 0, 90}, 0, {5, 0, 90}},
-      {{4, 1, 60}, 2, {4, 1, 60}},
-      {{3, 0, 60}, 3, {3, 0, 60}},
-      {{4, 2, 100}, 1, {4, 0, 100}},  // no entry has two dots
+      {{5, 0, 90}, 0, {5, 0, 90}},   {{4, 1, 60}, 2, {4, 1, 60}},
+      {{3, 0, 60}, 3, {3, 0, 60}},   {{4, 2, 100}, 1, {4, 0, 100}},  // no entry has two dots
       {{7, 0, 100}, 1, {4, 0, 100}},
   };
   for (const Case& c : cases) {
@@ -55,13 +53,13 @@ TEST(TempoForm, ANewBaseNoteKeepsTheSpeedWithinTheRange) {
     int32_t shown;
   };
   const Case cases[] = {
-      {{3, 0, 60}, 1, 120},    // half 60 -> quarter 120
-      {{4, 0, 120}, 0, 200},   // eighth 240 is past the range
-      {{4, 0, 120}, 2, 80},    // dotted quarter
-      {{4, 0, 100}, 2, 67},    // 66.67 rounds up
-      {{4, 0, 31}, 3, 30},     // half 15.5 is below the range
-      {{4, 1, 90}, 0, 200},    // from the dotted quarter: 270
-      {{4, 2, 80}, 1, 140},    // a caller's double dot is the old length
+      {{3, 0, 60}, 1, 120},   // half 60 -> quarter 120
+      {{4, 0, 120}, 0, 200},  // eighth 240 is past the range
+      {{4, 0, 120}, 2, 80},   // dotted quarter
+      {{4, 0, 100}, 2, 67},   // 66.67 rounds up
+      {{4, 0, 31}, 3, 30},    // half 15.5 is below the range
+      {{4, 1, 90}, 0, 200},   // from the dotted quarter: 270
+      {{4, 2, 80}, 1, 140},   // a caller's double dot is the old length
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mark.tempo);

@@ -82,10 +82,10 @@ TEST(TextStylesForm, DeletedStylesKeepTheirRecordsAndAreReported) {
   CETextStyleMgr target = Table(3);  // S5, S6, S7: eight styles
   CTextStylesForm form(target, 5, false);
   LOGFONTA font{};
-  form.AddStyle("New", font, 0);                       // working 8
-  EXPECT_FALSE(form.DeleteStyle(2));                   // standard
+  form.AddStyle("New", font, 0);      // working 8
+  EXPECT_FALSE(form.DeleteStyle(2));  // standard
   EXPECT_TRUE(form.DeleteStyle(5));
-  EXPECT_TRUE(form.DeleteStyle(5));                    // S6, now at working index 5
+  EXPECT_TRUE(form.DeleteStyle(5));  // S6, now at working index 5
   EXPECT_EQ(form.GetDeleted(), (std::vector<int>{5, 6}));
   EXPECT_EQ(form.GetWorking().GetAt(5).Name(), "S7");
   // The new style is not in the target: deleting it reports nothing.

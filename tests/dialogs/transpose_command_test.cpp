@@ -10,13 +10,13 @@
 #include <random>
 
 #include "dialogs/transpose_job.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "history/undo_history.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/profile_store.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
@@ -62,7 +62,8 @@ class TransposeCommand : public nv::test::ScoreTest {
     for (int staff = 0; staff < 2; ++staff) {
       nv::test::AddClef(M(0, staff), 0, CClefChunk::kTreble);
       manager->GetStaff(staff)->RelinkClefs();
-      for (int bar = 0; bar < 4; ++bar) notes[staff][bar] = AddChord(direct, M(bar, staff), 0, 0, 4, {{2}})->GetNotes()[0];
+      for (int bar = 0; bar < 4; ++bar)
+        notes[staff][bar] = AddChord(direct, M(bar, staff), 0, 0, 4, {{2}})->GetNotes()[0];
     }
     M(1, 0).ChangeKeySignature(direct, 2, CKeySignatureChunk::kFlats, false);
   }
@@ -122,7 +123,13 @@ TEST_F(TransposeCommand, TheSheetStartsFromTheSelectionOrTheCurrentLine) {
   };
   const Case cases[] = {
       {"no selection: the current line's key", {}, CTransposeRangeForm::kEntireScore, 1, 4, 0, 2},
-      {"the first selected bar's key", {{3, 0}, {1, 0}, {2, 0}}, CTransposeRangeForm::kSelectedArea, 2, 4, -2, 2},
+      {"the first selected bar's key",
+       {{3, 0}, {1, 0}, {2, 0}},
+       CTransposeRangeForm::kSelectedArea,
+       2,
+       4,
+       -2,
+       2},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -154,10 +161,26 @@ TEST_F(TransposeCommand, ChangesTheChosenBarsStavesAndSelection) {
     std::array<std::array<int32_t, 4>, 2> steps;  // per staff and bar
   };
   const Case cases[] = {
-      {"bars 2 to 3 of every staff", {}, CTransposeRangeForm::kMeasure, 2, 3, 0,
+      {"bars 2 to 3 of every staff",
+       {},
+       CTransposeRangeForm::kMeasure,
+       2,
+       3,
+       0,
        {{{2, 4, 4, 2}, {2, 4, 4, 2}}}},
-      {"the lower staff", {}, CTransposeRangeForm::kEntireScore, 1, 4, 2, {{{2, 2, 2, 2}, {4, 4, 4, 4}}}},
-      {"the selection", {{3, 1}, {0, 0}}, CTransposeRangeForm::kSelectedArea, 1, 4, 0,
+      {"the lower staff",
+       {},
+       CTransposeRangeForm::kEntireScore,
+       1,
+       4,
+       2,
+       {{{2, 2, 2, 2}, {4, 4, 4, 4}}}},
+      {"the selection",
+       {{3, 1}, {0, 0}},
+       CTransposeRangeForm::kSelectedArea,
+       1,
+       4,
+       0,
        {{{4, 2, 2, 2}, {2, 2, 2, 4}}}},
   };
   for (const Case& k : cases) {
@@ -226,21 +249,25 @@ TEST(TransposeScore, NotesSoundAsTheChangeSays) {
     COperationManager direct{&doc, nullptr, &doc.GetIdCounter()};
     CPart* part = nv::test::AddPart(*doc.GetScore(), 1, 2);
     CSystemManager* manager = part->GetSystemManager();
-    CMeasure* measures[] = {manager->GetSystem(0)->GetMeasure(0), manager->GetSystem(1)->GetMeasure(0)};
+    CMeasure* measures[] = {manager->GetSystem(0)->GetMeasure(0),
+                            manager->GetSystem(1)->GetMeasure(0)};
     nv::test::AddClef(*measures[0], 0, CClefChunk::kTreble);
     manager->GetStaff(0)->RelinkClefs();
     const int32_t key = std::uniform_int_distribution(-7, 7)(random);
     if (key != 0)
-      measures[0]->ChangeKeySignature(direct, std::abs(key),
-                                      key < 0 ? CKeySignatureChunk::kFlats : CKeySignatureChunk::kSharps, false);
-    const uint8_t codes[] = {0, 0, 0, accidentals::kNatural, accidentals::kSharp, accidentals::kFlat};
+      measures[0]->ChangeKeySignature(
+          direct, std::abs(key), key < 0 ? CKeySignatureChunk::kFlats : CKeySignatureChunk::kSharps,
+          false);
+    const uint8_t codes[] = {
+        0, 0, 0, accidentals::kNatural, accidentals::kSharp, accidentals::kFlat};
     std::vector<CNoteChunk*> heads;
     for (CMeasure* measure : measures)
       for (int event = 0; event < 4; ++event) {
         const int32_t steps = std::uniform_int_distribution(-6, 14)(random);
         const uint8_t code = codes[std::uniform_int_distribution(0, 5)(random)];
         heads.push_back(AddChord(direct, *measure, static_cast<MeasurePos>(event * 0x1000), 0, 4,
-                                 {{steps, code}})->GetNotes()[0]);
+                                 {{steps, code}})
+                            ->GetNotes()[0]);
       }
     std::vector<int32_t> before;
     for (const CNoteChunk* head : heads) before.push_back(head->GetSoundingKey());
@@ -261,8 +288,9 @@ TEST(TransposeScore, NotesSoundAsTheChangeSays) {
     }
     COperationManager& ops = *doc.GetOperationManager();
     ops.Begin(nv::transpose::kTransposeStep);
-    const int32_t left = CTransposeJob({measures[0], measures[1]}, options)
-                             .TransposeScore(ops, pitch ? interval : newKey - key, kMoveNone, false);
+    const int32_t left =
+        CTransposeJob({measures[0], measures[1]}, options)
+            .TransposeScore(ops, pitch ? interval : newKey - key, kMoveNone, false);
     ops.End();
     ASSERT_EQ(left, 0);
     for (size_t i = 0; i < heads.size(); ++i)

@@ -57,30 +57,90 @@ TEST(TransposeContext, MapsNotesToTheirNewSpelling) {
     uint8_t newStep, newAccidental;
   };
   const Case cases[] = {
-      {"E in C up to D major is F sharp from the key", {kTransposeKey, 0, 2, 1, 2, kMoveUp},
-       kKeepLineSpace, kE4, 0, kF4, 0},
-      {"C up a fourth to F", {kTransposeKey, 0, -1, 1, -1, kMoveClosest}, kKeepLineSpace, kC4,
-       0, kF4, 0},
-      {"B up a fourth to B flat's E", {kTransposeKey, 0, -1, 1, -1, kMoveClosest},
-       kKeepLineSpace, kC5 - 1, 0, kC5 + 2, 0},
-      {"C down a fifth to F", {kTransposeKey, 0, -1, 1, -1, kMoveDown}, kKeepLineSpace, kC4, 0,
-       kC4 - 4, 0},
-      {"F stays and gets a natural in D major", {kTransposeKey, 0, 2, 1, 2, kMoveNone},
-       kKeepLineSpace, kF4, 0, kF4, accidentals::kNatural},
-      {"C up 6 half steps is F sharp", {kTransposeChangePitch, 0, 0, 1, 6, kMoveNone},
-       kKeepLineSpace, kC4, 0, kF4, accidentals::kSharp},
-      {"linked to a sharp-free key it stays F sharp", {kTransposeChangePitch, 0, 0, 1, 6, kMoveNone},
-       kLinkAccidentalsToKey, kC4, 0, kF4, accidentals::kSharp},
-      {"linked to a flat key it is G flat", {kTransposeChangePitch, -1, -1, 1, 6, kMoveNone},
-       kLinkAccidentalsToKey, kC4, 0, kG4, accidentals::kFlat},
-      {"E up a half step linked to the key is F", {kTransposeChangePitch, 0, 0, 1, 1, kMoveNone},
-       kLinkAccidentalsToKey, kE4, 0, kF4, 0},
-      {"E up a half step on its line is E sharp", {kTransposeChangePitch, 0, 0, 1, 1, kMoveNone},
-       kKeepLineSpace, kE4, 0, kE4, accidentals::kSharp},
-      {"treble to bass keeps the pitch", {kTransposeClef, 0, 0, 1, 2, 0}, kKeepLineSpace, kE4, 0,
-       kE4 + 12, 0},
-      {"and the accidental", {kTransposeClef, 0, 0, 1, 2, 0}, kKeepLineSpace, kF4,
-       accidentals::kSharp, kF4 + 12, accidentals::kSharp},
+      {"E in C up to D major is F sharp from the key",
+       {kTransposeKey, 0, 2, 1, 2, kMoveUp},
+       kKeepLineSpace,
+       kE4,
+       0,
+       kF4,
+       0},
+      {"C up a fourth to F",
+       {kTransposeKey, 0, -1, 1, -1, kMoveClosest},
+       kKeepLineSpace,
+       kC4,
+       0,
+       kF4,
+       0},
+      {"B up a fourth to B flat's E",
+       {kTransposeKey, 0, -1, 1, -1, kMoveClosest},
+       kKeepLineSpace,
+       kC5 - 1,
+       0,
+       kC5 + 2,
+       0},
+      {"C down a fifth to F",
+       {kTransposeKey, 0, -1, 1, -1, kMoveDown},
+       kKeepLineSpace,
+       kC4,
+       0,
+       kC4 - 4,
+       0},
+      {"F stays and gets a natural in D major",
+       {kTransposeKey, 0, 2, 1, 2, kMoveNone},
+       kKeepLineSpace,
+       kF4,
+       0,
+       kF4,
+       accidentals::kNatural},
+      {"C up 6 half steps is F sharp",
+       {kTransposeChangePitch, 0, 0, 1, 6, kMoveNone},
+       kKeepLineSpace,
+       kC4,
+       0,
+       kF4,
+       accidentals::kSharp},
+      {"linked to a sharp-free key it stays F sharp",
+       {kTransposeChangePitch, 0, 0, 1, 6, kMoveNone},
+       kLinkAccidentalsToKey,
+       kC4,
+       0,
+       kF4,
+       accidentals::kSharp},
+      {"linked to a flat key it is G flat",
+       {kTransposeChangePitch, -1, -1, 1, 6, kMoveNone},
+       kLinkAccidentalsToKey,
+       kC4,
+       0,
+       kG4,
+       accidentals::kFlat},
+      {"E up a half step linked to the key is F",
+       {kTransposeChangePitch, 0, 0, 1, 1, kMoveNone},
+       kLinkAccidentalsToKey,
+       kE4,
+       0,
+       kF4,
+       0},
+      {"E up a half step on its line is E sharp",
+       {kTransposeChangePitch, 0, 0, 1, 1, kMoveNone},
+       kKeepLineSpace,
+       kE4,
+       0,
+       kE4,
+       accidentals::kSharp},
+      {"treble to bass keeps the pitch",
+       {kTransposeClef, 0, 0, 1, 2, 0},
+       kKeepLineSpace,
+       kE4,
+       0,
+       kE4 + 12,
+       0},
+      {"and the accidental",
+       {kTransposeClef, 0, 0, 1, 2, 0},
+       kKeepLineSpace,
+       kF4,
+       accidentals::kSharp,
+       kF4 + 12,
+       accidentals::kSharp},
   };
   for (const Case& c : cases) {
     TTransposeContexts pair = Started(c.request);
@@ -143,9 +203,9 @@ TEST(TransposeContext, KeySignaturesAndClefsGivePitches) {
     int32_t key, clef, step, pitch;
   };
   const Case cases[] = {
-      {0, 1, kE4, 64},   {0, 2, 128, 43},  {0, 4, 128, 53},  {2, 1, kF4, 66},
-      {2, 1, kC5, 73},   {2, 1, kG4, 67},  {-3, 1, kE4, 63}, {-3, 1, kC5 - 1, 70},
-      {7, 1, kE4, 65},   {-7, 1, kF4, 64}, {0, 6, 128, 76},  {0, 9, 128, 31},
+      {0, 1, kE4, 64}, {0, 2, 128, 43},  {0, 4, 128, 53},  {2, 1, kF4, 66},
+      {2, 1, kC5, 73}, {2, 1, kG4, 67},  {-3, 1, kE4, 63}, {-3, 1, kC5 - 1, 70},
+      {7, 1, kE4, 65}, {-7, 1, kF4, 64}, {0, 6, 128, 76},  {0, 9, 128, 31},
   };
   for (const Case& c : cases) {
     TTransposeContext context;
@@ -160,8 +220,8 @@ TEST(TransposeContext, KeyCountsFoldIntoTheRange) {
     int32_t key, normalized, wrapped;
   };
   const Case cases[] = {
-      {0, 0, 0},   {7, 7, 7},   {-7, -7, -7}, {8, -4, -4},
-      {9, -3, -3}, {14, 2, 2},  {-8, -8, 4},  {-9, -9, 3},
+      {0, 0, 0},   {7, 7, 7},  {-7, -7, -7}, {8, -4, -4},
+      {9, -3, -3}, {14, 2, 2}, {-8, -8, 4},  {-9, -9, 3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NormalizeKey(c.key), c.normalized) << c.key;
@@ -175,8 +235,7 @@ TEST(TransposeContext, KeyCountsFoldIntoTheRange) {
 // key change without moving keeps every pitch.
 TEST(TransposeContext, MappedNotesSoundTheirPitchPlusTheInterval) {
   std::mt19937 random(66);
-  const uint8_t codes[] = {0, 0, 0, accidentals::kNatural, accidentals::kSharp,
-                           accidentals::kFlat};
+  const uint8_t codes[] = {0, 0, 0, accidentals::kNatural, accidentals::kSharp, accidentals::kFlat};
   for (int trial = 0; trial < 400; ++trial) {
     TTransposeRequest request;
     const bool changePitch = trial % 2 == 0;

@@ -43,8 +43,8 @@ class TransposeJob : public nv::test::ScoreTest {
               int32_t move) {
     COperationManager& ops = *doc.GetOperationManager();
     ops.Begin(1);
-    const int32_t left = CTransposeJob(std::move(range), options).TransposeScore(ops, value, move,
-                                                                                 false);
+    const int32_t left =
+        CTransposeJob(std::move(range), options).TransposeScore(ops, value, move, false);
     ops.End();
     return left;
   }
@@ -81,14 +81,50 @@ TEST_F(TransposeJob, ChangesNotesKeysAndClefsOfTheRangeOnly) {
   };
   const auto kSharp = accidentals::kSharp, kNatural = accidentals::kNatural;
   const Case cases[] = {
-      {"two half steps up", {.changeType = kTransposeChangePitch}, 2, kMoveNone,
-       1, kSharp, 2, 0, 6, {0, 0, 0}, {1, 1, 1}},
-      {"C to D major, notes up", {.initialKey = 0, .newKey = 2, .changeType = kTransposeKey}, 2,
-       kMoveUp, 1, 0, 2, 0, 6, {2, 2, 0}, {1, 1, 1}},
-      {"C to D major, notes stay", {.initialKey = 0, .newKey = 2, .changeType = kTransposeKey},
-       2, kMoveNone, 0, 0, 1, kNatural, 5, {2, 2, 0}, {1, 1, 1}},
-      {"treble to bass", {.changeType = kTransposeClef}, CClefChunk::kBass, 0, 12, 0, 13, 0, 17,
-       {0, 0, 0}, {2, 2, 1}},
+      {"two half steps up",
+       {.changeType = kTransposeChangePitch},
+       2,
+       kMoveNone,
+       1,
+       kSharp,
+       2,
+       0,
+       6,
+       {0, 0, 0},
+       {1, 1, 1}},
+      {"C to D major, notes up",
+       {.initialKey = 0, .newKey = 2, .changeType = kTransposeKey},
+       2,
+       kMoveUp,
+       1,
+       0,
+       2,
+       0,
+       6,
+       {2, 2, 0},
+       {1, 1, 1}},
+      {"C to D major, notes stay",
+       {.initialKey = 0, .newKey = 2, .changeType = kTransposeKey},
+       2,
+       kMoveNone,
+       0,
+       0,
+       1,
+       kNatural,
+       5,
+       {2, 2, 0},
+       {1, 1, 1}},
+      {"treble to bass",
+       {.changeType = kTransposeClef},
+       CClefChunk::kBass,
+       0,
+       12,
+       0,
+       13,
+       0,
+       17,
+       {0, 0, 0},
+       {2, 2, 1}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -129,7 +165,8 @@ TEST_F(TransposeJob, KeysWrapAndEachRunIsOneUndoableStep) {
 }
 
 TEST_F(TransposeJob, NotesOutsideTheEngineAreLeftAndCounted) {
-  CNoteChunk* low = AddChord(direct, M(0), 0x3000, 0, 4, {{-40, accidentals::kSharp}})->GetNotes()[0];
+  CNoteChunk* low =
+      AddChord(direct, M(0), 0x3000, 0, 4, {{-40, accidentals::kSharp}})->GetNotes()[0];
   CNoteChunk* high = AddChord(direct, M(1), 0x3000, 0, 4, {{31}})->GetNotes()[0];
   const uint32_t lowPitch = low->GetPitch(), highPitch = high->GetPitch();
   EXPECT_EQ(Run({&M(0), &M(1)}, {}, 3, kMoveNone), 2);
@@ -229,7 +266,8 @@ TEST_F(TransposeJob, MovedChordSymbolsTakeTheLibrarysDiagramAskingWhenTold) {
           return k.ok;
         });
     CheckUndoRedo("library", [&] {
-      CTransposeJob job({&M(0)}, {.newKey = 2, .transposeSymbols = true, .changeType = kTransposeKey});
+      CTransposeJob job({&M(0)},
+                        {.newKey = 2, .transposeSymbols = true, .changeType = kTransposeKey});
       job.SetChordLibrary(&library);
       job.TransposeScore(*doc.GetOperationManager(), 2, kMoveUp, k.ask);
       EXPECT_EQ(chord->GetChord(), k.expected) << k.ask << k.ok;
@@ -263,7 +301,8 @@ TEST_F(TransposeJob, StemsPointAwayFromTheirNotesInOneVoiceMeasuresWhenAsked) {
     if (k.voices == 2) AddChord(direct, M(0), 0x1000, 1, 4, {{8}});
     COperationManager& ops = *doc.GetOperationManager();
     ops.Begin(1);
-    CTransposeJob({&M(0), &M(1)}, {.adjustStems = k.adjust}).TransposeScore(ops, k.halfSteps, kMoveNone, false);
+    CTransposeJob({&M(0), &M(1)}, {.adjustStems = k.adjust})
+        .TransposeScore(ops, k.halfSteps, kMoveNone, false);
     ops.End();
     const CNoteChunk* notes[] = {e, f, tied, c};
     for (size_t i = 0; i < 4; ++i) {
@@ -301,7 +340,8 @@ TEST_F(TransposeJob, SlurEndsAndChordSymbolsMoveWithTheNotes) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.halfSteps);
     CheckUndoRedo("slur and chord", [&] {
-      CTransposeJob(k.range, {}).TransposeScore(*doc.GetOperationManager(), k.halfSteps, kMoveNone, false);
+      CTransposeJob(k.range, {})
+          .TransposeScore(*doc.GetOperationManager(), k.halfSteps, kMoveNone, false);
       EXPECT_EQ(static_cast<uint32_t>(slur->GetEndHeight(true)), k.start);
       EXPECT_EQ(static_cast<uint32_t>(slur->GetEndHeight(false)), k.end);
       EXPECT_EQ(chord->GetPositionWord(), k.chordWord);

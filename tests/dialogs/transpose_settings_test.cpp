@@ -15,7 +15,8 @@ namespace {
 using namespace nv::transpose;
 
 struct TransposeSettings : nv::test::ScratchDirTest {
-  TransposeSettings() : ScratchDirTest("transpose_settings"), store(dir_ / "settings.ini"), settings(store) {
+  TransposeSettings()
+      : ScratchDirTest("transpose_settings"), store(dir_ / "settings.ini"), settings(store) {
     RegisterProgramOptions(settings);
   }
   nv::CProfileStore store;
@@ -30,7 +31,8 @@ TEST_F(TransposeSettings, FirstTimeDefaultsAndWhatIsKept) {
   EXPECT_EQ(first.halfSteps, 0);
   EXPECT_EQ(first.octaves, 0);
   EXPECT_TRUE(first.transposeSymbols);
-  EXPECT_FALSE(first.adjustStems || first.askForNewChord || first.moveRests || first.enharmonically);
+  EXPECT_FALSE(first.adjustStems || first.askForNewChord || first.moveRests ||
+               first.enharmonically);
   EXPECT_EQ(first.strategy, kKeepLineSpace);
 
   struct Case {
@@ -38,9 +40,16 @@ TEST_F(TransposeSettings, FirstTimeDefaultsAndWhatIsKept) {
     int32_t bits;
   };
   const Case cases[] = {
-      {{.changeType = kTransposeChangePitch, .moveDirection = kMoveDown, .halfSteps = -5,
-        .enharmonically = true, .octaves = 2, .adjustStems = true, .transposeSymbols = false,
-        .askForNewChord = true, .moveRests = true, .strategy = kLinkAccidentalsToKey},
+      {{.changeType = kTransposeChangePitch,
+        .moveDirection = kMoveDown,
+        .halfSteps = -5,
+        .enharmonically = true,
+        .octaves = 2,
+        .adjustStems = true,
+        .transposeSymbols = false,
+        .askForNewChord = true,
+        .moveRests = true,
+        .strategy = kLinkAccidentalsToKey},
        1 | 2 | 8 | 16},
       {{.changeType = kTransposeClef, .moveDirection = kMoveNone, .octaves = -2}, 4},
   };
@@ -78,8 +87,8 @@ TEST(TransposeTypeForm, KeyNamesAndTheScrollBar) {
     int32_t key;
     const char *major, *minor;
   };
-  for (const Name& n : {Name{7, "C#", "A#"}, Name{0, "C", "A"}, Name{-7, "Cb", "Ab"}, Name{-3, "Eb", "C"},
-                        Name{4, "E", "C#"}, Name{8, "", ""}}) {
+  for (const Name& n : {Name{7, "C#", "A#"}, Name{0, "C", "A"}, Name{-7, "Cb", "Ab"},
+                        Name{-3, "Eb", "C"}, Name{4, "E", "C#"}, Name{8, "", ""}}) {
     EXPECT_STREQ(MajorKeyName(n.key), n.major) << n.key;
     EXPECT_STREQ(MinorKeyName(n.key), n.minor) << n.key;
   }
@@ -87,13 +96,13 @@ TEST(TransposeTypeForm, KeyNamesAndTheScrollBar) {
     int code, position, track, minimum, maximum, result;
   };
   const Scroll scrolls[] = {
-      {nv::kScrollLineUp, 0, 0, -7, 7, -1},        {nv::kScrollLineDown, 7, 0, -7, 7, 7},
-      {nv::kScrollLineUp, -7, 0, -7, 7, -7},       {nv::kScrollPageUp, 3, 0, -7, 7, 0},
-      {nv::kScrollPageUp, 0, 0, -7, 7, -7},        {nv::kScrollPageUp, -2, 0, -7, 7, -7},
-      {nv::kScrollPageDown, -3, 0, -7, 7, 0},      {nv::kScrollPageDown, 0, 0, -7, 7, 7},
-      {nv::kScrollThumbTrack, 2, 5, 1, 9, 5},      {nv::kScrollThumbTrack, 2, 15, 1, 9, 9},
-      {nv::kScrollThumbPosition, 2, 5, 1, 9, 2},   {nv::kScrollTop, 4, 0, 1, 9, 4},
-      {nv::kScrollEnd, 4, 0, 1, 9, 4},       {nv::kScrollPageDown, 6, 0, 1, 9, 9},
+      {nv::kScrollLineUp, 0, 0, -7, 7, -1},      {nv::kScrollLineDown, 7, 0, -7, 7, 7},
+      {nv::kScrollLineUp, -7, 0, -7, 7, -7},     {nv::kScrollPageUp, 3, 0, -7, 7, 0},
+      {nv::kScrollPageUp, 0, 0, -7, 7, -7},      {nv::kScrollPageUp, -2, 0, -7, 7, -7},
+      {nv::kScrollPageDown, -3, 0, -7, 7, 0},    {nv::kScrollPageDown, 0, 0, -7, 7, 7},
+      {nv::kScrollThumbTrack, 2, 5, 1, 9, 5},    {nv::kScrollThumbTrack, 2, 15, 1, 9, 9},
+      {nv::kScrollThumbPosition, 2, 5, 1, 9, 2}, {nv::kScrollTop, 4, 0, 1, 9, 4},
+      {nv::kScrollEnd, 4, 0, 1, 9, 4},           {nv::kScrollPageDown, 6, 0, 1, 9, 9},
   };
   for (const Scroll& s : scrolls)
     EXPECT_EQ(ScrollPosition(s.code, s.position, s.track, s.minimum, s.maximum), s.result)

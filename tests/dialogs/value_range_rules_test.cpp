@@ -30,8 +30,8 @@ TEST(ValueRangeRules, SlidersPullTheOtherAlongToKeepTheirOrder) {
       {"growing: in order, alone", F::kEndLarger, 60, 100, R::kStartSlider, 80, 80, 100},
       {"shrinking: start below end pulls end", F::kStartLarger, 100, 60, R::kStartSlider, 40, 40,
        40},
-      {"shrinking: end above start pushes start", F::kStartLarger, 100, 60, R::kEndSlider, 110,
-       110, 110},
+      {"shrinking: end above start pushes start", F::kStartLarger, 100, 60, R::kEndSlider, 110, 110,
+       110},
       {"kept in the range", F::kEndLarger, 60, 100, R::kEndSlider, 500, 60, 127},
   };
   for (const Case& c : cases) {

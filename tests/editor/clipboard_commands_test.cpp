@@ -165,8 +165,7 @@ TEST_F(ClipboardCommands, CommandsThatChangeNothingLeaveNoStep) {
   // A copy with objects of two parts marked takes nothing either.
   first->Select();
   CPart* other = MakePart(1, {21000});
-  AddClef(*other->GetSystemManager()->GetSystem(0)->GetMeasure(0), 0, CClefChunk::kBass)
-      ->Select();
+  AddClef(*other->GetSystemManager()->GetSystem(0)->GetMeasure(0), 0, CClefChunk::kBass)->Select();
   EXPECT_FALSE(CopySelectionToClipboard(score(), clipboard));
   EXPECT_FALSE(clipboard.HasContent());
 }

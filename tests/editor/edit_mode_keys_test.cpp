@@ -24,13 +24,36 @@ class EditModeKeys : public ::testing::Test {
 };
 
 TEST(KeyString, EveryKeyReachesItsCommandAndModifiersNarrowThem) {
-  const std::pair<char, uint32_t> table[] = {
-      {'1', nv::kToolWholeNote}, {'2', nv::kToolHalfNote}, {'3', nv::kToolQuarterNote}, {'4', nv::kToolEighthNote}, {'5', nv::kToolSixteenthNote}, {'6', nv::kToolThirtySecondNote},
-      {'7', nv::kToolSixtyFourthNote}, {'8', nv::kToolHundredTwentyEighthNote}, {'9', nv::kToolBreveNote}, {'A', 32850}, {'B', 32776}, {'C', 32845},
-      {'D', 32848}, {'F', 63547}, {'G', 32900}, {'H', 32936}, {'I', nv::kToolBarline}, {'L', 63502},
-      {'O', 32855}, {'P', nv::kToolPiano}, {'R', nv::kToolQuarterRest}, {'S', 32837}, {'T', nv::kToolTriplet}, {'U', 32853},
-      {'V', 32849}, {'X', 32878}, {'Y', 32901}, {'Z', 32879}};
-  for (const auto& [key, command] : table) EXPECT_EQ(nv::keys::CommandOfKey(key, false), command) << key;
+  const std::pair<char, uint32_t> table[] = {{'1', nv::kToolWholeNote},
+                                             {'2', nv::kToolHalfNote},
+                                             {'3', nv::kToolQuarterNote},
+                                             {'4', nv::kToolEighthNote},
+                                             {'5', nv::kToolSixteenthNote},
+                                             {'6', nv::kToolThirtySecondNote},
+                                             {'7', nv::kToolSixtyFourthNote},
+                                             {'8', nv::kToolHundredTwentyEighthNote},
+                                             {'9', nv::kToolBreveNote},
+                                             {'A', 32850},
+                                             {'B', 32776},
+                                             {'C', 32845},
+                                             {'D', 32848},
+                                             {'F', 63547},
+                                             {'G', 32900},
+                                             {'H', 32936},
+                                             {'I', nv::kToolBarline},
+                                             {'L', 63502},
+                                             {'O', 32855},
+                                             {'P', nv::kToolPiano},
+                                             {'R', nv::kToolQuarterRest},
+                                             {'S', 32837},
+                                             {'T', nv::kToolTriplet},
+                                             {'U', 32853},
+                                             {'V', 32849},
+                                             {'X', 32878},
+                                             {'Y', 32901},
+                                             {'Z', 32879}};
+  for (const auto& [key, command] : table)
+    EXPECT_EQ(nv::keys::CommandOfKey(key, false), command) << key;
   for (char key : {'E', 'J', 'K', 'M', 'N', 'Q', 'W', '0', ' '})
     EXPECT_EQ(nv::keys::CommandOfKey(key, false), 0u) << key;
   // Ctrl: only 1-3, the accidentals.
@@ -67,7 +90,8 @@ TEST_F(EditModeKeys, BeamKeyActsOnlyWithAShortNoteAndCycles) {
   keys.OnCommand(CEditModeKeys::kBeamCycleKey);
   EXPECT_EQ(palettes.FindSelectedTool(nv::kToolRightBeam, nv::kToolLeftBeam), 0);
   keys.OnCommand(nv::kToolEighthNote);  // an eighth
-  const int expected[] = {nv::kToolRightBeam, nv::kToolMiddleBeam, nv::kToolLeftBeam, nv::kToolRightBeam};
+  const int expected[] = {nv::kToolRightBeam, nv::kToolMiddleBeam, nv::kToolLeftBeam,
+                          nv::kToolRightBeam};
   for (int beam : expected) {
     keys.OnCommand(CEditModeKeys::kBeamCycleKey);
     EXPECT_EQ(palettes.FindSelectedTool(nv::kToolRightBeam, nv::kToolLeftBeam), beam);

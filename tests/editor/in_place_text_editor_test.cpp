@@ -57,12 +57,24 @@ TEST(InPlaceTextEditor, KeysEditAndMoveTheCaret) {
       {"left wraps to the previous line", {"ab", "cd"}, 1, 0, {{Editor::kLeft}}, "ab^|cd"},
       {"left steps over a whole character", {"€x"}, 0, 3, {{Editor::kLeft}}, "^€x"},
       {"down keeps within the shorter line", {"abcd", "e"}, 0, 3, {{Editor::kDown}}, "abcd|e^"},
-      {"page down and end", {"ab", "cd", "ef"}, 0, 0, {{Editor::kPageDown}, {Editor::kEnd}},
+      {"page down and end",
+       {"ab", "cd", "ef"},
+       0,
+       0,
+       {{Editor::kPageDown}, {Editor::kEnd}},
        "ab|cd|ef^"},
-      {"a selection deleted by backspace", {"abcd"}, 0, 1,
-       {{Editor::kRight, true}, {Editor::kRight, true}, {Editor::kBack}}, "a^d"},
-      {"a selection over lines deleted", {"abc", "def"}, 0, 1,
-       {{Editor::kDown, true}, {Editor::kDelete}}, "a^ef"},
+      {"a selection deleted by backspace",
+       {"abcd"},
+       0,
+       1,
+       {{Editor::kRight, true}, {Editor::kRight, true}, {Editor::kBack}},
+       "a^d"},
+      {"a selection over lines deleted",
+       {"abc", "def"},
+       0,
+       1,
+       {{Editor::kDown, true}, {Editor::kDelete}},
+       "a^ef"},
   };
   for (const Case& c : cases) {
     Editor editor = Make(c.lines, c.line, c.column);
@@ -78,8 +90,8 @@ TEST(InPlaceTextEditor, ShiftMovesSelectWhatIsCopied) {
     std::string selected;
   };
   for (const Case& c : std::vector<Case>{{"Shift+End", Editor::kEnd, "cd"},
-                                          {"Shift+Page Down", Editor::kPageDown, "cd\r\nef"},
-                                          {"Shift+Home", Editor::kHome, "ab"}}) {
+                                         {"Shift+Page Down", Editor::kPageDown, "cd\r\nef"},
+                                         {"Shift+Home", Editor::kHome, "ab"}}) {
     Editor editor = Make({"abcd", "ef"}, 0, 2);
     editor.HandleKey(c.key, true);
     EXPECT_EQ(editor.GetSelectedText(), c.selected) << c.name;
@@ -95,9 +107,9 @@ TEST(InPlaceTextEditor, OnlyCharactersAFileCanHoldAreTyped) {
     bool inserted;
   };
   for (const Case& c : std::vector<Case>{{U'a', true},
-                                         {U'\u00e9', true},   // é
-                                         {U'\u20ac', true},   // € has a byte
-                                         {U'\u0153', true},   // œ has a byte
+                                         {U'\u00e9', true},  // é
+                                         {U'\u20ac', true},  // € has a byte
+                                         {U'\u0153', true},  // œ has a byte
                                          {U'\t', false},
                                          {U'\r', false},
                                          {31, false},
@@ -119,7 +131,9 @@ TEST(InPlaceTextEditor, OnlyCharactersAFileCanHoldAreTyped) {
 
 TEST(InPlaceTextEditor, PastedTextBreaksAtLineFeedsAndDropsTheRest) {
   Editor editor = Make({"ab"}, 0, 1);
-  editor.PasteText("1\r\n2\t\xD0\x96" "3");
+  editor.PasteText(
+      "1\r\n2\t\xD0\x96"
+      "3");
   EXPECT_EQ(Show(editor), "a1|23^b");
   EXPECT_TRUE(editor.IsModified());
   EXPECT_FALSE(editor.IsCaretAtEnd());

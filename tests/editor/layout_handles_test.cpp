@@ -1,20 +1,20 @@
 // The rulers' guides of the current line and the handles that move them:
 // each release is one undo step, the guides stand where the handles put
 // them, and the spaces and spacings keep their limits.
+#include "editor/layout_handles.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "editor/layout_handles.h"
 #include "editor/score_edit_view.h"
 #include "editor_command_fixture.h"
-#include "worker_host.h"
 #include "platform/progress.h"
+#include "worker_host.h"
 
 namespace {
-
 
 // Six bars of two staves, three to a line; the upper staff keeps 100 below
 // it and the lower 100 above it.
@@ -54,8 +54,9 @@ TEST_F(LayoutHandles, EachIsOneStepThatUndoAndRedoGiveBack) {
   ASSERT_EQ(LineStarts(*part), (std::vector<std::vector<int>>{{0, 3}}));
   const int32_t codes[] = {256, 512, 768, 1024, 1280, 1281, 1536, 1537, 1793};
   for (const int32_t code : codes)
-    CheckOneStep(std::to_string(code),
-                 [&] { EXPECT_TRUE(MoveRulerHandle(manager(), At(0), code, Guide(0, code) + 400)); });
+    CheckOneStep(std::to_string(code), [&] {
+      EXPECT_TRUE(MoveRulerHandle(manager(), At(0), code, Guide(0, code) + 400));
+    });
   const int steps = doc.GetUndoHistory().CountUndoSteps();
   EXPECT_FALSE(MoveRulerHandle(manager(), At(0), 1282, 5000));
   EXPECT_FALSE(MoveRulerHandle(manager(), At(0), 3072, 5000));
@@ -96,7 +97,8 @@ TEST_F(LayoutHandles, SpacesAndSpacingsKeepTheirLimits) {
       {"a staff top dragged far up", 1281, -100000, 1, CMeasure::kParamTopDistance, 0},
       {"a line spacing of one", 1536, 4, 0, CMeasure::kParamLineDistance, 2},
       {"a line spacing of 300", 1536, 1200, 0, CMeasure::kParamLineDistance, 300},
-      {"the last bottom space above the staff's bottom", 1793, 10, 1, CMeasure::kParamBottomDistance, 0},
+      {"the last bottom space above the staff's bottom", 1793, 10, 1,
+       CMeasure::kParamBottomDistance, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,8 +162,8 @@ TEST_F(LayoutHandles, LayoutChangesDropTheRecognisedLayoutUnlessReformattingIsMi
     SCOPED_TRACE(c.name);
     score().SetParam(0, 1);
     host.runs = 0;
-    ASSERT_TRUE(MoveRulerHandle(manager(), At(0), c.code, Guide(0, c.code) + 500,
-                                {c.minimize, &host}));
+    ASSERT_TRUE(
+        MoveRulerHandle(manager(), At(0), c.code, Guide(0, c.code) + 500, {c.minimize, &host}));
     EXPECT_EQ(score().GetParam(0) != 0, c.kept);
     EXPECT_EQ(host.runs, c.hostRuns);
     ASSERT_TRUE(doc.GetUndoHistory().Undo());

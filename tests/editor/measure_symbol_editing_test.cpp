@@ -14,9 +14,6 @@
 #include <vector>
 
 #include "editor_command_fixture.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "history/symbol_operations.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
@@ -26,6 +23,9 @@
 #include "notation/simple_measure_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/trill_chunk.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/profile_store.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
@@ -184,8 +184,8 @@ TEST_F(MeasureSymbols, EachEditIsOneNamedStepThatUndoAndRedoGiveBack) {
   const Case cases[] = {
       {"forte", "Insert 'f' dynamics",
        [](T& t) {
-         t.editor.InsertSimpleSymbol(nv::kToolForte, t.StaffLine(), t.XOf(0, 0x2000), 0x87FF800, false,
-                                     nullptr);
+         t.editor.InsertSimpleSymbol(nv::kToolForte, t.StaffLine(), t.XOf(0, 0x2000), 0x87FF800,
+                                     false, nullptr);
        }},
       {"piano over the dynamic", "Insert 'p' dynamics",
        [](T& t) {
@@ -194,11 +194,13 @@ TEST_F(MeasureSymbols, EachEditIsOneNamedStepThatUndoAndRedoGiveBack) {
        }},
       {"hidden a tempo", "Insert 'a tempo' tempo",
        [](T& t) {
-         t.editor.InsertSimpleSymbol(nv::kToolATempo, t.StaffLine(), t.XOf(3, 0), 0x8801000, true, nullptr);
+         t.editor.InsertSimpleSymbol(nv::kToolATempo, t.StaffLine(), t.XOf(3, 0), 0x8801000, true,
+                                     nullptr);
        }},
       {"rehearsal 7", "Insert rehearsal number",
        [](T& t) {
-         t.editor.InsertSimpleSymbol(nv::kToolRehearsalMark7, t.StaffLine(), t.XOf(0, 0), 0x8801000, false, nullptr);
+         t.editor.InsertSimpleSymbol(nv::kToolRehearsalMark7, t.StaffLine(), t.XOf(0, 0), 0x8801000,
+                                     false, nullptr);
        }},
       {"metronome mark", "Insert tempo mark",
        [](T& t) {
@@ -275,16 +277,26 @@ TEST_F(MeasureSymbols, OneClickToolsWriteTheirTagAndValue) {
     uint32_t step;
   };
   const Case cases[] = {
-      {nv::kToolPppp, tags::kDynamic, 13, 44017},  {nv::kToolPpp, tags::kDynamic, 3, 44018},
-      {nv::kToolPianissimo, tags::kDynamic, 4, 44019},   {nv::kToolPiano, tags::kDynamic, 5, 44020},
-      {nv::kToolMezzopiano, tags::kDynamic, 6, 44021},   {nv::kToolFortepiano, tags::kDynamic, 15, 44022},
-      {nv::kToolMezzoforte, tags::kDynamic, 7, 44023},   {nv::kToolForte, tags::kDynamic, 8, 44024},
-      {nv::kToolFortissimo, tags::kDynamic, 9, 44025},   {nv::kToolFff, tags::kDynamic, 10, 44026},
-      {nv::kToolFfff, tags::kDynamic, 14, 44027},  {nv::kToolLento, tags::kTempoWord, 1, 44028},
-      {nv::kToolPrestissimo, tags::kTempoWord, 8, 44035}, {nv::kToolATempo, tags::kTempoWord, 9, 44185},
-      {nv::kToolPedalMark, tags::kPedal, 1, 44036},     {nv::kToolPedalRelease, tags::kPedal, 0, 44037},
-      {nv::kToolBreath, tags::kBreath, 0, 44038},    {nv::kToolRehearsalMark0, tags::kRehearsal, 0, 44039},
-      {nv::kToolRehearsalMark4, tags::kRehearsal, 4, 44039}, {nv::kToolRehearsalMark9, tags::kRehearsal, 9, 44039},
+      {nv::kToolPppp, tags::kDynamic, 13, 44017},
+      {nv::kToolPpp, tags::kDynamic, 3, 44018},
+      {nv::kToolPianissimo, tags::kDynamic, 4, 44019},
+      {nv::kToolPiano, tags::kDynamic, 5, 44020},
+      {nv::kToolMezzopiano, tags::kDynamic, 6, 44021},
+      {nv::kToolFortepiano, tags::kDynamic, 15, 44022},
+      {nv::kToolMezzoforte, tags::kDynamic, 7, 44023},
+      {nv::kToolForte, tags::kDynamic, 8, 44024},
+      {nv::kToolFortissimo, tags::kDynamic, 9, 44025},
+      {nv::kToolFff, tags::kDynamic, 10, 44026},
+      {nv::kToolFfff, tags::kDynamic, 14, 44027},
+      {nv::kToolLento, tags::kTempoWord, 1, 44028},
+      {nv::kToolPrestissimo, tags::kTempoWord, 8, 44035},
+      {nv::kToolATempo, tags::kTempoWord, 9, 44185},
+      {nv::kToolPedalMark, tags::kPedal, 1, 44036},
+      {nv::kToolPedalRelease, tags::kPedal, 0, 44037},
+      {nv::kToolBreath, tags::kBreath, 0, 44038},
+      {nv::kToolRehearsalMark0, tags::kRehearsal, 0, 44039},
+      {nv::kToolRehearsalMark4, tags::kRehearsal, 4, 44039},
+      {nv::kToolRehearsalMark9, tags::kRehearsal, 9, 44039},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
@@ -301,7 +313,8 @@ TEST_F(MeasureSymbols, OneClickToolsWriteTheirTagAndValue) {
     ASSERT_TRUE(doc.GetUndoHistory().Undo());
   }
   const int steps = CountSteps();
-  for (int32_t other : {nv::kToolQuarterNote, nv::kToolPedalPlainLine, nv::kToolOttavaAlto, nv::kToolExpression})
+  for (int32_t other :
+       {nv::kToolQuarterNote, nv::kToolPedalPlainLine, nv::kToolOttavaAlto, nv::kToolExpression})
     editor.InsertSimpleSymbol(other, StaffLine(), XOf(3, 0x4000), 0x87FF800, false, nullptr);
   EXPECT_EQ(CountSteps(), steps);
 }
@@ -311,7 +324,8 @@ TEST_F(MeasureSymbols, ASymbolOnASymbolReplacesItWhereItStood) {
   const MeasurePos position = old->GetPosition();
   const uint32_t word = old->GetPositionWord();
   // The click's own x and height are not used.
-  editor.InsertSimpleSymbol(nv::kToolFortissimo, StaffLine(), XOf(0, 0x7000), 0x8802000, false, old);
+  editor.InsertSimpleSymbol(nv::kToolFortissimo, StaffLine(), XOf(0, 0x7000), 0x8802000, false,
+                            old);
   int count = 0;
   for (CMeasureChunk* chunk : Measure(2).GetChunks())
     if (auto* symbol = dynamic_cast<CSimpleMeasureChunk*>(chunk)) {
@@ -325,11 +339,11 @@ TEST_F(MeasureSymbols, ASymbolOnASymbolReplacesItWhereItStood) {
 }
 
 TEST_F(MeasureSymbols, ClicksBesideTheLineTakeItsFirstOrLastMeasure) {
-  editor.InsertSimpleSymbol(nv::kToolBreath, StaffLine(), StaffLine().GetLeft() - 3000, 0x8801000, false,
-                            nullptr);
+  editor.InsertSimpleSymbol(nv::kToolBreath, StaffLine(), StaffLine().GetLeft() - 3000, 0x8801000,
+                            false, nullptr);
   EXPECT_NE(Find<CBreathChunk>(0), nullptr);
-  editor.InsertSimpleSymbol(nv::kToolBreath, StaffLine(), StaffLine().GetLeft() + 1000000, 0x8801000, false,
-                            nullptr);
+  editor.InsertSimpleSymbol(nv::kToolBreath, StaffLine(), StaffLine().GetLeft() + 1000000,
+                            0x8801000, false, nullptr);
   EXPECT_NE(Find<CBreathChunk>(3), nullptr);
 }
 
@@ -402,8 +416,11 @@ TEST_F(MeasureSymbols, JumpKindsByTool) {
     int32_t tool;
     int32_t kind;
   };
-  const Case cases[] = {{nv::kToolDaCapoAlCoda, 1}, {nv::kToolDalSegnoAlCoda, 2}, {nv::kToolDaCapoAlFine, 3}, {nv::kToolDaCapoAlSegno, 4},  {nv::kToolFine, 5},  {nv::kToolSegno, 6},
-                        {nv::kToolDalSegnoAlFine, 7}, {nv::kToolCoda, 8}, {nv::kToolToCoda, 9}, {nv::kToolDaCapo, 11}, {nv::kToolDalSegno, 12}, {nv::kToolQuarterNote, 1}};
+  const Case cases[] = {
+      {nv::kToolDaCapoAlCoda, 1},   {nv::kToolDalSegnoAlCoda, 2}, {nv::kToolDaCapoAlFine, 3},
+      {nv::kToolDaCapoAlSegno, 4},  {nv::kToolFine, 5},           {nv::kToolSegno, 6},
+      {nv::kToolDalSegnoAlFine, 7}, {nv::kToolCoda, 8},           {nv::kToolToCoda, 9},
+      {nv::kToolDaCapo, 11},        {nv::kToolDalSegno, 12},      {nv::kToolQuarterNote, 1}};
   for (const Case& c : cases) {
     editor.InsertJump(EndBarline(0), c.tool, false);
     ASSERT_EQ(EndBarline(0).GetJumps().size(), 1u) << c.tool;

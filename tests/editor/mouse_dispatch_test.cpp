@@ -301,14 +301,10 @@ TEST(MouseRouting, TheRightButtonGivesWayToTheContextMenu) {
     bool editor;
   };
   const TCase cases[] = {
-      {mode::kProperties, 0, false},
-      {mode::kProperties, kQuarterTool, false},
-      {mode::kInsert, 0, false},
-      {mode::kInsert, kQuarterTool, true},
-      {mode::kDeleteByGroup, 0, false},
-      {mode::kDeleteByGroup, kQuarterTool, true},
-      {mode::kSelect, 0, true},
-      {mode::kZoom, 0, true},
+      {mode::kProperties, 0, false},    {mode::kProperties, kQuarterTool, false},
+      {mode::kInsert, 0, false},        {mode::kInsert, kQuarterTool, true},
+      {mode::kDeleteByGroup, 0, false}, {mode::kDeleteByGroup, kQuarterTool, true},
+      {mode::kSelect, 0, true},         {mode::kZoom, 0, true},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(CScoreEditContext::TakesRightClick(c.mode, c.tool), c.editor)

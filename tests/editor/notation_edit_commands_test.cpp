@@ -88,13 +88,16 @@ TEST_F(NotationClicks, EachClickIsOneStepAndThePositionFollowsTheLayout) {
       {"accidental", [](T& t) { t.context->SetAccidental(*t.stem->GetNotes().front(), 0x80); }},
       {"stem deleted", [](T& t) { t.context->DeleteNote(*t.stem); }},
       {"forte",
-       [](T& t) { t.context->InsertSimpleSymbol(nv::kToolForte, t.XIn(1), 0x87FF800, false, nullptr); }},
+       [](T& t) {
+         t.context->InsertSimpleSymbol(nv::kToolForte, t.XIn(1), 0x87FF800, false, nullptr);
+       }},
       {"metronome mark", [](T& t) { t.context->InsertTempoMark(t.XIn(2), false); }},
       {"repeat last measure", [](T& t) { t.context->SetRepeatLastMeasure(t.XIn(2)); }},
       {"multi-measure rest", [](T& t) { t.context->InsertMultiRestAt(t.XIn(1), 3); }},
       {"time signature",
        [](T& t) { t.context->InsertTimeSignatureAt(t.XIn(1), nv::kToolCommonTime, 0, 0, false); }},
-      {"key signature", [](T& t) { t.context->InsertKeySignatureAt(t.XIn(1), nv::kToolKeyGMajor, false); }},
+      {"key signature",
+       [](T& t) { t.context->InsertKeySignatureAt(t.XIn(1), nv::kToolKeyGMajor, false); }},
       {"clef", [](T& t) { t.context->InsertClefAt(t.XIn(1), nv::kToolBassClef, false, nullptr); }},
       {"percussion staff", [](T& t) { t.context->MakePercussionStaff(); }},
       {"barline", [](T& t) { t.context->InsertBarlineAt(t.XIn(1) + 4000, 2); }},

@@ -330,12 +330,18 @@ TEST_F(NoteRestEditing, ArticulationsByTool) {
     int8_t value;
   };
   const Case cases[] = {
-      {nv::kToolStaccato, 1, A::kStaccato, -1}, {nv::kToolTenuto, 0, A::kTenuto, 1},
-      {nv::kToolAccent, 1, A::kAccent, -1},   {nv::kToolSoftAccent, 0, A::kSoftAccent, 1},
-      {nv::kToolTremolo3, 1, A::kTremolo, 3},   {nv::kToolDownBow, 0, A::kBowing, -1},
-      {nv::kToolUpBow, 0, A::kBowing, -2},   {nv::kToolSforzando, 0, A::kSforzato, 2},
-      {nv::kToolSforzato, 0, A::kSforzato, 1},  {nv::kToolTurn, 1, A::kTurn, -1},
-      {nv::kToolMordent, 0, A::kMordent, 1},   {nv::kToolInvertedMordent, 1, A::kInvertedMordent, -1},
+      {nv::kToolStaccato, 1, A::kStaccato, -1},
+      {nv::kToolTenuto, 0, A::kTenuto, 1},
+      {nv::kToolAccent, 1, A::kAccent, -1},
+      {nv::kToolSoftAccent, 0, A::kSoftAccent, 1},
+      {nv::kToolTremolo3, 1, A::kTremolo, 3},
+      {nv::kToolDownBow, 0, A::kBowing, -1},
+      {nv::kToolUpBow, 0, A::kBowing, -2},
+      {nv::kToolSforzando, 0, A::kSforzato, 2},
+      {nv::kToolSforzato, 0, A::kSforzato, 1},
+      {nv::kToolTurn, 1, A::kTurn, -1},
+      {nv::kToolMordent, 0, A::kMordent, 1},
+      {nv::kToolInvertedMordent, 1, A::kInvertedMordent, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
@@ -413,20 +419,23 @@ TEST_F(NoteRestEditing, ATremoloNeedsAFittingPartner) {
 TEST_F(NoteRestEditing, BeamToolsJoinNeighboursAndAlternate) {
   palettes.SelectTool(nv::kToolEighthNote);
   palettes.SelectTool(CNoteRestEditor::kLeftBeamTool);
-  ASSERT_EQ(palettes.FindSelectedTool(nv::kToolRightBeam, nv::kToolLeftBeam), CNoteRestEditor::kLeftBeamTool);
+  ASSERT_EQ(palettes.FindSelectedTool(nv::kToolRightBeam, nv::kToolLeftBeam),
+            CNoteRestEditor::kLeftBeamTool);
   CStemChunk* first =
       editor.AddNoteToEvent(*Event(1, 0x4000), kCodeEighth, Own(4), 0, false, false);
   // The eighth at 0 stands before it but is not beamed, so a beam starts.
   ASSERT_NE(first, nullptr);
   ASSERT_NE(first->GetBeam(), nullptr);
-  EXPECT_EQ(palettes.FindSelectedTool(nv::kToolRightBeam, nv::kToolLeftBeam), CNoteRestEditor::kRightBeamTool);
+  EXPECT_EQ(palettes.FindSelectedTool(nv::kToolRightBeam, nv::kToolLeftBeam),
+            CNoteRestEditor::kRightBeamTool);
   // Right beam: joins the beam of the stem before it.
   COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
   CVerticalEventChunk* ve = InsertVeWithUndo(direct, &Measure(1), 0x5000);
   CStemChunk* second = editor.AddNoteToEvent(*ve, kCodeEighth, Own(4), 0, false, false);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->GetBeam(), first->GetBeam());
-  EXPECT_EQ(palettes.FindSelectedTool(nv::kToolRightBeam, nv::kToolLeftBeam), CNoteRestEditor::kLeftBeamTool);
+  EXPECT_EQ(palettes.FindSelectedTool(nv::kToolRightBeam, nv::kToolLeftBeam),
+            CNoteRestEditor::kLeftBeamTool);
 }
 
 TEST_F(NoteRestEditing, NoteClicksWriteOnlyNearTheStaff) {

@@ -1,6 +1,8 @@
 // Page setup, the print preview's margin handles and "Format Score": the
 // dialogs' answers, one undo step each, the values the workers write and
 // the units the formatting dialog shows.
+#include "editor/page_settings_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,14 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "editor/page_settings_commands.h"
 #include "editor/score_edit_view.h"
 #include "editor_command_fixture.h"
-#include "worker_host.h"
 #include "history/undo_history.h"
 #include "notation/tempo_mark_chunk.h"
 #include "platform/progress.h"
 #include "platform/string_ids.h"
+#include "worker_host.h"
 
 namespace {
 
@@ -39,7 +40,6 @@ class ScriptedPageDialogs : public IPageSettingsDialogs {
   TFormatScoreForm shownFormat;
 };
 
-
 // Six bars of two staves, three to a line, and a second part.
 class PageSettings : public nv::test::EditorCommandTest {
  public:
@@ -55,11 +55,14 @@ class PageSettings : public nv::test::EditorCommandTest {
     return {part, page, l, l->GetStaffLines()[static_cast<size_t>(staffLine)].get()};
   }
   int Steps() { return doc.GetUndoHistory().CountUndoSteps(); }
-  std::string LastStepName() { return doc.GetUndoHistory().GetNameList(nv::kUndoCommandId).front(); }
+  std::string LastStepName() {
+    return doc.GetUndoHistory().GetNameList(nv::kUndoCommandId).front();
+  }
   static void WiderPaper(TPageSetupForm& form) {
     TPageFormat format = form.formats.GetPositionFormat(0);
     format.width += 3600;
-    for (int i = 0; i < TPageFormatList::kPositionCount; ++i) form.formats.SetPositionFormat(i, format);
+    for (int i = 0; i < TPageFormatList::kPositionCount; ++i)
+      form.formats.SetPositionFormat(i, format);
   }
 
   CPart* part = nullptr;
@@ -215,7 +218,8 @@ class ControllerCommands : public PageSettings {
     for (CNoteChunk* head : loud) head->SetVelocity(100);
     CMeasure& second = *Bar(1).GetMeasure(0);
     for (const auto& [position, tempo] : {std::pair{0x1000, 60}, std::pair{0x5000, 180}}) {
-      CTempoMarkChunk* mark = InsertTempoMarkWithUndo(direct, &second, position, direct.NewObjectId());
+      CTempoMarkChunk* mark =
+          InsertTempoMarkWithUndo(direct, &second, position, direct.NewObjectId());
       mark->SetTempo({4, 0, tempo}, true);
       marks.push_back(mark);
     }
@@ -230,7 +234,8 @@ TEST_F(ControllerCommands, VelocitiesAndTempiAreDrawnTogether) {
     int32_t command;
     int32_t soft, loud;
   };
-  for (const Case c : {Case{33140, 46, 94}, Case{33141, 52, 88}, Case{33142, 58, 82}, Case{33143, 64, 76}}) {
+  for (const Case c :
+       {Case{33140, 46, 94}, Case{33141, 52, 88}, Case{33142, 58, 82}, Case{33143, 64, 76}}) {
     SCOPED_TRACE(c.command);
     CheckOneStep("velocities", [&] {
       EXPECT_TRUE(NormalizeVelocityControllers(manager(), score(), c.command));

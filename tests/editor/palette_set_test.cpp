@@ -44,7 +44,8 @@ struct PaletteFixture : ::testing::Test {
   }
 };
 
-constexpr int kQuarter = nv::kToolQuarterNote, kEighth = nv::kToolEighthNote, kSixtyFourth = nv::kToolSixtyFourthNote, kBreve = nv::kToolBreveNote;
+constexpr int kQuarter = nv::kToolQuarterNote, kEighth = nv::kToolEighthNote,
+              kSixtyFourth = nv::kToolSixtyFourthNote, kBreve = nv::kToolBreveNote;
 constexpr int kDot = nv::kToolDot, kRightBeam = nv::kToolRightBeam, kGrace = nv::kToolGraceNote;
 
 TEST_F(PaletteFixture, InitialStatesAndPalettesOfTools) {
@@ -52,9 +53,21 @@ TEST_F(PaletteFixture, InitialStatesAndPalettesOfTools) {
     int tool;
     uint8_t state;
   } cases[] = {
-      {kQuarter, 0xC0}, {nv::kToolRightBeam, 0x00}, {nv::kToolGraceNote, 0x00}, {nv::kToolParenthesis, 0x40}, {nv::kToolTrebleClef, 0xC2},
-      {nv::kToolBarline, 0xC1},    {nv::kToolStaccato, 0xC3}, {nv::kToolForte, 0xC4}, {nv::kToolAllegro, 0xC5}, {nv::kToolRehearsalMark0, 0xC6},
-      {nv::kToolOttavaAlto, 0xC2},    {nv::kToolPercussionClef, 0xC2}, {nv::kToolDaCapo, 0xC1}, {nv::kToolSeptuplet, 0xC0}, {nv::kToolTwoNoteTremolo4, 0xC3},
+      {kQuarter, 0xC0},
+      {nv::kToolRightBeam, 0x00},
+      {nv::kToolGraceNote, 0x00},
+      {nv::kToolParenthesis, 0x40},
+      {nv::kToolTrebleClef, 0xC2},
+      {nv::kToolBarline, 0xC1},
+      {nv::kToolStaccato, 0xC3},
+      {nv::kToolForte, 0xC4},
+      {nv::kToolAllegro, 0xC5},
+      {nv::kToolRehearsalMark0, 0xC6},
+      {nv::kToolOttavaAlto, 0xC2},
+      {nv::kToolPercussionClef, 0xC2},
+      {nv::kToolDaCapo, 0xC1},
+      {nv::kToolSeptuplet, 0xC0},
+      {nv::kToolTwoNoteTremolo4, 0xC3},
   };
   for (const auto& c : cases) EXPECT_EQ(set.GetToolState(c.tool), c.state) << c.tool;
   EXPECT_EQ(set.GetToolState(nv::kFirstTool - 1), 0);
@@ -176,7 +189,8 @@ TEST_F(PaletteFixture, CursorsOfModesAndTools) {
   set.SetModeFlags(0xFFFFFFFF, mode::kInsert);
   EXPECT_EQ(set.UpdateCursor(kEighth, true, true, false).cursor, 221);
   set.SetRehearsalLetters(true);
-  EXPECT_EQ(set.UpdateCursor(nv::kToolRehearsalMark0, false, false, false).cursor, nv::kToolRehearsalMark0 + 3475);
+  EXPECT_EQ(set.UpdateCursor(nv::kToolRehearsalMark0, false, false, false).cursor,
+            nv::kToolRehearsalMark0 + 3475);
   set.SetCursorLibraryLoaded(false);
   EXPECT_EQ(set.UpdateCursor(kQuarter, false, false, false).cursor, nv::kCursorArrow);
   EXPECT_TRUE(set.GetModeFlags() & mode::kArrowCursor);
@@ -224,7 +238,7 @@ TEST(PaletteLayout, WordsDefaultsAndWorkArea) {
   const struct {
     int x, y;
     bool visible;
-  } expected[] = {{54, 30, true},   {54, 254, true},  {54, 170, true}, {54, 460, true},
+  } expected[] = {{54, 30, true},    {54, 254, true},   {54, 170, true},  {54, 460, true},
                   {155, 166, false}, {210, 166, false}, {287, 166, false}};
   for (size_t i = 0; i < layout.size(); ++i) {
     const nv::TPalettePlace p = nv::UnpackPalettePlace(layout[i]);
@@ -300,8 +314,10 @@ TEST(ToolCursorIds, DecodeBackToTheToolAndItsMarks) {
       {nv::kToolQuarterNote, {nv::kToolQuarterNote, false, false, 0, false}},
       {nv::kToolQuarterNote + 512, {nv::kToolQuarterNote, true, false, 0, false}},
       {nv::kToolHalfNote + 2048, {nv::kToolHalfNote, false, true, 0, false}},
-      {nv::kToolSixteenthNote + 2048 + 832, {nv::kToolSixteenthNote, false, true, nv::kToolMiddleBeam, false}},
-      {nv::kToolHundredTwentyEighthNote + 512 + 896, {nv::kToolHundredTwentyEighthNote, true, false, nv::kToolLeftBeam, false}},
+      {nv::kToolSixteenthNote + 2048 + 832,
+       {nv::kToolSixteenthNote, false, true, nv::kToolMiddleBeam, false}},
+      {nv::kToolHundredTwentyEighthNote + 512 + 896,
+       {nv::kToolHundredTwentyEighthNote, true, false, nv::kToolLeftBeam, false}},
       {nv::kToolEighthNote + 768, {nv::kToolEighthNote, false, false, nv::kToolRightBeam, false}},
       {nv::kToolRehearsalMark0 + 3475, {nv::kToolRehearsalMark0, false, false, 0, true}},
       {nv::kToolRehearsalMark9 + 512 + 2953, {nv::kToolRehearsalMark9, true, false, 0, true}},

@@ -35,14 +35,17 @@ TEST(RecognitionEditModes, TiesAndSlursLeaveTheModeWordsAlone) {
     ASSERT_NE(b.AddNote(131, 0, 0, {x - 10, 325, x + 10, 335}), nullptr);
   }
   int32_t made = 0;
-  EXPECT_TRUE(b.AddArc(0, {515, 322}, {685, 322}, false, {515, 312, 685, 322}, {515, 312, 685, 322}, true, &made));
+  EXPECT_TRUE(b.AddArc(0, {515, 322}, {685, 322}, false, {515, 312, 685, 322}, {515, 312, 685, 322},
+                       true, &made));
   EXPECT_EQ(made, CScoreBuilder::kMadeTie);
-  EXPECT_TRUE(b.AddArc(0, {515, 322}, {885, 356}, false, {515, 290, 885, 356}, {515, 290, 885, 356}, true, &made));
+  EXPECT_TRUE(b.AddArc(0, {515, 322}, {885, 356}, false, {515, 290, 885, 356}, {515, 290, 885, 356},
+                       true, &made));
   EXPECT_EQ(made, CScoreBuilder::kMadeSlur);
   std::vector<CVerticalEventChunk*> events;
   f.Part().GetSystemManager()->GetSystem(0)->GetMeasure(0)->CollectVerticalEvents(events);
   ASSERT_EQ(events.size(), 3u);
-  EXPECT_NE(static_cast<CStemChunk*>(events[0]->GetVoiceChunk(0))->GetNotes()[0]->GetTieOut(), nullptr);
+  EXPECT_NE(static_cast<CStemChunk*>(events[0]->GetVoiceChunk(0))->GetNotes()[0]->GetTieOut(),
+            nullptr);
 
   EXPECT_EQ(palettes.GetModeFlags(), selectMode);
   EXPECT_EQ(TheSavedEditMode(), edit_mode::kSelect);

@@ -19,11 +19,6 @@
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "editor_command_fixture.h"
-#include "notation/palette_tools.h"
-#include "worker_host.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/staff.h"
@@ -32,8 +27,12 @@
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
+#include "notation/palette_tools.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/time_signature_chunk.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/draw/dc.h"
 #include "platform/profile_store.h"
 #include "platform/progress.h"
@@ -41,6 +40,7 @@
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
 #include "support/quiet_edit_view.h"
+#include "worker_host.h"
 
 namespace {
 
@@ -91,7 +91,6 @@ class CScriptedScoreDialogs : public IScoreCommandDialogs, public IPageSettingsD
     return ok;
   }
 };
-
 
 // Two staves of three bars on one line, a second part of one staff; in
 // bar 0 quarters at velocities 60 and 100 on the top staff, a second voice

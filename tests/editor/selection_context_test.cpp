@@ -71,7 +71,8 @@ TEST_F(SelectionCommands, TheToolOfTheClickedObjectIsPickedWithItsFurtherTools) 
   // A dotted grace eighth: its note tool, then grace note and dot.
   context->SelectItem(context->FindItemOf(*grace));
   ASSERT_EQ(context->GetTouchedItem()->chunk, grace);
-  EXPECT_EQ(context->PickToolFromObject(PointIn(0)), (std::vector<int32_t>{nv::kToolEighthNote, nv::kToolGraceNote, nv::kToolDot}));
+  EXPECT_EQ(context->PickToolFromObject(PointIn(0)),
+            (std::vector<int32_t>{nv::kToolEighthNote, nv::kToolGraceNote, nv::kToolDot}));
   EXPECT_TRUE(palettes.IsToolSelected(nv::kToolEighthNote));
   EXPECT_TRUE(palettes.IsToolSelected(nv::kToolGraceNote));
   EXPECT_TRUE(palettes.IsToolSelected(nv::kToolDot));
@@ -83,7 +84,8 @@ TEST_F(SelectionCommands, TheToolOfTheClickedObjectIsPickedWithItsFurtherTools) 
   ASSERT_NE(time, nullptr);
   palettes.GetToolParams() = {};
   context->SelectItem(context->FindItemOf(*time));
-  EXPECT_EQ(context->PickToolFromObject(PointIn(1)), std::vector<int32_t>{nv::kToolCustomTimeSignature});
+  EXPECT_EQ(context->PickToolFromObject(PointIn(1)),
+            std::vector<int32_t>{nv::kToolCustomTimeSignature});
   EXPECT_EQ(palettes.GetToolParams().timeNumerator, 7);
   EXPECT_EQ(palettes.GetToolParams().timeDenominator, 8);
 
@@ -93,7 +95,8 @@ TEST_F(SelectionCommands, TheToolOfTheClickedObjectIsPickedWithItsFurtherTools) 
   context->SelectItem(nullptr);
   ASSERT_EQ(context->GetTouchedItem(), nullptr);
   ASSERT_EQ(part->GetSystemManager()->GetSystem(2)->GetMeasureCount(), 12);
-  EXPECT_EQ(context->PickToolFromObject(PointIn(2)), std::vector<int32_t>{nv::kToolMultipleMeasureRest});
+  EXPECT_EQ(context->PickToolFromObject(PointIn(2)),
+            std::vector<int32_t>{nv::kToolMultipleMeasureRest});
   EXPECT_EQ(palettes.GetToolParams().restCount, 12);
   EXPECT_TRUE(palettes.IsToolSelected(nv::kToolMultipleMeasureRest));
   EXPECT_FALSE(palettes.IsToolSelected(nv::kToolCustomTimeSignature));

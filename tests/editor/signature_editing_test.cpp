@@ -1,6 +1,8 @@
 // The palette clicks for time and key signatures, clefs, barlines, ties and
 // the tempo band: each edit is one undo step that undo and redo give back
 // byte for byte, and what each tool puts where.
+#include "editor/signature_editing.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <functional>
 #include <vector>
 
-#include "editor/signature_editing.h"
 #include "editor_command_fixture.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
@@ -99,23 +100,28 @@ TEST_F(SignatureEditing, EachIsOneStepThatUndoAndRedoGiveBack) {
   const Case cases[] = {
       {"a time signature in a later bar",
        [](SignatureEditing& t) {
-         EXPECT_TRUE(InsertTimeSignatureAt(t.manager(), t.At(0), t.X(1, 5000), nv::kToolThreeFourTime, 0, 0, false));
+         EXPECT_TRUE(InsertTimeSignatureAt(t.manager(), t.At(0), t.X(1, 5000),
+                                           nv::kToolThreeFourTime, 0, 0, false));
        }},
       {"the opening time signature changed, hidden",
        [](SignatureEditing& t) {
-         EXPECT_TRUE(InsertTimeSignatureAt(t.manager(), t.At(1), t.X(0, 5000, 1), nv::kToolCustomTimeSignature, 5, 8, true));
+         EXPECT_TRUE(InsertTimeSignatureAt(t.manager(), t.At(1), t.X(0, 5000, 1),
+                                           nv::kToolCustomTimeSignature, 5, 8, true));
        }},
       {"a key signature where the key was inherited",
        [](SignatureEditing& t) {
-         EXPECT_TRUE(InsertKeySignatureAt(t.manager(), t.At(0), t.X(2, 5000), nv::kToolKeyEFlatMajor, false));
+         EXPECT_TRUE(InsertKeySignatureAt(t.manager(), t.At(0), t.X(2, 5000),
+                                          nv::kToolKeyEFlatMajor, false));
        }},
       {"a clef inside a bar",
        [](SignatureEditing& t) {
-         EXPECT_TRUE(InsertClefAt(t.manager(), t.At(0), t.X(1, 10000), nv::kToolAltoClef, false, nullptr));
+         EXPECT_TRUE(
+             InsertClefAt(t.manager(), t.At(0), t.X(1, 10000), nv::kToolAltoClef, false, nullptr));
        }},
       {"the opening clef changed",
        [](SignatureEditing& t) {
-         EXPECT_TRUE(InsertClefAt(t.manager(), t.At(1), t.X(0, 10, 1), nv::kToolTenorClef, true, nullptr));
+         EXPECT_TRUE(
+             InsertClefAt(t.manager(), t.At(1), t.X(0, 10, 1), nv::kToolTenorClef, true, nullptr));
        }},
       {"a percussion staff",
        [](SignatureEditing& t) { EXPECT_TRUE(MakePercussionStaff(t.manager(), t.At(0))); }},
@@ -129,7 +135,9 @@ TEST_F(SignatureEditing, EachIsOneStepThatUndoAndRedoGiveBack) {
                                      nv::edit_mode::kAutoBeaming | nv::edit_mode::kAutoSpacing));
        }},
       {"a tie",
-       [](SignatureEditing& t) { EXPECT_TRUE(TieNote(t.manager(), *t.top->GetNotes()[0], true, false)); }},
+       [](SignatureEditing& t) {
+         EXPECT_TRUE(TieNote(t.manager(), *t.top->GetNotes()[0], true, false));
+       }},
       {"a multiple tie",
        [](SignatureEditing& t) { EXPECT_TRUE(TieChord(t.manager(), *t.chord, true)); }},
       {"a metronome mark in the caller's step",
@@ -146,8 +154,10 @@ TEST_F(SignatureEditing, TimeSignatureToolsGiveTheirValues) {
   struct Case {
     int32_t tool, numerator, storedDenominator;
   };
-  const Case cases[] = {{nv::kToolCommonTime, 4, 0}, {nv::kToolCutTime, 2, 0}, {nv::kToolTwoTwoTime, 2, 2}, {nv::kToolTwoFourTime, 2, 4},
-                        {nv::kToolThreeFourTime, 3, 4}, {nv::kToolFourFourTime, 4, 4}, {nv::kToolThreeEightTime, 3, 8}, {nv::kToolSixEightTime, 6, 8}};
+  const Case cases[] = {{nv::kToolCommonTime, 4, 0},     {nv::kToolCutTime, 2, 0},
+                        {nv::kToolTwoTwoTime, 2, 2},     {nv::kToolTwoFourTime, 2, 4},
+                        {nv::kToolThreeFourTime, 3, 4},  {nv::kToolFourFourTime, 4, 4},
+                        {nv::kToolThreeEightTime, 3, 8}, {nv::kToolSixEightTime, 6, 8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
     ASSERT_TRUE(InsertTimeSignatureAt(manager(), At(0), X(1, 5000), c.tool, 0, 0, false));
@@ -162,19 +172,23 @@ TEST_F(SignatureEditing, TimeSignatureToolsGiveTheirValues) {
     ASSERT_TRUE(doc.GetUndoHistory().Undo());
   }
   const int steps = Steps();
-  EXPECT_FALSE(InsertTimeSignatureAt(manager(), At(0), X(1, 5000), nv::kToolKeyCFlatMajor, 0, 0, false));
-  EXPECT_FALSE(InsertTimeSignatureAt(manager(), At(0), X(0, 1000000), nv::kToolFourFourTime, 0, 0, false));
+  EXPECT_FALSE(
+      InsertTimeSignatureAt(manager(), At(0), X(1, 5000), nv::kToolKeyCFlatMajor, 0, 0, false));
+  EXPECT_FALSE(
+      InsertTimeSignatureAt(manager(), At(0), X(0, 1000000), nv::kToolFourFourTime, 0, 0, false));
   EXPECT_FALSE(InsertTimeSignatureAt(manager(), At(0), -5000, nv::kToolFourFourTime, 0, 0, false));
   EXPECT_EQ(Steps(), steps);
 }
 
 TEST_F(SignatureEditing, TwoFourInTheFirstBarSetsAQuarterAtSixty) {
   const CScore::TDefaultTempo before = score().GetDefaultTempo();
-  ASSERT_TRUE(InsertTimeSignatureAt(manager(), At(0), X(1, 5000), nv::kToolTwoFourTime, 0, 0, false));
+  ASSERT_TRUE(
+      InsertTimeSignatureAt(manager(), At(0), X(1, 5000), nv::kToolTwoFourTime, 0, 0, false));
   EXPECT_EQ(score().GetDefaultTempo(), before) << "2/4 in a later bar";
   ASSERT_TRUE(InsertTimeSignatureAt(manager(), At(0), X(0, 5000), nv::kToolCutTime, 0, 0, false));
   EXPECT_EQ(score().GetDefaultTempo(), before) << "cut time";
-  ASSERT_TRUE(InsertTimeSignatureAt(manager(), At(1), X(0, 5000, 1), nv::kToolTwoFourTime, 0, 0, false));
+  ASSERT_TRUE(
+      InsertTimeSignatureAt(manager(), At(1), X(0, 5000, 1), nv::kToolTwoFourTime, 0, 0, false));
   EXPECT_EQ(score().GetDefaultTempo(), (CScore::TDefaultTempo{4, 0, 60}));
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   EXPECT_EQ(score().GetDefaultTempo(), before);
@@ -259,9 +273,11 @@ TEST_F(SignatureEditing, AClefWithNoNoteBeforeItIsTheBarsOwnAndComesFirst) {
   part = MakePart(1, {kBarWidth, kBarWidth});
   RelayoutAll();
   ASSERT_TRUE(Clefs(0, 0).empty());
-  ASSERT_TRUE(InsertClefAt(manager(), At(0), XAtPosition(0, 0x1800), nv::kToolTrebleClef, false, nullptr));
+  ASSERT_TRUE(
+      InsertClefAt(manager(), At(0), XAtPosition(0, 0x1800), nv::kToolTrebleClef, false, nullptr));
   ASSERT_TRUE(InsertKeySignatureAt(manager(), At(0), X(0, 5000), nv::kToolKeyGMajor, false));
-  ASSERT_TRUE(InsertTimeSignatureAt(manager(), At(0), X(0, 5000), nv::kToolFourFourTime, 0, 0, false));
+  ASSERT_TRUE(
+      InsertTimeSignatureAt(manager(), At(0), X(0, 5000), nv::kToolFourFourTime, 0, 0, false));
   RelayoutAll();
   ASSERT_EQ(Clefs(0, 0).size(), 1u);
   EXPECT_EQ(Clefs(0, 0)[0]->GetPosition(), 0);
@@ -283,7 +299,8 @@ TEST_F(SignatureEditing, AClefWithNoNoteBeforeItIsTheBarsOwnAndComesFirst) {
   COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
   AddChord(direct, M(0, 0), 0x2000, 0, kQuarter, {{4}});
   RelayoutAll();
-  ASSERT_TRUE(InsertClefAt(manager(), At(0), XAtPosition(0, 0x5000), nv::kToolBassClef, false, nullptr));
+  ASSERT_TRUE(
+      InsertClefAt(manager(), At(0), XAtPosition(0, 0x5000), nv::kToolBassClef, false, nullptr));
   ASSERT_EQ(Clefs(0, 0).size(), 2u);
   EXPECT_EQ(Clefs(0, 0)[0]->GetKind(), CClefChunk::kTreble);
   EXPECT_GT(Clefs(0, 0)[1]->GetPosition(), 0x2000);
@@ -334,7 +351,8 @@ TEST_F(SignatureEditing, BarlineKindsKeepARepeatWhenAsked) {
   const Case cases[] = {
       {CBarlineChunk::kSingle, CBarlineChunk::kDouble, true, CBarlineChunk::kDouble},
       {CBarlineChunk::kLeftRepeat, CBarlineChunk::kSingle, true, CBarlineChunk::kLeftRepeat},
-      {CBarlineChunk::kLeftRepeat, CBarlineChunk::kDouble, true, CBarlineChunk::kLeftRepeatDoubleAtEnd},
+      {CBarlineChunk::kLeftRepeat, CBarlineChunk::kDouble, true,
+       CBarlineChunk::kLeftRepeatDoubleAtEnd},
       {CBarlineChunk::kLeftRepeatDoubleAtEnd, CBarlineChunk::kFinal, true,
        CBarlineChunk::kLeftRepeatFinalAtEnd},
       {CBarlineChunk::kLeftRepeat, CBarlineChunk::kRightRepeat, true, CBarlineChunk::kRightRepeat},

@@ -1,6 +1,8 @@
 // Spanners drawn over the notes of the current staff: one undo step each,
 // the spanner's tags, kind, ends and height by tool, and what too small or
 // too wide a selection does.
+#include "editor/spanner_insertion.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/spanner_insertion.h"
 #include "editor_command_fixture.h"
 #include "history/symbol_operations.h"
 #include "history/undo_history.h"
@@ -81,7 +82,9 @@ class SpannerInsertion : public nv::test::EditorCommandTest {
     for (CStemChunk* stem : list) lowest = std::min(lowest, stem->GetVe()->GetMinBottomPosition());
     return static_cast<uint32_t>(lowest);
   }
-  std::string LastStepName() { return doc.GetUndoHistory().GetNameList(nv::kUndoCommandId).front(); }
+  std::string LastStepName() {
+    return doc.GetUndoHistory().GetNameList(nv::kUndoCommandId).front();
+  }
   int Steps() { return doc.GetUndoHistory().CountUndoSteps(); }
 
   CPart* part = nullptr;
@@ -92,9 +95,13 @@ class SpannerInsertion : public nv::test::EditorCommandTest {
 };
 
 TEST_F(SpannerInsertion, EachIsOneStepThatUndoAndRedoGiveBack) {
-  for (const int32_t tool : {nv::kToolLegato, nv::kToolCrescendoHairpin, nv::kToolDecrescendoHairpin, nv::kToolCrescendoWord, nv::kToolDecrescendoWord, nv::kToolRitenuto, nv::kToolAccelerando, nv::kToolDecel, nv::kToolOttavaAlto, nv::kToolOttavaBasso, nv::kToolTrill})
+  for (const int32_t tool :
+       {nv::kToolLegato, nv::kToolCrescendoHairpin, nv::kToolDecrescendoHairpin,
+        nv::kToolCrescendoWord, nv::kToolDecrescendoWord, nv::kToolRitenuto, nv::kToolAccelerando,
+        nv::kToolDecel, nv::kToolOttavaAlto, nv::kToolOttavaBasso, nv::kToolTrill})
     CheckOneStep(std::to_string(tool), [&] {
-      EXPECT_TRUE(InsertLineSpanner(manager(), At(0), UpperBar0(tool % 2 == 0), tool, tool == nv::kToolCrescendoHairpin));
+      EXPECT_TRUE(InsertLineSpanner(manager(), At(0), UpperBar0(tool % 2 == 0), tool,
+                                    tool == nv::kToolCrescendoHairpin));
     });
   CheckOneStep("tuplet", [&] {
     EXPECT_TRUE(InsertTuplet(manager(), At(0), UpperBar0(), nv::kToolTriplet, 0, 0, false,
@@ -109,7 +116,8 @@ TEST_F(SpannerInsertion, EachIsOneStepThatUndoAndRedoGiveBack) {
   auto* pedal = static_cast<CLongPedalChunkData*>(Spanners().back());
   TDisplayListItem item;
   item.chunk = pedal->GetSteps().front();
-  CheckOneStep("pedal step", [&] { EXPECT_TRUE(InsertPedalStep(manager(), At(0), item, X(0, 12000))); });
+  CheckOneStep("pedal step",
+               [&] { EXPECT_TRUE(InsertPedalStep(manager(), At(0), item, X(0, 12000))); });
 }
 
 TEST_F(SpannerInsertion, ToolsGiveTheirTagsKindsAndSteps) {
@@ -168,11 +176,25 @@ TEST_F(SpannerInsertion, SpannersKeepSixStepsClearOfTheStaff) {
     uint32_t base;
   };
   const Case cases[] = {
-      {"written crescendo below notes in the staff", nv::kToolCrescendoWord, {stems[0], stems[3]}, true, 0x87FFA00},
-      {"hairpin below a low note", nv::kToolCrescendoHairpin, {stems[2], stems[3]}, true, lowNoteBottom - 1280},
-      {"hairpin above", nv::kToolDecrescendoHairpin, {stems[1], stems[3]}, false,
+      {"written crescendo below notes in the staff",
+       nv::kToolCrescendoWord,
+       {stems[0], stems[3]},
+       true,
+       0x87FFA00},
+      {"hairpin below a low note",
+       nv::kToolCrescendoHairpin,
+       {stems[2], stems[3]},
+       true,
+       lowNoteBottom - 1280},
+      {"hairpin above",
+       nv::kToolDecrescendoHairpin,
+       {stems[1], stems[3]},
+       false,
        std::max(top({stems[1], stems[3]}) + 1280, 0x8800E00u)},
-      {"trill drawn upward still above", nv::kToolTrill, {stems[2]}, true,
+      {"trill drawn upward still above",
+       nv::kToolTrill,
+       {stems[2]},
+       true,
        std::max(top({stems[2]}) + 768, 0x8800E00u)},
   };
   for (const Case& c : cases) {
@@ -218,11 +240,27 @@ TEST_F(SpannerInsertion, SpannersAboveClearTheChordDiagramsTheyRunOver) {
     uint32_t base;
   };
   const Case cases[] = {
-      {"hairpin above over the diagram", nv::kToolDecrescendoHairpin, {stems[1], stems[3]}, false, diagramTop + 1280},
-      {"ottava over the diagram", nv::kToolOttavaAlto, {stems[0], stems[1]}, false, diagramTop + 1280},
+      {"hairpin above over the diagram",
+       nv::kToolDecrescendoHairpin,
+       {stems[1], stems[3]},
+       false,
+       diagramTop + 1280},
+      {"ottava over the diagram",
+       nv::kToolOttavaAlto,
+       {stems[0], stems[1]},
+       false,
+       diagramTop + 1280},
       {"trill drawn upward over the diagram", nv::kToolTrill, {stems[1]}, true, diagramTop + 768},
-      {"hairpin above between diagrams", nv::kToolCrescendoHairpin, {stems[2], stems[3], later}, false, betweenAbove},
-      {"hairpin below under the diagram", nv::kToolCrescendoHairpin, {stems[1], stems[3]}, true, underBelow},
+      {"hairpin above between diagrams",
+       nv::kToolCrescendoHairpin,
+       {stems[2], stems[3], later},
+       false,
+       betweenAbove},
+      {"hairpin below under the diagram",
+       nv::kToolCrescendoHairpin,
+       {stems[1], stems[3]},
+       true,
+       underBelow},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,8 +282,16 @@ TEST_F(SpannerInsertion, TooFewObjectsOnTheCurrentStaffMakeNoStep) {
   const std::vector<Case> cases = {
       {"legato over one note", nv::kToolLegato, {stems[0]}, 0, false},
       {"trill over one note", nv::kToolTrill, {stems[0]}, 0, true},
-      {"hairpin over one note of each staff", nv::kToolCrescendoHairpin, {stems[0], lower}, 0, false},
-      {"hairpin over notes of the other staff", nv::kToolCrescendoHairpin, {stems[0], stems[1]}, 1, false},
+      {"hairpin over one note of each staff",
+       nv::kToolCrescendoHairpin,
+       {stems[0], lower},
+       0,
+       false},
+      {"hairpin over notes of the other staff",
+       nv::kToolCrescendoHairpin,
+       {stems[0], stems[1]},
+       1,
+       false},
       {"tempo change over a rest's event", nv::kToolRitenuto, {rest->GetVe()}, 0, true},
       {"nothing selected", nv::kToolOttavaAlto, {}, 0, false},
       {"a tool that is no spanner", nv::kToolTie, {stems[0], stems[1]}, 0, false},
@@ -274,11 +320,15 @@ TEST_F(SpannerInsertion, TupletsStayInOneMeasureAndTakeTheirRatio) {
     int32_t count, inTheTimeOf;
     const char* label;
   };
-  const Case cases[] = {{nv::kToolDuplet, 0, 0, 2, 3, "2"}, {nv::kToolTriplet, 0, 0, 3, 2, "3"},
-                        {nv::kToolQuadruplet, 0, 0, 4, 3, "4"}, {nv::kToolQuintuplet, 0, 0, 5, 4, "5"},
-                        {nv::kToolSextuplet, 0, 0, 6, 4, "6"}, {nv::kToolSeptuplet, 0, 0, 7, 4, "7"},
+  const Case cases[] = {{nv::kToolDuplet, 0, 0, 2, 3, "2"},
+                        {nv::kToolTriplet, 0, 0, 3, 2, "3"},
+                        {nv::kToolQuadruplet, 0, 0, 4, 3, "4"},
+                        {nv::kToolQuintuplet, 0, 0, 5, 4, "5"},
+                        {nv::kToolSextuplet, 0, 0, 6, 4, "6"},
+                        {nv::kToolSeptuplet, 0, 0, 7, 4, "7"},
                         {nv::kToolCustomRhythmicGroup, 5, 3, 5, 3, "5:3"}};
-  const uint32_t below = std::min(Bottom({stems[0], stems[1], stems[2], stems[3]}) - 768, 0x87FFA00u);
+  const uint32_t below =
+      std::min(Bottom({stems[0], stems[1], stems[2], stems[3]}) - 768, 0x87FFA00u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
     ASSERT_TRUE(InsertTuplet(manager(), At(0), UpperBar0(true), c.tool, c.n, c.m, false, 0));
@@ -293,12 +343,16 @@ TEST_F(SpannerInsertion, TupletsStayInOneMeasureAndTakeTheirRatio) {
     ASSERT_TRUE(doc.GetUndoHistory().Undo());
   }
   const int steps = Steps();
-  EXPECT_FALSE(InsertTuplet(manager(), At(0), Select({stems[3], later}), nv::kToolTriplet, 0, 0, false, 0));
-  EXPECT_FALSE(InsertTuplet(manager(), At(0), UpperBar0(), nv::kToolCrescendoHairpin, 0, 0, false, 0));
-  EXPECT_FALSE(InsertTuplet(manager(), At(0), UpperBar0(), nv::kToolCustomRhythmicGroup, 0, 2, false, 0));
+  EXPECT_FALSE(
+      InsertTuplet(manager(), At(0), Select({stems[3], later}), nv::kToolTriplet, 0, 0, false, 0));
+  EXPECT_FALSE(
+      InsertTuplet(manager(), At(0), UpperBar0(), nv::kToolCrescendoHairpin, 0, 0, false, 0));
+  EXPECT_FALSE(
+      InsertTuplet(manager(), At(0), UpperBar0(), nv::kToolCustomRhythmicGroup, 0, 2, false, 0));
   EXPECT_EQ(Steps(), steps);
   // Rests count for a tuplet.
-  EXPECT_TRUE(InsertTuplet(manager(), At(0), Select({later, rest}), nv::kToolTriplet, 0, 0, false, 0));
+  EXPECT_TRUE(
+      InsertTuplet(manager(), At(0), Select({later, rest}), nv::kToolTriplet, 0, 0, false, 0));
 }
 
 TEST_F(SpannerInsertion, PedalLinesAndStepsStayInsideTheirMeasures) {
@@ -350,7 +404,8 @@ TEST_F(SpannerInsertion, PedalLinesAndStepsStayInsideTheirMeasures) {
     EXPECT_LE(added->GetPosition(), kMeasureEnd);
     ASSERT_TRUE(doc.GetUndoHistory().Undo());
   }
-  EXPECT_FALSE(InsertPedalLine(manager(), At(0), X(0, 0), 0, X(1, 0), 0, nv::kToolCrescendoHairpin, false));
+  EXPECT_FALSE(
+      InsertPedalLine(manager(), At(0), X(0, 0), 0, X(1, 0), 0, nv::kToolCrescendoHairpin, false));
 }
 
 TEST_F(SpannerInsertion, ArpeggiosChainDownTheStavesUntilAChordCannotAlign) {
@@ -360,7 +415,8 @@ TEST_F(SpannerInsertion, ArpeggiosChainDownTheStavesUntilAChordCannotAlign) {
     return *three->GetSystemManager()->GetSystem(0)->GetMeasure(staff);
   };
   std::vector<CChunk*> notes;
-  const auto chord = [&](int staff, MeasurePos position, std::initializer_list<nv::test::THeadSpec> heads) {
+  const auto chord = [&](int staff, MeasurePos position,
+                         std::initializer_list<nv::test::THeadSpec> heads) {
     CStemChunk* stem = AddChord(direct, measure(staff), position, 0, kQuarter, heads);
     notes.insert(notes.end(), stem->GetNotes().begin(), stem->GetNotes().end());
     return stem->GetVe();
@@ -370,7 +426,8 @@ TEST_F(SpannerInsertion, ArpeggiosChainDownTheStavesUntilAChordCannotAlign) {
   CVerticalEventChunk* bottom = chord(2, 0x2000, {{3}});
   RelayoutAll();
 
-  CheckOneStep("arpeggio", [&] { EXPECT_TRUE(InsertArpeggio(manager(), *three, Select(notes, false))); });
+  CheckOneStep("arpeggio",
+               [&] { EXPECT_TRUE(InsertArpeggio(manager(), *three, Select(notes, false))); });
   ASSERT_TRUE(InsertArpeggio(manager(), *three, Select(notes, false)));
   EXPECT_EQ(LastStepName(), "Insert arpeggio");
   ASSERT_NE(top->GetArpeggio(), nullptr);

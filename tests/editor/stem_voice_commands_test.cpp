@@ -1,12 +1,13 @@
 // The "Special" commands over the selected stems and events, automatic
 // beaming and spacing of selected measures, the Voice-mode click and the
 // stem side of the insert cursor.
+#include "editor/stem_voice_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "editor/stem_voice_commands.h"
 #include "editor_command_fixture.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/edit_mode_bits.h"
@@ -122,7 +123,8 @@ TEST_F(StemCommands, AutomaticPassesAskForSelectedMeasures) {
   const int steps = doc.GetUndoHistory().CountUndoSteps();
   EXPECT_FALSE(ApplyAutoBeamsCommand(manager(), score(), host));
   EXPECT_FALSE(ApplyAutoSpacingCommand(manager(), score(), host));
-  EXPECT_EQ(host.shown, (std::vector<uint32_t>{IDS_SELECT_MEASURES_FIRST, IDS_SELECT_MEASURES_FIRST}));
+  EXPECT_EQ(host.shown,
+            (std::vector<uint32_t>{IDS_SELECT_MEASURES_FIRST, IDS_SELECT_MEASURES_FIRST}));
   EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), steps);
 
   Measure(0).SelectWhole();
@@ -204,12 +206,12 @@ TEST_F(StemCommands, TheInsertCursorTurnsItsStemAtTheMiddleLine) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {0, 0x88005, kStemFlipCursor},               // the space above the middle line
-      {0, 0x88004, 0},                             // on the middle line
-      {kStemFlipCursor, 0x88004, 0},               // crossing down turns it back
+      {0, 0x88005, kStemFlipCursor},  // the space above the middle line
+      {0, 0x88004, 0},                // on the middle line
+      {kStemFlipCursor, 0x88004, 0},  // crossing down turns it back
       {kStemFlip, 0x88004, kStemFlip | kStemFlipCursor},
       {kStemFlip | kStemFlipCursor, 0x88005, kStemFlip},
-      {kHand, 0x88005, kHand},                     // not tracked
+      {kHand, 0x88005, kHand},  // not tracked
       {kZoom | kStemFlipCursor, 0x88004, kZoom | kStemFlipCursor},
   };
   for (const Case& c : cases) {

@@ -72,7 +72,9 @@ TEST_F(StructureCommands, EachIsOneStepThatUndoAndRedoGiveBack) {
       {"the first line removed",
        [](StructureCommands& t) { EXPECT_TRUE(RemoveSystemLine(t.manager(), t.At(0, 0))); }},
       {"a staff inserted above",
-       [](StructureCommands& t) { EXPECT_TRUE(InsertStaffNextTo(t.manager(), t.At(1, 1), false)); }},
+       [](StructureCommands& t) {
+         EXPECT_TRUE(InsertStaffNextTo(t.manager(), t.At(1, 1), false));
+       }},
       {"a staff inserted below",
        [](StructureCommands& t) { EXPECT_TRUE(InsertStaffNextTo(t.manager(), t.At(1, 1), true)); }},
       {"a staff removed from its line",
@@ -186,7 +188,8 @@ TEST_F(StructureCommands, EmptyLinesAppendedShareTheirWidthEvenly) {
 
 TEST_F(StructureCommands, EveryBarOfALineAfterTheFirstLooksLikeTheBarAfterTheLine) {
   CSystemManager& m = *part->GetSystemManager();
-  for (int bar = 0; bar < 9; ++bar) m.GetSystem(bar)->SetParam(CSystem::kParamLeftIndent, 100 * bar);
+  for (int bar = 0; bar < 9; ++bar)
+    m.GetSystem(bar)->SetParam(CSystem::kParamLeftIndent, 100 * bar);
   RelayoutAll();
   CheckOneStep("propagated", [&] {
     manager().Begin(1);
@@ -224,7 +227,9 @@ TEST_F(StructureCommands, AnOssiaStaffGoesWithItsLastSpan) {
   };
   ASSERT_TRUE(IsOssiaStaffLine(at().staffLine));
   EXPECT_FALSE(IsOssiaStaffLine(at().line->GetStaffLines()[1].get()));
-  const auto middleOf = [](const CStaffLineLayout::TOssiaRange& r) { return (r.left + r.right) / 2; };
+  const auto middleOf = [](const CStaffLineLayout::TOssiaRange& r) {
+    return (r.left + r.right) / 2;
+  };
   ASSERT_EQ(at().staffLine->GetOssiaRanges().size(), 2u);
   const int32_t first = middleOf(at().staffLine->GetOssiaRanges()[0]);
   const int32_t between = at().staffLine->GetOssiaRanges()[0].right + 10;

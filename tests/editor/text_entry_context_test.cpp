@@ -7,7 +7,6 @@
 
 #include <QGuiApplication>
 #include <QImage>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,10 +23,10 @@
 #include "notation/vertical_event_chunk.h"
 #include "platform/draw/clipboard.h"
 #include "platform/draw/dc.h"
-#include "support/qt_app.h"
 #include "platform/file_io.h"
 #include "render/display_list.h"
 #include "render/staff_line_layout.h"
+#include "support/qt_app.h"
 #include "support/quiet_edit_view.h"
 
 namespace {
@@ -82,8 +81,7 @@ class TextEntry : public nv::test::EditorCommandTest {
     CVerticalEventChunk* event = Events().at(n);
     TDisplayListItem* item = context->FindItemOf(*event);
     ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(context->OpenLyricBox(item,
-                                      CScoreEditContext::kFirstLyricBox + verse));
+    ASSERT_TRUE(context->OpenLyricBox(item, CScoreEditContext::kFirstLyricBox + verse));
   }
   void Type(const std::string& text) {
     for (char c : text) context->OnChar(static_cast<unsigned char>(c));
@@ -122,14 +120,16 @@ TEST_F(TextEntry, ALyricLineTypedAcrossTheEventsIsOneStepPerSyllable) {
   EXPECT_EQ(BoxEvent(), 5);
   context->OnKeyDown(27, false);
   EXPECT_FALSE(context->HasTextBox());
-  EXPECT_EQ(Syllables(), (std::vector<std::string>{"Hel|-", "lo| ", "la|_", "_|_", "-|-", "end| "}));
+  EXPECT_EQ(Syllables(),
+            (std::vector<std::string>{"Hel|-", "lo| ", "la|_", "_|_", "-|-", "end| "}));
   EXPECT_EQ(CountSteps(), steps + 5);
   EXPECT_EQ(LastStepName(), "Set lyric");
 
   const Bytes typed = SaveBytes(score());
   const std::filesystem::path golden =
       std::filesystem::path(NV_TEST_DATA_DIR) / "vaz" / "typed-lyric-line.vaz";
-  if (std::getenv("NV_UPDATE_GOLDEN_VAZ")) ASSERT_TRUE(nv::WriteFileAtomically(golden, typed.data(), typed.size()));
+  if (std::getenv("NV_UPDATE_GOLDEN_VAZ"))
+    ASSERT_TRUE(nv::WriteFileAtomically(golden, typed.data(), typed.size()));
   EXPECT_EQ(FirstDifference(typed, nv::test::ReadFileBytes(golden)), "") << golden;
 
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(doc.GetUndoHistory().Undo());
@@ -151,37 +151,78 @@ TEST_F(TextEntry, SyllableEndsAndNavigationKeys) {
   const auto key = [](int k) { return [k](TextEntry& t) { t.context->OnKeyDown(k, false); }; };
   const int verse1 = CScoreEditContext::kFirstLyricBox;
   const std::vector<TCase> cases = {
-      {"lo then space", {}, [](TextEntry& t) { t.Type("lo "); },
-       {"", "", "lo| ", "", "", ""}, 3, verse1},
-      {"hyphen into an empty box", {}, [](TextEntry& t) { t.Type("-"); },
-       {"", "", "-|-", "", "", ""}, 3, verse1},
-      {"underscore into an empty box", {}, [](TextEntry& t) { t.Type("_"); },
-       {"", "", "_|_", "", "", ""}, 3, verse1},
-      {"la then underscore", {}, [](TextEntry& t) { t.Type("la_"); },
-       {"", "", "la|_", "_|_", "", ""}, 4, verse1},
-      {"tab passes an untouched syllable", {"", "", "so|-"}, [](TextEntry& t) { t.Type("\t"); },
-       {"", "", "so|-", "", "", ""}, 3, verse1},
-      {"backspace at the start", {"", "fa|-", "so| "}, key(InPlaceTextEditor::kBack),
-       {"", "fa| ", "so| ", "", "", ""}, 1, verse1},
-      {"left at the start keeps the separator", {"", "fa|-"}, key(InPlaceTextEditor::kLeft),
-       {"", "fa|-", "", "", "", ""}, 1, verse1},
-      {"right at the end", {"", "", "mi| "},
+      {"lo then space",
+       {},
+       [](TextEntry& t) { t.Type("lo "); },
+       {"", "", "lo| ", "", "", ""},
+       3,
+       verse1},
+      {"hyphen into an empty box",
+       {},
+       [](TextEntry& t) { t.Type("-"); },
+       {"", "", "-|-", "", "", ""},
+       3,
+       verse1},
+      {"underscore into an empty box",
+       {},
+       [](TextEntry& t) { t.Type("_"); },
+       {"", "", "_|_", "", "", ""},
+       3,
+       verse1},
+      {"la then underscore",
+       {},
+       [](TextEntry& t) { t.Type("la_"); },
+       {"", "", "la|_", "_|_", "", ""},
+       4,
+       verse1},
+      {"tab passes an untouched syllable",
+       {"", "", "so|-"},
+       [](TextEntry& t) { t.Type("\t"); },
+       {"", "", "so|-", "", "", ""},
+       3,
+       verse1},
+      {"backspace at the start",
+       {"", "fa|-", "so| "},
+       key(InPlaceTextEditor::kBack),
+       {"", "fa| ", "so| ", "", "", ""},
+       1,
+       verse1},
+      {"left at the start keeps the separator",
+       {"", "fa|-"},
+       key(InPlaceTextEditor::kLeft),
+       {"", "fa|-", "", "", "", ""},
+       1,
+       verse1},
+      {"right at the end",
+       {"", "", "mi| "},
        [](TextEntry& t) {
          t.context->OnKeyDown(InPlaceTextEditor::kEnd, false);
          t.context->OnKeyDown(InPlaceTextEditor::kRight, false);
        },
-       {"", "", "mi| ", "", "", ""}, 3, verse1},
-      {"down opens the next verse", {}, key(InPlaceTextEditor::kDown),
-       {"", "", "", "", "", ""}, 2, verse1 + 1},
-      {"up on the first verse stays", {}, key(InPlaceTextEditor::kUp),
-       {"", "", "", "", "", ""}, 2, verse1},
+       {"", "", "mi| ", "", "", ""},
+       3,
+       verse1},
+      {"down opens the next verse",
+       {},
+       key(InPlaceTextEditor::kDown),
+       {"", "", "", "", "", ""},
+       2,
+       verse1 + 1},
+      {"up on the first verse stays",
+       {},
+       key(InPlaceTextEditor::kUp),
+       {"", "", "", "", "", ""},
+       2,
+       verse1},
       {"return opens the next verse at the line's start",
        {},
        [](TextEntry& t) {
          t.Type("re");
          t.context->OnKeyDown(InPlaceTextEditor::kReturn, false);
        },
-       {"", "", "re| ", "", "", ""}, 0, verse1 + 1},
+       {"", "", "re| ", "", "", ""},
+       0,
+       verse1 + 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,9 +230,8 @@ TEST_F(TextEntry, SyllableEndsAndNavigationKeys) {
     const std::vector<CVerticalEventChunk*> events = Events();
     for (size_t i = 0; i < c.existing.size(); ++i)
       if (!c.existing[i].empty())
-        events[i]->SetLyric(TLyric(c.existing[i].substr(0, c.existing[i].size() - 2),
-                                   c.existing[i].back(), 0),
-                            0);
+        events[i]->SetLyric(
+            TLyric(c.existing[i].substr(0, c.existing[i].size() - 2), c.existing[i].back(), 0), 0);
     RelayoutAll();
     context->EnsurePositionCurrent();
     OpenLyric(2);

@@ -2,6 +2,8 @@
 // first byte picks the form (0 chord library file, 1 built-in chord table,
 // 2 profile file, 3 expression glossary, 4 text-style library, 5 instrument
 // template text). What reads is written again and must read back the same.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <unistd.h>
 
 #include "dialogs/expression_list.h"
 #include "dialogs/text_style_lib.h"
@@ -24,7 +24,8 @@ namespace {
 
 void ChordLibraryFile(const std::vector<uint8_t>& bytes) {
   std::vector<CGuitarChunkData> records;
-  if (guitar_chord_files::DecodeGcl(bytes, records) != guitar_chord_files::TGclStatus::kLoaded) return;
+  if (guitar_chord_files::DecodeGcl(bytes, records) != guitar_chord_files::TGclStatus::kLoaded)
+    return;
   std::vector<CGuitarChunkData> again;
   if (guitar_chord_files::DecodeGcl(guitar_chord_files::EncodeGcl(records), again) !=
           guitar_chord_files::TGclStatus::kLoaded ||
@@ -60,9 +61,11 @@ void ProfileFile(const std::vector<uint8_t>& bytes) {
 
 void ExpressionGlossary(const std::vector<uint8_t>& bytes) {
   CExpressionList list;
-  list.Parse(nv::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  list.Parse(nv::Cp1252ToUtf8(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   for (const TExpressionEntry& entry : list.GetEntries())
-    if (entry.term.size() + entry.definition.size() >= 3 * CExpressionList::kMaxLineChars) std::abort();
+    if (entry.term.size() + entry.definition.size() >= 3 * CExpressionList::kMaxLineChars)
+      std::abort();
   if (!list.GetEntries().empty() &&
       list.DefinitionOf(list.GetEntries()[0].term) != list.GetEntries()[0].definition)
     std::abort();
@@ -71,10 +74,11 @@ void ExpressionGlossary(const std::vector<uint8_t>& bytes) {
 // The text-style library and the template files are read from files: the
 // bytes go to a scratch file of this process first.
 std::filesystem::path ScratchFile(const std::vector<uint8_t>& bytes) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("fuzz_library_files_" + std::to_string(::getpid()));
+  const auto path =
+      std::filesystem::temp_directory_path() / ("fuzz_library_files_" + std::to_string(::getpid()));
   std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -94,7 +98,8 @@ void TemplateText(const std::vector<uint8_t>& bytes) {
   const auto path = ScratchFile(bytes);
   CInstrumentTemplates templates = CInstrumentTemplates::MakeEmpty();
   if (templates.ReadText(path)) {
-    for (int i = 0; i < templates.GetCount(); ++i) (void)GetInstrumentRecordProgramName(templates, i);
+    for (int i = 0; i < templates.GetCount(); ++i)
+      (void)GetInstrumentRecordProgramName(templates, i);
     if (templates.WriteText(path)) {
       CInstrumentTemplates again = CInstrumentTemplates::MakeEmpty();
       if (!again.ReadText(path) || again.GetCount() != templates.GetCount()) std::abort();

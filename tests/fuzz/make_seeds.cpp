@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "app/notevander4_doc.h"
-#include "options/document_options.h"
-#include "options/properties_owner.h"
+#include "history/long_chunk_operations.h"
 #include "midi/model/midi_file_reader.h"
 #include "midi/model/midi_file_writer.h"
 #include "midi/model/standalone_midi_document.h"
@@ -18,14 +17,15 @@
 #include "model/part.h"
 #include "model/score.h"
 #include "model/text_style_mgr.h"
-#include "vazfile/vaz_writer.h"
-#include "platform/file_io.h"
-#include "history/long_chunk_operations.h"
 #include "notation/tie_chunk_data.h"
+#include "options/document_options.h"
+#include "options/properties_owner.h"
+#include "platform/file_io.h"
 #include "support/legacy_vaz_builder.h"
 #include "support/note_builder.h"
 #include "support/score_skeleton.h"
 #include "support/smf_builder.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -139,15 +139,17 @@ int main(int argc, char** argv) {
   ok &= Save(midiSeeds, "written_format0.rmi", Rewritten(nv::test::RichSmf(1), 0, true));
   // Running status, which the program's writer never writes, across a meta.
   ok &= Save(midiSeeds, "running_status.mid",
-             nv::test::Smf(0, 96, {nv::test::SmfTrack()
-                                       .NoteOn(0, 2, 60, 90)
-                                       .Text(0, 1, "between")
-                                       .Raw({0x10, 0x40, 0x50, 0x20, 0x3C, 0x00, 0x20, 0x40, 0x00})
-                                       .EndOfTrack()}));
+             nv::test::Smf(0, 96,
+                           {nv::test::SmfTrack()
+                                .NoteOn(0, 2, 60, 90)
+                                .Text(0, 1, "between")
+                                .Raw({0x10, 0x40, 0x50, 0x20, 0x3C, 0x00, 0x20, 0x40, 0x00})
+                                .EndOfTrack()}));
   // Old files: the first byte picks the version (see vaz_legacy_fuzz.cpp),
   // the rest is the file after its header.
   for (uint16_t version : {265, 272, 274, 277, 284, 290, 294, 297, 299}) {
-    std::vector<uint8_t> file = nv::test::WriteLegacyVaz(nv::test::LegacySampleScore(version, 1, 1));
+    std::vector<uint8_t> file =
+        nv::test::WriteLegacyVaz(nv::test::LegacySampleScore(version, 1, 1));
     file[5] = static_cast<uint8_t>(version - 264);
     ok &= Save(root / "fuzz_vaz_legacy", "sample_" + std::to_string(version) + ".vaz",
                std::vector<uint8_t>(file.begin() + 5, file.end()));

@@ -34,9 +34,10 @@ nv::TImagePtr BuildPage(const uint8_t* data, size_t size) {
   for (int32_t i = 0; i < staves; ++i) {
     const int32_t top = 100 + i * pitch, left = 60 + (byte(4 + i) % 40), right = kWidth - 60;
     nv::test::DrawStaff(page.get(), left, top, right, spacing, thickness);
-    nv::test::DrawBarline(page.get(), left, top, nv::test::StaffBottom(top, spacing, thickness), thickness);
-    nv::test::DrawBarline(page.get(), right - thickness, top, nv::test::StaffBottom(top, spacing, thickness),
+    nv::test::DrawBarline(page.get(), left, top, nv::test::StaffBottom(top, spacing, thickness),
                           thickness);
+    nv::test::DrawBarline(page.get(), right - thickness, top,
+                          nv::test::StaffBottom(top, spacing, thickness), thickness);
   }
   for (size_t at = 12, marks = 0; at + 6 <= size && marks < kMaxMarks; at += 6, ++marks) {
     const int32_t x = ((data[at + 1] << 8) | data[at + 2]) % kWidth;

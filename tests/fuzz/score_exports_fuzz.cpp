@@ -18,8 +18,8 @@
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "vazfile/vaz_reader.h"
 #include "platform/progress.h"
+#include "vazfile/vaz_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/system_templates.h"
-#include "model/instrument_templates.h"
-#include "model/text_style_mgr.h"
 #include "model/auto_drum_track_list.h"
-#include "vazfile/vaz_reader.h"
+#include "model/instrument_templates.h"
 #include "model/page_format_list.h"
+#include "model/text_style_mgr.h"
+#include "vazfile/vaz_reader.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "app/notevander4_doc.h"
 #include "model/score.h"
+#include "platform/progress.h"
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_writer.h"
-#include "platform/progress.h"
 
 namespace {
 

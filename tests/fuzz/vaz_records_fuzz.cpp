@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/notevander4_doc.h"
-#include "vazfile/chunk_factory.h"
 #include "model/score.h"
+#include "platform/progress.h"
+#include "vazfile/chunk_factory.h"
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_writer.h"
-#include "platform/progress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);

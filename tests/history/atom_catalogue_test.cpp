@@ -32,22 +32,21 @@
 #include "history/operation_manager.h"
 #include "history/part_operations.h"
 #include "history/score_operations.h"
-#include "history/step_reach.h"
 #include "history/staff_operations.h"
 #include "history/stem_operations.h"
+#include "history/step_reach.h"
 #include "history/symbol_operations.h"
 #include "history/system_operations.h"
 #include "history/time_signature_operations.h"
 #include "history/undo_history.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/all8_chunk_data.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/beam_chunk_data.h"
-#include "notation/guitar_chord_chunk.h"
 #include "notation/crescendo_chunk.h"
 #include "notation/gliss_chunk_data.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/hairpin_chunk.h"
 #include "notation/jump_chunk.h"
 #include "notation/long_tremolo_chunk_data.h"
@@ -69,6 +68,7 @@
 #include "support/score_skeleton.h"
 #include "support/test_chunks.h"
 #include "support/test_document.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
@@ -91,8 +91,7 @@ struct Piece {
     second = score->GetParts()[1];
     m = part->GetSystemManager();
 
-    chord = nv::test::AddChord(direct, M(0, 0), 0x1000, 0, 4,
-                               {{0, accidentals::kSharp}, {2}, {4}});
+    chord = nv::test::AddChord(direct, M(0, 0), 0x1000, 0, 4, {{0, accidentals::kSharp}, {2}, {4}});
     other = nv::test::AddChord(direct, M(0, 0), 0x1000, 1, 5, {{-2}});
     rest = nv::test::AddRest(direct, M(0, 0), 0x4000, 0, 3);
     next = nv::test::AddChord(direct, M(1, 0), 0x2000, 0, 4, {{1}});
@@ -130,13 +129,13 @@ struct Piece {
     guitar->SetLabel(0x45, 0, "m", "7", nullptr);
     guitar->SetStringMark(1, 2, 0x10);
 
-    slur = static_cast<CSlurChunkData*>(CreateSpannerWithUndo(
-        direct, MakeTag("slu-"), 0, &M(0, 0), 0x800, &M(1, 0), 0x7000));
+    slur = static_cast<CSlurChunkData*>(
+        CreateSpannerWithUndo(direct, MakeTag("slu-"), 0, &M(0, 0), 0x800, &M(1, 0), 0x7000));
     slur->SetVoice(1);
     slur->SetPlaybackExtension(12, false);
     slur->SetPoint(1, 500, 400);
-    hairpin = static_cast<CHairpinChunkData*>(CreateSpannerWithUndo(
-        direct, MakeTag("dyn-"), 1, &M(0, 2), 0x2000, &M(2, 2), 0x6000));
+    hairpin = static_cast<CHairpinChunkData*>(
+        CreateSpannerWithUndo(direct, MakeTag("dyn-"), 1, &M(0, 2), 0x2000, &M(2, 2), 0x6000));
     hairpin->SetBeginVelocity(40);
     trill = CreateTrillWithUndo(direct, &M(1, 2), 0x1800, &M(2, 2), 0x3000);
     tie = Tie(direct, chord->GetNotes()[2], next->GetNotes()[0]);
@@ -151,8 +150,8 @@ struct Piece {
     // and a two-note tremolo.
     CMeasure& n0 = N(0);
     CMeasure& n1 = N(1);
-    ritardando =
-        CreateAccelerandoWithUndo(direct, &n0, 0x1000, &n1, 0x3000, CAccelerandoChunkData::kRitenuto);
+    ritardando = CreateAccelerandoWithUndo(direct, &n0, 0x1000, &n1, 0x3000,
+                                           CAccelerandoChunkData::kRitenuto);
     crescendo = CreateCrescendoWithUndo(direct, &n0, 0x2000, &n1, 0x2000, 1);
     pedal = CreatePedalLineWithUndo(direct, CLongPedalChunkData::kPlainLine, &n0, 0, &n1, 0x6000);
     ottava = CreateOttavaWithUndo(direct, &n0, 0x800, &n1, 0x100, CAll8ChunkData::kOctaveUp);
@@ -230,60 +229,131 @@ struct TAtomClass {
   const char* name;
   bool deletes;
 };
-#define NV_ATOM(C) TAtomClass{typeid(C), #C, false}
-#define NV_DELETE_ATOM(C) TAtomClass{typeid(C), #C, true}
+#define NV_ATOM(C)       \
+  TAtomClass {           \
+    typeid(C), #C, false \
+  }
+#define NV_DELETE_ATOM(C) \
+  TAtomClass {            \
+    typeid(C), #C, true   \
+  }
 
 const std::vector<TAtomClass>& AtomClasses() {
   static const std::vector<TAtomClass> classes = {
       // Stems, rests, note heads, vertical events.
-      NV_ATOM(COpDurationChunkChangeVe), NV_ATOM(COpDurationChunkPermanentVoice),
-      NV_ATOM(COpDurationChunkVoice), NV_ATOM(COpHideDurationChunk), NV_ATOM(COpRestBasePitch),
-      NV_ATOM(COpStemArticulationChg), NV_DELETE_ATOM(COpStemDel), NV_ATOM(COpStemIns),
-      NV_ATOM(COpStemHeight), NV_ATOM(COpStemParamChg), NV_ATOM(COpNoteHeadChgStem),
-      NV_DELETE_ATOM(COpNoteHeadDel), NV_ATOM(COpNoteHeadIns), NV_ATOM(COpNoteHeadParam),
-      NV_ATOM(COpVeGrace), NV_ATOM(COpVeLyric), NV_ATOM(COpVeReorderVoices),
+      NV_ATOM(COpDurationChunkChangeVe),
+      NV_ATOM(COpDurationChunkPermanentVoice),
+      NV_ATOM(COpDurationChunkVoice),
+      NV_ATOM(COpHideDurationChunk),
+      NV_ATOM(COpRestBasePitch),
+      NV_ATOM(COpStemArticulationChg),
+      NV_DELETE_ATOM(COpStemDel),
+      NV_ATOM(COpStemIns),
+      NV_ATOM(COpStemHeight),
+      NV_ATOM(COpStemParamChg),
+      NV_ATOM(COpNoteHeadChgStem),
+      NV_DELETE_ATOM(COpNoteHeadDel),
+      NV_ATOM(COpNoteHeadIns),
+      NV_ATOM(COpNoteHeadParam),
+      NV_ATOM(COpVeGrace),
+      NV_ATOM(COpVeLyric),
+      NV_ATOM(COpVeReorderVoices),
       // Staves, measures, bars, barlines, jumps.
-      NV_ATOM(COpStaffBracketing), NV_DELETE_ATOM(COpStaffDel), NV_ATOM(COpStaffIns),
-      NV_ATOM(COpStaffNameAbbr), NV_ATOM(COpStaffTemplate), NV_ATOM(COpStaffVoiceInstr),
+      NV_ATOM(COpStaffBracketing),
+      NV_DELETE_ATOM(COpStaffDel),
+      NV_ATOM(COpStaffIns),
+      NV_ATOM(COpStaffNameAbbr),
+      NV_ATOM(COpStaffTemplate),
+      NV_ATOM(COpStaffVoiceInstr),
       NV_ATOM(COpStaffVoiceSetups),
-      NV_ATOM(COpHideMeasure), NV_ATOM(COpMeasureCreate), NV_DELETE_ATOM(COpMeasureDel),
-      NV_ATOM(COpMeasureMakeRepeatLast), NV_ATOM(COpMeasureParam), NV_ATOM(COpMeasureRecogRect),
-      NV_ATOM(COpSwapMeasures), NV_DELETE_ATOM(COpSystemDel), NV_ATOM(COpSystemFavSysParam),
-      NV_ATOM(COpSystemIns), NV_ATOM(COpSystemResize), NV_ATOM(COpSystemSetMultiRest),
-      NV_ATOM(COpBarlineAltRepeatEnd), NV_ATOM(COpBarlineAltRepeatNum), NV_ATOM(COpBarlineParam),
-      NV_ATOM(COpHideJumpSymbol), NV_DELETE_ATOM(COpJumpSymbolDel), NV_ATOM(COpJumpSymbolIns),
+      NV_ATOM(COpHideMeasure),
+      NV_ATOM(COpMeasureCreate),
+      NV_DELETE_ATOM(COpMeasureDel),
+      NV_ATOM(COpMeasureMakeRepeatLast),
+      NV_ATOM(COpMeasureParam),
+      NV_ATOM(COpMeasureRecogRect),
+      NV_ATOM(COpSwapMeasures),
+      NV_DELETE_ATOM(COpSystemDel),
+      NV_ATOM(COpSystemFavSysParam),
+      NV_ATOM(COpSystemIns),
+      NV_ATOM(COpSystemResize),
+      NV_ATOM(COpSystemSetMultiRest),
+      NV_ATOM(COpBarlineAltRepeatEnd),
+      NV_ATOM(COpBarlineAltRepeatNum),
+      NV_ATOM(COpBarlineParam),
+      NV_ATOM(COpHideJumpSymbol),
+      NV_DELETE_ATOM(COpJumpSymbolDel),
+      NV_ATOM(COpJumpSymbolIns),
       NV_ATOM(COpJumpSymbolPos),
       // Measure chunks.
-      NV_ATOM(COpHideChunk), NV_ATOM(COpMeasureChunkChangeMeasure),
-      NV_DELETE_ATOM(COpMeasureChunkDel), NV_ATOM(COpMeasureChunkIns), NV_ATOM(COpMeasureChunkMove),
-      NV_ATOM(COpMeasureChunkSetUncommonName), NV_ATOM(COpMeasureChunkSimplePosPitch),
-      NV_ATOM(COpTempoMarkData), NV_ATOM(COpTextChangeData),
+      NV_ATOM(COpHideChunk),
+      NV_ATOM(COpMeasureChunkChangeMeasure),
+      NV_DELETE_ATOM(COpMeasureChunkDel),
+      NV_ATOM(COpMeasureChunkIns),
+      NV_ATOM(COpMeasureChunkMove),
+      NV_ATOM(COpMeasureChunkSetUncommonName),
+      NV_ATOM(COpMeasureChunkSimplePosPitch),
+      NV_ATOM(COpTempoMarkData),
+      NV_ATOM(COpTextChangeData),
       // Spanners.
-      NV_ATOM(COpArcChangePoint), NV_ATOM(COpDynamicsBeginEndVelocity), NV_ATOM(COpHideLongChunk),
-      NV_ATOM(COpLongChunkAssociate), NV_ATOM(COpLongChunkBasePitchEx),
-      NV_ATOM(COpLongChunkChangeStaff), NV_ATOM(COpLongChunkCreate),
-      NV_ATOM(COpLongChunkDeassociate), NV_DELETE_ATOM(COpLongChunkDel),
-      NV_ATOM(COpLongChunkEndCreate), NV_DELETE_ATOM(COpLongChunkEndDel),
-      NV_ATOM(COpLongChunkProperty), NV_ATOM(COpLongChunkVoice),
-      NV_ATOM(COpSlurExtendDurationValue), NV_ATOM(COpTrillChangeAccdt),
-      NV_ATOM(COpTrillChangeValue), NV_ATOM(COpBeamPitchEx), NV_ATOM(COpTupletParam),
-      NV_ATOM(COpTupletSetData), NV_ATOM(COpAccelBeginEndValues),
+      NV_ATOM(COpArcChangePoint),
+      NV_ATOM(COpDynamicsBeginEndVelocity),
+      NV_ATOM(COpHideLongChunk),
+      NV_ATOM(COpLongChunkAssociate),
+      NV_ATOM(COpLongChunkBasePitchEx),
+      NV_ATOM(COpLongChunkChangeStaff),
+      NV_ATOM(COpLongChunkCreate),
+      NV_ATOM(COpLongChunkDeassociate),
+      NV_DELETE_ATOM(COpLongChunkDel),
+      NV_ATOM(COpLongChunkEndCreate),
+      NV_DELETE_ATOM(COpLongChunkEndDel),
+      NV_ATOM(COpLongChunkProperty),
+      NV_ATOM(COpLongChunkVoice),
+      NV_ATOM(COpSlurExtendDurationValue),
+      NV_ATOM(COpTrillChangeAccdt),
+      NV_ATOM(COpTrillChangeValue),
+      NV_ATOM(COpBeamPitchEx),
+      NV_ATOM(COpTupletParam),
+      NV_ATOM(COpTupletSetData),
+      NV_ATOM(COpAccelBeginEndValues),
       // Symbols, signatures, clefs, arpeggios.
-      NV_ATOM(COpMidiChunkChg), NV_ATOM(COpChangeTempo), NV_ATOM(COpDynamicsSymbolVolume),
-      NV_DELETE_ATOM(COpSimpleMeasureChunkDel), NV_ATOM(COpSimpleMeasureChunkIns),
-      NV_ATOM(COpGuitarChordChunkChange), NV_DELETE_ATOM(COpGuitarChordChunkDel),
-      NV_ATOM(COpGuitarChordChunkIns), NV_ATOM(COpHideTimeSignature), NV_ATOM(COpTimeSignatureChg),
-      NV_DELETE_ATOM(COpTimeSignatureDel), NV_ATOM(COpTimeSignatureIns),
-      NV_ATOM(COpHideKeySignature), NV_ATOM(COpKeySignatureChg),
-      NV_DELETE_ATOM(COpKeySignatureDel), NV_ATOM(COpKeySignatureIns), NV_ATOM(COpClefChg),
-      NV_DELETE_ATOM(COpClefDel), NV_ATOM(COpClefIns), NV_ATOM(COpArpeggioChangePitches),
-      NV_ATOM(COpArpeggioConnect), NV_DELETE_ATOM(COpArpeggioDel), NV_ATOM(COpArpeggioIns),
+      NV_ATOM(COpMidiChunkChg),
+      NV_ATOM(COpChangeTempo),
+      NV_ATOM(COpDynamicsSymbolVolume),
+      NV_DELETE_ATOM(COpSimpleMeasureChunkDel),
+      NV_ATOM(COpSimpleMeasureChunkIns),
+      NV_ATOM(COpGuitarChordChunkChange),
+      NV_DELETE_ATOM(COpGuitarChordChunkDel),
+      NV_ATOM(COpGuitarChordChunkIns),
+      NV_ATOM(COpHideTimeSignature),
+      NV_ATOM(COpTimeSignatureChg),
+      NV_DELETE_ATOM(COpTimeSignatureDel),
+      NV_ATOM(COpTimeSignatureIns),
+      NV_ATOM(COpHideKeySignature),
+      NV_ATOM(COpKeySignatureChg),
+      NV_DELETE_ATOM(COpKeySignatureDel),
+      NV_ATOM(COpKeySignatureIns),
+      NV_ATOM(COpClefChg),
+      NV_DELETE_ATOM(COpClefDel),
+      NV_ATOM(COpClefIns),
+      NV_ATOM(COpArpeggioChangePitches),
+      NV_ATOM(COpArpeggioConnect),
+      NV_DELETE_ATOM(COpArpeggioDel),
+      NV_ATOM(COpArpeggioIns),
       NV_ATOM(COpArpeggioProperty),
       // Score settings and parts.
-      NV_ATOM(COpScoreDefaultTempo), NV_ATOM(COpScoreDrumSet), NV_ATOM(COpScoreDrumTrack),
-      NV_ATOM(COpScoreParam), NV_ATOM(COpScoreTextStylesChange), NV_ATOM(COpScoreTitleComposer),
-      NV_ATOM(COpScoreVoicesChange), NV_DELETE_ATOM(COpPartDel), NV_ATOM(COpPartIns),
-      NV_ATOM(COpPartName), NV_ATOM(COpPartPageTemplates), NV_ATOM(COpPartParam),
+      NV_ATOM(COpScoreDefaultTempo),
+      NV_ATOM(COpScoreDrumSet),
+      NV_ATOM(COpScoreDrumTrack),
+      NV_ATOM(COpScoreParam),
+      NV_ATOM(COpScoreTextStylesChange),
+      NV_ATOM(COpScoreTitleComposer),
+      NV_ATOM(COpScoreVoicesChange),
+      NV_DELETE_ATOM(COpPartDel),
+      NV_ATOM(COpPartIns),
+      NV_ATOM(COpPartName),
+      NV_ATOM(COpPartPageTemplates),
+      NV_ATOM(COpPartParam),
   };
   return classes;
 }
@@ -302,8 +372,10 @@ struct TAtomRow {
   // Repeated changes of one value: each class named is one atom in the step.
   bool folds = false;
 };
-#define NV_ATOMS(...) \
-  std::vector<std::type_index> { __VA_ARGS__ }
+#define NV_ATOMS(...)            \
+  std::vector<std::type_index> { \
+    __VA_ARGS__                  \
+  }
 
 const std::vector<TAtomRow>& AtomRows() {
   using P = Piece;
@@ -754,8 +826,10 @@ TEST_P(AtomCatalogue, DoUndoRedoDirectAndRecreation) {
     for (const auto& [bar, bytes] : BarBytes(*piece.score)) {
       const auto before = barsBefore.find(bar);
       const bool changed = before == barsBefore.end() || before->second != bytes;
-      const bool isNamed = std::find(named.begin(), named.end(), TStepBar{bar.first, bar.second}) != named.end();
-      EXPECT_TRUE(!changed || isNamed) << "bar " << bar.second << " changed outside the step's bars";
+      const bool isNamed =
+          std::find(named.begin(), named.end(), TStepBar{bar.first, bar.second}) != named.end();
+      EXPECT_TRUE(!changed || isNamed)
+          << "bar " << bar.second << " changed outside the step's bars";
     }
   }
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
@@ -811,7 +885,8 @@ TEST_P(AtomCatalogue, DoUndoRedoDirectAndRecreation) {
   EXPECT_EQ(FirstDifference(SaveBytes(*copy.score), edited), "") << "replayed";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryAtomClass, AtomCatalogue, testing::Range<size_t>(0, AtomRows().size()),
+INSTANTIATE_TEST_SUITE_P(EveryAtomClass, AtomCatalogue,
+                         testing::Range<size_t>(0, AtomRows().size()),
                          [](const testing::TestParamInfo<size_t>& info) {
                            std::string name = AtomRows()[info.param].name;
                            for (char& c : name)

@@ -8,8 +8,8 @@
 #include "notation/beam_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/item_pools.h"
-#include "notation/tuplet_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tuplet_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "structure_edit_fixture.h"
 #include "support/note_builder.h"
@@ -80,9 +80,8 @@ TEST_F(BeamTupletEdit, BeamsAndTupletsAreInsertedChangedAndDeletedWithUndo) {
   Check("move the beam's start", [&] { Beam()->SetStartPitchWithUndo(op, 0x8800800); });
   Check("move the beam's end below", [&] { Beam()->SetEndPitchWithUndo(op, 0x20800300); });
   Check("delete a beam", [&] { Beam()->DeleteWithUndo(op); });
-  Check("insert a tuplet", [&] {
-    CreateSpannerWithUndo(op, MakeTag("tup-"), 0, &M(2, 4), 0x100, &M(2, 4), 0x7f00);
-  });
+  Check("insert a tuplet",
+        [&] { CreateSpannerWithUndo(op, MakeTag("tup-"), 0, &M(2, 4), 0x100, &M(2, 4), 0x7f00); });
   Check("change a tuplet's ratio", [&] { Tuplet()->SetRatioWithUndo(op, 7, 2, "7"); });
   Check("move a bracket end", [&] { Tuplet()->SetBracketPitchWithUndo(op, 0, 0x8800200); });
   Check("change a tuplet's voice", [&] { Tuplet()->SetVoiceWithUndo(op, -1); });
@@ -205,9 +204,8 @@ TEST_F(BeamTupletEdit, AlignsDragsVoicesAndCopiedPropertiesUndoToTheSameBytes) {
     dragOf(Beam()->GetLastSegment(), CBeamChunk::kEndHeightHandle, 0x8801200);
     EXPECT_EQ(Beam()->GetEndPitch(), 0x8801200u);
   });
-  Check("drag a tuplet's start", [&] {
-    dragOf(Tuplet()->GetFirstSegment(), spanner_handles::kStart, 0x8800200);
-  });
+  Check("drag a tuplet's start",
+        [&] { dragOf(Tuplet()->GetFirstSegment(), spanner_handles::kStart, 0x8800200); });
   Check("move a beamed stem to another voice", [&] {
     stems[0]->SetVoiceWithUndo(op, 1);
     for (CStemChunk* stem : stems) EXPECT_EQ(stem->GetVoice(), 1);

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/test_document.h"
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
 #include "model/score.h"
+#include "support/test_document.h"
 
 namespace {
 

@@ -24,8 +24,8 @@ class SpannerEdit : public nv::test::StructureEdit {
  public:
   SpannerEdit() {
     COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
-    crescendo = static_cast<CHairpinChunkData*>(CreateSpannerWithUndo(
-        direct, MakeTag("dyn-"), 1, &M(0, 2), 0x2000, &M(2, 2), 0x6000));
+    crescendo = static_cast<CHairpinChunkData*>(
+        CreateSpannerWithUndo(direct, MakeTag("dyn-"), 1, &M(0, 2), 0x2000, &M(2, 2), 0x6000));
     crescendo->SetBeginVelocity(40);
     crescendo->SetVoice(1);
     slur = static_cast<CSlurChunkData*>(
@@ -34,8 +34,8 @@ class SpannerEdit : public nv::test::StructureEdit {
     slur->SetPlaybackExtension(12, false);
     slur->SetPoint(1, 500, 400);
     slur->SetHidden(true);
-    decrescendo = static_cast<CHairpinChunkData*>(CreateSpannerWithUndo(
-        direct, MakeTag("dyn-"), 2, &M(1, 4), 0x3000, &M(2, 4), 0x2000));
+    decrescendo = static_cast<CHairpinChunkData*>(
+        CreateSpannerWithUndo(direct, MakeTag("dyn-"), 2, &M(1, 4), 0x3000, &M(2, 4), 0x2000));
   }
   CMeasure& M(int bar, int staff) { return *A().GetSystem(bar)->GetMeasure(staff); }
   CStaff& S(int staff) { return *A().GetStaff(staff); }
@@ -86,12 +86,10 @@ TEST_F(SpannerEdit, SpannersAreInsertedChangedAndDeletedWithUndo) {
   auto Crescendo = [&] { return static_cast<CHairpinChunkData*>(find(ids[0])); };
   auto Slur = [&] { return static_cast<CSlurChunkData*>(find(ids[1])); };
   auto Decrescendo = [&] { return static_cast<CHairpinChunkData*>(find(ids[2])); };
-  Check("insert a hairpin", [&] {
-    CreateSpannerWithUndo(op, MakeTag("dyn-"), 2, &M(0, 4), 0x100, &M(2, 4), 0x7f00);
-  });
-  Check("insert a slur", [&] {
-    CreateSpannerWithUndo(op, MakeTag("slu-"), 0, &M(2, 2), 0x100, &M(2, 2), 0x7f00);
-  });
+  Check("insert a hairpin",
+        [&] { CreateSpannerWithUndo(op, MakeTag("dyn-"), 2, &M(0, 4), 0x100, &M(2, 4), 0x7f00); });
+  Check("insert a slur",
+        [&] { CreateSpannerWithUndo(op, MakeTag("slu-"), 0, &M(2, 2), 0x100, &M(2, 2), 0x7f00); });
   Check("hide a hairpin", [&] { Crescendo()->HideWithUndo(op, true); });
   Check("show a slur", [&] { Slur()->HideWithUndo(op, false); });
   Check("move a hairpin up", [&] { Crescendo()->SetBasePitchWithUndo(op, 0x8801500); });
@@ -106,15 +104,15 @@ TEST_F(SpannerEdit, SpannersAreInsertedChangedAndDeletedWithUndo) {
     Slur()->SetEndHeightWithUndo(op, true, 0x8800f00);
     Slur()->ReshapeWithUndo(op);
   });
-  Check("move a marker", [&] {
-    Crescendo()->GetEndMarker()->MoveToPositionWithUndo(nullptr, 0x9000, op);
-  });
+  Check("move a marker",
+        [&] { Crescendo()->GetEndMarker()->MoveToPositionWithUndo(nullptr, 0x9000, op); });
   Check("move a spanner to another staff",
         [&] { op.Add(new COpLongChunkChangeStaff(Slur(), &S(2))); });
   Check("delete a crescendo", [&] { Crescendo()->DeleteWithUndo(op); });
   Check("delete a decrescendo", [&] { Decrescendo()->DeleteWithUndo(op); });
   Check("delete a slur", [&] { Slur()->DeleteWithUndo(op); });
-  Check("delete a slur through its segment", [&] { Slur()->GetFirstSegment()->DeleteWithUndo(op); });
+  Check("delete a slur through its segment",
+        [&] { Slur()->GetFirstSegment()->DeleteWithUndo(op); });
   Check("delete a hairpin through its marker",
         [&] { Crescendo()->GetStartMarker()->DeleteWithUndo(op); });
   Check("delete every spanner of a staff", [&] { S(4).DeleteAllSpanners(op); });
@@ -204,14 +202,14 @@ TEST_F(SpannerEdit, AtomsFailWithoutChangesWhereTheirSpannerIsNotFound) {
 
   // A marker of a spanner in another staff of the part is made; one of a
   // spanner of another part, or of another family, is not.
-  EXPECT_TRUE(op.Add(new COpLongChunkEndCreate(made, &M(0, 4), MakeTag("slu["),
-                                               op.NewObjectId(), 0x100)));
+  EXPECT_TRUE(
+      op.Add(new COpLongChunkEndCreate(made, &M(0, 4), MakeTag("slu["), op.NewObjectId(), 0x100)));
   EXPECT_EQ(made->GetStartMarker()->GetMeasure(), &M(0, 4));
   CMeasure* other = partB->GetSystemManager()->GetSystem(0)->GetMeasure(0);
-  EXPECT_FALSE(op.Add(
-      new COpLongChunkEndCreate(made, other, MakeTag("slu]"), op.NewObjectId(), 0x100)));
-  EXPECT_FALSE(op.Add(
-      new COpLongChunkEndCreate(made, &M(1, 2), MakeTag("dyn]"), op.NewObjectId(), 0x100)));
+  EXPECT_FALSE(
+      op.Add(new COpLongChunkEndCreate(made, other, MakeTag("slu]"), op.NewObjectId(), 0x100)));
+  EXPECT_FALSE(
+      op.Add(new COpLongChunkEndCreate(made, &M(1, 2), MakeTag("dyn]"), op.NewObjectId(), 0x100)));
   EXPECT_EQ(made->GetEndMarker(), nullptr);
   EXPECT_FALSE(M(1, 2).HasChunkWithTag(MakeTag("dyn]")));
 

@@ -93,7 +93,8 @@ TEST_F(StaffBarEdit, UndoRestoresTheBytesAndRedoTheEdit) {
        }},
       {"parameter 0 beyond what it is stored in",
        [](StaffBarEdit& t) { t.Bar(1)->SetParamUndoable(t.manager(), 0, 100000); }},
-      {"a voice program", [](StaffBarEdit& t) { t.Staff(2)->SetVoiceInstrumentUndoable(t.manager(), 3, 60); }},
+      {"a voice program",
+       [](StaffBarEdit& t) { t.Staff(2)->SetVoiceInstrumentUndoable(t.manager(), 3, 60); }},
       {"ossia staves made above and below",
        [](StaffBarEdit& t) {
          t.Staff(4)->GetOrCreateOssiaAbove(t.manager(), 0, t.Staff(1));
@@ -196,7 +197,8 @@ TEST_F(StaffBarEdit, ChangingTimeSignatures) {
   EXPECT_EQ(common->GetNumerator(), 4);
   // A bar that writes its signature takes no second one.
   manager().Begin(1);
-  EXPECT_FALSE(manager().Add(new COpTimeSignatureIns(partB->GetSystemManager()->GetSystem(0), 999)));
+  EXPECT_FALSE(
+      manager().Add(new COpTimeSignatureIns(partB->GetSystemManager()->GetSystem(0), 999)));
   manager().End();
   EXPECT_EQ(BarsOf(common), (std::vector<int>{0, 1}));
 }
@@ -218,7 +220,8 @@ TEST_F(StaffBarEdit, RearrangingMovesEachMeasureStraightToItsPlace) {
   for (int i = 1; i < 3; ++i) b.InsertStaff(0, CStaff::kNormal, i)->CreateMeasuresForAllBars();
   CSystem* bar = b.GetSystem(1);
   for (int i = 0; i < 3; ++i) bar->GetMeasure(i)->SetShown(true);
-  const std::vector<CMeasure*> before = {bar->GetMeasure(0), bar->GetMeasure(1), bar->GetMeasure(2)};
+  const std::vector<CMeasure*> before = {bar->GetMeasure(0), bar->GetMeasure(1),
+                                         bar->GetMeasure(2)};
   for (const std::vector<int>& bad :
        {std::vector<int>{0, 0, 1}, std::vector<int>{1, 0}, std::vector<int>{0, 1, 3}}) {
     bar->RearrangeStaves(bad, manager(), 0);

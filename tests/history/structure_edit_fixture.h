@@ -40,7 +40,8 @@ class StructureEdit : public ScoreTest {
     m.GetSystem(1)->SetMeasureCount(2);
     m.GetSystem(1)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kDouble);
     m.GetSystem(1)->GetBarline(false)->SetParam(CBarlineChunk::kParamBreak, 1);
-    m.GetSystem(0)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+    m.GetSystem(0)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind,
+                                               CBarlineChunk::kLeftRepeat);
     m.GetSystem(0)->GetBarline(true)->SetHidden(true);
     CMeasure* measure = m.GetSystem(1)->GetMeasure(2);
     measure->SetParam(CMeasure::kParamTopDistance, 3000);

@@ -43,10 +43,12 @@ TEST_F(StructureEdit, UndoRestoresTheBytesAndRedoTheEdit) {
        [](StructureEdit& t) {
          t.partA->InsertStaffUndoable(t.manager(), 99, 2, t.A().GetStaff(4));
        }},
-      {"bar at the front", [](StructureEdit& t) { t.A().InsertSystemUndoable(t.manager(), 0, false); }},
+      {"bar at the front",
+       [](StructureEdit& t) { t.A().InsertSystemUndoable(t.manager(), 0, false); }},
       {"bar at the front, before",
        [](StructureEdit& t) { t.A().InsertSystemUndoable(t.manager(), 0, true); }},
-      {"bar after the first", [](StructureEdit& t) { t.A().InsertSystemUndoable(t.manager(), 1, false); }},
+      {"bar after the first",
+       [](StructureEdit& t) { t.A().InsertSystemUndoable(t.manager(), 1, false); }},
       {"bar before the second",
        [](StructureEdit& t) { t.A().InsertSystemUndoable(t.manager(), 1, true); }},
       {"bar appended", [](StructureEdit& t) { t.A().InsertSystemUndoable(t.manager(), 3, false); }},
@@ -78,8 +80,7 @@ TEST_F(StructureEdit, UndoRestoresTheBytesAndRedoTheEdit) {
          settings.partName = "Choir";
          t.score().InsertPartFromInfoUndoable(t.manager(), 1, settings);
        }},
-      {"bracketing normalised",
-       [](StructureEdit& t) { t.partA->NormalizeBracketing(t.manager()); },
+      {"bracketing normalised", [](StructureEdit& t) { t.partA->NormalizeBracketing(t.manager()); },
        [](StructureEdit& t) { t.A().GetStaff(3)->SetBracketing(0x111); }},
       {"grand-staff bracketing",
        [](StructureEdit& t) { t.A().SetGrandStaffBracketing(t.manager()); }},

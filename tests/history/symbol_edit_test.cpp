@@ -68,8 +68,9 @@ TEST_F(SymbolEdit, SimpleSymbolEditsAreUndone) {
     op.Add(new COpSimpleMeasureChunkIns(&M(0), tags::kRehearsal, 3, op.NewObjectId(), 0x300));
   });
   Check("paste symbols into another bar", [&] {
-    for (CMeasureChunk* chunk : {static_cast<CMeasureChunk*>(dynamic), static_cast<CMeasureChunk*>(word),
-                                 static_cast<CMeasureChunk*>(expression), static_cast<CMeasureChunk*>(pedal)})
+    for (CMeasureChunk* chunk :
+         {static_cast<CMeasureChunk*>(dynamic), static_cast<CMeasureChunk*>(word),
+          static_cast<CMeasureChunk*>(expression), static_cast<CMeasureChunk*>(pedal)})
       chunk->PasteInto(M(2), op, nullptr, nullptr, 0x100);
   });
   // Last: undo re-creates a deleted chunk as a new object under its id.
@@ -82,10 +83,14 @@ TEST_F(SymbolEdit, SimpleSymbolEditsAreUndone) {
 TEST_F(SymbolEdit, MetronomeMarkEditsAreUndone) {
   COperationManager& op = manager();
   Check("change a metronome mark", [&] { mark->SetTempoWithUndo(op, {4, 0, 132}); });
-  Check("change the shown flag alone", [&] { op.Add(new COpTempoMarkData(mark, {3, 1, 50}, false)); });
-  Check("change a metronome mark through the MIDI side", [&] { mark->SetMidiTempoWithUndo(op, 90); });
+  Check("change the shown flag alone", [&] {
+    op.Add(new COpTempoMarkData(mark, {3, 1, 50}, false));
+  });
+  Check("change a metronome mark through the MIDI side",
+        [&] { mark->SetMidiTempoWithUndo(op, 90); });
   Check("delete a metronome mark", [&] { EXPECT_TRUE(mark->DeleteWithUndo(op)); });
-  Check("insert a metronome mark", [&] { ASSERT_TRUE(InsertTempoMarkWithUndo(op, &M(0), 0x10, op.NewObjectId())); });
+  Check("insert a metronome mark",
+        [&] { ASSERT_TRUE(InsertTempoMarkWithUndo(op, &M(0), 0x10, op.NewObjectId())); });
 }
 
 TEST_F(SymbolEdit, TextEditsAreUndone) {

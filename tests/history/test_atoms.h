@@ -9,10 +9,10 @@
 #include <map>
 #include <memory>
 
-#include "support/test_document.h"
 #include "history/score_atom_operation.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "support/test_document.h"
 
 namespace nv::test {
 

@@ -1,9 +1,10 @@
 // The image holder and its handles: polarity, fitting, zoom, page errors,
 // resolution and rotation.
+#include "imaging/gear.h"
+
 #include <gtest/gtest.h>
 
 #include "image_test_support.h"
-#include "imaging/gear.h"
 #include "imaging/image_file.h"
 #include "imaging/image_ops.h"
 #include "support/test_support.h"
@@ -58,7 +59,10 @@ TEST_F(GearTest, PageErrorsStayInTheStatus) {
     int page;
     int expected;
   };
-  const Case cases[] = {{path, 0, kPageMissing}, {path, 2, kPageMissing}, {text, 1, kPageFileUnreadable}, {path, 1, 0}};
+  const Case cases[] = {{path, 0, kPageMissing},
+                        {path, 2, kPageMissing},
+                        {text, 1, kPageFileUnreadable},
+                        {path, 1, 0}};
   for (const Case& c : cases) {
     CGear gear;
     EXPECT_EQ(gear.LoadPage(c.file, c.page, 0), c.expected) << c.file << " " << c.page;
@@ -162,12 +166,17 @@ TEST(ImageHandle, ResolutionOfZeroReadsAsTheDefault) {
     int32_t pixelsPerMetre;
   };
   const Case cases[] = {
-      {300, 1, kResolutionUnitDpi, 11811}, {600, 2, kResolutionUnitDpi, 11811}, {300, 0, kResolutionUnitDpi, 7874},
-      {0, 1, kResolutionUnitDpi, 7874},    {5000, 1, kResolutionUnitPixelsPerMetre, 5000},
+      {300, 1, kResolutionUnitDpi, 11811},
+      {600, 2, kResolutionUnitDpi, 11811},
+      {300, 0, kResolutionUnitDpi, 7874},
+      {0, 1, kResolutionUnitDpi, 7874},
+      {5000, 1, kResolutionUnitPixelsPerMetre, 5000},
       {5000, 0, kResolutionUnitPixelsPerMetre, 7874},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(SetHandleResolution(handle, c.numerator, c.denominator, c.numerator, c.denominator, c.unit), 0);
+    ASSERT_EQ(
+        SetHandleResolution(handle, c.numerator, c.denominator, c.numerator, c.denominator, c.unit),
+        0);
     int32_t x = 0, unit = 0;
     GetHandleResolution(handle, &x, nullptr, nullptr, nullptr, &unit);
     EXPECT_EQ(x, c.pixelsPerMetre) << c.numerator << "/" << c.denominator;
@@ -209,19 +218,22 @@ class RecordingPainter : public IImagePainter {
     return window;
   }
   CPoint GetViewportOrigin() const override { return {}; }
-  void SetDIBitsToDevice(CPoint to, CSize size, CPoint from, const BITMAPINFO* dib, const uint8_t*) override {
+  void SetDIBitsToDevice(CPoint to, CSize size, CPoint from, const BITMAPINFO* dib,
+                         const uint8_t*) override {
     calls.push_back("copy " + Text(CRect(to.x, to.y, to.x + size.cx, to.y + size.cy)) + " from " +
                     std::to_string(from.x) + "," + std::to_string(from.y) + " of " +
                     std::to_string(dib->bmiHeader.biWidth));
   }
-  void StretchDIBits(const CRect& to, const CRect& from, const BITMAPINFO* dib, const uint8_t*, uint32_t) override {
-    calls.push_back("stretch " + Text(from) + " to " + Text(to) + " of " + std::to_string(dib->bmiHeader.biWidth));
+  void StretchDIBits(const CRect& to, const CRect& from, const BITMAPINFO* dib, const uint8_t*,
+                     uint32_t) override {
+    calls.push_back("stretch " + Text(from) + " to " + Text(to) + " of " +
+                    std::to_string(dib->bmiHeader.biWidth));
   }
   void FillBlack(const CRect& area) override { calls.push_back("black " + Text(area)); }
 
   static std::string Text(const CRect& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
   }
 };
 
@@ -234,8 +246,9 @@ TEST(Gear, PaintsThePreviewBelowFullSizeAndStretchesOtherwise) {
   ASSERT_EQ(gear.SetZoom(50), 0);  // display 100 x 200 at the window's corner
   RecordingPainter dc;
   ASSERT_EQ(gear.Paint(dc, -1, true), 0);
-  EXPECT_EQ(dc.calls, (std::vector<std::string>{"copy 0,0,100,200 from 0,0 of 100", "black -1000,-1000,0,200",
-                                                "black -1000,-1000,100,0"}));
+  EXPECT_EQ(dc.calls,
+            (std::vector<std::string>{"copy 0,0,100,200 from 0,0 of 100", "black -1000,-1000,0,200",
+                                      "black -1000,-1000,100,0"}));
   dc.calls.clear();
   ASSERT_EQ(gear.SetZoom(100), 0);
   dc.window = false;  // printing: the source rectangle scaled

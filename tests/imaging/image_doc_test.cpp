@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -109,7 +109,8 @@ TImagePtr Gray(int32_t width, int32_t height, int seed) {
   TImagePtr image(AllocImage());
   EXPECT_EQ(InitImage(image.get(), height, width, kImageGray), 0);
   for (int32_t r = 0; r < height; ++r)
-    for (int32_t c = 0; c < width; ++c) GetImageRow(image.get(), r)[c] = static_cast<uint8_t>((r * 37 + c * 11 + seed) % 256);
+    for (int32_t c = 0; c < width; ++c)
+      GetImageRow(image.get(), r)[c] = static_cast<uint8_t>((r * 37 + c * 11 + seed) % 256);
   SetImageXDpi(image.get(), 200);
   SetImageYDpi(image.get(), 200);
   return image;
@@ -122,8 +123,9 @@ void Add(CImageDoc& doc, TImagePtr image) {
 
 std::vector<uint8_t> DibBytes(const TImage* image) {
   const BITMAPINFOHEADER* header = GetImageHeader(image);
-  const size_t size = header->biSize + 4 * GetImagePaletteSize(header) +
-                      static_cast<size_t>(image->stride) * static_cast<size_t>(GetImageHeight(image));
+  const size_t size =
+      header->biSize + 4 * GetImagePaletteSize(header) +
+      static_cast<size_t>(image->stride) * static_cast<size_t>(GetImageHeight(image));
   return {image->dib, image->dib + size};
 }
 
@@ -204,11 +206,12 @@ TEST_F(ImageDocFiles, SaveTypeFollowsTheOpenedFile) {
     bool dialog;
     int32_t preselected;
   };
-  for (const Run& run : {Run{"bmp", bmp, kSaveBmp, false, 0}, Run{"lzw pages", lzwMany, 5, true, kSaveTiffG4},
-                         Run{"lzw page", lzwOne, 5, true, kSaveTiffPackBits}}) {
+  for (const Run& run :
+       {Run{"bmp", bmp, kSaveBmp, false, 0}, Run{"lzw pages", lzwMany, 5, true, kSaveTiffG4},
+        Run{"lzw page", lzwOne, 5, true, kSaveTiffPackBits}}) {
     SCOPED_TRACE(run.name);
     const fs::path path = run.write();
-      ScriptedUi ui;
+    ScriptedUi ui;
     CImageDoc doc(&ui);
     ASSERT_TRUE(doc.OnOpenDocument(path.string()));
     EXPECT_EQ(doc.GetSaveType(), run.loadCode);
@@ -233,15 +236,16 @@ TEST_F(ImageDocFiles, RefusedSaveTypesAskAgain) {
     int32_t refused;
     uint32_t message;
   };
-  for (const Run& run : {Run{"G4 for gray", true, 1, kSaveTiffG4, IDS_IMAGE_GRAY_NOT_G4},
-                         Run{"BMP for two pages", false, 2, kSaveBmp, IDS_IMAGE_MULTIPAGE_NOT_BMP}}) {
+  for (const Run& run :
+       {Run{"G4 for gray", true, 1, kSaveTiffG4, IDS_IMAGE_GRAY_NOT_G4},
+        Run{"BMP for two pages", false, 2, kSaveBmp, IDS_IMAGE_MULTIPAGE_NOT_BMP}}) {
     SCOPED_TRACE(run.name);
     ScriptedUi ui;
     CImageDoc doc(&ui);
     for (int i = 0; i < run.count; ++i) Add(doc, run.gray ? Gray(8, 4, i) : Bilevel(8, 4, i));
     ui.saveTarget = (dir_ / "out.x").string();
     ui.saveChoices = {run.refused, kSaveTiffUncompressed};
-      ASSERT_TRUE(doc.OnFileSaveAs());
+    ASSERT_TRUE(doc.OnFileSaveAs());
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0], LoadResString(run.message));
     EXPECT_EQ(ui.preselected.size(), 2u);
@@ -476,8 +480,9 @@ TEST(ImageDoc, QuarterTurnsReachTheRotationByPageKind) {
     bool gray;
     double rotateImageAngle;
   };
-  for (const Case c : {Case{imagecmd::kRotateLeft, false, 90}, Case{imagecmd::kRotateLeft, true, 90},
-                       Case{imagecmd::kRotateRight, false, -90}, Case{imagecmd::kRotateRight, true, -90}}) {
+  for (const Case c :
+       {Case{imagecmd::kRotateLeft, false, 90}, Case{imagecmd::kRotateLeft, true, 90},
+        Case{imagecmd::kRotateRight, false, -90}, Case{imagecmd::kRotateRight, true, -90}}) {
     SCOPED_TRACE(testing::Message() << c.command << (c.gray ? " gray" : " bilevel"));
     TImagePtr page = c.gray ? Gray(12, 5, 1) : Bilevel(12, 5, 1);
     TImagePtr expected(AllocImage());
@@ -558,7 +563,8 @@ TEST(ImageDoc, DeskewLineAlongAStaff) {
   Add(doc, std::move(page));
   // A line along the staves: it rises by tan(skew) per pixel, rows downward.
   const int32_t x1 = 100, x2 = 1500;
-  const auto rise = static_cast<int32_t>(std::lround((x2 - x1) * std::tan(-before / 57.29577951307855)));
+  const auto rise =
+      static_cast<int32_t>(std::lround((x2 - x1) * std::tan(-before / 57.29577951307855)));
   ASSERT_TRUE(doc.DeskewByLine(x1, 500, x2, 500 + rise));
   EXPECT_LT(std::fabs(MeasuredSkew(doc.GetCurrentImage())), 0.1);
   EXPECT_NE(doc.GetUndoImage(), nullptr);
@@ -600,7 +606,8 @@ TEST(ImageDoc, NormalizePagesKeepsEachPagesFormat) {
   Add(doc, BilevelFromArt({"#...", "...."}));
   ASSERT_TRUE(doc.NormalizePages());
   EXPECT_EQ(ArtOf(doc.GetPage(0)), (std::vector<std::string>{"...#", "...."}));
-  EXPECT_EQ(test::ValuesOf(doc.GetPage(1)), (std::vector<std::vector<uint8_t>>{{10, 200}, {30, 40}}));
+  EXPECT_EQ(test::ValuesOf(doc.GetPage(1)),
+            (std::vector<std::vector<uint8_t>>{{10, 200}, {30, 40}}));
   EXPECT_EQ(ArtOf(doc.GetPage(2)), (std::vector<std::string>{"#...", "...."}));
 }
 

@@ -54,8 +54,8 @@ TShellPtr ThreePages(int type) {
 }
 
 // Writes a TIFF through libtiff itself, with the tags a test sets.
-void WriteRawTiff(const fs::path& path, uint32_t width, uint32_t height, uint16_t bits, uint16_t samples,
-                  const std::function<void(TIFF*)>& tags, uint8_t fill = 0) {
+void WriteRawTiff(const fs::path& path, uint32_t width, uint32_t height, uint16_t bits,
+                  uint16_t samples, const std::function<void(TIFF*)>& tags, uint8_t fill = 0) {
   TIFF* tiff = TIFFOpen(path.c_str(), "w");
   ASSERT_TRUE(tiff);
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
@@ -87,8 +87,10 @@ TEST_F(ImageFileTest, TiffPagesRoundTripInEveryCompression) {
     int type;
     int saveType;
   };
-  const Case cases[] = {{kImageBilevel, kSaveTiffUncompressed}, {kImageBilevel, kSaveTiffG4Alt},
-                        {kImageBilevel, kSaveTiffPackBits},     {kImageGray, kSaveTiffUncompressedAlt},
+  const Case cases[] = {{kImageBilevel, kSaveTiffUncompressed},
+                        {kImageBilevel, kSaveTiffG4Alt},
+                        {kImageBilevel, kSaveTiffPackBits},
+                        {kImageGray, kSaveTiffUncompressedAlt},
                         {kImageGray, kSaveTiffPackBitsAlt}};
   const int compressionOf[] = {1, 4, 32773, 1, 32773};
   int index = 0;
@@ -247,9 +249,10 @@ TEST_F(ImageFileTest, TagsWrittenAreThoseOfTheFormat) {
   ASSERT_EQ(SaveImageTiff(path, page.get(), kSaveTiffG4), 0);
   const std::string dump = test::RunCommand("/usr/bin/tiffdump '" + path.string() + "'").output;
   for (const char* tag :
-       {"ImageWidth (256) SHORT (3) 1<70>", "ImageLength (257) SHORT (3) 1<9>", "Compression (259) SHORT (3) 1<4>",
-        "PlanarConfig (284) SHORT (3) 1<1>", "SamplesPerPixel (277) SHORT (3) 1<1>",
-        "BitsPerSample (258) SHORT (3) 1<1>", "Photometric (262) SHORT (3) 1<0>", "RowsPerStrip (278) SHORT (3) 1<9>",
+       {"ImageWidth (256) SHORT (3) 1<70>", "ImageLength (257) SHORT (3) 1<9>",
+        "Compression (259) SHORT (3) 1<4>", "PlanarConfig (284) SHORT (3) 1<1>",
+        "SamplesPerPixel (277) SHORT (3) 1<1>", "BitsPerSample (258) SHORT (3) 1<1>",
+        "Photometric (262) SHORT (3) 1<0>", "RowsPerStrip (278) SHORT (3) 1<9>",
         "Software (305) ASCII (2) 6<KELUM\\0>", "XResolution (282) RATIONAL (5) 1<300>",
         "YResolution (283) RATIONAL (5) 1<150>", "DateTime (306) ASCII (2) 20<"})
     EXPECT_NE(dump.find(tag), std::string::npos) << tag << "\n" << dump;
@@ -313,12 +316,12 @@ TEST_F(ImageFileTest, PhotometricAndOrientationAreHonoured) {
   const fs::path path = dir_ / "blackiszero.tif";
   // Black is zero, all bytes 0xFF (white) but the first pixel of the first
   // scanline set (white too): the ink is everything else of row 0.
-  WriteRawTiff(path, 8, 2, 1, 1, [](TIFF* tiff) {
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-  });
+  WriteRawTiff(path, 8, 2, 1, 1,
+               [](TIFF* tiff) { TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK); });
   TShellPtr pages(OpenImageFile(path, nullptr));
   ASSERT_TRUE(pages);
-  EXPECT_EQ(ArtOf(GetShellImage(pages.get(), 0)), (std::vector<std::string>{".#######", "########"}));
+  EXPECT_EQ(ArtOf(GetShellImage(pages.get(), 0)),
+            (std::vector<std::string>{".#######", "########"}));
 
   // Saved again it is white-is-zero with ink as set bits.
   ASSERT_EQ(SaveImagePages(path, pages.get(), kSaveTiffUncompressed), 0);
@@ -331,10 +334,12 @@ TEST_F(ImageFileTest, PhotometricAndOrientationAreHonoured) {
   EXPECT_EQ(photometric, PHOTOMETRIC_MINISWHITE);
   EXPECT_EQ(first, 0x7F);
 
-  WriteRawTiff(path, 8, 3, 1, 1, [](TIFF* tiff) { TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT); });
+  WriteRawTiff(path, 8, 3, 1, 1,
+               [](TIFF* tiff) { TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT); });
   pages.reset(OpenImageFile(path, nullptr));
   ASSERT_TRUE(pages);
-  EXPECT_EQ(ArtOf(GetShellImage(pages.get(), 0)), (std::vector<std::string>{"........", "........", "#......."}));
+  EXPECT_EQ(ArtOf(GetShellImage(pages.get(), 0)),
+            (std::vector<std::string>{"........", "........", "#......."}));
 }
 
 TEST_F(ImageFileTest, GrayPagesBecomeBilevelByTheirThreshold) {
@@ -416,7 +421,8 @@ TEST_F(ImageFileTest, BilevelBmpMatchesTheGoldenFile) {
   const fs::path path = dir_ / "page.bmp";
   ASSERT_EQ(SaveBmp(path, OnePage(std::move(page)).get()), 0);
   const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
-  EXPECT_EQ(bytes, test::ReadFileBytes(fs::path(NV_TEST_DATA_DIR) / "imaging" / "bilevel_12x5.bmp"));
+  EXPECT_EQ(bytes,
+            test::ReadFileBytes(fs::path(NV_TEST_DATA_DIR) / "imaging" / "bilevel_12x5.bmp"));
   // The layout, field by field.
   ASSERT_EQ(bytes.size(), 14u + 40 + 8 + 5 * 4);
   EXPECT_EQ(GetLe32(&bytes[2]), bytes.size());
@@ -439,17 +445,20 @@ TEST_F(ImageFileTest, GrayAndTopDownBmpsReadUpright) {
   ASSERT_EQ(SaveBmp(path, OnePage(test::GrayFromValues({{0, 100}, {200, 255}})).get()), 0);
   TShellPtr back(LoadBmp(path, nullptr));
   ASSERT_TRUE(back);
-  EXPECT_EQ(test::ValuesOf(GetShellImage(back.get(), 0)), (std::vector<std::vector<uint8_t>>{{0, 100}, {200, 255}}));
+  EXPECT_EQ(test::ValuesOf(GetShellImage(back.get(), 0)),
+            (std::vector<std::vector<uint8_t>>{{0, 100}, {200, 255}}));
 
   // The same rows stored top row first, with a negative height.
   std::vector<uint8_t> bytes = test::ReadFileBytes(path);
   const size_t bits = GetLe32(&bytes[10]);
   PutLe32(&bytes[22], static_cast<uint32_t>(-2));
-  std::swap_ranges(bytes.begin() + static_cast<ptrdiff_t>(bits), bytes.begin() + static_cast<ptrdiff_t>(bits + 4),
+  std::swap_ranges(bytes.begin() + static_cast<ptrdiff_t>(bits),
+                   bytes.begin() + static_cast<ptrdiff_t>(bits + 4),
                    bytes.begin() + static_cast<ptrdiff_t>(bits + 4));
   back.reset(ReadImagePages(bytes.data(), bytes.size(), false, 0, nullptr));
   ASSERT_TRUE(back);
-  EXPECT_EQ(test::ValuesOf(GetShellImage(back.get(), 0)), (std::vector<std::vector<uint8_t>>{{0, 100}, {200, 255}}));
+  EXPECT_EQ(test::ValuesOf(GetShellImage(back.get(), 0)),
+            (std::vector<std::vector<uint8_t>>{{0, 100}, {200, 255}}));
 }
 
 TEST_F(ImageFileTest, DamagedBmpHeadersAreRefused) {
@@ -483,7 +492,9 @@ TEST_F(ImageFileTest, DamagedBmpHeadersAreRefused) {
     int code = 0;
     EXPECT_FALSE(TShellPtr(ReadImagePages(bytes.data(), bytes.size(), false, 0, &code))) << c.name;
     EXPECT_NE(TakeImagingMessages().find(c.message), std::string::npos) << c.name;
-    EXPECT_EQ(code, c.name == std::string("run-length coded") ? kLoadCodeCompressedBmp : kLoadCodeBmp) << c.name;
+    EXPECT_EQ(code,
+              c.name == std::string("run-length coded") ? kLoadCodeCompressedBmp : kLoadCodeBmp)
+        << c.name;
   }
 }
 

@@ -34,7 +34,8 @@ TEST(ImageInfo, ValuesByUnit) {
                        Case{0, kInfoInches, "12.8", "16.5", "200", "inches", "dpi"},
                        Case{0, kInfoMillimetres, "324", "419", "8", "mm", "dpmm"}}) {
     SCOPED_TRACE(testing::Message() << c.ppm << " unit " << c.unit);
-    const TImageInfoValues values = MakeImageInfoValues(Header(2550, 3300, c.ppm, c.ppm), 0, c.unit);
+    const TImageInfoValues values =
+        MakeImageInfoValues(Header(2550, 3300, c.ppm, c.ppm), 0, c.unit);
     EXPECT_EQ(values.bitsPerPixel, 1);
     EXPECT_EQ(values.width, c.width);
     EXPECT_EQ(values.height, c.height);
@@ -50,8 +51,10 @@ TEST(ImageInfo, PathParts) {
   struct Case {
     const char *path, *folder, *title, *type;
   };
-  for (const Case c : {Case{"page.tif", "", "page", "TIF"}, Case{"/scans/op.12/page.tif", "/scans/op.12", "page", "TIF"},
-                       Case{"/scans/README", "/scans", "README", ""}, Case{"/scans/.hidden", "/scans", ".hidden", ""}}) {
+  for (const Case c : {Case{"page.tif", "", "page", "TIF"},
+                       Case{"/scans/op.12/page.tif", "/scans/op.12", "page", "TIF"},
+                       Case{"/scans/README", "/scans", "README", ""},
+                       Case{"/scans/.hidden", "/scans", ".hidden", ""}}) {
     const TImageInfoPath parts = SplitImageInfoPath(c.path);
     EXPECT_EQ(parts.folder, c.folder) << c.path;
     EXPECT_EQ(parts.title, c.title) << c.path;

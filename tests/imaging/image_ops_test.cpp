@@ -1,11 +1,12 @@
 // Threshold, rotations, shears and downscaling.
+#include "imaging/image_ops.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "image_test_support.h"
-#include "imaging/image_ops.h"
 
 namespace nv {
 namespace {
@@ -19,7 +20,8 @@ using Values = std::vector<std::vector<uint8_t>>;
 
 TImagePtr GrayPage(const std::vector<std::pair<uint8_t, int>>& valueCounts) {
   std::vector<uint8_t> row;
-  for (const auto& [value, count] : valueCounts) row.insert(row.end(), static_cast<size_t>(count), value);
+  for (const auto& [value, count] : valueCounts)
+    row.insert(row.end(), static_cast<size_t>(count), value);
   return GrayFromValues({row});
 }
 
@@ -31,7 +33,7 @@ TEST(Threshold, AutomaticThresholdSplitsTheClasses) {
   };
   const Case cases[] = {
       {"uniform page", {{128, 100}}, 20},
-      {"black on white", {{10, 30}, {240, 70}}, 30},  // split at 10, ink below 30
+      {"black on white", {{10, 30}, {240, 70}}, 30},     // split at 10, ink below 30
       {"two light grays", {{245, 50}, {250, 50}}, 254},  // 245 + 20 is capped
       {"three levels", {{0, 10}, {100, 10}, {200, 80}}, 120},
   };
@@ -103,7 +105,8 @@ TEST(Rotation, QuarterAndHalfTurnsMapPixels) {
     TImagePtr gray(AllocImage());
     ASSERT_EQ(InitImage(gray.get(), 3, 4, kImageGray), 0);
     for (int32_t r = 0; r < 3; ++r)
-      for (int32_t col = 0; col < 4; ++col) GetImageRow(gray.get(), r)[col] = kShape[r][col] == '#' ? 0 : 255;
+      for (int32_t col = 0; col < 4; ++col)
+        GetImageRow(gray.get(), r)[col] = kShape[r][col] == '#' ? 0 : 255;
     TImage grayTurned;
     ASSERT_EQ(Rotate(&grayTurned, gray.get(), c.angle, 1), 0);
     for (int32_t r = 0; r < GetImageHeight(&turned); ++r)

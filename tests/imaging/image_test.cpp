@@ -1,12 +1,13 @@
 // Image records and lists: types, copies, crops, inversion, shells, DIB
 // conversion and the size limit.
+#include "imaging/image.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 
 #include "image_test_support.h"
-#include "imaging/image.h"
 #include "imaging/image_messages.h"
 
 namespace nv {
@@ -22,8 +23,9 @@ TEST(ImageRecord, TypeFollowsBitCountAndPalette) {
     int expected;
   };
   const Case cases[] = {
-      {kImageBilevel, -1, kImageBilevel}, {kImageGray, -1, kImageGray},     {kImageTrueColor, -1, kImageTrueColor},
-      {kImagePalette8, -1, kImageGray},   {kImageGray4, -1, kImageGray4},   {kImageGray, 200, kImagePalette8},
+      {kImageBilevel, -1, kImageBilevel},     {kImageGray, -1, kImageGray},
+      {kImageTrueColor, -1, kImageTrueColor}, {kImagePalette8, -1, kImageGray},
+      {kImageGray4, -1, kImageGray4},         {kImageGray, 200, kImagePalette8},
       {kImageGray, 0, kImagePalette8},
   };
   for (const Case& c : cases) {

@@ -24,7 +24,8 @@ inline TImagePtr BilevelFromArt(const std::vector<std::string>& rows) {
   TImagePtr image(CreateBilevelImage(height, width));
   for (int32_t r = 0; r < height; ++r)
     for (int32_t c = 0; c < width; ++c)
-      if (rows[static_cast<size_t>(r)][static_cast<size_t>(c)] == '#') FillImageRect(image.get(), c, r, 1, 1, 1);
+      if (rows[static_cast<size_t>(r)][static_cast<size_t>(c)] == '#')
+        FillImageRect(image.get(), c, r, 1, 1, 1);
   return image;
 }
 
@@ -44,7 +45,8 @@ inline TImagePtr GrayFromValues(const std::vector<std::vector<uint8_t>>& rows) {
   const auto width = static_cast<int32_t>(rows.empty() ? 0 : rows[0].size());
   EXPECT_EQ(InitImage(image.get(), height, width, kImageGray), 0);
   for (int32_t r = 0; r < height; ++r)
-    for (int32_t c = 0; c < width; ++c) GetImageRow(image.get(), r)[c] = rows[static_cast<size_t>(r)][static_cast<size_t>(c)];
+    for (int32_t c = 0; c < width; ++c)
+      GetImageRow(image.get(), r)[c] = rows[static_cast<size_t>(r)][static_cast<size_t>(c)];
   return image;
 }
 

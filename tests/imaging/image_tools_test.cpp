@@ -23,11 +23,12 @@ TEST(ImageTracker, HitTestOfTheBandAroundTheRectangle) {
   struct Case {
     int32_t x, y, hit;
   };
-  for (const Case c : {Case{50, 50, kHitNone}, Case{95, 130, kHitNone}, Case{96, 130, kHitLeft},
-                       Case{104, 130, kHitInside}, Case{150, 130, kHitInside}, Case{196, 130, kHitRight},
-                       Case{203, 130, kHitRight}, Case{204, 130, kHitNone}, Case{150, 97, kHitTop},
-                       Case{150, 157, kHitBottom}, Case{98, 98, kHitTopLeft}, Case{201, 162, kHitBottomRight},
-                       Case{201, 98, kHitTopRight}, Case{98, 162, kHitBottomLeft}})
+  for (const Case c :
+       {Case{50, 50, kHitNone}, Case{95, 130, kHitNone}, Case{96, 130, kHitLeft},
+        Case{104, 130, kHitInside}, Case{150, 130, kHitInside}, Case{196, 130, kHitRight},
+        Case{203, 130, kHitRight}, Case{204, 130, kHitNone}, Case{150, 97, kHitTop},
+        Case{150, 157, kHitBottom}, Case{98, 98, kHitTopLeft}, Case{201, 162, kHitBottomRight},
+        Case{201, 98, kHitTopRight}, Case{98, 162, kHitBottomLeft}})
     EXPECT_EQ(tracker.HitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
   // An empty rectangle is hit nowhere; a running drag answers its kind.
   TImageTracker empty;
@@ -43,12 +44,13 @@ TEST(ImageTracker, DragsByKind) {
     CRect expected;
   };
   // Each drag starts at (30, 30) on the rectangle (10, 10, 50, 50) and moves to (35, 60).
-  for (const Case c : {Case{kHitInside, {15, 40, 55, 80}}, Case{kHitLeft, {35, 10, 50, 50}},
-                       Case{kHitRight, {10, 10, 35, 50}}, Case{kHitTop, {10, 60, 50, 50}},
-                       Case{kHitBottom, {10, 10, 50, 60}}, Case{kHitTopLeft, {35, 60, 50, 50}},
-                       Case{kHitBottomRight, {10, 10, 35, 60}}, Case{kHitTopRight, {10, 60, 35, 50}},
-                       Case{kHitBottomLeft, {35, 10, 50, 60}}, Case{kHitNone, {30, 30, 35, 60}},
-                       Case{kHitGrow, {30, 30, 35, 60}}, Case{kHitFromLast, {30, 30, 35, 60}}}) {
+  for (const Case c :
+       {Case{kHitInside, {15, 40, 55, 80}}, Case{kHitLeft, {35, 10, 50, 50}},
+        Case{kHitRight, {10, 10, 35, 50}}, Case{kHitTop, {10, 60, 50, 50}},
+        Case{kHitBottom, {10, 10, 50, 60}}, Case{kHitTopLeft, {35, 60, 50, 50}},
+        Case{kHitBottomRight, {10, 10, 35, 60}}, Case{kHitTopRight, {10, 60, 35, 50}},
+        Case{kHitBottomLeft, {35, 10, 50, 60}}, Case{kHitNone, {30, 30, 35, 60}},
+        Case{kHitGrow, {30, 30, 35, 60}}, Case{kHitFromLast, {30, 30, 35, 60}}}) {
     TImageTracker tracker;
     tracker.rect = {10, 10, 50, 50};
     tracker.Begin(30, 30, c.kind);
@@ -71,8 +73,9 @@ TEST(ImageZoom, StepsAndConversions) {
     int index;
     int32_t image, view, back;
   };
-  for (const Case c : {Case{0, 1000, 80, 1000}, Case{7, 1000, 330, 1000}, Case{7, 101, 33, 100},
-                       Case{9, 57, 57, 57}, Case{11, 57, 228, 57}, Case{6, 3, 0, 0}, Case{8, -3, -1, -2}}) {
+  for (const Case c :
+       {Case{0, 1000, 80, 1000}, Case{7, 1000, 330, 1000}, Case{7, 101, 33, 100},
+        Case{9, 57, 57, 57}, Case{11, 57, 228, 57}, Case{6, 3, 0, 0}, Case{8, -3, -1, -2}}) {
     EXPECT_EQ(ImageToView(c.image, c.index), c.view) << c.index << " " << c.image;
     EXPECT_EQ(ViewToImage(c.view, c.index), c.back) << c.index << " " << c.view;
   }
@@ -90,9 +93,11 @@ TEST(ImageZoom, StepsAndConversions) {
     std::string text;
     int32_t width;
   };
-  for (const ItemCase& c : {ItemCase{"\x0f", 15}, ItemCase{std::string(1, '\x32') + "px", 50}, ItemCase{"", 1},
-                            ItemCase{std::string(1, '\0'), 1}, ItemCase{"\xc8", 1}}) {
-    EXPECT_EQ(PenWidthFromItemText(c.text), c.width) << static_cast<int>(c.text.empty() ? -1 : c.text[0]);
+  for (const ItemCase& c :
+       {ItemCase{"\x0f", 15}, ItemCase{std::string(1, '\x32') + "px", 50}, ItemCase{"", 1},
+        ItemCase{std::string(1, '\0'), 1}, ItemCase{"\xc8", 1}}) {
+    EXPECT_EQ(PenWidthFromItemText(c.text), c.width)
+        << static_cast<int>(c.text.empty() ? -1 : c.text[0]);
   }
 }
 
@@ -102,10 +107,12 @@ TEST(ImageToolPixels, PenLinesTouchOnlyTheirPixels) {
   SetImageYDpi(page.get(), 150);
   DrawPenLine(page.get(), {1, 1}, {6, 1}, 1, 0);
   DrawPenLine(page.get(), {1, 3}, {3, 3}, 3, 0);
-  EXPECT_EQ(ArtOf(page.get()), (std::vector<std::string>{"........", ".######.", "#####...", "#####...", "#####..."}));
+  EXPECT_EQ(ArtOf(page.get()),
+            (std::vector<std::string>{"........", ".######.", "#####...", "#####...", "#####..."}));
   DrawPenStroke(page.get(), {{0, 0}, {0, 4}, {7, 4}}, 1, 0xFFFFFF);  // white erases
   DrawPenStroke(page.get(), {{7, 0}, {7, 2}}, 1, 0);
-  EXPECT_EQ(ArtOf(page.get()), (std::vector<std::string>{".......#", ".#######", ".####..#", ".####...", "........"}));
+  EXPECT_EQ(ArtOf(page.get()),
+            (std::vector<std::string>{".......#", ".#######", ".####..#", ".####...", "........"}));
   EXPECT_EQ(GetImageXDpi(page.get()), 300);
   EXPECT_EQ(GetImageYDpi(page.get()), 150);
   // A gray page gets black and white values; lines leaving the page are cut.
@@ -122,8 +129,10 @@ TEST(ImageToolPixels, FloatingAreasOpaqueAndTransparent) {
     bool transparent;
     std::vector<std::string> expected;
   };
-  for (const Case& c : {Case{1, 0, false, {"###.#", ".....", "#.#.#"}}, Case{2, 1, false, {"#.#.#", "..##.", "#...#"}},
-                        Case{1, 1, true, {"#.#.#", ".##..", "#.#.#"}}, Case{4, 2, false, {"#.#.#", ".....", "#.#.#"}},
+  for (const Case& c : {Case{1, 0, false, {"###.#", ".....", "#.#.#"}},
+                        Case{2, 1, false, {"#.#.#", "..##.", "#...#"}},
+                        Case{1, 1, true, {"#.#.#", ".##..", "#.#.#"}},
+                        Case{4, 2, false, {"#.#.#", ".....", "#.#.#"}},
                         Case{-1, -1, false, {"..#.#", ".....", "#.#.#"}}}) {
     TImagePtr target = BilevelFromArt(page);
     TImagePtr floating = BilevelFromArt(area);

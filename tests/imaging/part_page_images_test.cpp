@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "image_test_support.h"
 #include "imaging/image_file.h"
 #include "imaging/page_image_loader.h"
-#include "image_test_support.h"
 #include "model/part.h"
 #include "platform/file_io.h"
 #include "support/score_fixture.h"
@@ -65,8 +65,10 @@ TEST_F(PartPageImages, PagesOfOneAndEightBitsBecomeInkedBitmaps) {
     const char* name;
     int type;
   };
-  const Case cases[] = {{"bilevel.tif", nv::kImageBilevel}, {"gray.tif", nv::kImageGray},
-                        {"bilevel.bmp", nv::kImageBilevel}, {"gray.bmp", nv::kImageGray}};
+  const Case cases[] = {{"bilevel.tif", nv::kImageBilevel},
+                        {"gray.tif", nv::kImageGray},
+                        {"bilevel.bmp", nv::kImageBilevel},
+                        {"gray.bmp", nv::kImageGray}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CPartPageImage entry(Save(c.name, c.type), 0);

@@ -1,8 +1,9 @@
 // The preview pictures: reduction, density gray and content area.
+#include "imaging/preview_picture.h"
+
 #include <gtest/gtest.h>
 
 #include "image_test_support.h"
-#include "imaging/preview_picture.h"
 
 namespace nv {
 namespace {
@@ -13,11 +14,12 @@ TEST(Preview, ReductionFitsThePageIntoTheControl) {
     int32_t width, height, expected;
   };
   const Case cases[] = {
-      {{200, 300}, 200, 300, 1}, {{200, 300}, 201, 300, 2}, {{200, 300}, 200, 301, 2},
+      {{200, 300}, 200, 300, 1},    {{200, 300}, 201, 300, 2}, {{200, 300}, 200, 301, 2},
       {{100, 100}, 2480, 3508, 35}, {{100, 100}, 50, 50, 1},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ComputePreviewReduction(c.client, c.width, c.height), c.expected) << c.width << "x" << c.height;
+    EXPECT_EQ(ComputePreviewReduction(c.client, c.width, c.height), c.expected)
+        << c.width << "x" << c.height;
 }
 
 TEST(Preview, DensityGrayIsLightBelowTheFullest) {
@@ -26,11 +28,10 @@ TEST(Preview, DensityGrayIsLightBelowTheFullest) {
     uint8_t gray;
   };
   const Case cases[] = {
-      {0, 255, 255},  // no ink: white
-      {255, 255, 0},  // the fullest block: black
-      {128, 255, 64}, // x = 0.498: 255 - trunc(0.752 x 255)
-      {64, 255, 144},
-      {0, 0, 255},
+      {0, 255, 255},   // no ink: white
+      {255, 255, 0},   // the fullest block: black
+      {128, 255, 64},  // x = 0.498: 255 - trunc(0.752 x 255)
+      {64, 255, 144}, {0, 0, 255},
   };
   for (const Case& c : cases) EXPECT_EQ(DensityGray(c.value, c.max), c.gray) << c.value;
 }
@@ -51,7 +52,8 @@ TEST(Preview, DensityPictureStandsUpright) {
   EXPECT_EQ(picture.At(1, 0), 255);
 
   FillImageRect(page.get(), 0, 0, 64, 8, 1);  // a blank page
-  const TDensityPicture blank = MakeDensityPicture(page->bits, 64, 8, GetImageStride(page.get()), CSize(16, 2));
+  const TDensityPicture blank =
+      MakeDensityPicture(page->bits, 64, 8, GetImageStride(page.get()), CSize(16, 2));
   for (uint8_t gray : blank.gray) EXPECT_EQ(gray, 255);
 }
 

@@ -3,21 +3,20 @@
 // looked for.
 #include "imaging/sane_scanner.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sane/sane.h>
 
-#include <dlfcn.h>
-
-#include <future>
 #include <fstream>
+#include <future>
 #include <thread>
 #include <utility>
 
 #include "image_test_support.h"
-#include "scanner_backends.h"
 #include "imaging/image_file.h"
 #include "imaging/scan_run.h"
 #include "imaging/scanner_thread.h"
+#include "scanner_backends.h"
 #include "support/test_support.h"
 
 namespace nv {
@@ -65,7 +64,7 @@ TEST_F(SaneScanner, AGrayPageOfTheFrameAtItsResolution) {
   ASSERT_TRUE(device.IsOpen());
   ASSERT_TRUE(device.SetString("mode", "Gray"));
   EXPECT_FALSE(device.SetString("mode", "Sepia"));  // not in the device's list
-  EXPECT_EQ(device.SetNearest("depth", 12), 8);      // listed 1, 8, 16: the nearest
+  EXPECT_EQ(device.SetNearest("depth", 12), 8);     // listed 1, 8, 16: the nearest
   EXPECT_EQ(device.SetNearest("resolution", 100.4), 100);
   EXPECT_EQ(device.SetNearest("resolution", 5000), 1200);  // the range's end
   ASSERT_EQ(device.SetNearest("resolution", 100), 100);
@@ -73,7 +72,7 @@ TEST_F(SaneScanner, AGrayPageOfTheFrameAtItsResolution) {
   ASSERT_TRUE(device.SetFrame({0.5, 1, 2.5, 4}));
   const std::optional<TScanFrame> frame = device.GetFrame();
   ASSERT_TRUE(frame.has_value());
-  EXPECT_DOUBLE_EQ(frame->left * 25.4, 13);  // 12.7 mm to the nearest millimetre
+  EXPECT_DOUBLE_EQ(frame->left * 25.4, 13);   // 12.7 mm to the nearest millimetre
   EXPECT_DOUBLE_EQ(frame->right * 25.4, 64);  // 63.5 mm
   TImagePtr page(device.ScanPage());
   ASSERT_NE(page, nullptr) << device.GetLastError().step << ": " << device.GetLastError().reason;
@@ -185,7 +184,8 @@ TEST_F(SaneScanner, EveryFeederPageReachesTheTiff) {
   EXPECT_FALSE(device.IsSourceFlatbed());
   const std::vector<TImagePtr> pages = ScanSourcePages(device, 32);
   ASSERT_GE(pages.size(), 2u);
-  EXPECT_TRUE(device.IsSourceEmpty()) << device.GetLastError().step << ": " << device.GetLastError().reason;
+  EXPECT_TRUE(device.IsSourceEmpty())
+      << device.GetLastError().step << ": " << device.GetLastError().reason;
   for (const TImagePtr& page : pages) {
     ASSERT_EQ(GetImageBitCount(page.get()), 1);
     EXPECT_GT(ComputeBlackRatio(page.get()), 0.5);  // the paper as set bits
@@ -223,9 +223,11 @@ TEST(ScanDevices, TheChosenDeviceWhileItIsFoundElseTheFirst) {
 }
 
 TEST(ScanDevices, TheErrorTextNamesTheCallAndTheReason) {
-  EXPECT_EQ(ScanErrorText("Scanner not ready.", {"sane_start", SANE_STATUS_DEVICE_BUSY, "Device busy"}),
-            "Scanner not ready.\nsane_start: Device busy");
-  EXPECT_EQ(ScanErrorText("Scanner not ready.", {"sane_read", 99, ""}), "Scanner not ready.\nsane_read: 99");
+  EXPECT_EQ(
+      ScanErrorText("Scanner not ready.", {"sane_start", SANE_STATUS_DEVICE_BUSY, "Device busy"}),
+      "Scanner not ready.\nsane_start: Device busy");
+  EXPECT_EQ(ScanErrorText("Scanner not ready.", {"sane_read", 99, ""}),
+            "Scanner not ready.\nsane_read: 99");
   EXPECT_EQ(ScanErrorText("Scanner not ready.", {}), "Scanner not ready.");
 }
 
@@ -302,17 +304,19 @@ TEST_F(SaneScanner, FeederPagesThroughAPrivateFileThatIsRemoved) {
 TEST_F(SaneScanner, CancelReachesTheScannerThread) {
   CScannerThread thread;
   std::unique_ptr<CScannerConnection> connection;
-  thread.Post([&] {
-    connection = std::make_unique<CScannerConnection>("test:0");
-    CScanDevice* device = connection->GetDevice();
-    if (!device) return;
-    device->SetString("mode", "Gray");
-    device->SetNearest("resolution", 300);
-    device->SetNearest("read-limit", 1);
-    device->SetNearest("read-limit-size", 1024);
-    device->SetNearest("read-delay", 1);
-    device->SetNearest("read-delay-duration", 20000);
-  }).wait();
+  thread
+      .Post([&] {
+        connection = std::make_unique<CScannerConnection>("test:0");
+        CScanDevice* device = connection->GetDevice();
+        if (!device) return;
+        device->SetString("mode", "Gray");
+        device->SetNearest("resolution", 300);
+        device->SetNearest("read-limit", 1);
+        device->SetNearest("read-limit-size", 1024);
+        device->SetNearest("read-delay", 1);
+        device->SetNearest("read-delay-duration", 20000);
+      })
+      .wait();
   PinTestDevice();
   ASSERT_NE(connection->GetDevice(), nullptr);
   CScanCancel cancel;
@@ -332,12 +336,14 @@ TEST_F(SaneScanner, CancelReachesTheScannerThread) {
   EXPECT_TRUE(outcome.pages.empty());
 
   CScanCancel again;
-  thread.Post([&] {
-    connection->GetDevice()->SetNearest("read-delay", 0);
-    connection->GetDevice()->SetNearest("resolution", 50);
-    outcome = ScanOnePage(*connection->GetDevice(), nullptr, again);
-    connection.reset();
-  }).wait();
+  thread
+      .Post([&] {
+        connection->GetDevice()->SetNearest("read-delay", 0);
+        connection->GetDevice()->SetNearest("resolution", 50);
+        outcome = ScanOnePage(*connection->GetDevice(), nullptr, again);
+        connection.reset();
+      })
+      .wait();
   EXPECT_EQ(outcome.kind, TScanOutcome::kDone);
 }
 

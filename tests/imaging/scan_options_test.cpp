@@ -45,7 +45,8 @@ TEST(ScanOptions, NearestValues) {
       {"no constraint", TScanConstraint{}, 123, 123},
       {"an empty list", List({}), 123, 123},
   };
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(NearestScanValue(c.constraint, c.requested), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(NearestScanValue(c.constraint, c.requested), c.expected) << c.name;
 }
 
 TEST(ScanOptions, BrightnessOnTheOptionsRange) {
@@ -55,13 +56,15 @@ TEST(ScanOptions, BrightnessOnTheOptionsRange) {
     double expected;
   };
   const Case cases[] = {
-      {Range(-100, 100, 1), -1000, -100}, {Range(-100, 100, 1), 1000, 100}, {Range(-100, 100, 1), 500, 50},
-      {Range(-100, 100, 1), 0, 0},        {Range(0, 255, 1), 0, 128},       {Range(-100, 100, 10), 130, 10},
+      {Range(-100, 100, 1), -1000, -100}, {Range(-100, 100, 1), 1000, 100},
+      {Range(-100, 100, 1), 500, 50},     {Range(-100, 100, 1), 0, 0},
+      {Range(0, 255, 1), 0, 128},         {Range(-100, 100, 10), 130, 10},
       {Range(-100, 100, 1), 5000, 100},  // clamped to the scale first
       {TScanConstraint{}, 400, 400},
   };
   for (const Case& c : cases)
-    EXPECT_DOUBLE_EQ(ScaleScanLevel(c.constraint, c.level), c.expected) << c.level << " on " << c.constraint.minimum;
+    EXPECT_DOUBLE_EQ(ScaleScanLevel(c.constraint, c.level), c.expected)
+        << c.level << " on " << c.constraint.minimum;
 }
 
 TEST(ScanOptions, CropBackToTheRequestedFrame) {
@@ -73,13 +76,17 @@ TEST(ScanOptions, CropBackToTheRequestedFrame) {
   };
   // 2700 x 3300 pixels: 9 x 11 inches at 300 dpi.
   const Case cases[] = {
-      {"the device widened the right edge", {0, 0, 8.5, 11}, {0, 0, 9, 11}, CRect(0, 0, 2550, 3300)},
+      {"the device widened the right edge",
+       {0, 0, 8.5, 11},
+       {0, 0, 9, 11},
+       CRect(0, 0, 2550, 3300)},
       {"a frame inside", {1, 2, 4, 6}, {0.5, 1, 9.5, 12}, CRect(150, 300, 1050, 1500)},
       {"exactly as asked", {0, 0, 9, 11}, {0, 0, 9, 11}, CRect(0, 0, 2700, 3300)},
       {"beyond the page stays on it", {0, 0, 10, 12}, {0, 0, 9, 11}, CRect(0, 0, 2700, 3300)},
       {"an empty scanned frame", {0, 0, 8.5, 11}, {2, 2, 2, 11}, CRect(0, 0, 2700, 3300)},
   };
-  for (const Case& c : cases) EXPECT_EQ(CropToRequestedFrame(2700, 3300, c.requested, c.scanned), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(CropToRequestedFrame(2700, 3300, c.requested, c.scanned), c.expected) << c.name;
 }
 
 TEST(ScanOptions, ResolutionAdvice) {
@@ -97,20 +104,19 @@ TEST(ScanOptions, ResolutionAdvice) {
     int32_t advice;
   };
   const Advice cases[] = {
-      {300, 15, 0, 460},  // asked
-      {300, 25, 0, 0},    // near enough to 23
-      {300, 10, 0, 600},  // at most 600
-      {300, 60, 0, 150},  // at least 150
-      {300, 15, 2, 0},    // none after two rescans
-      {300, 15, 1, 460},
-      {460, 15, 0, 600},
-      {296, 18, 0, 370},  // in tens of dpi
-      {600, 18, 0, 0},    // already at the most: nothing to advise
-      {150, 30, 0, 0},    // already at the least
-      {300, 0, 0, 0},     // no staff lines found
+      {300, 15, 0, 460},                                        // asked
+      {300, 25, 0, 0},                                          // near enough to 23
+      {300, 10, 0, 600},                                        // at most 600
+      {300, 60, 0, 150},                                        // at least 150
+      {300, 15, 2, 0},                                          // none after two rescans
+      {300, 15, 1, 460}, {460, 15, 0, 600}, {296, 18, 0, 370},  // in tens of dpi
+      {600, 18, 0, 0},  // already at the most: nothing to advise
+      {150, 30, 0, 0},  // already at the least
+      {300, 0, 0, 0},   // no staff lines found
   };
   for (const Advice& c : cases)
-    EXPECT_EQ(RescanAdvice(c.resolution, c.spacing, c.rescans), c.advice) << c.resolution << " dpi, " << c.spacing;
+    EXPECT_EQ(RescanAdvice(c.resolution, c.spacing, c.rescans), c.advice)
+        << c.resolution << " dpi, " << c.spacing;
 }
 
 TEST(ScanOptions, PreviewCropToInches) {
@@ -149,8 +155,10 @@ TEST(ScanDialogRules, ScrollBarSteps) {
       {-15, ScanScroll::kLineUp, 150, -16},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ScrollScanResolution(c.value, c.step), c.resolution) << c.value << " " << static_cast<int>(c.step);
-    EXPECT_EQ(ScrollScanBrightness(c.value, c.step), c.brightness) << c.value << " " << static_cast<int>(c.step);
+    EXPECT_EQ(ScrollScanResolution(c.value, c.step), c.resolution)
+        << c.value << " " << static_cast<int>(c.step);
+    EXPECT_EQ(ScrollScanBrightness(c.value, c.step), c.brightness)
+        << c.value << " " << static_cast<int>(c.step);
   }
 }
 

@@ -15,7 +15,8 @@ namespace nv::test {
 
 inline const std::filesystem::path& ScannerConfigFolder() {
   struct Folder {
-    std::filesystem::path path = std::filesystem::path(NV_TEST_BINARY_DIR) / "sane-config" / std::to_string(::getpid());
+    std::filesystem::path path =
+        std::filesystem::path(NV_TEST_BINARY_DIR) / "sane-config" / std::to_string(::getpid());
     Folder() {
       std::filesystem::create_directories(path);
       setenv("SANE_CONFIG_DIR", path.c_str(), 1);
@@ -45,6 +46,8 @@ inline void PinScannerTestBackend() {
   (void)pinned;
 }
 
-inline void WriteScannerBackends(const std::string& text) { std::ofstream(ScannerConfigFolder() / "dll.conf") << text; }
+inline void WriteScannerBackends(const std::string& text) {
+  std::ofstream(ScannerConfigFolder() / "dll.conf") << text;
+}
 
 }  // namespace nv::test

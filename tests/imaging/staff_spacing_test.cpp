@@ -105,8 +105,8 @@ TEST(StaffSpacing, ThickBarsAreNotLines) {
 
 TEST(StaffSpacing, StripInkAndNearestStaff) {
   TImagePtr page(CreateBilevelImage(3, 32));
-  FillImageRect(page.get(), 0, 0, 32, 3, 1);   // paper set
-  FillImageRect(page.get(), 4, 1, 10, 1, 0);   // ink in columns 4 .. 13
+  FillImageRect(page.get(), 0, 0, 32, 3, 1);  // paper set
+  FillImageRect(page.get(), 4, 1, 10, 1, 0);  // ink in columns 4 .. 13
   std::vector<int32_t> counts;
   CountStripInk(page.get(), 5, 0, 3, counts);  // bytes 0 and 1: columns 0 .. 15
   EXPECT_EQ(counts, (std::vector<int32_t>{0, 10, 0}));

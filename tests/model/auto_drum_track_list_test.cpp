@@ -200,8 +200,9 @@ CAutoDrumTrackList TwoClosedStyles() {
 }
 
 TEST(AutoDrumTrackPlan, TheDialogsEditsOfTheCurrentEntry) {
-  ASSERT_EQ(Spans(TwoClosedStyles()), (std::vector<Span>{{0, 2, ""}, {3, 5, "A"}, {6, 9, ""},
-                                                         {10, 14, "B"}, {15, kEnd, ""}}));
+  ASSERT_EQ(
+      Spans(TwoClosedStyles()),
+      (std::vector<Span>{{0, 2, ""}, {3, 5, "A"}, {6, 9, ""}, {10, 14, "B"}, {15, kEnd, ""}}));
   using Edit = std::function<bool(CAutoDrumTrackList&)>;
   struct Case {
     const char* name;
@@ -218,29 +219,64 @@ TEST(AutoDrumTrackPlan, TheDialogsEditsOfTheCurrentEntry) {
     };
   };
   const Case cases[] = {
-      {"clear a style", 1, ok([](auto& p) { p.ClearCurrent(); }), true,
-       {{0, 9, ""}, {10, 14, "B"}, {15, kEnd, ""}}, 1},
-      {"clear the silent end: the style before runs on", 4, ok([](auto& p) { p.ClearCurrent(); }),
-       true, {{0, 2, ""}, {3, 5, "A"}, {6, 9, ""}, {10, kEnd, "B"}}, 3},
-      {"swap with next: the silences before merge", 1, [](auto& p) { return p.SwapWithNext(); },
-       true, {{0, 5, ""}, {6, 9, "A"}, {10, 14, "B"}, {15, kEnd, ""}}, 1},
-      {"swap with previous", 3, [](auto& p) { return p.SwapWithPrevious(); }, true,
-       {{0, 2, ""}, {3, 5, "A"}, {6, 9, "B"}, {10, kEnd, ""}}, 2},
+      {"clear a style",
+       1,
+       ok([](auto& p) { p.ClearCurrent(); }),
+       true,
+       {{0, 9, ""}, {10, 14, "B"}, {15, kEnd, ""}},
+       1},
+      {"clear the silent end: the style before runs on",
+       4,
+       ok([](auto& p) { p.ClearCurrent(); }),
+       true,
+       {{0, 2, ""}, {3, 5, "A"}, {6, 9, ""}, {10, kEnd, "B"}},
+       3},
+      {"swap with next: the silences before merge",
+       1,
+       [](auto& p) { return p.SwapWithNext(); },
+       true,
+       {{0, 5, ""}, {6, 9, "A"}, {10, 14, "B"}, {15, kEnd, ""}},
+       1},
+      {"swap with previous",
+       3,
+       [](auto& p) { return p.SwapWithPrevious(); },
+       true,
+       {{0, 2, ""}, {3, 5, "A"}, {6, 9, "B"}, {10, kEnd, ""}},
+       2},
       {"no previous of the first", 0, [](auto& p) { return p.SwapWithPrevious(); }, false,
        Spans(TwoClosedStyles()), 0},
       {"no next of the last", 4, [](auto& p) { return p.SwapWithNext(); }, false,
        Spans(TwoClosedStyles()), 4},
-      {"begin earlier", 3, ok([](auto& p) { p.SetCurrentFirstMeasure(8); }), true,
-       {{0, 2, ""}, {3, 5, "A"}, {6, 7, ""}, {8, 14, "B"}, {15, kEnd, ""}}, 3},
-      {"begin from the start", 1, ok([](auto& p) { p.SetCurrentFirstMeasure(0); }), true,
-       {{0, 5, "A"}, {6, 9, ""}, {10, 14, "B"}, {15, kEnd, ""}}, 0},
-      {"begin on the next entry's start moves it on", 1,
-       ok([](auto& p) { p.SetCurrentFirstMeasure(6); }), true,
-       {{0, 5, ""}, {6, 6, "A"}, {7, 9, ""}, {10, 14, "B"}, {15, kEnd, ""}}, 1},
-      {"end later: the next starts after it", 1, ok([](auto& p) { p.SetCurrentLastMeasure(7); }),
-       true, {{0, 2, ""}, {3, 7, "A"}, {8, 9, ""}, {10, 14, "B"}, {15, kEnd, ""}}, 1},
-      {"end earlier: silence fills", 1, ok([](auto& p) { p.SetCurrentLastMeasure(4); }), true,
-       {{0, 2, ""}, {3, 4, "A"}, {5, 9, ""}, {10, 14, "B"}, {15, kEnd, ""}}, 1},
+      {"begin earlier",
+       3,
+       ok([](auto& p) { p.SetCurrentFirstMeasure(8); }),
+       true,
+       {{0, 2, ""}, {3, 5, "A"}, {6, 7, ""}, {8, 14, "B"}, {15, kEnd, ""}},
+       3},
+      {"begin from the start",
+       1,
+       ok([](auto& p) { p.SetCurrentFirstMeasure(0); }),
+       true,
+       {{0, 5, "A"}, {6, 9, ""}, {10, 14, "B"}, {15, kEnd, ""}},
+       0},
+      {"begin on the next entry's start moves it on",
+       1,
+       ok([](auto& p) { p.SetCurrentFirstMeasure(6); }),
+       true,
+       {{0, 5, ""}, {6, 6, "A"}, {7, 9, ""}, {10, 14, "B"}, {15, kEnd, ""}},
+       1},
+      {"end later: the next starts after it",
+       1,
+       ok([](auto& p) { p.SetCurrentLastMeasure(7); }),
+       true,
+       {{0, 2, ""}, {3, 7, "A"}, {8, 9, ""}, {10, 14, "B"}, {15, kEnd, ""}},
+       1},
+      {"end earlier: silence fills",
+       1,
+       ok([](auto& p) { p.SetCurrentLastMeasure(4); }),
+       true,
+       {{0, 2, ""}, {3, 4, "A"}, {5, 9, ""}, {10, 14, "B"}, {15, kEnd, ""}},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,7 +297,7 @@ TEST(AutoDrumTrackPlan, TheCurrentEntrysLimits) {
   const Case cases[] = {
       {0, 0, 4, true, false},  // no named entry before; A's last - 1 after
       {1, 0, 13, false, false},
-      {2, 4, 13, false, false},  // A's first + 1
+      {2, 4, 13, false, false},                             // A's first + 1
       {3, 4, CAutoDrumTrackList::kEndLimit, false, false},  // an open end follows
       {4, 11, CAutoDrumTrackList::kEndLimit, false, true},  // open-ended itself
   };

@@ -35,14 +35,28 @@ TEST_F(BracketTableTest, NewStavesJoinTheirReferencesGroups) {
     std::vector<uint32_t> expected;
   };
   const Case cases[] = {
-      {"normal staff below the last of a brace group", {0x307, 0x507}, 0, 0x007, 2, 1,
+      {"normal staff below the last of a brace group",
+       {0x307, 0x507},
+       0,
+       0x007,
+       2,
+       1,
        {0x307, 0x103, 0x505}},
-      {"normal staff above the first of a brace group", {0x307, 0x507}, 0, 0x007, 0, 0,
+      {"normal staff above the first of a brace group",
+       {0x307, 0x507},
+       0,
+       0x007,
+       0,
+       0,
        {0x303, 0x105, 0x507}},
-      {"ossia above the first of a bracket group", {0x037, 0x057}, 1, 0x007, 0, 0,
+      {"ossia above the first of a bracket group",
+       {0x037, 0x057},
+       1,
+       0x007,
+       0,
+       0,
        {0x007, 0x037, 0x057}},
-      {"ossia below inside a bracket group", {0x037, 0x057}, 2, 0x007, 1, 0,
-       {0x037, 0x017, 0x057}},
+      {"ossia below inside a bracket group", {0x037, 0x057}, 2, 0x007, 1, 0, {0x037, 0x017, 0x057}},
       {"next to a staff outside every group", {0x000}, 0, 0x777, 1, 0, {0x000, 0x000}},
   };
   for (const Case& c : cases) {

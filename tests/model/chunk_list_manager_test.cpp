@@ -1,10 +1,11 @@
 // The filtered, sorted lists of selected chunks: which tags each kind
 // collects, keeping one staff or one event, and the stable time order.
+#include "model/chunk_list_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "model/chunk_list_manager.h"
 #include "notation/clef_chunk.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
@@ -26,7 +27,9 @@ class ChunkListTest : public nv::test::ScoreTest {
     lower = AddChord(direct, M(0, 1), 0, 0, 4, {{0}});
     clef = nv::test::AddClef(M(0, 0), 0x100, CClefChunk::kBass);
   }
-  CMeasure& M(int bar, int staff) { return *part->GetSystemManager()->GetSystem(bar)->GetMeasure(staff); }
+  CMeasure& M(int bar, int staff) {
+    return *part->GetSystemManager()->GetSystem(bar)->GetMeasure(staff);
+  }
   CStaff* Staff(int index) { return part->GetSystemManager()->GetStaff(index); }
 
   CPart* part = nullptr;
@@ -58,11 +61,11 @@ TEST_F(ChunkListTest, EachKindCollectsItsTagsKeepsAStaffAndSortsByTime) {
   EXPECT_EQ(none.GetMinBottomPosition(), INT32_MAX);
 
   CVeListManager events;
-  EXPECT_EQ(events.Collect({late->GetVe(), early->GetVe(), rest->GetVe(), lower->GetVe(), clef}), 4u);
+  EXPECT_EQ(events.Collect({late->GetVe(), early->GetVe(), rest->GetVe(), lower->GetVe(), clef}),
+            4u);
   EXPECT_EQ(events.KeepStaff(Staff(0)), 3u);
   events.Sort();
-  EXPECT_EQ(events.GetList(),
-            (std::vector<CChunk*>{rest->GetVe(), early->GetVe(), late->GetVe()}));
+  EXPECT_EQ(events.GetList(), (std::vector<CChunk*>{rest->GetVe(), early->GetVe(), late->GetVe()}));
   EXPECT_EQ(events.GetMaxTopPosition(),
             std::max({rest->GetVe()->GetMaxTopPosition(), early->GetVe()->GetMaxTopPosition(),
                       late->GetVe()->GetMaxTopPosition()}));

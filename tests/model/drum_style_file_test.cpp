@@ -1,15 +1,15 @@
 // Drum style files: the byte layout both ways, what a reader refuses before
 // it trusts a count, which names may become file names, and saving that
 // replaces a style whole or not at all.
-#include <gtest/gtest.h>
+#include "model/drum_style_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "model/drum_style_file.h"
 #include "support/test_support.h"
 
 namespace {
@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 
 // "NVDP", version 1, category 3, 4 beats, 2 bars, two notes.
 const std::vector<uint8_t> kStyleBytes = {
-    'N', 'V', 'D', 'P', 1, 0, 3, 4, 0, 2, 0, 2, 0, 0, 0,
-    0, 0, 0, 0, 0, 36, 0xF4, 0x01, 100,  // bar 0 beat 0, kick, half a beat
-    1, 0, 3, 0xF4, 0x01, 38, 0xE8, 0x03, 90,  // bar 1 beat 3 + 500, snare, a beat
+    'N', 'V', 'D', 'P',  1,    0,  3,    4,    0,    2,    0,   2, 0,
+    0,   0,   0,   0,    0,    0,  0,    36,   0xF4, 0x01, 100,  // bar 0 beat 0, kick, half a beat
+    1,   0,   3,   0xF4, 0x01, 38, 0xE8, 0x03, 90,  // bar 1 beat 3 + 500, snare, a beat
 };
 
 TEST(DrumStyleFile, DecodesAndEncodesTheLayoutByteForByte) {
@@ -88,9 +88,8 @@ TEST(DrumStyleFile, OnlyPlainNamesBecomeFileNames) {
 }
 
 TEST(DrumStyleFile, CategoriesAndPatternTimes) {
-  const std::pair<int, const char*> names[] = {{0, "Rock"},  {3, "Rhytm & Blues"},
-                                               {23, "Waltz"}, {24, "Unknown"},
-                                               {-1, "Unknown"}};
+  const std::pair<int, const char*> names[] = {
+      {0, "Rock"}, {3, "Rhytm & Blues"}, {23, "Waltz"}, {24, "Unknown"}, {-1, "Unknown"}};
   for (const auto& [category, name] : names) EXPECT_STREQ(GetDrumStyleCategoryName(category), name);
   const TDrumPatternNote note{0, 3, 500, 38, 1000, 90};
   EXPECT_EQ(DrumNoteStartTicks(note, 1920, 4), 1680);

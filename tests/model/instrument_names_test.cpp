@@ -23,18 +23,18 @@ TEST(InstrumentNames, NamesEachNumberUnderEachScheme) {
   const Case cases[] = {
       {0, 0, false, "Grand Piano"},
       {127, 0, false, "Gun Shot"},
-      {0, 2, false, "Grand Piano"},     // GS and XG name as General MIDI
+      {0, 2, false, "Grand Piano"},  // GS and XG name as General MIDI
       {126, 3, false, "Applause"},
       {0, 1, false, "Acou Piano 1"},
       {127, 1, false, "Jungle Tune"},
-      {0, 4, false, " - 1 - "},          // numeric: the number counted from 1
+      {0, 4, false, " - 1 - "},  // numeric: the number counted from 1
       {0, 6, false, " - 1 - "},
-      {34, 7, true, " - 35 - "},         // below the first named drum
+      {34, 7, true, " - 35 - "},  // below the first named drum
       {35, 7, true, "Acou Bass Drum"},
       {81, 9, true, "Open Triangle"},
       {82, 8, true, " - 83 - "},
       {5, 10, true, " - 6 - "},
-      {0, 5, false, "Grand Piano"},      // the custom tables start as General MIDI
+      {0, 5, false, "Grand Piano"},  // the custom tables start as General MIDI
       {35, 11, true, "Acou Bass Drum"},
       {0, 11, true, " - 1 - "},
       {128, 0, false, " - 129 - "},
@@ -126,7 +126,8 @@ TEST_F(CustomInstrumentFile, AFailedSaveKeepsTheOldFile) {
   Write("names.CIF", "[InstrumentNames]\r\n0=Old\r\n");
   std::filesystem::create_directory(dir_ / "folder.CIF");
   std::string error;
-  EXPECT_FALSE(WriteCustomInstrumentFile(kCustomInstruments, kCustomDrums, dir_ / "folder.CIF", &error));
+  EXPECT_FALSE(
+      WriteCustomInstrumentFile(kCustomInstruments, kCustomDrums, dir_ / "folder.CIF", &error));
   EXPECT_FALSE(error.empty());
   if (::geteuid() != 0) {
     ASSERT_EQ(::chmod((dir_ / "names.CIF").c_str(), 0444), 0);

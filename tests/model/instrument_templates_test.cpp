@@ -7,9 +7,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "support/test_support.h"
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_writer.h"
-#include "support/test_support.h"
 
 namespace {
 

@@ -36,12 +36,11 @@ class MeasureBeaming : public nv::test::ScoreTest {
   std::vector<CStemChunk*> Write(CMeasure& measure, int numerator, int denominator,
                                  const std::vector<TNote>& notes) {
     if (numerator > 0) measure.GetBar()->ChangeTimeSignature(direct, numerator, denominator);
-    const double barSixteenths =
-        numerator > 0 ? 16.0 * numerator / denominator : 16.0;
+    const double barSixteenths = numerator > 0 ? 16.0 * numerator / denominator : 16.0;
     std::vector<CStemChunk*> stems;
     for (const TNote& note : notes) {
-      CNoteChunk* head =
-          measure.InsertNoteAtTime(direct, 60, note.sixteenths / barSixteenths, note.length, note.voice);
+      CNoteChunk* head = measure.InsertNoteAtTime(direct, 60, note.sixteenths / barSixteenths,
+                                                  note.length, note.voice);
       EXPECT_NE(head, nullptr) << "at " << note.sixteenths;
       stems.push_back(head ? head->GetStem() : nullptr);
     }
@@ -79,28 +78,40 @@ TEST_F(MeasureBeaming, GroupsFollowTheTimeSignature) {
     const char* beams;
   };
   const Case cases[] = {
-      {"no signature: a quarter each", 0, 0,
+      {"no signature: a quarter each",
+       0,
+       0,
        {{0, k8th}, {2, k8th}, {4, k8th}, {6, k8th}, {8, k8th}, {10, k8th}, {12, k4th}},
        "AABBCC-"},
-      {"4/4 by quarters", 4, 4,
+      {"4/4 by quarters",
+       4,
+       4,
        {{0, k8th}, {2, k8th}, {4, k8th}, {6, k8th}, {8, k8th}, {10, k8th}, {12, k8th}, {14, k8th}},
        "AABBCCDD"},
-      {"6/8 by dotted quarters", 6, 8,
+      {"6/8 by dotted quarters",
+       6,
+       8,
        {{0, k8th}, {2, k8th}, {4, k8th}, {6, k8th}, {8, k8th}, {10, k8th}},
        "AAABBB"},
-      {"2/2 by halves", 2, 2,
+      {"2/2 by halves",
+       2,
+       2,
        {{0, k8th}, {2, k8th}, {4, k8th}, {6, k8th}, {8, k4th}, {12, k4th}},
        "AAAA--"},
-      {"a quarter breaks the run in its group", 6, 8,
+      {"a quarter breaks the run in its group",
+       6,
+       8,
        {{0, k8th}, {2, k8th}, {4, k4th}, {8, k8th}, {10, k8th}},
        "AA-BB"},
-      {"a lone eighth stays unbeamed", 3, 4,
-       {{0, k8th}, {2, k4th}, {6, k4th}, {10, k8th}},
-       "----"},
-      {"sixteenths and dotted eighths", 2, 4,
+      {"a lone eighth stays unbeamed", 3, 4, {{0, k8th}, {2, k4th}, {6, k4th}, {10, k8th}}, "----"},
+      {"sixteenths and dotted eighths",
+       2,
+       4,
        {{0, kDotted8th}, {3, k16th}, {4, k16th}, {5, k16th}, {6, k8th}},
        "AABBB"},
-      {"voices are beamed apart", 2, 4,
+      {"voices are beamed apart",
+       2,
+       4,
        {{0, k8th, 0}, {2, k8th, 0}, {0, k8th, 1}, {2, k8th, 1}, {4, k4th, 1}},
        "AABB-"},
   };
@@ -133,7 +144,7 @@ TEST_F(MeasureBeaming, TrivialBeamsGoAndTheStepUndoes) {
 }
 
 TEST_F(MeasureBeaming, RebeamFromCopiesTheSourceBeamsByTime) {
-  const std::vector<TNote> eighths = {{0, k8th}, {2, k8th}, {4, k8th}, {6, k8th},
+  const std::vector<TNote> eighths = {{0, k8th}, {2, k8th},  {4, k8th}, {6, k8th},
                                       {8, k8th}, {10, k8th}, {12, k4th}};
   const std::vector<CStemChunk*> source = Write(*first, 4, 4, eighths);
   const std::vector<CStemChunk*> target = Write(*second, 0, 0, eighths);

@@ -480,7 +480,9 @@ TEST_F(MeasureTest, SignsKeepTheirMeasuresInBarOrderAsAStableSortWould) {
       {"after others of its bar", {m0, m1, m3}, m1, {m0, m1, m1, m3}},
       {"between bars", {m0, m3}, m2, {m0, m2, m3}},
       {"before every bar", {m1, m2}, m0, {m0, m1, m2}},
-      {"a bar-less measure goes first, after other bar-less ones", {&loose1, m1}, &loose2,
+      {"a bar-less measure goes first, after other bar-less ones",
+       {&loose1, m1},
+       &loose2,
        {&loose1, &loose2, m1}},
       {"a list out of order is put in order before a search", {m3, m1}, m0, {m0, m1, m3}},
   };

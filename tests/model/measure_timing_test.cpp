@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
 #include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
 #include "support/score_fixture.h"
 
 namespace {

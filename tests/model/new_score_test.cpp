@@ -86,8 +86,9 @@ TEST_F(NewScore, TheStavesStartWithTheClefsAndKeysOfTheSettings) {
       const CClefChunk* clef = first.GetClefAtStart();
       EXPECT_EQ(clef ? clef->GetKind() : 0, c.clefs[static_cast<size_t>(staff)]) << staff;
       const CKeySignatureChunk* key = first.GetKeySignature();
-      const int32_t signedKey =
-          !key ? 99 : key->GetKind() == CKeySignatureChunk::kSharps ? key->GetCount() : -key->GetCount();
+      const int32_t signedKey = !key                                            ? 99
+                                : key->GetKind() == CKeySignatureChunk::kSharps ? key->GetCount()
+                                                                                : -key->GetCount();
       EXPECT_EQ(signedKey, c.keys[static_cast<size_t>(staff)]) << staff;
       if (key) {
         EXPECT_TRUE(key->IsCourtesy());

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/string_table.h"
 #include "vazfile/vaz_reader.h"
 #include "vazfile/vaz_writer.h"
-#include "platform/string_table.h"
 
 namespace {
 

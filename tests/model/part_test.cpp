@@ -6,9 +6,9 @@
 #include <functional>
 #include <map>
 
-#include "vazfile/chunk_factory.h"
 #include "support/score_fixture.h"
 #include "support/test_document.h"
+#include "vazfile/chunk_factory.h"
 
 namespace {
 
@@ -229,8 +229,8 @@ TEST(PartBodies, BarLayoutParameterZeroIsStoredInSixteenBits) {
     int32_t set;
     int32_t kept;
   };
-  for (const Case& c : {Case{-5, -5}, Case{32767, 32767}, Case{-32768, -32768},
-                        Case{40000, 32767}, Case{-40000, -32768}}) {
+  for (const Case& c : {Case{-5, -5}, Case{32767, 32767}, Case{-32768, -32768}, Case{40000, 32767},
+                        Case{-40000, -32768}}) {
     SCOPED_TRACE(c.set);
     CSystem bar(1);
     bar.SetParam(0, c.set);
@@ -335,57 +335,60 @@ class DamagedFile : public PartTest {
   using Body = std::function<void(CVazWriter&)>;
   void Part(ObjectId id, std::vector<ObjectId> staves, std::vector<ObjectId> bars) {
     records.push_back({tags::kPart, id, [staves, bars](CVazWriter& w) {
-      w.WriteStdString("p");
-      w.WriteU8(0), w.WriteU8(0), w.WriteI32(0), w.WriteI32(0);
-      TPageFormatList().Write(w);
-      w.WriteIdList(staves);
-      w.WriteIdList(bars);
-      w.WriteU16(0);
-    }});
+                         w.WriteStdString("p");
+                         w.WriteU8(0), w.WriteU8(0), w.WriteI32(0), w.WriteI32(0);
+                         TPageFormatList().Write(w);
+                         w.WriteIdList(staves);
+                         w.WriteIdList(bars);
+                         w.WriteU16(0);
+                       }});
   }
   void Staff(ObjectId id, ObjectId part, std::vector<ObjectId> measures) {
     records.push_back({tags::kStaff, id, [part, measures](CVazWriter& w) {
-      w.WriteU32(part), w.WriteU32(0), w.WriteStdString(""), w.WriteStdString("");
-      w.WriteU32(7), w.WriteI32(0), w.WriteU8(0);
-      for (int v = 0; v < CStaff::kVoiceCount; ++v) {
-        w.WriteU32(0), w.WriteU8(0), w.WriteU8(0), w.WriteI32(100), w.WriteU8(255);
-        w.WriteU8(0), w.WriteU8(0), w.WriteU8(0);
-      }
-      w.WriteIdList(measures);
-      w.WriteIdList({});
-    }});
+                         w.WriteU32(part), w.WriteU32(0), w.WriteStdString(""),
+                             w.WriteStdString("");
+                         w.WriteU32(7), w.WriteI32(0), w.WriteU8(0);
+                         for (int v = 0; v < CStaff::kVoiceCount; ++v) {
+                           w.WriteU32(0), w.WriteU8(0), w.WriteU8(0), w.WriteI32(100),
+                               w.WriteU8(255);
+                           w.WriteU8(0), w.WriteU8(0), w.WriteU8(0);
+                         }
+                         w.WriteIdList(measures);
+                         w.WriteIdList({});
+                       }});
   }
-  void Bar(ObjectId id, ObjectId part, ObjectId start, ObjectId end,
-           std::vector<ObjectId> measures, ObjectId timeSignature = 0) {
+  void Bar(ObjectId id, ObjectId part, ObjectId start, ObjectId end, std::vector<ObjectId> measures,
+           ObjectId timeSignature = 0) {
     records.push_back({tags::kSystem, id, [=](CVazWriter& w) {
-      w.WriteU32(part), w.WriteU32(start), w.WriteU32(end), w.WriteU32(timeSignature);
-      w.WriteI32(0);
-      w.WriteIdList(measures);
-      w.WriteI32(CSystem::kDefaultWidth);
-      w.WriteI16(0);
-      for (int i = 0; i < 4; ++i) w.WriteI32(0);
-      w.WriteU8(1);
-    }});
+                         w.WriteU32(part), w.WriteU32(start), w.WriteU32(end),
+                             w.WriteU32(timeSignature);
+                         w.WriteI32(0);
+                         w.WriteIdList(measures);
+                         w.WriteI32(CSystem::kDefaultWidth);
+                         w.WriteI16(0);
+                         for (int i = 0; i < 4; ++i) w.WriteI32(0);
+                         w.WriteU8(1);
+                       }});
   }
   void Measure(ObjectId id, ObjectId bar, ObjectId staff) {
     records.push_back({tags::kMeasure, id, [=](CVazWriter& w) {
-      w.WriteU32(bar), w.WriteU32(staff), w.WriteU32(0);
-      w.WriteI32(2286), w.WriteI32(2286), w.WriteU16(609), w.WriteU32(0x87ff900);
-      w.WriteI16(-1), w.WriteU8(1), w.WriteU8(0);
-      w.WriteIdList({});
-    }});
+                         w.WriteU32(bar), w.WriteU32(staff), w.WriteU32(0);
+                         w.WriteI32(2286), w.WriteI32(2286), w.WriteU16(609), w.WriteU32(0x87ff900);
+                         w.WriteI16(-1), w.WriteU8(1), w.WriteU8(0);
+                         w.WriteIdList({});
+                       }});
   }
   void TimeSignature(ObjectId id) {
     records.push_back({tags::kTimeSignature, id, [](CVazWriter& w) {
-      w.WriteI32(3), w.WriteI32(4), w.WriteU8(1), w.WriteU8(0);
-    }});
+                         w.WriteI32(3), w.WriteI32(4), w.WriteU8(1), w.WriteU8(0);
+                       }});
   }
   void Barline(ObjectId id, ObjectId before, ObjectId after, ObjectId part) {
     records.push_back({tags::kBarline, id, [=](CVazWriter& w) {
-      w.WriteI32(1), w.WriteU32(before), w.WriteU32(after), w.WriteU32(part);
-      w.WriteIdList({});
-      w.WriteI32(0), w.WriteU8(0), w.WriteU8(2), w.WriteU8(0), w.WriteU8(0);
-    }});
+                         w.WriteI32(1), w.WriteU32(before), w.WriteU32(after), w.WriteU32(part);
+                         w.WriteIdList({});
+                         w.WriteI32(0), w.WriteU8(0), w.WriteU8(2), w.WriteU8(0), w.WriteU8(0);
+                       }});
   }
   // The file: the score record listing `parts`, then the records in order.
   Bytes File(const std::vector<ObjectId>& parts) {
@@ -443,18 +446,22 @@ TEST_F(DamagedFile, EveryObjectEndsWithOneOwnerAndThePartsStayWhole) {
          f.Bar(22, 1, 42, 43, {30});
          f.Barline(43, 22, 0, 1);
        },
-       {1}, {{1, 3}}},
+       {1},
+       {{1, 3}}},
       {"two parts name one staff and one bar",
        [&](DamagedFile& f) {
          sound(f);
          f.Part(2, {10}, {21});
        },
-       {1, 2}, {{1, 2}, {0, 0}}},
-      {"an unlisted part names the staff", [&](DamagedFile& f) {
+       {1, 2},
+       {{1, 2}, {0, 0}}},
+      {"an unlisted part names the staff",
+       [&](DamagedFile& f) {
          f.Part(2, {10}, {20});
          sound(f);
        },
-       {1}, {{1, 2}}},
+       {1},
+       {{1, 2}}},
       {"missing barlines and measures",
        [&](DamagedFile& f) {
          f.Part(1, {10, 11}, {20, 21});
@@ -463,7 +470,8 @@ TEST_F(DamagedFile, EveryObjectEndsWithOneOwnerAndThePartsStayWhole) {
          f.Measure(30, 20, 10);
          f.Bar(21, 1, 50, 0, {});
        },
-       {1}, {{1, 2}}},
+       {1},
+       {{1, 2}}},
       {"a staff lists its measures out of order and another staff's",
        [&](DamagedFile& f) {
          f.Part(1, {10, 11}, {20, 21});
@@ -478,9 +486,14 @@ TEST_F(DamagedFile, EveryObjectEndsWithOneOwnerAndThePartsStayWhole) {
          f.Measure(31, 21, 10);
          f.Barline(42, 21, 0, 1);
        },
-       {1}, {{2, 2}}},
-      {"listed objects without records", [&](DamagedFile& f) { f.Part(1, {10, 11}, {20}); },
-       {1}, {{0, 0}}},
+       {1},
+       {{2, 2}}},
+      {"listed objects without records",
+       [&](DamagedFile& f) {
+         f.Part(1, {10, 11}, {20});
+       },
+       {1},
+       {{0, 0}}},
       {"two parts name one time signature",
        [&](DamagedFile& f) {
          f.Part(1, {10}, {20});
@@ -497,7 +510,8 @@ TEST_F(DamagedFile, EveryObjectEndsWithOneOwnerAndThePartsStayWhole) {
          f.Measure(31, 21, 11);
          f.Barline(43, 21, 0, 2);
        },
-       {1, 2}, {{1, 1}, {1, 1}}},
+       {1, 2},
+       {{1, 1}, {1, 1}}},
       {"a dropped part's bar names the kept part's time signature",
        [&](DamagedFile& f) {
          f.Part(2, {11}, {22});
@@ -507,7 +521,8 @@ TEST_F(DamagedFile, EveryObjectEndsWithOneOwnerAndThePartsStayWhole) {
          f.Bar(20, 1, 40, 41, {30}, 60);
          f.TimeSignature(60);
        },
-       {1}, {{1, 2}}},
+       {1},
+       {{1, 2}}},
       {"time signatures that no bar names, or that are not time signatures",
        [&](DamagedFile& f) {
          f.Part(1, {10}, {20, 21});
@@ -515,7 +530,8 @@ TEST_F(DamagedFile, EveryObjectEndsWithOneOwnerAndThePartsStayWhole) {
          f.TimeSignature(60);
          f.Bar(20, 1, 40, 41, {30}, 10);
        },
-       {1}, {{1, 2}}},
+       {1},
+       {{1, 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,10 +10,10 @@
 #include "notation/long_chunk_end.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
-#include "notation/trill_chunk.h"
-#include "notation/vertical_event_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/trill_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
 
@@ -70,13 +70,15 @@ TEST_F(RecognisedPagesTest, PagesBecomePartsOrJoinTheLastPairedByDirection) {
     first->SetPageImage(0, "one.tif", 1, {});
     std::unique_ptr<CScore> page = Page(1, 9);
     page->GetParts()[0]->SetPageImage(0, "two.tif", 1, {});
-    const ObjectId pageMeasure = page->GetParts()[0]->GetSystemManager()->GetSystem(0)->GetMeasure(0)->GetId();
+    const ObjectId pageMeasure =
+        page->GetParts()[0]->GetSystemManager()->GetSystem(0)->GetMeasure(0)->GetId();
     score().MergePageScore(*page, c.asNewPart, c.pairFromEnd);
     EXPECT_EQ(page->GetPartCount(), 0);
     ASSERT_EQ(score().GetPartCount(), c.parts);
     CPart& last = *score().GetParts().back();
     const CSystemManager& manager = *last.GetSystemManager();
-    const CMeasure* taken = manager.GetStaff(c.staffOfPage)->GetMeasure(manager.GetSystemCount() - 1);
+    const CMeasure* taken =
+        manager.GetStaff(c.staffOfPage)->GetMeasure(manager.GetSystemCount() - 1);
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->GetId(), pageMeasure);
     if (!c.asNewPart) {
@@ -120,7 +122,8 @@ TEST_F(RecognisedPagesTest, EndingsNumberedInOrder) {
   struct Mark {
     bool starts, ends;
     int32_t mask;  // afterwards
-  } marks[] = {{true, false, 1}, {true, true, 2}, {false, true, 0}, {false, false, 0}, {true, false, 1}};
+  } marks[] = {
+      {true, false, 1}, {true, true, 2}, {false, true, 0}, {false, false, 0}, {true, false, 1}};
   for (int i = 0; i < 5; ++i) {
     CBarlineChunk* end = manager.GetSystem(i)->GetBarline(false);
     end->SetEndingMask(marks[i].starts ? 1 : 0);
@@ -128,7 +131,8 @@ TEST_F(RecognisedPagesTest, EndingsNumberedInOrder) {
   }
   COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
   manager.NumberEndings(ops);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(manager.GetSystem(i)->GetBarline(false)->GetEndingMask(), marks[i].mask) << i;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(manager.GetSystem(i)->GetBarline(false)->GetEndingMask(), marks[i].mask) << i;
 }
 
 TEST_F(RecognisedPagesTest, DefaultStaffSetUpByStaffCount) {
@@ -149,7 +153,8 @@ TEST_F(RecognisedPagesTest, DefaultStaffSetUpByStaffCount) {
     CPart& part = *AddPart(score(), c.staves, 1);
     const std::vector<int32_t> before = [&] {
       std::vector<int32_t> t;
-      for (const CStaff* staff : part.GetSystemManager()->GetStaves()) t.push_back(staff->GetTemplate());
+      for (const CStaff* staff : part.GetSystemManager()->GetStaves())
+        t.push_back(staff->GetTemplate());
       return t;
     }();
     part.ApplyDefaultStaffSetup();
@@ -177,7 +182,8 @@ TEST_F(RecognisedPagesTest, BarOfClefsBeforeALeftRepeatJoinsTheNextBar) {
     test::AddClef(*manager.GetSystem(1)->GetMeasure(0), 0, CClefChunk::kBass);
     test::AddChord(ops, *manager.GetSystem(2)->GetMeasure(0), 0, 0, 4, {{4}});
     manager.GetSystem(1)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, c.startKind);
-    manager.GetSystem(1)->GetBarline(false)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+    manager.GetSystem(1)->GetBarline(false)->SetParam(CBarlineChunk::kParamKind,
+                                                      CBarlineChunk::kLeftRepeat);
     manager.JoinCourtesyBars(ops);
     ASSERT_EQ(manager.GetSystemCount(), 2);
     EXPECT_EQ(manager.GetSystem(1)->GetBarline(true)->GetKind(), c.joinedKind);
@@ -386,12 +392,10 @@ TEST_F(RecognisedPagesTest, RepeatedKeySignaturesGo) {
   CSystemManager& manager = *AddPart(score(), 1, 5)->GetSystemManager();
   COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
   // G, G, D, D, then G again.
-  const struct {
-    int32_t count;
-  } keys[] = {{1}, {1}, {2}, {2}, {1}};
+  const struct { int32_t count; } keys[] = {{1}, {1}, {2}, {2}, {1}};
   for (int i = 0; i < 5; ++i) {
-    CKeySignatureChunk* key =
-        InsertKeySignatureWithUndo(ops, doc.GetIdCounter().NewId(), manager.GetSystem(i)->GetMeasure(0));
+    CKeySignatureChunk* key = InsertKeySignatureWithUndo(ops, doc.GetIdCounter().NewId(),
+                                                         manager.GetSystem(i)->GetMeasure(0));
     ASSERT_NE(key, nullptr);
     key->SetKey(keys[i].count, CKeySignatureChunk::kSharps, false);
   }
@@ -433,13 +437,18 @@ TEST_F(RecognisedPagesTest, CourtesyBarsJoinTheBarBefore) {
     test::AddChord(ops, *manager.GetSystem(0)->GetMeasure(0), 0, 0, 4, {{4}});
     test::AddChord(ops, *manager.GetSystem(2)->GetMeasure(0), 0, 0, 4, {{4}});
     if (c.timeInBar) manager.GetSystem(1)->ChangeTimeSignature(ops, 3, 4);
-    if (c.keyInBar) manager.GetSystem(1)->GetMeasure(0)->ChangeKeySignature(ops, 2, CKeySignatureChunk::kFlats, false);
-    if (c.keyInNext) manager.GetSystem(2)->GetMeasure(0)->ChangeKeySignature(ops, 2, CKeySignatureChunk::kFlats, false);
+    if (c.keyInBar)
+      manager.GetSystem(1)->GetMeasure(0)->ChangeKeySignature(ops, 2, CKeySignatureChunk::kFlats,
+                                                              false);
+    if (c.keyInNext)
+      manager.GetSystem(2)->GetMeasure(0)->ChangeKeySignature(ops, 2, CKeySignatureChunk::kFlats,
+                                                              false);
     if (c.hairpinEndsInBar)
       ASSERT_NE(CreateHairpinWithUndo(ops, manager.GetSystem(0)->GetMeasure(0), 0x2000,
                                       manager.GetSystem(1)->GetMeasure(0), 0x1000, 0),
                 nullptr);
-    manager.GetSystem(1)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kDouble);
+    manager.GetSystem(1)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind,
+                                                     CBarlineChunk::kDouble);
     manager.JoinCourtesyBars(ops);
     ASSERT_EQ(manager.GetSystemCount(), c.bars);
     if (c.hairpinEndsInBar) {
@@ -454,7 +463,8 @@ TEST_F(RecognisedPagesTest, CourtesyBarsJoinTheBarBefore) {
       EXPECT_EQ(manager.GetSystem(1)->GetBarline(true)->GetKind(), CBarlineChunk::kDouble);
       EXPECT_TRUE(manager.GetSystem(1)->GetMeasure(0)->HasChunkWithTag(tags::kVerticalEvent));
       if (c.timeInBar) EXPECT_EQ(manager.GetSystem(1)->GetTimeSignature()->GetNumerator(), 3);
-      if (c.keyInBar || c.keyInNext) EXPECT_EQ(manager.GetSystem(1)->GetMeasure(0)->GetKeySignature()->GetCount(), 2);
+      if (c.keyInBar || c.keyInNext)
+        EXPECT_EQ(manager.GetSystem(1)->GetMeasure(0)->GetKeySignature()->GetCount(), 2);
     }
   }
 }

@@ -56,7 +56,7 @@ std::string Music(const CSystemManager& bars, int first = 0, int last = -1) {
             if (voice->GetTag() == tags::kStem)
               for (const CNoteChunk* note : static_cast<const CStemChunk*>(voice)->GetNotes())
                 text += " " + std::to_string(static_cast<int32_t>(note->GetPitch() & 0xFFFF) -
-                                              static_cast<int32_t>(kBottomLineStep));
+                                             static_cast<int32_t>(kBottomLineStep));
             text += "]";
           }
         } else {
@@ -121,8 +121,7 @@ TEST_F(ScoreClipboardTest, ACopyTrimsOuterEmptyBarsKeepsInnerOnesAndCarriesTheCl
   EXPECT_EQ(copied.GetStaffCount(), 2);
   // Bar 5's content first, the empty bar 6 kept, bar 8 trimmed; the bass
   // clef of the trimmed bar 4 now opens the copy.
-  EXPECT_EQ(Music(copied),
-            "| 0:clef2 8192:ve[0=4 2 4] /| /| / 0:ve[0=4 -1]");
+  EXPECT_EQ(Music(copied), "| 0:clef2 8192:ve[0=4 2 4] /| /| / 0:ve[0=4 -1]");
   // The copy is independent of the source: fresh ids from its own counter.
   EXPECT_EQ(copied.GetSystem(0)->GetMeasure(0)->GetChunks().size(), 2u);
   EXPECT_NE(&copied, bars);
@@ -229,8 +228,9 @@ TEST_F(ScoreClipboardTest, APositionPasteWithReplaceClearsTheCoveredRangeOnly) {
   AddChord(direct, M(4), 0x3000, 0, kQuarter, {{8}});
   AddChord(direct, M(4), 0x6000, 0, kQuarter, {{9}});
   ExpectOneStep([&] { clipboard.PasteAt(M(4), 0x2000, manager(), true); });
-  EXPECT_EQ(Music(*bars, 4, 4), "| 4096:ve[0=4 7] 8192:ve[0=4 2] 16384:ve[0=4 3] "
-                                "24576:ve[0=4 9] /");
+  EXPECT_EQ(Music(*bars, 4, 4),
+            "| 4096:ve[0=4 7] 8192:ve[0=4 2] 16384:ve[0=4 3] "
+            "24576:ve[0=4 9] /");
 }
 
 TEST_F(ScoreClipboardTest, AReplaceWhoseLastCopiedMeasureIsEmptyClearsToItsStart) {
@@ -243,7 +243,8 @@ TEST_F(ScoreClipboardTest, AReplaceWhoseLastCopiedMeasureIsEmptyClearsToItsStart
   for (MeasurePos at : {0x1000, 0x6000}) AddChord(direct, M(4), at, 0, kQuarter, {{7}});
   for (MeasurePos at : {0, 0x1000}) AddChord(direct, M(5), at, 0, kQuarter, {{8}});
   ExpectOneStep([&] { clipboard.PasteAt(M(4), 0x2000, manager(), true); });
-  EXPECT_EQ(Music(*bars, 4, 5), "| 4096:ve[0=4 7] 8192:ve[0=4 2] /| 4096:ve[0=4 8] / 4096:ve[0=4 3]");
+  EXPECT_EQ(Music(*bars, 4, 5),
+            "| 4096:ve[0=4 7] 8192:ve[0=4 2] /| 4096:ve[0=4 8] / 4096:ve[0=4 3]");
 }
 
 TEST_F(ScoreClipboardTest, PastingTwiceIntoAnotherScoreAddsOneTextStyle) {

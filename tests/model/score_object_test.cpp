@@ -1,3 +1,5 @@
+#include "model/score_object.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "model/score_object.h"
 #include "vazfile/vaz_reader.h"
 
 namespace {
@@ -168,9 +169,12 @@ TEST(SyncLink, AnObjectMadeWhereALinkedOneLayHasNoPartner) {
   };
   const TCase cases[] = {
       {"destroyed while linked", [](MidiTwin&, CScoreObject&, CScoreObject&) {}},
-      {"detached from the MIDI side", [](MidiTwin& m, CScoreObject&, CScoreObject&) { m.Detach(); }},
-      {"detached from the score side", [](MidiTwin&, CScoreObject& s, CScoreObject&) { s.Detach(); }},
-      {"relinked to nothing", [](MidiTwin&, CScoreObject& s, CScoreObject&) { LinkSyncPartners(&s, nullptr); }},
+      {"detached from the MIDI side",
+       [](MidiTwin& m, CScoreObject&, CScoreObject&) { m.Detach(); }},
+      {"detached from the score side",
+       [](MidiTwin&, CScoreObject& s, CScoreObject&) { s.Detach(); }},
+      {"relinked to nothing",
+       [](MidiTwin&, CScoreObject& s, CScoreObject&) { LinkSyncPartners(&s, nullptr); }},
       {"moved to another score object",
        [](MidiTwin& m, CScoreObject&, CScoreObject& o) { LinkSyncPartners(&o, &m); }},
   };

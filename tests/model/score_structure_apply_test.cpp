@@ -2,6 +2,8 @@
 // another into one staff, ossia staves made and filled, only the chosen
 // voices, inserted parts as hidden bars, the spacing every bar gets, and
 // sources that come out of it as they went in.
+#include "model/score_structure_apply.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "model/instrument_templates.h"
-#include "model/score_structure_apply.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "support/score_fixture.h"
@@ -111,7 +112,8 @@ class ScoreStructureApply : public ::testing::Test {
     return record;
   }
 
-  TSourceDocument quartet{"Quartet", {CStaff::kOssiaAbove, CStaff::kNormal, CStaff::kNormal}, kQuartetBars, 0};
+  TSourceDocument quartet{
+      "Quartet", {CStaff::kOssiaAbove, CStaff::kNormal, CStaff::kNormal}, kQuartetBars, 0};
   TSourceDocument winds{"Winds", {CStaff::kNormal}, kWindsBars, 20};
   CTestDocument target;
 };
@@ -133,7 +135,8 @@ TEST_F(ScoreStructureApply, SourcesFollowOneAnotherAndInsertedPartsAreHiddenBars
   EXPECT_EQ(melody.GetStaff(0)->GetKind(), CStaff::kOssiaAbove);
   ASSERT_EQ(melody.GetSystemCount(), kQuartetBars + kWindsBars);
   nv::test::ExpectConsistent(melody);
-  EXPECT_EQ(Voices(*melody.GetStaff(1)), Expected(0, kQuartetBars, 0) + Expected(kQuartetBars, kWindsBars, 20));
+  EXPECT_EQ(Voices(*melody.GetStaff(1)),
+            Expected(0, kQuartetBars, 0) + Expected(kQuartetBars, kWindsBars, 20));
   EXPECT_EQ(Voices(*melody.GetStaff(0)), " 2:-3");
   const CInstrumentTemplates& table = score.GetInstrumentTable();
   ASSERT_GE(melody.GetStaff(1)->GetTemplate(), 0);
@@ -143,7 +146,9 @@ TEST_F(ScoreStructureApply, SourcesFollowOneAnotherAndInsertedPartsAreHiddenBars
   const CSystemManager& bass = *score.GetParts()[1]->GetSystemManager();
   ASSERT_EQ(bass.GetStaffCount(), 1);
   std::string both;
-  for (int bar = 0; bar < kQuartetBars; ++bar) both += " " + std::to_string(bar) + ":" + std::to_string(bar) + " " + std::to_string(bar) + ":+1";
+  for (int bar = 0; bar < kQuartetBars; ++bar)
+    both +=
+        " " + std::to_string(bar) + ":" + std::to_string(bar) + " " + std::to_string(bar) + ":+1";
   EXPECT_EQ(Voices(*bass.GetStaff(0)), both);
 
   // Extra: one hidden bar.
@@ -182,14 +187,16 @@ TEST_F(ScoreStructureApply, SourcesComeOutAsTheyWentIn) {
     int undoSteps;
   };
   const auto stateOf = [](CTestDocument& doc) {
-    return TState{nv::test::SaveBytes(*doc.GetScore()), doc.IsModified(), doc.GetUndoHistory().CountUndoSteps()};
+    return TState{nv::test::SaveBytes(*doc.GetScore()), doc.IsModified(),
+                  doc.GetUndoHistory().CountUndoSteps()};
   };
   const TState quartetBefore = stateOf(quartet.doc), windsBefore = stateOf(winds.doc);
   CScoreStructure4 structure;
   structure.SetCurrentRecord(Record());
   ASSERT_EQ(structure.Apply(&target, RunOnWorker), 1);
   EXPECT_EQ(target.GetScore()->GetPartCount(), 3);
-  for (auto [doc, before] : {std::pair{&quartet.doc, quartetBefore}, std::pair{&winds.doc, windsBefore}}) {
+  for (auto [doc, before] :
+       {std::pair{&quartet.doc, quartetBefore}, std::pair{&winds.doc, windsBefore}}) {
     const TState after = stateOf(*doc);
     EXPECT_EQ(nv::test::FirstDifference(after.bytes, before.bytes), "");
     EXPECT_EQ(after.modified, before.modified);

@@ -33,7 +33,8 @@ std::vector<TScrStrucPos> Selected(const Model& model) {
   std::vector<TScrStrucPos> selected;
   for (int level = 0; level < Model::kLevelCount; ++level)
     for (size_t i = 0; i < model.GetLevel(level).nodes.size(); ++i)
-      if (model.GetLevel(level).nodes[i].IsSelected()) selected.push_back({level, static_cast<int>(i)});
+      if (model.GetLevel(level).nodes[i].IsSelected())
+        selected.push_back({level, static_cast<int>(i)});
   return selected;
 }
 
@@ -48,7 +49,10 @@ TEST(ScoreStructureModel, ValidationFindsTheFirstProblemAndSelectsIt) {
       {"valid as it is", [](Model&) {}, Model::kValid, {}},
       {"a part without voices is fine", [](Model& m) { Add(m, 2, 0, 1); }, Model::kValid, {}},
       {"a score part without parts", [](Model& m) { Add(m, 1, 0, 1); }, Model::kNoChild, {1, 1}},
-      {"a document without score parts", [](Model& m) { Add(m, 0, -1, 1); }, Model::kNoChild, {0, 1}},
+      {"a document without score parts",
+       [](Model& m) { Add(m, 0, -1, 1); },
+       Model::kNoChild,
+       {0, 1}},
       {"33 score parts",
        [](Model& m) {
          for (int i = 1; i < 33; ++i) Add(m, 2, Add(m, 1, 0, i), i);
@@ -104,11 +108,11 @@ TEST(ScoreStructureModel, VoicesOfOnePartMustComeFromOneSourcePart) {
   Model source;
   Add(source, 0, -1, 0);
   Add(source, 1, 0, 0);
-  Add(source, 2, 0, 0);      // staff 0
-  Add(source, 2, 0, 4);      // staff 1
-  Add(source, 3, 0, 0);      // voice 0 of staff 0
-  Add(source, 3, 0, 1);      // voice 1 of staff 0
-  Add(source, 3, 1, 4);      // voice 2 of staff 1
+  Add(source, 2, 0, 0);  // staff 0
+  Add(source, 2, 0, 4);  // staff 1
+  Add(source, 3, 0, 0);  // voice 0 of staff 0
+  Add(source, 3, 0, 1);  // voice 1 of staff 0
+  Add(source, 3, 1, 4);  // voice 2 of staff 1
   Model edited = source;
   EXPECT_EQ(edited.CheckVoiceMixing(source), Model::kValid);
   // Voice 2 moved under staff 0: two source staves in one part.
@@ -181,22 +185,26 @@ TEST(ScoreStructureModel, RowsStackChildrenAndCentreParents) {
   EXPECT_EQ(parts, (std::vector<std::pair<int, int>>{{0, 0}, {1, 2}, {2, 3}}));
   // Score parts centre on their parts (the mean of their first rows).
   std::vector<std::pair<int, int>> scoreParts;
-  for (const TScrStrucNode& node : model.GetLevel(1).nodes) scoreParts.push_back({node.id, node.row});
+  for (const TScrStrucNode& node : model.GetLevel(1).nodes)
+    scoreParts.push_back({node.id, node.row});
   EXPECT_EQ(scoreParts, (std::vector<std::pair<int, int>>{{1, 0}, {0, 2}}));
   // The document centres on its score parts; the childless one comes
   // after the lowest centred one.
   std::vector<std::pair<int, int>> documents;
-  for (const TScrStrucNode& node : model.GetLevel(0).nodes) documents.push_back({node.id, node.row});
+  for (const TScrStrucNode& node : model.GetLevel(0).nodes)
+    documents.push_back({node.id, node.row});
   EXPECT_EQ(documents, (std::vector<std::pair<int, int>>{{1, 2}, {0, 1}}));
   EXPECT_EQ(model.GetRowCount(), 4);
 }
 
 TEST(ScoreStructureModel, MovesStayWithinTheirLimits) {
   Model model;
-  for (int row = 0; row < 4; ++row) Add(model, 2, 0, row, {std::string(1, static_cast<char>('a' + row))});
+  for (int row = 0; row < 4; ++row)
+    Add(model, 2, 0, row, {std::string(1, static_cast<char>('a' + row))});
   const auto order = [&model] {
     std::string names(4, '?');
-    for (const TScrStrucNode& node : model.GetLevel(2).nodes) names[static_cast<size_t>(node.row)] = node.names[0][0];
+    for (const TScrStrucNode& node : model.GetLevel(2).nodes)
+      names[static_cast<size_t>(node.row)] = node.names[0][0];
     return names;
   };
   model.SetSelected({2, 1}, true);
@@ -266,7 +274,8 @@ class ScoreStructureSource : public nv::test::ScoreTest {
  protected:
   ScoreStructureSource() {
     for (int p = 0; p < 2; ++p) {
-      CPart* part = nv::test::AddPart(score(), {CStaff::kNormal, CStaff::kOssiaBelow, CStaff::kNormal, CStaff::kNormal}, 2);
+      CPart* part = nv::test::AddPart(
+          score(), {CStaff::kNormal, CStaff::kOssiaBelow, CStaff::kNormal, CStaff::kNormal}, 2);
       part->SetName(p == 0 ? "Strings" : "Winds");
       CSystemManager& manager = *part->GetSystemManager();
       for (int s = 0; s < manager.GetStaffCount(); ++s)

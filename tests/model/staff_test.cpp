@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "options/option_ids.h"
 #include "history/staff_operations.h"
 #include "model/midi_services.h"
 #include "notation/long_chunk_data.h"
+#include "options/option_ids.h"
 #include "support/quiet_midi_services.h"
 #include "support/score_fixture.h"
 
@@ -112,11 +112,8 @@ TEST_F(StaffTest, OssiaStavesAboveAndBelowANormalStaff) {
     std::vector<int> belowStaves;
   };
   const Case cases[] = {
-      {2, 2, 2, {0, 1}, {3, 4}},
-      {5, 0, 0, {}, {}},
-      {7, 1, 0, {6}, {}},
-      {0, -1, -1, {}, {}},
-      {4, -1, -1, {}, {}},
+      {2, 2, 2, {0, 1}, {3, 4}}, {5, 0, 0, {}, {}},   {7, 1, 0, {6}, {}},
+      {0, -1, -1, {}, {}},       {4, -1, -1, {}, {}},
   };
   auto indexOf = [](const CStaff* s) { return s ? s->GetIndex() : -1; };
   for (const Case& c : cases) {
@@ -415,6 +412,7 @@ TEST(SlotLists, EachEntryTakesTheSlotWhereItsIdFirstStands) {
     EXPECT_EQ(placedBars, each.expected);
     // The manager deletes the bars it holds; the rest go here.
     for (CSystem* bar : {s10, s11, s12})
-      if (std::find(placedBars.begin(), placedBars.end(), bar->GetId()) == placedBars.end()) delete bar;
+      if (std::find(placedBars.begin(), placedBars.end(), bar->GetId()) == placedBars.end())
+        delete bar;
   }
 }

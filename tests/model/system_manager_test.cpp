@@ -47,7 +47,8 @@ TEST_F(SystemManagerTest, StaffInsertionPlacesOrAppendsAndMovesTheMeasures) {
     order.insert(order.begin() + c.expectedIndex, next);
     EXPECT_EQ(StaffIds(manager), order);
     // No measures for the new staff; every other measure moved with its staff.
-    for (const CSystem* bar : manager.GetSystems()) EXPECT_EQ(bar->GetMeasure(c.expectedIndex), nullptr);
+    for (const CSystem* bar : manager.GetSystems())
+      EXPECT_EQ(bar->GetMeasure(c.expectedIndex), nullptr);
     staff->CreateMeasuresForAllBars();
     ExpectConsistent(manager);
   }
@@ -152,7 +153,8 @@ TEST_F(SystemManagerTest, EveryBarlineCarriesTheNumberOfTheBarBeginningAtIt) {
     SCOPED_TRACE(c.name);
     doc.SetPrefInt(nv::opt::kFirstMeasureNumber, c.firstNumber);
     CSystemManager& manager = Manager(AddPart(score(), 1, 3));
-    for (int i = 0; i < 3; ++i) manager.GetSystem(i)->SetMeasureCount(c.multiRests[static_cast<size_t>(i)]);
+    for (int i = 0; i < 3; ++i)
+      manager.GetSystem(i)->SetMeasureCount(c.multiRests[static_cast<size_t>(i)]);
     EXPECT_EQ(BarNumbers(manager), c.numbers);
   }
 }
@@ -162,7 +164,13 @@ TEST_F(SystemManagerTest, BarsAddedOrRemovedAnywhereLeaveTheNumbersAFullCountGiv
   // must find nothing to change, whichever way the edit attached barlines.
   struct Edit {
     const char* name;
-    enum { kInsertBar, kInsertSystemBefore, kInsertSystemAfter, kRemoveKeepRight, kRemoveKeepLeft } kind;
+    enum {
+      kInsertBar,
+      kInsertSystemBefore,
+      kInsertSystemAfter,
+      kRemoveKeepRight,
+      kRemoveKeepLeft
+    } kind;
     int index;
   };
   const Edit edits[] = {
@@ -186,8 +194,12 @@ TEST_F(SystemManagerTest, BarsAddedOrRemovedAnywhereLeaveTheNumbersAFullCountGiv
     const int count = manager.GetSystemCount();
     switch (edit.kind) {
       case Edit::kInsertBar: manager.InsertBar(edit.index, 4000, CBarlineChunk::kSingle); break;
-      case Edit::kInsertSystemBefore: manager.InsertSystem(nextId, nextId + 1, edit.index, true); break;
-      case Edit::kInsertSystemAfter: manager.InsertSystem(nextId, nextId + 1, edit.index, false); break;
+      case Edit::kInsertSystemBefore:
+        manager.InsertSystem(nextId, nextId + 1, edit.index, true);
+        break;
+      case Edit::kInsertSystemAfter:
+        manager.InsertSystem(nextId, nextId + 1, edit.index, false);
+        break;
       case Edit::kRemoveKeepRight:
       case Edit::kRemoveKeepLeft: {
         ScoreObjectList removed;
@@ -200,7 +212,8 @@ TEST_F(SystemManagerTest, BarsAddedOrRemovedAnywhereLeaveTheNumbersAFullCountGiv
     const std::vector<int32_t> numbers = BarNumbers(manager);
     manager.RenumberBars();
     EXPECT_EQ(numbers, BarNumbers(manager));
-    for (int i = 0; i < manager.GetSystemCount(); ++i) EXPECT_EQ(manager.GetSystem(i)->GetIndex(), i);
+    for (int i = 0; i < manager.GetSystemCount(); ++i)
+      EXPECT_EQ(manager.GetSystem(i)->GetIndex(), i);
     ExpectConsistent(manager);
   }
 }
@@ -215,7 +228,8 @@ TEST_F(SystemManagerTest, BarsOfAPartWithoutScoreCountFromZero) {
 TEST_F(SystemManagerTest, ABarMadeAtTheFrontTakesThePartsOpeningBarline) {
   CSystemManager& manager = Manager(AddPart(score(), 2, 2));
   std::vector<ObjectId> barlines = BarlineIds(manager);
-  manager.GetSystem(0)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+  manager.GetSystem(0)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind,
+                                                   CBarlineChunk::kLeftRepeat);
   CSystem* bar = manager.InsertBar(0, 5000, CBarlineChunk::kDouble);
   EXPECT_EQ(bar->GetStoredWidth(), 5000);
   EXPECT_EQ(bar->GetBarline(true)->GetKind(), CBarlineChunk::kLeftRepeat);

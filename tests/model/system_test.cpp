@@ -194,10 +194,10 @@ TEST_F(SystemTest, SignaturesAreWrittenByTheirFirstBarAndNamedByEvery) {
     tags.push_back(TagToString(header.tag));
     reader.SetPosition(header.End());
   }
-  const std::vector<std::string> expected = {
-      "scor", "part", "staf", "staf", "brln", "syst", "meas", "meas", "tmsg", "brln",
-      "syst", "meas", "meas", "brln", "syst", "meas", "meas", "tmsg", "brln",
-      "syst", "meas", "meas", "brln"};
+  const std::vector<std::string> expected = {"scor", "part", "staf", "staf", "brln", "syst",
+                                             "meas", "meas", "tmsg", "brln", "syst", "meas",
+                                             "meas", "brln", "syst", "meas", "meas", "tmsg",
+                                             "brln", "syst", "meas", "meas", "brln"};
   EXPECT_EQ(tags, expected);
   // Once loaded, the score saves and loads as it is.
   const nv::test::Bytes once = nv::test::Resave<nv::test::CTestDocument>(bytes);

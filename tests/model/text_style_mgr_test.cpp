@@ -6,11 +6,11 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "platform/file_io.h"
 #include "support/sample_text_style.h"
 #include "support/test_support.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

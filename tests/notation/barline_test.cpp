@@ -3,19 +3,21 @@
 // the bodies of older files.
 #include <gtest/gtest.h>
 
-#include "vazfile/vaz_versions.h"
 #include "notation/item_pools.h"
 #include "notation/jump_chunk.h"
 #include "notation/palette_tools.h"
 #include "support/score_fixture.h"
 #include "support/test_chunks.h"
+#include "vazfile/vaz_versions.h"
 
 namespace {
 
 TEST(Barline, KindsGiveTheirTools) {
-  const std::pair<int32_t, int32_t> cases[] = {{1, nv::kToolBarline}, {2, nv::kToolDoubleBarline}, {3, nv::kToolEndingBarline}, {4, nv::kToolLeftRepeat},
-                                               {5, nv::kToolRightRepeat}, {6, nv::kToolDoubleRepeat}, {7, nv::kToolLeftRepeat}, {8, nv::kToolLeftRepeat},
-                                               {0, nv::kToolBarline}, {9, nv::kToolBarline}};
+  const std::pair<int32_t, int32_t> cases[] = {
+      {1, nv::kToolBarline},    {2, nv::kToolDoubleBarline}, {3, nv::kToolEndingBarline},
+      {4, nv::kToolLeftRepeat}, {5, nv::kToolRightRepeat},   {6, nv::kToolDoubleRepeat},
+      {7, nv::kToolLeftRepeat}, {8, nv::kToolLeftRepeat},    {0, nv::kToolBarline},
+      {9, nv::kToolBarline}};
   for (auto [kind, tool] : cases) {
     CBarlineChunk barline(1, nullptr, kind);
     EXPECT_EQ(barline.GetToolId(), tool) << "kind " << kind;
@@ -30,9 +32,13 @@ TEST(Barline, JumpKindsGiveTheirToolsAndRectangles) {
     int32_t right;
   };
   const Case cases[] = {
-      {1, nv::kToolDaCapoAlCoda, 9, 1},  {2, nv::kToolDalSegnoAlCoda, 9, 1},  {3, nv::kToolDaCapoAlFine, 9, 1},  {4, nv::kToolDaCapoAlSegno, 9, 1}, {5, nv::kToolFine, 2, 2},
-      {6, nv::kToolSegno, 1, 1},  {7, nv::kToolDalSegnoAlFine, 9, 1},  {8, nv::kToolCoda, 1, 1},  {9, nv::kToolToCoda, 7, 3}, {10, nv::kToolRepeatLastMeasure, 1, 1},
-      {11, nv::kToolDaCapo, 2, 2}, {12, nv::kToolDalSegno, 2, 2}, {13, nv::kToolSegno, 1, 1},
+      {1, nv::kToolDaCapoAlCoda, 9, 1},   {2, nv::kToolDalSegnoAlCoda, 9, 1},
+      {3, nv::kToolDaCapoAlFine, 9, 1},   {4, nv::kToolDaCapoAlSegno, 9, 1},
+      {5, nv::kToolFine, 2, 2},           {6, nv::kToolSegno, 1, 1},
+      {7, nv::kToolDalSegnoAlFine, 9, 1}, {8, nv::kToolCoda, 1, 1},
+      {9, nv::kToolToCoda, 7, 3},         {10, nv::kToolRepeatLastMeasure, 1, 1},
+      {11, nv::kToolDaCapo, 2, 2},        {12, nv::kToolDalSegno, 2, 2},
+      {13, nv::kToolSegno, 1, 1},
   };
   TDisplayItemPool pool;
   for (const Case& c : cases) {

@@ -4,24 +4,24 @@
 #include <gtest/gtest.h>
 
 #include "history/long_chunk_operations.h"
-#include "options/option_ids.h"
 #include "model/measure.h"
 #include "notation/beam_chunk.h"
-#include "notation/item_pools.h"
-#include "notation/palette_tools.h"
-#include "notation/tuplet_chunk.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/beam_levels.h"
+#include "notation/item_pools.h"
 #include "notation/long_chunk_end.h"
+#include "notation/palette_tools.h"
 #include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tuplet_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
 #include "support/test_chunks.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ using nv::test::CTestTuplet;
 // Left and right bar counts of the stems (continuation entries left out).
 std::vector<std::pair<int32_t, int32_t>> Sides(const std::vector<TBeamStemLevels>& levels) {
   std::vector<std::pair<int32_t, int32_t>> sides;
-  for (size_t i = 1; i + 1 < levels.size(); ++i) sides.emplace_back(levels[i].left, levels[i].right);
+  for (size_t i = 1; i + 1 < levels.size(); ++i)
+    sides.emplace_back(levels[i].left, levels[i].right);
   return sides;
 }
 
@@ -46,20 +47,41 @@ TEST(BeamLevels, HooksGoWhereAStemHasMoreBarsThanItsNeighbours) {
   const Case cases[] = {
       {"two eighths", {{100, 5}, {400, 5}}, 0, 0, {{0, 1}, {1, 0}}},
       {"eighth then sixteenth: hook left of the last stem",
-       {{100, 5}, {400, 6}}, 0, 0, {{0, 1}, {2, 0}}},
+       {{100, 5}, {400, 6}},
+       0,
+       0,
+       {{0, 1}, {2, 0}}},
       {"sixteenth then eighths: hook right of the first stem",
-       {{100, 6}, {300, 5}, {500, 5}}, 0, 0, {{0, 2}, {1, 1}, {1, 0}}},
+       {{100, 6}, {300, 5}, {500, 5}},
+       0,
+       0,
+       {{0, 2}, {1, 1}, {1, 0}}},
       {"middle sixteenth hooks right by default",
-       {{100, 5}, {300, 6}, {500, 5}}, 0, 0, {{0, 1}, {1, 2}, {1, 0}}},
+       {{100, 5}, {300, 6}, {500, 5}},
+       0,
+       0,
+       {{0, 1}, {1, 2}, {1, 0}}},
       {"middle sixteenth asked to hook left",
-       {{100, 5}, {300, 6, true}, {500, 5}}, 0, 0, {{0, 1}, {2, 1}, {1, 0}}},
+       {{100, 5}, {300, 6, true}, {500, 5}},
+       0,
+       0,
+       {{0, 1}, {2, 1}, {1, 0}}},
       {"last stem continued in the next measure hooks by its property",
-       {{100, 5}, {400, 6}}, 0, 1, {{0, 1}, {1, 2}}},
+       {{100, 5}, {400, 6}},
+       0,
+       1,
+       {{0, 1}, {1, 2}}},
       {"first stem continued from the previous measure",
-       {{100, 6}, {400, 5}}, 1, 0, {{1, 2}, {1, 0}}},
+       {{100, 6}, {400, 5}},
+       1,
+       0,
+       {{1, 2}, {1, 0}}},
       {"continuations of two bars join fully", {{100, 6}}, 2, 2, {{2, 2}}},
       {"a quarter draws no bars; the eighth after it a hook",
-       {{100, 4}, {400, 5}}, 0, 0, {{0, 0}, {1, 0}}},
+       {{100, 4}, {400, 5}},
+       0,
+       0,
+       {{0, 0}, {1, 0}}},
       {"a measure between beamed measures", {}, 1, 2, {}},
   };
   for (const Case& c : cases) {
@@ -97,9 +119,16 @@ TEST(TupletRatio, LabelsAndToolsFollowTheRatio) {
     int32_t tool;
   };
   const Case cases[] = {
-      {2, 3, "2", nv::kToolDuplet}, {3, 2, "3", nv::kToolTriplet},   {4, 3, "4", nv::kToolQuadruplet},   {5, 4, "5", nv::kToolQuintuplet},
-      {6, 4, "6", nv::kToolSextuplet}, {7, 2, "7", nv::kToolSeptuplet},   {7, 4, "7:4", nv::kToolCustomRhythmicGroup}, {3, 4, "3:4", nv::kToolCustomRhythmicGroup},
-      {0, 0, "0:0", nv::kToolCustomRhythmicGroup}, {-1, 2, "-1:2", nv::kToolCustomRhythmicGroup},
+      {2, 3, "2", nv::kToolDuplet},
+      {3, 2, "3", nv::kToolTriplet},
+      {4, 3, "4", nv::kToolQuadruplet},
+      {5, 4, "5", nv::kToolQuintuplet},
+      {6, 4, "6", nv::kToolSextuplet},
+      {7, 2, "7", nv::kToolSeptuplet},
+      {7, 4, "7:4", nv::kToolCustomRhythmicGroup},
+      {3, 4, "3:4", nv::kToolCustomRhythmicGroup},
+      {0, 0, "0:0", nv::kToolCustomRhythmicGroup},
+      {-1, 2, "-1:2", nv::kToolCustomRhythmicGroup},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -121,15 +150,15 @@ TEST(TupletRatio, PlayedLengthsScaleByEveryRatio) {
     ScoreTime length;
   };
   const Case cases[] = {
-      {4, 0, 3, 2, false, 28672},                // triplet quarter
-      {5, 0, 3, 2, false, 14336},                // triplet eighth
-      {4, 1, 3, 2, false, 43008},                // dotted quarter in a triplet
-      {5, 0, 2, 3, false, 32256},                // duplet eighth
-      {6, 0, 5, 4, false, 8601},                 // quintuplet sixteenth, truncated
-      {6, 0, 6, 4, false, 7168},                 // sextuplet sixteenth
-      {5, 0, 7, 2, false, 6144},                 // septuplet eighth
-      {4, 0, 0, 2, false, 43008},                // a count of 0 scales nothing
-      {4, 0, 3, 2, true, 9557},                  // grace: a third of the scaled length
+      {4, 0, 3, 2, false, 28672},  // triplet quarter
+      {5, 0, 3, 2, false, 14336},  // triplet eighth
+      {4, 1, 3, 2, false, 43008},  // dotted quarter in a triplet
+      {5, 0, 2, 3, false, 32256},  // duplet eighth
+      {6, 0, 5, 4, false, 8601},   // quintuplet sixteenth, truncated
+      {6, 0, 6, 4, false, 7168},   // sextuplet sixteenth
+      {5, 0, 7, 2, false, 6144},   // septuplet eighth
+      {4, 0, 0, 2, false, 43008},  // a count of 0 scales nothing
+      {4, 0, 3, 2, true, 9557},    // grace: a third of the scaled length
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.code << "/" << c.dots << " in " << c.count << ":"
@@ -147,8 +176,11 @@ TEST(TupletBody, OlderFilesKeepTheDefaultsOfFieldsTheyLack) {
     uint16_t version;
     bool hasVoice, hasHeights;
   };
-  const Case cases[] = {{513, false, false}, {514, false, true}, {523, false, true},
-                        {524, true, true},   {530, true, true}};
+  const Case cases[] = {{513, false, false},
+                        {514, false, true},
+                        {523, false, true},
+                        {524, true, true},
+                        {530, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     CVazWriter writer;
@@ -289,8 +321,7 @@ TEST_F(BeamTupletTest, ATupletCoversNotesAndRestsOfItsVoiceBetweenItsMarkers) {
   ASSERT_NE(tuplet, nullptr);
   // Every voice: the two chords of one event, the rest and the next bar's
   // eighth; not what stands before the start or at the end marker.
-  EXPECT_EQ(tuplet->GetCovered(),
-            (std::vector<CDurationChunk*>{high, low, rest, next}));
+  EXPECT_EQ(tuplet->GetCovered(), (std::vector<CDurationChunk*>{high, low, rest, next}));
   EXPECT_EQ(before->GetTuplets().size(), 0u);
   EXPECT_EQ(after->GetTuplets().size(), 0u);
   EXPECT_EQ(rest->GetLength(true), 14336);
@@ -379,11 +410,11 @@ TEST_F(BeamTupletTest, ABeamHasASegmentInEveryMeasureItSpansAndPutsItsStemsOnIts
   const std::string line = "line " + std::to_string(1000 - segments[1]->GetBeforeWidth()) +
                            ",0x8801400 rise 1024/" + std::to_string(beam->GetTotalWidth()) +
                            " above";
-  EXPECT_EQ(DrawSegment(*middle),
-            (std::vector<std::string>{
-                "push 0 0 0",
-                "beam x1 1000.." + std::to_string(1000 + M(1).GetBarWidth()) + " " + line,
-                "pop 1"}));
+  EXPECT_EQ(
+      DrawSegment(*middle),
+      (std::vector<std::string>{
+          "push 0 0 0", "beam x1 1000.." + std::to_string(1000 + M(1).GetBarWidth()) + " " + line,
+          "pop 1"}));
 
   // Removing the last stem drops the segments after the first.
   beam->RemoveStem(last);
@@ -435,7 +466,9 @@ TEST_F(BeamTupletTest, ASecondBarBecomesAHookWhereOnlyOneStemCarriesIt) {
     for (const auto& [n, from, to] : c.bars) {
       const int32_t x = stems[from]->GetStemX(-1) + measureX;
       const int32_t x1 = to == kLeft ? x - 112 : x;
-      const int32_t x2 = to == kLeft ? x : to == kRight ? x + 112 : stems[to]->GetStemX(-1) + measureX;
+      const int32_t x2 = to == kLeft    ? x
+                         : to == kRight ? x + 112
+                                        : stems[to]->GetStemX(-1) + measureX;
       expected.push_back("beam x" + std::to_string(n) + " " + std::to_string(x1) + ".." +
                          std::to_string(x2) + line);
     }
@@ -493,13 +526,13 @@ TEST_F(BeamTupletTest, TheDocumentsTupletStyleDecidesHeightsDrawingAndDrags) {
     nv::test::CRecordingPainter painter;
     segment->Draw(painter, item, 0, nullptr);
     const std::string left = std::to_string(item.left), right = std::to_string(item.right);
-    EXPECT_EQ(painter.calls, (std::vector<std::string>{
-                                 "push 0 -1 0",
-                                 "tuplet (" + left + ",0x8801200)-(" + right + "," +
-                                     nv::test::CRecordingPainter::Hex(c.drawnEnd) + ") in " +
-                                     left + ".." + right + " '3' style " +
-                                     std::to_string(c.style == 9 ? 0 : c.style),
-                                 "pop 1"}));
+    EXPECT_EQ(painter.calls,
+              (std::vector<std::string>{"push 0 -1 0",
+                                        "tuplet (" + left + ",0x8801200)-(" + right + "," +
+                                            nv::test::CRecordingPainter::Hex(c.drawnEnd) + ") in " +
+                                            left + ".." + right + " '3' style " +
+                                            std::to_string(c.style == 9 ? 0 : c.style),
+                                        "pop 1"}));
 
     THandlePool handles;
     std::vector<int32_t> handleList;
@@ -533,10 +566,14 @@ TEST_F(BeamTupletTest, ATupletIsDrawnFromItsStartMarkerToPastItsEndMarker) {
     std::vector<Event> events;
   };
   const Case cases[] = {
-      {"events inside their markers", {0, 0x0800}, {0, 0x3000},
+      {"events inside their markers",
+       {0, 0x0800},
+       {0, 0x3000},
        {{0, 0x1400}, {0, 0x1c00}, {0, 0x2800}}},
       {"across a barline", {0, 0x6000}, {1, 0x2000}, {{0, 0x7000}, {1, 0x0800}, {1, 0x1000}}},
-      {"the first bar without an event", {0, 0x7800}, {1, 0x3000},
+      {"the first bar without an event",
+       {0, 0x7800},
+       {1, 0x3000},
        {{1, 0x1000}, {1, 0x1800}, {1, 0x2000}}},
   };
   for (const Case& c : cases) {

@@ -29,7 +29,9 @@ std::vector<TChordShape> OfKind(const std::vector<TChordShape>& shapes, TChordSh
   return found;
 }
 
-uint16_t Finger(int32_t fret) { return static_cast<uint16_t>(0x10 | fret); }
+uint16_t Finger(int32_t fret) {
+  return static_cast<uint16_t>(0x10 | fret);
+}
 
 TEST(ChordDiagramTest, EmptyCountsBecomeSixStringsAndFiveFretsAndAreKept) {
   CGuitarChunkData chord;  // zero strings and frets

@@ -56,17 +56,17 @@ TEST(GuitarChordLibrary, ComparesLabelsFieldByField) {
     int expected;
   };
   const Case cases[] = {
-      {Chord(1, "m"), Chord(1, "min"), 0},                  // short and long forms are one
+      {Chord(1, "m"), Chord(1, "min"), 0},  // short and long forms are one
       {Chord(1, "M"), Chord(1, "maj"), 0},
-      {Chord(1), Chord(0x41), -1},                           // C before C#
-      {Chord(0x41), Chord(0x82), -1},                        // C# before Db
-      {Chord(7), Chord(0x41), -1},                           // every natural before any sharp
-      {Chord(0x47), Chord(0x81), -1},                        // every sharp before any flat
+      {Chord(1), Chord(0x41), -1},                              // C before C#
+      {Chord(0x41), Chord(0x82), -1},                           // C# before Db
+      {Chord(7), Chord(0x41), -1},                              // every natural before any sharp
+      {Chord(0x47), Chord(0x81), -1},                           // every sharp before any flat
       {Chord(1, "", "", "Sus4"), Chord(1, "", "", "sus4"), 0},  // second suffix ignores case
-      {Chord(1, "", "Add9"), Chord(1, "", "add9"), -1},     // first suffix does not
+      {Chord(1, "", "Add9"), Chord(1, "", "add9"), -1},         // first suffix does not
       {Chord(1, "", "", "", 3), Chord(1, "", "", "", 0x43), -1},
       {Chord(1, "", "", "", 0), Chord(1, "", "", "", 3), -1},  // no bass first
-      {Chord(2), Chord(1, "min"), 1},                        // the root decides first
+      {Chord(2), Chord(1, "min"), 1},                          // the root decides first
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CompareChordLabels(c.a, c.b), c.expected)
@@ -105,8 +105,8 @@ TEST(GuitarChordLibrary, CountsVariantsAndMarksThePrimary) {
   struct Case {
     int32_t index, count, place;
   };
-  for (const Case& c : {Case{2, 3, 1}, Case{0, 3, 0}, Case{3, 3, 2}, Case{1, 1, 0},
-                        Case{4, 0, -1}, Case{-1, 0, -1}}) {
+  for (const Case& c : {Case{2, 3, 1}, Case{0, 3, 0}, Case{3, 3, 2}, Case{1, 1, 0}, Case{4, 0, -1},
+                        Case{-1, 0, -1}}) {
     int32_t index = c.index;
     EXPECT_EQ(library.CountVariants(index), c.count) << c.index;
     EXPECT_EQ(index, c.place) << c.index;

@@ -10,11 +10,14 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-TLyric Syllable(const char* text, char separator = ' ') { return TLyric(text, separator, 0); }
+TLyric Syllable(const char* text, char separator = ' ') {
+  return TLyric(text, separator, 0);
+}
 
 std::vector<std::string> Texts(const CVerticalEventChunk& event) {
   std::vector<std::string> texts;
-  for (const TLyric& lyric : event.GetLyrics()) texts.push_back(lyric.empty ? "<empty>" : lyric.text);
+  for (const TLyric& lyric : event.GetLyrics())
+    texts.push_back(lyric.empty ? "<empty>" : lyric.text);
   return texts;
 }
 
@@ -47,7 +50,8 @@ TEST(Lyrics, SettingAndClearingVersesTrimsTheTail) {
   EXPECT_EQ(event.CountLyrics(), 2);
   EXPECT_TRUE(event.GetLyric(7).empty);
   EXPECT_TRUE(event.GetLyric(-1).empty);
-  event.UpdateLyricWidths([](const TLyric& lyric) { return 10 * static_cast<int32_t>(lyric.text.size()); });
+  event.UpdateLyricWidths(
+      [](const TLyric& lyric) { return 10 * static_cast<int32_t>(lyric.text.size()); });
   EXPECT_EQ(event.GetLyricWidth(0), 10);
   EXPECT_EQ(event.GetLyricWidth(9), 0);
 }
@@ -95,7 +99,8 @@ TEST_F(LyricDrawing, HyphensAndExtendersJoinTheNeighbours) {
   events[1]->SetLyrics({Syllable("sing", '-'), Syllable("-")});
   events[2]->SetLyrics({Syllable("-"), Syllable("le", '_')});
   for (auto* event : events)
-    event->UpdateLyricWidths([](const TLyric& l) { return 10 * static_cast<int32_t>(l.text.size()); });
+    event->UpdateLyricWidths(
+        [](const TLyric& l) { return 10 * static_cast<int32_t>(l.text.size()); });
   // An extender at the first event runs from x / 2 to x; a syllable whose
   // next syllable is a lone hyphen draws no hyphen of its own.
   EXPECT_EQ(Draw(0), (Calls{"line 50 100 v0 '_'", "lyric 100 v1 'Hal'"}));
@@ -105,8 +110,8 @@ TEST_F(LyricDrawing, HyphensAndExtendersJoinTheNeighbours) {
   events[2]->SetLyric(Syllable("-"), 0);
   // Without a next event: the hyphen ends halfway to the line's end, the
   // extender runs from the syllable's middle there.
-  EXPECT_EQ(Draw(2), (Calls{"line 220 350 v0 ' - ' centred", "lyric 300 v1 'le'",
-                            "line 310 350 v1 '_'"}));
+  EXPECT_EQ(Draw(2),
+            (Calls{"line 220 350 v0 ' - ' centred", "lyric 300 v1 'le'", "line 310 350 v1 '_'"}));
   EXPECT_EQ(Draw(2, 1), (Calls{"line 220 350 v0 ' - ' centred"}));
 }
 

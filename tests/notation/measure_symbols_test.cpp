@@ -6,18 +6,18 @@
 #include <functional>
 #include <memory>
 
-#include "options/option_ids.h"
-#include "vazfile/chunk_factory.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/guitar_chord_chunk.h"
 #include "notation/midi_chunk.h"
 #include "notation/palette_tools.h"
 #include "notation/simple_measure_chunk.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/text_chunk.h"
+#include "options/option_ids.h"
 #include "support/score_fixture.h"
 #include "support/test_chunks.h"
+#include "vazfile/chunk_factory.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
@@ -58,8 +58,10 @@ class SymbolTest : public nv::test::ScoreTest {
     program->SetEventData({tags::kProgramChange, 0, 2, 0, 0xF0, 0, {}});
     auto* key = PlaceChunk(m, new CKeyPressureChunk(NewId()), 0x1b00);
     key->SetEventData({tags::kKeyPressure, 10, 1, 0, 60, 100, {}});
-    PlaceChunk(m, new CPitchBendChunk(NewId()), 0x1c00)->SetEventData({tags::kPitchBend, 0, 0, 0, 0x2000, 0, {}});
-    PlaceChunk(m, new CSysExEvChunk(NewId(), 0xF0), 0x1d00)->SetEventData({tags::kSysExEvent, 0, -1, 0xF0, 0, 0, {1, 2, 3}});
+    PlaceChunk(m, new CPitchBendChunk(NewId()), 0x1c00)
+        ->SetEventData({tags::kPitchBend, 0, 0, 0, 0x2000, 0, {}});
+    PlaceChunk(m, new CSysExEvChunk(NewId(), 0xF0), 0x1d00)
+        ->SetEventData({tags::kSysExEvent, 0, -1, 0xF0, 0, 0, {1, 2, 3}});
     auto* chord = PlaceChunk(m, new CGuitarChordChunk(NewId()), 0x1e00);
     chord->SetLabel(0x41, 0x85, "ma", "7", nullptr);
     chord->ResetDiagram();
@@ -105,7 +107,8 @@ TEST_F(SymbolTest, EveryBodyRoundTripsAndHiddenSymbolsStayHidden) {
   ASSERT_TRUE(meta);
   EXPECT_EQ(meta->GetText(), "hi");
   EXPECT_EQ(meta->GetVoice(), -1);
-  const auto* program = dynamic_cast<const CProgramChangeChunk*>(shown.GetFirstChunk(tags::kProgramChange));
+  const auto* program =
+      dynamic_cast<const CProgramChangeChunk*>(shown.GetFirstChunk(tags::kProgramChange));
   ASSERT_TRUE(program);
   EXPECT_EQ(program->GetProgram(), -16);  // a program byte reads back sign-extended
   const auto* mark = dynamic_cast<const CTempoMarkChunk*>(shown.GetFirstChunk(tags::kTempoMark));
@@ -209,8 +212,7 @@ TEST(SymbolRecords, FieldsOfTheBodiesAsSpecified) {
   // and a meta event without data writes a count of 0.
   CVazWriter text;
   CTextChunk(1).WriteBody(text);
-  EXPECT_EQ(Bytes(text.Bytes().begin() + 12, text.Bytes().end()),
-            (Bytes{0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(Bytes(text.Bytes().begin() + 12, text.Bytes().end()), (Bytes{0, 0, 0, 1, 0, 0, 0}));
   CVazWriter meta;
   CMetaEvChunk(2, 3).WriteBody(meta);
   EXPECT_EQ(Bytes(meta.Bytes().begin() + 8, meta.Bytes().end()),
@@ -237,11 +239,14 @@ TEST(SimpleSymbols, DynamicKindsGiveTextToolVolumeAndWidth) {
     int32_t width;
   };
   const Case cases[] = {
-      {-3, 0, "", nv::kToolForte, 0, 2},        {1, 1, "", nv::kToolForte, 0, 2},        {3, 3, "ppp", nv::kToolPpp, 45, 3},
-      {4, 4, "pp", nv::kToolPianissimo, 55, 2},      {5, 5, "p", nv::kToolPiano, 65, 1},      {6, 6, "mp", nv::kToolMezzopiano, 75, 3},
-      {7, 7, "mf", nv::kToolMezzoforte, 85, 3},      {8, 8, "f", nv::kToolForte, 95, 1},      {9, 9, "ff", nv::kToolFortissimo, 105, 2},
-      {10, 10, "fff", nv::kToolFortissimo, 115, 2},  {11, 11, "sf", nv::kToolForte, 110, 2},  {12, 12, "sfz", nv::kToolForte, 110, 2},
-      {13, 13, "pppp", nv::kToolPppp, 35, 4},  {14, 14, "ffff", nv::kToolFfff, 125, 3}, {20, 15, "fp", nv::kToolFortepiano, 80, 2},
+      {-3, 0, "", nv::kToolForte, 0, 2},          {1, 1, "", nv::kToolForte, 0, 2},
+      {3, 3, "ppp", nv::kToolPpp, 45, 3},         {4, 4, "pp", nv::kToolPianissimo, 55, 2},
+      {5, 5, "p", nv::kToolPiano, 65, 1},         {6, 6, "mp", nv::kToolMezzopiano, 75, 3},
+      {7, 7, "mf", nv::kToolMezzoforte, 85, 3},   {8, 8, "f", nv::kToolForte, 95, 1},
+      {9, 9, "ff", nv::kToolFortissimo, 105, 2},  {10, 10, "fff", nv::kToolFortissimo, 115, 2},
+      {11, 11, "sf", nv::kToolForte, 110, 2},     {12, 12, "sfz", nv::kToolForte, 110, 2},
+      {13, 13, "pppp", nv::kToolPppp, 35, 4},     {14, 14, "ffff", nv::kToolFfff, 125, 3},
+      {20, 15, "fp", nv::kToolFortepiano, 80, 2},
   };
   for (const Case& c : cases) {
     CDynaSymbolChunk dynamic(1, c.kind);
@@ -266,11 +271,16 @@ TEST(SimpleSymbols, TempoWordsGiveWordToolTempoAndWidth) {
     int32_t width;
   };
   const Case cases[] = {
-      {-1, "Lento", nv::kToolLento, 30, 5},     {1, "Lento", nv::kToolLento, 30, 5},
-      {2, "Largo", nv::kToolLargo, 60, 5},      {3, "Adagio", nv::kToolAdagio, 90, 6},
-      {4, "Andante", nv::kToolAndante, 120, 7},   {5, "Allegro", nv::kToolAllegro, 150, 6},
-      {6, "Allegretto", nv::kToolAllegretto, 180, 8}, {7, "Presto", nv::kToolPresto, 210, 5},
-      {8, "Prestissimo", nv::kToolPrestissimo, 240, 10}, {9, "a tempo", nv::kToolATempo, 0, 6},
+      {-1, "Lento", nv::kToolLento, 30, 5},
+      {1, "Lento", nv::kToolLento, 30, 5},
+      {2, "Largo", nv::kToolLargo, 60, 5},
+      {3, "Adagio", nv::kToolAdagio, 90, 6},
+      {4, "Andante", nv::kToolAndante, 120, 7},
+      {5, "Allegro", nv::kToolAllegro, 150, 6},
+      {6, "Allegretto", nv::kToolAllegretto, 180, 8},
+      {7, "Presto", nv::kToolPresto, 210, 5},
+      {8, "Prestissimo", nv::kToolPrestissimo, 240, 10},
+      {9, "a tempo", nv::kToolATempo, 0, 6},
       {12, "a tempo", nv::kToolATempo, 0, 6},
   };
   for (const Case& c : cases) {
@@ -296,8 +306,14 @@ TEST(SimpleSymbols, ControllerEventsOfDynamicsAndPedals) {
   };
   EXPECT_EQ(events(dynamic),
             (std::vector<Event>{{0, 7, 12800}, {1, 7, 12800}, {2, 7, 12800}, {3, 7, 12800}}));
-  EXPECT_EQ(events(down), (std::vector<Event>{{0, 64, 0}, {0, 64, 127}, {1, 64, 0}, {1, 64, 127},
-                                              {2, 64, 0}, {2, 64, 127}, {3, 64, 0}, {3, 64, 127}}));
+  EXPECT_EQ(events(down), (std::vector<Event>{{0, 64, 0},
+                                              {0, 64, 127},
+                                              {1, 64, 0},
+                                              {1, 64, 127},
+                                              {2, 64, 0},
+                                              {2, 64, 127},
+                                              {3, 64, 0},
+                                              {3, 64, 127}}));
   EXPECT_EQ(events(up), (std::vector<Event>{{0, 64, 0}, {1, 64, 0}, {2, 64, 0}, {3, 64, 0}}));
   EXPECT_EQ(down.GetWidth(), 3);
   EXPECT_EQ(up.GetWidth(), 2);
@@ -351,9 +367,9 @@ TEST(SimpleSymbols, ToolsEachKindAccepts) {
     bool dynamic, word, expression, breath, pedal, rehearsal, mark;
   };
   const Case cases[] = {
-      {0, 0, 1, true, true, true, true, true, true, true},           // secondary hit
-      {0x10010, 0, 0, true, true, true, true, true, true, true},     // insert, no active tool
-      {0x40, 0, 0, true, true, true, true, true, true, true},        // delete by group
+      {0, 0, 1, true, true, true, true, true, true, true},        // secondary hit
+      {0x10010, 0, 0, true, true, true, true, true, true, true},  // insert, no active tool
+      {0x40, 0, 0, true, true, true, true, true, true, true},     // delete by group
       {0x40, nv::kToolPiano, 0, true, false, false, false, false, false, false},
       {0x40, nv::kToolATempo, 0, false, true, false, false, false, false, true},
       {0x40, nv::kToolMetronomeMark, 0, false, false, false, false, false, false, true},
@@ -361,9 +377,10 @@ TEST(SimpleSymbols, ToolsEachKindAccepts) {
       {0x40, nv::kToolBreath, 0, false, false, false, true, false, false, false},
       {0x40, nv::kToolPedalRelease, 0, false, false, false, false, true, false, false},
       {0x40, nv::kToolRehearsalMark9, 0, false, false, false, false, false, true, false},
-      {0x10, nv::kToolFortepiano, 0, true, false, false, false, false, false, false},  // insert with a tool
+      {0x10, nv::kToolFortepiano, 0, true, false, false, false, false, false,
+       false},  // insert with a tool
       {0x10, nv::kToolExpression, 0, false, false, true, false, false, false, false},
-      {0x100, 1, 0, true, true, true, true, true, true, true},       // select
+      {0x100, 1, 0, true, true, true, true, true, true, true},        // select
       {0x100000, 1, 0, true, true, true, false, false, false, true},  // properties
   };
   const CDynaSymbolChunk dynamic(1, 5);
@@ -398,8 +415,11 @@ TEST(Tempo, DurationLengthsFractionsAndConversions) {
     std::pair<int32_t, int32_t> fraction;
     int32_t quarterTempoAt60;
   };
-  const Case cases[] = {{4, 1, {3, 8}, 90}, {4, 2, {7, 16}, 105}, {3, 0, {1, 2}, 120},
-                        {1, 0, {2, 1}, 480}, {5, 0, {1, 8}, 30}};
+  const Case cases[] = {{4, 1, {3, 8}, 90},
+                        {4, 2, {7, 16}, 105},
+                        {3, 0, {1, 2}, 120},
+                        {1, 0, {2, 1}, 480},
+                        {5, 0, {1, 8}, 30}};
   for (const Case& c : cases) {
     CTempoMarkChunk mark(1);
     mark.SetTempo({c.noteValue, c.dots, 60}, true);
@@ -440,9 +460,10 @@ TEST_F(SymbolTest, RectanglesAndDrawing) {
   mark->SetTempo({4, 1, 96}, true);
   mark->Draw(painter, item, 0, nullptr);
   EXPECT_EQ(painter.calls,
-            (std::vector<std::string>{"push 0 -1 0", "symbol fing 2 " + std::to_string(x) + " 142609408 ''",
-                                      "pop 1", "push 0 -1 0", "symbol dyns 6 7 142609408 'mp'", "pop 1",
-                                      "push 0 -1 0", "metronome 7 142609408 4.1=96", "pop 1"}));
+            (std::vector<std::string>{
+                "push 0 -1 0", "symbol fing 2 " + std::to_string(x) + " 142609408 ''", "pop 1",
+                "push 0 -1 0", "symbol dyns 6 7 142609408 'mp'", "pop 1", "push 0 -1 0",
+                "metronome 7 142609408 4.1=96", "pop 1"}));
 }
 
 TEST(TextBlock, EmptinessAndCharacterDeletion) {
@@ -496,8 +517,8 @@ TEST(GuitarChord, NamesFromRootQualitySuffixesAndBass) {
     const char* longForm;
     const char* shortForm;
   };
-  const Case cases[] = {{"maj", "maj", "M"}, {"ma", "maj", "M"}, {"M", "maj", "M"},
-                        {"min", "min", "m"}, {"mi", "min", "m"}, {"m", "min", "m"},
+  const Case cases[] = {{"maj", "maj", "M"},   {"ma", "maj", "M"},    {"M", "maj", "M"},
+                        {"min", "min", "m"},   {"mi", "min", "m"},    {"m", "min", "m"},
                         {"dim", "dim", "dim"}, {"Maj", "Maj", "Maj"}, {"", "", ""}};
   for (const Case& c : cases) {
     EXPECT_EQ(NormalizeChordQuality(c.quality, true), c.longForm) << c.quality;

@@ -31,22 +31,22 @@ TEST(SpellMidiKey, SpellsByKeySignature) {
     TSpelledKey expected;
   };
   const Case cases[] = {
-      {61, kFlats, 1, {5, C, 0x80}},     // one flat: C sharp
-      {61, kSharps, 0, {5, D, 0x20}},    // C major: D flat
-      {60, 0, 0, {5, C, 0}},             // middle C
-      {60, kSharps, 7, {4, B, 0x80}},    // B sharp sounds C in the octave above its B
-      {59, kFlats, 7, {5, C, 0x20}},     // C flat sounds B in the octave below its C
-      {60, kFlats, 7, {5, D, 0x30}},     // D double flat
-      {62, kSharps, 6, {5, C, 0xC0}},    // C double sharp
-      {67, kSharps, 5, {5, F, 0xC0}},    // F double sharp
-      {69, kFlats, 4, {5, B, 0x30}},     // B double flat
-      {66, kFlats, 2, {5, F, 0x80}},     // F sharp in B-flat major
-      {70, kSharps, 2, {5, A, 0x80}},    // A sharp in D major
-      {64, kFlats, 6, {5, F, 0x20}},     // F flat in six flats
-      {65, kSharps, 3, {5, E, 0x80}},    // E sharp in A major
-      {61, 0x10, 3, {5, D, 0x20}},       // another kind: column 0
-      {61, kSharps, 12, {5, C, 0x80}},   // counts beyond 7 use 7
-      {-5, 0, 0, {0, C, 0}},             // keys limited to 0..127
+      {61, kFlats, 1, {5, C, 0x80}},    // one flat: C sharp
+      {61, kSharps, 0, {5, D, 0x20}},   // C major: D flat
+      {60, 0, 0, {5, C, 0}},            // middle C
+      {60, kSharps, 7, {4, B, 0x80}},   // B sharp sounds C in the octave above its B
+      {59, kFlats, 7, {5, C, 0x20}},    // C flat sounds B in the octave below its C
+      {60, kFlats, 7, {5, D, 0x30}},    // D double flat
+      {62, kSharps, 6, {5, C, 0xC0}},   // C double sharp
+      {67, kSharps, 5, {5, F, 0xC0}},   // F double sharp
+      {69, kFlats, 4, {5, B, 0x30}},    // B double flat
+      {66, kFlats, 2, {5, F, 0x80}},    // F sharp in B-flat major
+      {70, kSharps, 2, {5, A, 0x80}},   // A sharp in D major
+      {64, kFlats, 6, {5, F, 0x20}},    // F flat in six flats
+      {65, kSharps, 3, {5, E, 0x80}},   // E sharp in A major
+      {61, 0x10, 3, {5, D, 0x20}},      // another kind: column 0
+      {61, kSharps, 12, {5, C, 0x80}},  // counts beyond 7 use 7
+      {-5, 0, 0, {0, C, 0}},            // keys limited to 0..127
   };
   for (const Case& c : cases)
     EXPECT_EQ(SpellMidiKey(c.key, c.kind, c.count), c.expected)
@@ -58,7 +58,7 @@ TEST(SpellMidiKey, BeamGroupBeats) {
     int32_t numerator, denominator, beats;
   };
   const Case cases[] = {
-      {3, 2, 1}, {2, 4, 1}, {3, 4, 1}, {4, 4, 1}, {6, 4, 3},  {5, 4, 2},  {3, 8, 3},
+      {3, 2, 1}, {2, 4, 1}, {3, 4, 1},  {4, 4, 1}, {6, 4, 3}, {5, 4, 2}, {3, 8, 3},
       {6, 8, 3}, {9, 8, 3}, {12, 8, 3}, {4, 8, 2}, {8, 8, 2}, {7, 8, 3}, {5, 16, 2},
   };
   for (const Case& c : cases)

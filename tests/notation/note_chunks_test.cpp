@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "history/stem_operations.h"
-#include "vazfile/chunk_factory.h"
-#include "vazfile/vaz_versions.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
+#include "vazfile/chunk_factory.h"
+#include "vazfile/vaz_versions.h"
 
 namespace {
 

@@ -311,7 +311,7 @@ TEST(NoteTools, StemsAndRestsAcceptTheirTools) {
     bool accepted;
   };
   const Case cases[] = {
-      {stem, kInsertMode, nv::kToolQuarterNote, true},                      // a note tool
+      {stem, kInsertMode, nv::kToolQuarterNote, true},       // a note tool
       {stem, kInsertMode, CDurationChunk::kDotTool, false},  // six dots already
       {stem, kDeleteByGroupMode, CDurationChunk::kDotTool, true},
       {stem, kDeleteByGroupMode, nv::kToolStaccato, false},  // no staccato to erase
@@ -352,17 +352,17 @@ TEST(NoteTools, EventsAcceptTheToolsThatAddToThem) {
     bool accepted;
   };
   const Case cases[] = {
-      {&open, kInsertMode, nv::kToolLyric, true},    // "Lyric"
-      {&grace, kInsertMode, nv::kToolLyric, false},  // no syllable on a grace note
-      {&open, kInsertMode, nv::kToolAccelerando, true},    // "Accelerando"
+      {&open, kInsertMode, nv::kToolLyric, true},        // "Lyric"
+      {&grace, kInsertMode, nv::kToolLyric, false},      // no syllable on a grace note
+      {&open, kInsertMode, nv::kToolAccelerando, true},  // "Accelerando"
       {&open, kInsertMode, nv::kToolQuarterNote, true},
-      {&full, kInsertMode, nv::kToolQuarterNote, false},   // four voices taken
+      {&full, kInsertMode, nv::kToolQuarterNote, false},  // four voices taken
       {&open, kInsertMode, nv::kToolQuarterRest, true},
       {&full, kInsertMode, nv::kToolQuarterRest, false},
       {&grace, kInsertMode, nv::kToolQuarterRest, false},
-      {&grace, kInsertMode, nv::kToolEighthNote, true},   // 1/8 grace
+      {&grace, kInsertMode, nv::kToolEighthNote, true},    // 1/8 grace
       {&grace, kInsertMode, nv::kToolQuarterNote, false},  // no quarter grace
-      {&open, kInsertMode, nv::kToolText, false},   // "Text" goes to the point
+      {&open, kInsertMode, nv::kToolText, false},          // "Text" goes to the point
       {&open, nv::edit_mode::kPasteReplace, 0, true},
       {&open, kDeleteByGroupMode, 0, false},
       {&open, kSelectMode, 0, false},
@@ -391,8 +391,8 @@ class CrossStaffPitch : public nv::test::ScoreTest {
   // above the bass staff's bottom line.
   CNoteChunk* WrittenBelow(MeasurePos position, int32_t steps, uint8_t accidental = 0) {
     CStemChunk* stem = AddChord(direct, *upper, position, 0, 4, {});
-    CNoteChunk* note = InsertNoteHeadWithUndo(direct, stem,
-                                              kStaffBelow | static_cast<uint32_t>(kBottomLineStep + steps));
+    CNoteChunk* note = InsertNoteHeadWithUndo(
+        direct, stem, kStaffBelow | static_cast<uint32_t>(kBottomLineStep + steps));
     if (accidental) note->SetAccidentalWithUndo(direct, accidental);
     return note;
   }
@@ -421,7 +421,8 @@ TEST_F(CrossStaffPitch, NotesWrittenInTheStaffBelowReadAndWriteItsAccidentals) {
   EXPECT_EQ(later->GetSoundingKey(), 58) << "the flat written across holds in the bass bar";
   // A note written in its own staff at the same height reads its own staff.
   CNoteChunk* own = AddChord(direct, *upper, 0x2800, 0, 4, {{-1}})->GetNotes()[0];
-  EXPECT_EQ(own->GetSoundingKey(), 62) << "D4 under the treble staff, no F sharp or B flat in reach";
+  EXPECT_EQ(own->GetSoundingKey(), 62)
+      << "D4 under the treble staff, no F sharp or B flat in reach";
 
   CVerticalEventChunk* event = across->GetVe();
   CVisitingVe* visitor = event->GetOrCreateVisitor(kStaffBelow);
@@ -431,7 +432,8 @@ TEST_F(CrossStaffPitch, NotesWrittenInTheStaffBelowReadAndWriteItsAccidentals) {
   EXPECT_EQ(event->GetOrCreateVisitor(kStaffAbove), nullptr) << "no staff above the treble";
   EXPECT_EQ(lower->GetVisitors().size(), 2u);
   const nv::test::Bytes saved = nv::test::SaveBytes(score());
-  EXPECT_EQ(std::search(saved.begin(), saved.end(), std::begin("vis~"), std::end("vis~") - 1), saved.end());
+  EXPECT_EQ(std::search(saved.begin(), saved.end(), std::begin("vis~"), std::end("vis~") - 1),
+            saved.end());
 
   // Taking the flat's event away takes its stand-in and its sign with it.
   CNoteChunk* flatAgain = flat;

@@ -23,10 +23,18 @@ TEST(Clef, KindsGiveTheirToolGlyphAndSteps) {
     uint32_t middleC;
   };
   const Case cases[] = {
-      {1, nv::kToolTrebleClef, 1, 0x8002, 0x7ffe}, {2, nv::kToolBassClef, 2, 0x8006, 0x800a},  {3, nv::kToolMezzosopranoClef, 4, 0x8002, 0x8002},
-      {4, nv::kToolAltoClef, 4, 0x8004, 0x8004}, {5, nv::kToolTenorClef, 4, 0x8006, 0x8006},  {6, nv::kToolTrebleClefOttavaAlta, 6, 0x8002, 0x7ff7},
-      {7, nv::kToolTrebleClefOttavaBassa, 7, 0x8002, 0x8005}, {8, nv::kToolBassClefOttavaAlta, 8, 0x8006, 0x8003},  {9, nv::kToolBassClefOttavaBassa, 9, 0x8006, 0x8011},
-      {10, nv::kToolPercussionClef, 10, 0x8004, 0},    {11, nv::kToolTrebleClef, 1, 0x8002, 0x7ffe}, {0, nv::kToolTrebleClef, 1, 0x8002, 0x7ffe},
+      {1, nv::kToolTrebleClef, 1, 0x8002, 0x7ffe},
+      {2, nv::kToolBassClef, 2, 0x8006, 0x800a},
+      {3, nv::kToolMezzosopranoClef, 4, 0x8002, 0x8002},
+      {4, nv::kToolAltoClef, 4, 0x8004, 0x8004},
+      {5, nv::kToolTenorClef, 4, 0x8006, 0x8006},
+      {6, nv::kToolTrebleClefOttavaAlta, 6, 0x8002, 0x7ff7},
+      {7, nv::kToolTrebleClefOttavaBassa, 7, 0x8002, 0x8005},
+      {8, nv::kToolBassClefOttavaAlta, 8, 0x8006, 0x8003},
+      {9, nv::kToolBassClefOttavaBassa, 9, 0x8006, 0x8011},
+      {10, nv::kToolPercussionClef, 10, 0x8004, 0},
+      {11, nv::kToolTrebleClef, 1, 0x8002, 0x7ffe},
+      {0, nv::kToolTrebleClef, 1, 0x8002, 0x7ffe},
   };
   for (const Case& c : cases) {
     CClefChunk clef(1);
@@ -63,15 +71,16 @@ TEST(Clef, SignsAcceptTheirOwnTools) {
     bool key;
   };
   const Case cases[] = {
-      {0, 0, 1, true, true},           // a secondary hit
+      {0, 0, 1, true, true},                       // a secondary hit
       {0x10, nv::kToolBassClef, 0, true, false},   // insert with a clef tool
-      {0x10, nv::kToolKeyAMajor, 0, false, true},   // insert with a key tool
-      {0x10, nv::kToolPercussionClef, 0, false, false},  // the percussion clef tool is not among them
-      {0x40, 0, 0, true, true},        // delete by group without a tool
+      {0x10, nv::kToolKeyAMajor, 0, false, true},  // insert with a key tool
+      {0x10, nv::kToolPercussionClef, 0, false,
+       false},                                      // the percussion clef tool is not among them
+      {0x40, 0, 0, true, true},                     // delete by group without a tool
       {0x40, nv::kToolBreveNote, 0, false, false},  // delete by group with another tool
       {0x100, nv::kToolBreveNote, 0, true, true},   // select
-      {0x100000, 0, 0, false, true},   // properties
-      {0x10010, 0, 0, true, true},     // insert with no active tool
+      {0x100000, 0, 0, false, true},                // properties
+      {0x10010, 0, 0, true, true},                  // insert with no active tool
       {0x10, 0, 0, false, false},
   };
   CClefChunk clef(1);
@@ -175,8 +184,10 @@ TEST(KeySignature, ToolsFollowCountAndKind) {
     int32_t count;
     int32_t tool;
   };
-  const Case cases[] = {{0x80, 0, nv::kToolKeyCMajor}, {0x80, 1, nv::kToolKeyGMajor}, {0x80, 7, nv::kToolKeyCSharpMajor}, {0x20, 1, nv::kToolKeyFMajor},
-                        {0x20, 7, nv::kToolKeyCFlatMajor}, {0, 3, nv::kToolKeyAMajor},    {0x20, 8, nv::kToolKeyCMajor}};
+  const Case cases[] = {{0x80, 0, nv::kToolKeyCMajor},      {0x80, 1, nv::kToolKeyGMajor},
+                        {0x80, 7, nv::kToolKeyCSharpMajor}, {0x20, 1, nv::kToolKeyFMajor},
+                        {0x20, 7, nv::kToolKeyCFlatMajor},  {0, 3, nv::kToolKeyAMajor},
+                        {0x20, 8, nv::kToolKeyCMajor}};
   for (const Case& c : cases) {
     CKeySignatureChunk key(1);
     key.SetKey(c.count, c.kind, false);
@@ -272,9 +283,12 @@ TEST(TimeSignature, FractionsLengthsAndTools) {
     int32_t tool;
   };
   const Case cases[] = {
-      {4, 0, 4, 4, 0x2a000, 0xa800, nv::kToolCommonTime},         {2, 0, 2, 2, 0x2a000, 0x15000, nv::kToolCutTime},
-      {2, 2, 2, 2, 0x2a000, 0x15000, nv::kToolTwoTwoTime},        {3, 4, 3, 4, 0x1f800, 0xa800, nv::kToolThreeFourTime},
-      {6, 8, 6, 8, 6 * 0x2a000 / 8, 0x5400, nv::kToolSixEightTime}, {5, 4, 5, 4, 5 * 0xa800, 0xa800, nv::kToolCustomTimeSignature},
+      {4, 0, 4, 4, 0x2a000, 0xa800, nv::kToolCommonTime},
+      {2, 0, 2, 2, 0x2a000, 0x15000, nv::kToolCutTime},
+      {2, 2, 2, 2, 0x2a000, 0x15000, nv::kToolTwoTwoTime},
+      {3, 4, 3, 4, 0x1f800, 0xa800, nv::kToolThreeFourTime},
+      {6, 8, 6, 8, 6 * 0x2a000 / 8, 0x5400, nv::kToolSixEightTime},
+      {5, 4, 5, 4, 5 * 0xa800, 0xa800, nv::kToolCustomTimeSignature},
   };
   for (const Case& c : cases) {
     CTimeSignatureChunk signature(1);

@@ -5,13 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "history/long_chunk_operations.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "history/undo_history.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_versions.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/all8_chunk_data.h"
 #include "notation/clef_chunk.h"
 #include "notation/crescendo_chunk.h"
@@ -22,12 +16,18 @@
 #include "notation/palette_tools.h"
 #include "notation/pedal_chunk_data.h"
 #include "notation/tempo_chunk_data.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/profile_store.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
 #include "support/score_skeleton.h"
 #include "support/test_chunks.h"
 #include "support/test_support.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
@@ -75,8 +75,8 @@ class SpanFamilies : public nv::test::ScoreTest {
 
 TEST_F(SpanFamilies, TempoAndOttavaSpansCoverTheirEventsAndStems) {
   // A tempo change covers every event between its markers, every voice.
-  CAccelerandoChunkData* rit =
-      CreateAccelerandoWithUndo(direct, M(0), 0x800, M(1), 0x3000, CAccelerandoChunkData::kRitenuto);
+  CAccelerandoChunkData* rit = CreateAccelerandoWithUndo(direct, M(0), 0x800, M(1), 0x3000,
+                                                         CAccelerandoChunkData::kRitenuto);
   ASSERT_NE(rit, nullptr);
   ASSERT_EQ(rit->GetCoveredEvents().size(), 3u);
   EXPECT_EQ(rit->GetFirstCoveredEvent(), a0->GetVe());
@@ -84,8 +84,8 @@ TEST_F(SpanFamilies, TempoAndOttavaSpansCoverTheirEventsAndStems) {
   EXPECT_EQ(a0->GetVe()->GetTempoSpans(), std::vector<CTempoChunkData*>{rit});
   EXPECT_EQ(rit->GetVoice(), -1);
   // Start and end in one measure: only the events between them.
-  CAccelerandoChunkData* inner =
-      CreateAccelerandoWithUndo(direct, M(0), 0x2000, M(0), 0x6000, CAccelerandoChunkData::kAccelerando);
+  CAccelerandoChunkData* inner = CreateAccelerandoWithUndo(direct, M(0), 0x2000, M(0), 0x6000,
+                                                           CAccelerandoChunkData::kAccelerando);
   EXPECT_EQ(inner->GetCoveredEvents(), std::vector<CVerticalEventChunk*>{b0->GetVe()});
   // An event going away leaves the spans that covered it.
   CVerticalEventChunk* last = c1->GetVe();
@@ -118,10 +118,14 @@ TEST_F(SpanFamilies, KindsGiveTheirDefaultsToolsAndDeletionSteps) {
     int32_t tool;
   };
   const Case cases[] = {
-      {MakeTag("acc-"), 3, 3, 0x8801000, nv::kToolAccelerando},  {MakeTag("acc-"), 4, 4, 0x8801000, nv::kToolDecel},
-      {MakeTag("acc-"), 9, 9, 0x8801000, nv::kToolRitenuto},  {MakeTag("acc-"), 7, 3, 0x8801000, nv::kToolAccelerando},
-      {MakeTag("cre-"), 1, 1, 0x8801000, nv::kToolCrescendoWord},  {MakeTag("cre-"), 2, 2, 0x8801000, nv::kToolDecrescendoWord},
-      {MakeTag("al8-"), 5, 5, 0x8801000, nv::kToolOttavaAlto},  {MakeTag("al8-"), 6, 6, 0x87ffa00, nv::kToolOttavaBasso},
+      {MakeTag("acc-"), 3, 3, 0x8801000, nv::kToolAccelerando},
+      {MakeTag("acc-"), 4, 4, 0x8801000, nv::kToolDecel},
+      {MakeTag("acc-"), 9, 9, 0x8801000, nv::kToolRitenuto},
+      {MakeTag("acc-"), 7, 3, 0x8801000, nv::kToolAccelerando},
+      {MakeTag("cre-"), 1, 1, 0x8801000, nv::kToolCrescendoWord},
+      {MakeTag("cre-"), 2, 2, 0x8801000, nv::kToolDecrescendoWord},
+      {MakeTag("al8-"), 5, 5, 0x8801000, nv::kToolOttavaAlto},
+      {MakeTag("al8-"), 6, 6, 0x87ffa00, nv::kToolOttavaBasso},
       {MakeTag("oss-"), 0, 0, 0x8800400, 0},
   };
   for (const Case& c : cases) {
@@ -234,8 +238,10 @@ TEST_F(SpanFamilies, PedalStepsSendSustainEventsByTheirPlaceInTheLine) {
   plain->GetSegments()[1]->Draw(painter, item, 0, nullptr);
   EXPECT_EQ(painter.calls[1].find("changes"), std::string::npos);
   // The notched tool adds steps to a notched line only.
-  EXPECT_TRUE(line->GetFirstSegment()->AcceptsTool(chunk_tools::kInsertMode, nv::kToolPedalNotchedLine, 0));
-  EXPECT_FALSE(plain->GetFirstSegment()->AcceptsTool(chunk_tools::kInsertMode, nv::kToolPedalNotchedLine, 0));
+  EXPECT_TRUE(
+      line->GetFirstSegment()->AcceptsTool(chunk_tools::kInsertMode, nv::kToolPedalNotchedLine, 0));
+  EXPECT_FALSE(plain->GetFirstSegment()->AcceptsTool(chunk_tools::kInsertMode,
+                                                     nv::kToolPedalNotchedLine, 0));
 
   // Deleting the line takes its steps out of their measures.
   const ObjectId middleId = middle->GetId();
@@ -281,11 +287,14 @@ TEST_F(SpanFamilies, OssiaEndsSnapToTheBarEdgesAndKeepTheirOrder) {
     MeasurePos expectedStart, expectedEnd;
   };
   const Case cases[] = {
-      {1000, 31500, 1, 0, 0x7fff},       {1638, 31130, 1, 1638, 31130},
-      {0x3000, 0x2000, 0, 0x1fff, 0x3001}, {1000, 2000, 0, 0, 2000},
+      {1000, 31500, 1, 0, 0x7fff},
+      {1638, 31130, 1, 1638, 31130},
+      {0x3000, 0x2000, 0, 0x1fff, 0x3001},
+      {1000, 2000, 0, 0, 2000},
       {0x2000, 31200, 0, 0x2000, 0x7fff},
       // Both ends snapped to one edge stay inside the bar, in order.
-      {1000, 1200, 0, 0, 1}, {31200, 31300, 0, 0x7ffe, 0x7fff},
+      {1000, 1200, 0, 0, 1},
+      {31200, 31300, 0, 0x7ffe, 0x7fff},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
@@ -400,8 +409,9 @@ TEST_F(SpanFamilies, WordsAndLinesDrawTheirPieceOfTheSpan) {
   CAll8ChunkData* ottava =
       CreateOttavaWithUndo(direct, M(0), 0x800, M(1), 0x4000, CAll8ChunkData::kOctaveUp);
   CAccelerandoChunkData* accel = CreateAccelerandoWithUndo(direct, M(0), 0x800, M(1), 0x4000, 4);
-  for (CLongChunkData* span : {static_cast<CLongChunkData*>(cresc), static_cast<CLongChunkData*>(ottava),
-                               static_cast<CLongChunkData*>(accel)}) {
+  for (CLongChunkData* span :
+       {static_cast<CLongChunkData*>(cresc), static_cast<CLongChunkData*>(ottava),
+        static_cast<CLongChunkData*>(accel)}) {
     nv::test::CRecordingPainter painter;
     int32_t x0 = 0;
     for (CLongChunk* segment : span->GetSegments()) {
@@ -439,8 +449,8 @@ class SpanBodies : public SpanFamilies {
     rit->SetEndTempo(61);
     rit->SetBasePitch(0x8801300);
     rit->SetHidden(true);
-    decresc = CreateCrescendoWithUndo(direct, M(0), 0x400, M(2), 0x100,
-                                      CDynamicsChunkData::kDiminuendo);
+    decresc =
+        CreateCrescendoWithUndo(direct, M(0), 0x400, M(2), 0x100, CDynamicsChunkData::kDiminuendo);
     decresc->SetVoice(1);
     decresc->SetBeginVelocity(99);
     decresc->SetEndVelocity(12);
@@ -536,20 +546,19 @@ TEST_F(SpanBodies, DeletingEachSpanIsUndoneByteForByte) {
     ASSERT_NE(Find<CLongChunkData>(id), nullptr);
   }
   const ObjectId ossiaId = ossia->GetId();
-  CheckUndoRedo("delete an ossia", [&] { Find<COssiaChunkData>(ossiaId, 1)->DeleteWithUndo(manager()); });
+  CheckUndoRedo("delete an ossia",
+                [&] { Find<COssiaChunkData>(ossiaId, 1)->DeleteWithUndo(manager()); });
   CheckUndoRedo("delete a pedal step", [&] {
     Find<CLongPedalChunkData>(ids[3])->GetSteps()[1]->DeleteWithUndo(manager());
   });
-  CheckUndoRedo("change tempi", [&] {
-    Find<CAccelerandoChunkData>(ids[0])->SetTempiWithUndo(manager(), 90, 45);
-  });
+  CheckUndoRedo("change tempi",
+                [&] { Find<CAccelerandoChunkData>(ids[0])->SetTempiWithUndo(manager(), 90, 45); });
   CheckUndoRedo("insert a pedal line", [&] {
     CreatePedalLineWithUndo(manager(), CLongPedalChunkData::kPlainLine, M(3), 0, M(3), 0x6000);
   });
   CheckUndoRedo("insert a tremolo", [&] { CreateTremoloWithUndo(manager(), a1, c1); });
-  CheckUndoRedo("change the tremolo bars", [&] {
-    Find<CLongTremoloChunkData>(ids[4])->SetParamWithUndo(manager(), 2, 4);
-  });
+  CheckUndoRedo("change the tremolo bars",
+                [&] { Find<CLongTremoloChunkData>(ids[4])->SetParamWithUndo(manager(), 2, 4); });
   CheckUndoRedo("insert an ottava", [&] {
     CreateOttavaWithUndo(manager(), M(2), 0, M(3), 0x100, CAll8ChunkData::kOctaveUp);
   });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "history/long_chunk_operations.h"
+#include "history/undo_history.h"
 #include "model/paste_options.h"
 #include "notation/gliss_chunk_data.h"
 #include "notation/hairpin_chunk.h"
@@ -11,13 +12,12 @@
 #include "notation/slur_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/trill_chunk.h"
-#include "history/undo_history.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_versions.h"
 #include "support/note_builder.h"
 #include "support/quiet_midi_services.h"
 #include "support/score_fixture.h"
 #include "support/test_chunks.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ class NoteSpannerTest : public nv::test::ScoreTest {
   // A tie made as the editor makes it: the data object, then its heads.
   CTieChunkData* Tie(COperationManager& op, CNoteChunk* first, CNoteChunk* second) {
     const ObjectId id = op.NewObjectId();
-    op.Apply(new COpLongChunkCreate(first->GetStem()->GetMeasure()->GetStaff(),
-                                    MakeTag("tie-"), id, 0));
+    op.Apply(
+        new COpLongChunkCreate(first->GetStem()->GetMeasure()->GetStaff(), MakeTag("tie-"), id, 0));
     auto* tie = static_cast<CTieChunkData*>(
         first->GetStem()->GetMeasure()->GetStaff()->FindLongChunkData(id));
     op.Apply(new COpLongChunkAssociate(tie, first));
@@ -173,8 +173,7 @@ TEST_F(NoteSpannerTest, TiesJoinHeadsAcrossBarsAndFollowTheirChains) {
   EXPECT_EQ(first->GetSegments()[1]->GetMeasure(), M(1));
   EXPECT_EQ(first->GetSegments()[0]->GetStartX(), b0->GetStemX(-1));
   EXPECT_EQ(first->GetSegments()[1]->GetEndX(), d0->GetStemX(-1));
-  EXPECT_EQ(first->GetTotalWidth(),
-            1200 - b0->GetStemX(-1) + d0->GetStemX(-1));
+  EXPECT_EQ(first->GetTotalWidth(), 1200 - b0->GetStemX(-1) + d0->GetStemX(-1));
   // Below its notes, a step and an eighth under the heads.
   EXPECT_TRUE(first->IsBelow());
   EXPECT_EQ(first->GetEndHeight(true), static_cast<int32_t>(b->GetPitch() << 8) - 288);
@@ -203,8 +202,8 @@ TEST(TieHeight, GrowsInStepsWithTheLength) {
     int64_t length;
     int32_t height;
   };
-  const Case cases[] = {{599, 48}, {600, 128}, {2399, 128}, {2400, 256}, {4800, 256},
-                        {4801, 512}, {9600, 512}, {9601, 768}};
+  const Case cases[] = {{599, 48},   {600, 128},  {2399, 128}, {2400, 256},
+                        {4800, 256}, {4801, 512}, {9600, 512}, {9601, 768}};
   for (const Case& c : cases) {
     EXPECT_EQ(CTieChunkData::TieHeight(600, c.length, false), c.height) << c.length;
     EXPECT_EQ(CTieChunkData::TieHeight(600, c.length, true), -c.height) << c.length;
@@ -249,8 +248,7 @@ TEST_F(NoteSpannerTest, TiesRoundTripAndATieMissingAHeadIsDroppedAtLoad) {
   // The head that pointed at the dropped tie forgets it; the file, once
   // renumbered by a load, stays as it is.
   const Bytes twice = nv::test::Resave<nv::test::CTestDocument>(nv::test::SaveBytes(*loaded));
-  EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(twice), twice),
-            "");
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(twice), twice), "");
 }
 
 TEST_F(NoteSpannerTest, TieEditsAreUndoneByteForByte) {
@@ -275,7 +273,9 @@ TEST_F(NoteSpannerTest, TieEditsAreUndoneByteForByte) {
   const ObjectId id = tie->GetId();
   CStaff* staff = Manager().GetStaff(0);
   check("turn a tie over", [&] { tie->SetParamWithUndo(manager(), 1, 0); });
-  check("delete a tie", [&] { static_cast<CTieChunkData*>(staff->FindLongChunkData(id))->DeleteWithUndo(manager()); });
+  check("delete a tie", [&] {
+    static_cast<CTieChunkData*>(staff->FindLongChunkData(id))->DeleteWithUndo(manager());
+  });
 
   // A second head attached becomes the end; undoing clears only the end.
   CTieChunkData* open = Tie(direct, a0->GetNotes().front(), a0->GetNotes().back());
@@ -348,7 +348,6 @@ TEST_F(NoteSpannerTest, BothPiecesOfATieOnOneLineDrawOneCurve) {
   tie->DeleteWithUndo(direct);
 }
 
-
 // A glissando made as the editor makes it: the data object, then its heads.
 CGlissChunkData* Gliss(COperationManager& op, CNoteChunk* first, CNoteChunk* second) {
   CStaff* staff = first->GetStem()->GetMeasure()->GetStaff();
@@ -390,8 +389,8 @@ TEST_F(NoteSpannerTest, AGlissandoAcrossABarDrawsOneStraightLineInsetFromTheStem
   const int32_t x1 = items[0]->left + static_cast<int32_t>(600 * gliss->GetStartFactor());
   const int32_t x2 = items[1]->right - static_cast<int32_t>(600 * gliss->GetEndFactor());
   const std::string line = "gliss (" + std::to_string(x1) + "," +
-                           std::to_string(static_cast<int32_t>(b->GetPitch() << 8) - 256) +
-                           ")-(" + std::to_string(x2) + "," +
+                           std::to_string(static_cast<int32_t>(b->GetPitch() << 8) - 256) + ")-(" +
+                           std::to_string(x2) + "," +
                            std::to_string(static_cast<int32_t>(d->GetPitch() << 8) - 256) + ")";
   ASSERT_EQ(painter.calls.size(), 2u);
   for (size_t i = 0; i < 2; ++i)
@@ -489,7 +488,6 @@ TEST_F(NoteSpannerTest, GlissandoEditsAreUndoneByteForByte) {
   EXPECT_EQ(b->GetGlissOut(), staff->GetSpanners()[0]);
 }
 
-
 TEST_F(NoteSpannerTest, ATrillCoversTheStemsOfItsVoiceAndDrawsItsSignOnTheFirstSegment) {
   GroupWatcher midi;
   doc.SetMidiServices(&midi);
@@ -531,9 +529,10 @@ TEST_F(NoteSpannerTest, ATrillCoversTheStemsOfItsVoiceAndDrawsItsSignOnTheFirstS
     EXPECT_NE(call.find("at 142610432 accidental 32"), std::string::npos) << call;
 
   // The accidental tools set theirs; other tools clear it.
-  const std::pair<int32_t, uint8_t> tools[] = {
-      {CTrillChunk::kSharpTool, 0x80}, {CTrillChunk::kFlatTool, 0x20},
-      {CTrillChunk::kNaturalTool, 0x08}, {CTrillChunk::kTrillTool, 0}};
+  const std::pair<int32_t, uint8_t> tools[] = {{CTrillChunk::kSharpTool, 0x80},
+                                               {CTrillChunk::kFlatTool, 0x20},
+                                               {CTrillChunk::kNaturalTool, 0x08},
+                                               {CTrillChunk::kTrillTool, 0}};
   for (const auto& [tool, accidental] : tools)
     EXPECT_EQ(CTrillChunk::AccidentalOfTool(tool), accidental) << tool;
   const auto* segment = static_cast<const CTrillChunk*>(trill->GetFirstSegment());
@@ -546,8 +545,8 @@ TEST_F(NoteSpannerTest, ATrillCoversTheStemsOfItsVoiceAndDrawsItsSignOnTheFirstS
   // Markers snap around the nearest event only when it lies within nine
   // eighths of a staff space.
   AddChord(direct, *M(2), 0x1000, 0, 4, {{0}});
-  const int64_t range = int64_t{M(2)->GetParam(CMeasure::kParamLineDistance)} * 9 / 8 * 0x8000 /
-                        M(2)->GetBarWidth();
+  const int64_t range =
+      int64_t{M(2)->GetParam(CMeasure::kParamLineDistance)} * 9 / 8 * 0x8000 / M(2)->GetBarWidth();
   ASSERT_GT(range, 1);
   ASSERT_LT(range, 0x6000);
   const auto far = static_cast<MeasurePos>(0x1000 + range + 1);
@@ -574,8 +573,11 @@ TEST(TrillBody, OlderFilesKeepTheDefaultsOfTheFieldsTheyLack) {
     bool hasAccidental;
     bool hasVoiceAndHeight;
   };
-  const Case cases[] = {{519, false, false}, {520, true, false}, {528, true, false},
-                        {529, true, true}, {vaz::kCurrent, true, true}};
+  const Case cases[] = {{519, false, false},
+                        {520, true, false},
+                        {528, true, false},
+                        {529, true, true},
+                        {vaz::kCurrent, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     CVazWriter writer;
@@ -628,7 +630,8 @@ TEST_F(NoteSpannerTest, TrillEditsAreUndoneByteForByte) {
   check("change the value", [&] { trill()->SetValueWithUndo(manager(), 9); });
   check("set a flat", [&] {
     auto* segment = static_cast<CTrillChunk*>(trill()->GetFirstSegment());
-    segment->SetAccidentalWithUndo(manager(), CTrillChunk::AccidentalOfTool(CTrillChunk::kFlatTool));
+    segment->SetAccidentalWithUndo(manager(),
+                                   CTrillChunk::AccidentalOfTool(CTrillChunk::kFlatTool));
   });
   const auto redo = doc.GetUndoHistory().GetNameList(nv::kRedoCommandId);
   ASSERT_FALSE(redo.empty());

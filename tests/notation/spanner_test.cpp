@@ -255,9 +255,17 @@ TEST_F(SpannerTest, DraggedMarkersWrapIntoTheNeighbourOneMeasureAtMost) {
       {"before the line's first bar", {1, 0}, {1, 0x6000}, true, xOf(1, -0x1000), {1, 0}},
       {"into the next bar", {2, 0x1000}, {4, 0x1000}, false, xOf(2, 0x9000), {3, 0x1000}},
       {"past the line's last bar", {1, 0}, {4, 0x1000}, true, xOf(4, 0x9000), {4, 0x8000}},
-      {"start beyond the end in one bar", {1, 0x1000}, {1, 0x6000}, false, xOf(1, 0x7000),
+      {"start beyond the end in one bar",
+       {1, 0x1000},
+       {1, 0x6000},
+       false,
+       xOf(1, 0x7000),
        {1, 0x5fff}},
-      {"end before the start in one bar", {1, 0x2000}, {1, 0x6000}, true, xOf(1, 0x100),
+      {"end before the start in one bar",
+       {1, 0x2000},
+       {1, 0x6000},
+       true,
+       xOf(1, 0x100),
        {1, 0x2001}},
       {"inside the bar", {1, 0}, {4, 0x1000}, true, xOf(4, 0x3000), {4, 0x3000}},
   };
@@ -502,14 +510,13 @@ TEST_F(SpannerShapeTest, ACrescendoAcrossALineBreakDrawsPiecesOfOneWedge) {
   const CLongChunk* first = hairpin->GetFirstSegment();
   const CLongChunk* last = hairpin->GetLastSegment();
   // Both pieces name the same whole wedge, measured from their own left.
-  const std::string whole =
-      std::to_string(items[0]->left) + ".." +
-      std::to_string(items[0]->right + first->GetAfterWidth() + tail) + " shown " +
-      std::to_string(items[0]->left) + ".." + std::to_string(items[0]->right);
+  const std::string whole = std::to_string(items[0]->left) + ".." +
+                            std::to_string(items[0]->right + first->GetAfterWidth() + tail) +
+                            " shown " + std::to_string(items[0]->left) + ".." +
+                            std::to_string(items[0]->right);
   ASSERT_EQ(painter.calls.size(), 6u);
-  EXPECT_EQ(painter.calls[1], "hairpin " + whole + " opens at end " +
-                                  std::to_string(base - 0x200) + ".." +
-                                  std::to_string(base + 0x200));
+  EXPECT_EQ(painter.calls[1], "hairpin " + whole + " opens at end " + std::to_string(base - 0x200) +
+                                  ".." + std::to_string(base + 0x200));
   EXPECT_EQ(items[1]->right, last->GetEndX() + tail);
   EXPECT_EQ(items[1]->right - tail + last->GetBeforeWidth() - items[1]->left,
             hairpin->GetTotalWidth());

@@ -7,11 +7,11 @@
 #include "options/document_options.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "platform/profile_store.h"
 #include "platform/string_table.h"
 #include "support/test_support.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

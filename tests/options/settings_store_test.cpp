@@ -6,11 +6,11 @@
 #include <fstream>
 
 #include "options/properties_owner.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
 #include "support/test_support.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

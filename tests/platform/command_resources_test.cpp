@@ -11,10 +11,11 @@ namespace {
 TEST(MenuTemplate, NestedPopupsAndCommandSearch) {
   nv::TMenuTemplate menu;
   std::string error;
-  ASSERT_TRUE(nv::ParseMenuTemplate("# comment\r\nmenu\t7\npopup\t&View\nitem\t1\tOne\\tF1\n"
-                                    "popup\tZoom\nitem\t40270\t8%\nseparator\nend\nitem\t2\tTwo\n"
-                                    "end\npopup\t&Window\nitem\t2\tAgain\nend\n",
-                                    menu, &error))
+  ASSERT_TRUE(
+      nv::ParseMenuTemplate("# comment\r\nmenu\t7\npopup\t&View\nitem\t1\tOne\\tF1\n"
+                            "popup\tZoom\nitem\t40270\t8%\nseparator\nend\nitem\t2\tTwo\n"
+                            "end\npopup\t&Window\nitem\t2\tAgain\nend\n",
+                            menu, &error))
       << error;
   EXPECT_EQ(menu.id, 7u);
   ASSERT_EQ(menu.root.items.size(), 2u);
@@ -52,8 +53,8 @@ TEST(MenuTemplate, MalformedTextIsRefusedWithItsLine) {
 TEST(ToolBarAndKeys, ParsedInOrder) {
   nv::TToolBarTemplate bar;
   std::string error;
-  ASSERT_TRUE(nv::ParseToolBarTemplate("toolbar\t500\t65\nbutton\t57600\t512\nseparator\n", bar,
-                                       &error));
+  ASSERT_TRUE(
+      nv::ParseToolBarTemplate("toolbar\t500\t65\nbutton\t57600\t512\nseparator\n", bar, &error));
   EXPECT_EQ(bar.id, 500u);
   EXPECT_EQ(bar.title, 65u);
   ASSERT_EQ(bar.buttons.size(), 2u);
@@ -109,8 +110,8 @@ TEST(CommandText, NameIsTheFirstLineAndTheToolTipTheSecond) {
 TEST(CommandIconTable, ParsedAndMalformedLinesRefused) {
   nv::TCommandIconTable table;
   std::string error;
-  ASSERT_TRUE(nv::ParseCommandIconTable("# icons\n57600\tdocument-new\n33207\thand.svg\n", table,
-                                        &error))
+  ASSERT_TRUE(
+      nv::ParseCommandIconTable("# icons\n57600\tdocument-new\n33207\thand.svg\n", table, &error))
       << error;
   EXPECT_EQ(table.size(), 2u);
   EXPECT_EQ(table.at(33207), "hand.svg");
@@ -136,7 +137,9 @@ TEST(CommandResources, EveryCommandHasANameAndEveryButtonAnIcon) {
   namespace fs = std::filesystem;
   const fs::path resources(NV_RESOURCE_DIR);
   std::set<uint32_t> commands, buttons;
-  const auto id = [](const fs::path& file) { return static_cast<uint32_t>(std::stoul(file.stem())); };
+  const auto id = [](const fs::path& file) {
+    return static_cast<uint32_t>(std::stoul(file.stem()));
+  };
   std::string error;
   for (const auto& entry : fs::directory_iterator(resources / "menus")) {
     // Score Structure's own menus carry the dialog's control ids, which no

@@ -92,14 +92,17 @@ TEST(DialogTemplate, TheShippedTemplatesHoldTheirControls) {
 // A flag written where the text belongs is taken as the control's text and
 // the flag is lost (a scroll bar meant to be vertical came out horizontal).
 TEST(DialogTemplate, NoShippedControlHasAFlagForItsText) {
-  const std::set<std::string> flags = {"hidden", "disabled", "group", "multiline", "smooth", "vertical"};
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NV_RESOURCE_DIR) / "dialogs")) {
+  const std::set<std::string> flags = {"hidden",    "disabled", "group",
+                                       "multiline", "smooth",   "vertical"};
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(NV_RESOURCE_DIR) / "dialogs")) {
     std::string error;
-    const nv::TDialogTemplate* dialog =
-        nv::LoadDialogTemplate(static_cast<uint32_t>(std::stoul(entry.path().stem().string())), &error);
+    const nv::TDialogTemplate* dialog = nv::LoadDialogTemplate(
+        static_cast<uint32_t>(std::stoul(entry.path().stem().string())), &error);
     ASSERT_NE(dialog, nullptr) << entry.path() << ": " << error;
     for (const nv::TDialogControl& control : dialog->controls)
-      EXPECT_EQ(flags.count(control.text), 0u) << entry.path().filename() << " control " << control.id;
+      EXPECT_EQ(flags.count(control.text), 0u)
+          << entry.path().filename() << " control " << control.id;
   }
 }
 

@@ -9,21 +9,23 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 TEST(IniFile, ReadsValuesAsTheProfileFunctionsDo) {
-  const nv::CIniFile file = nv::CIniFile::Parse(Bytes(
-      "; a comment=not a key\r\n"
-      "[Names]\r\n"
-      "  0 =  Grand Piano  \r\n"
-      "1=\"  quoted  \"\r\n"
-      "2=\r\n"
-      "3=a=b\n"
-      "Fl\xfbte=Fl\xfbte\r\n"
-      "[ Other ]\n"
-      "0=other\n"
-      "[names]\n"
-      "0=second section of the same name\n"));
+  const nv::CIniFile file =
+      nv::CIniFile::Parse(Bytes("; a comment=not a key\r\n"
+                                "[Names]\r\n"
+                                "  0 =  Grand Piano  \r\n"
+                                "1=\"  quoted  \"\r\n"
+                                "2=\r\n"
+                                "3=a=b\n"
+                                "Fl\xfbte=Fl\xfbte\r\n"
+                                "[ Other ]\n"
+                                "0=other\n"
+                                "[names]\n"
+                                "0=second section of the same name\n"));
   struct Case {
     const char* section;
     const char* key;
@@ -31,11 +33,11 @@ TEST(IniFile, ReadsValuesAsTheProfileFunctionsDo) {
   };
   const Case cases[] = {
       {"Names", "0", "Grand Piano"},
-      {"NAMES", "0", "Grand Piano"},           // names ignore case
-      {"Names", "1", "  quoted  "},            // quotes keep the blanks inside
+      {"NAMES", "0", "Grand Piano"},  // names ignore case
+      {"Names", "1", "  quoted  "},   // quotes keep the blanks inside
       {"Names", "2", ""},
-      {"Names", "3", "a=b"},                   // the first '=' ends the key
-      {"Names", "FL\xc3\x9bTE", std::nullopt},  // only ASCII letters fold
+      {"Names", "3", "a=b"},                      // the first '=' ends the key
+      {"Names", "FL\xc3\x9bTE", std::nullopt},    // only ASCII letters fold
       {"Names", "Fl\xc3\xbbte", "Fl\xc3\xbbte"},  // CP1252 in the file, UTF-8 here
       {"Other", "0", "other"},
       {"Names", "4", std::nullopt},
@@ -64,12 +66,11 @@ TEST(IniFile, CutsLongValuesToTheReadersBuffer) {
 }
 
 TEST(IniFile, SettingKeepsTheRestOfTheFile) {
-  const std::string original =
-      "; kept\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n";
+  const std::string original = "; kept\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n";
   nv::CIniFile file = nv::CIniFile::Parse(Bytes(original));
   EXPECT_EQ(file.Serialize(), Bytes(original));
-  file.SetString("a", "X", "one");        // replaced in place
-  file.SetString("A", "z", "new");        // appended to its section, before the blank line
+  file.SetString("a", "X", "one");            // replaced in place
+  file.SetString("A", "z", "new");            // appended to its section, before the blank line
   file.SetString("C", "w", "line\r\nbreak");  // new section; a value stays on one line
   EXPECT_EQ(file.Serialize(),
             Bytes("; kept\r\n[A]\r\nx=one\r\nz=new\r\n\r\n[B]\r\ny=2\r\n[C]\r\nw=line  break\r\n"));
@@ -77,7 +78,8 @@ TEST(IniFile, SettingKeepsTheRestOfTheFile) {
 
 TEST(IniFile, WritesAndReadsAFile) {
   const auto path = std::filesystem::temp_directory_path() /
-                    ("ini_file_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ini");
+                    ("ini_file_test_" +
+                     std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ini");
   nv::CIniFile file;
   file.SetString("Names", "0", "\xe2\x82\xac uro");  // euro sign, one byte in the file
   ASSERT_TRUE(file.Write(path));

@@ -29,7 +29,8 @@ TEST(PrivateTempFile, AFileOfItsOwnGoneAfterwards) {
     EXPECT_EQ(first.extension(), ".tif");
     EXPECT_EQ(first.filename().string().rfind("scan-", 0), 0u);
     ASSERT_TRUE(fs::is_regular_file(first));
-    EXPECT_EQ(fs::status(first).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(first).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     std::ofstream(first) << "pages";  // the owner writes it by name
     EXPECT_EQ(fs::file_size(first), 5u);
   }

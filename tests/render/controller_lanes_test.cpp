@@ -1,8 +1,8 @@
+#include "render/controller_lanes.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
-
-#include "render/controller_lanes.h"
 
 namespace {
 
@@ -21,8 +21,11 @@ TEST(ControllerLanesTest, LaneHeights) {
   EXPECT_EQ(VelocityToY(127), kLaneBottom + 44 * 127);
   struct {
     int32_t tempo, y;
-  } const tempos[] = {{30, 0x7ff900}, {20, 0x7ff900}, {120, 0x80049a},
-                      {200, 0x7ff522 + 6600}, {250, 0x7ff522 + 6600}};
+  } const tempos[] = {{30, 0x7ff900},
+                      {20, 0x7ff900},
+                      {120, 0x80049a},
+                      {200, 0x7ff522 + 6600},
+                      {250, 0x7ff522 + 6600}};
   for (const auto& test : tempos) {
     SCOPED_TRACE(test.tempo);
     EXPECT_EQ(TempoToY(test.tempo), test.y);
@@ -65,8 +68,8 @@ TEST(ControllerLanesTest, HairpinInterpolation) {
     int64_t t0, tEnd, t;
     int32_t velocity;
   } const cases[] = {
-      {40, 80, 0, 1000, 0, 40},    {40, 80, 0, 1000, 500, 60}, {40, 80, 0, 1000, 1000, 80},
-      {80, 40, 0, 1000, 250, 70},  {40, 80, 200, 200, 200, 40}, {40, 80, 100, 1100, 600, 60},
+      {40, 80, 0, 1000, 0, 40},   {40, 80, 0, 1000, 500, 60},  {40, 80, 0, 1000, 1000, 80},
+      {80, 40, 0, 1000, 250, 70}, {40, 80, 200, 200, 200, 40}, {40, 80, 100, 1100, 600, 60},
   };
   for (const auto& test : cases)
     EXPECT_EQ(HairpinVelocityAt(test.a, test.b, test.t0, test.tEnd, test.t), test.velocity);

@@ -21,7 +21,8 @@ class CFlatStaff : public ICurveStaff {
   explicit CFlatStaff(int spacing) : m_spacing(spacing) {}
   int32_t ToDeviceX(int32_t x) const override { return x; }
   int32_t PositionWordToY(uint32_t p) const override {
-    return 100 - static_cast<int32_t>(static_cast<int64_t>(static_cast<int32_t>(p - kMiddle)) * m_spacing / 512);
+    return 100 - static_cast<int32_t>(static_cast<int64_t>(static_cast<int32_t>(p - kMiddle)) *
+                                      m_spacing / 512);
   }
   int32_t PitchWordToY(uint32_t p) const override { return PositionWordToY(p << 8); }
   int32_t GetStaffSize() const override { return m_spacing; }
@@ -35,7 +36,9 @@ class CFlatStaff : public ICurveStaff {
   int m_spacing;
 };
 
-constexpr uint32_t Steps(int steps) { return static_cast<uint32_t>(static_cast<int32_t>(kMiddle) + steps * 256); }
+constexpr uint32_t Steps(int steps) {
+  return static_cast<uint32_t>(static_cast<int32_t>(kMiddle) + steps * 256);
+}
 
 QImage Blank() {
   QImage image(200, 200, QImage::Format_RGB32);
@@ -52,8 +55,10 @@ std::vector<std::pair<int, int>> ColumnRuns(const QImage& image, int x) {
   std::vector<std::pair<int, int>> runs;
   for (int y = 0; y < image.height(); ++y) {
     if (!Ink(image, x, y)) continue;
-    if (!runs.empty() && runs.back().first + runs.back().second == y) ++runs.back().second;
-    else runs.push_back({y, 1});
+    if (!runs.empty() && runs.back().first + runs.back().second == y)
+      ++runs.back().second;
+    else
+      runs.push_back({y, 1});
   }
   return runs;
 }
@@ -82,8 +87,10 @@ QImage Curves(int spacing, const std::function<void(CCurvePainter&, CDC&)>& draw
 }
 
 TEST(Curves, ThickCurvesTakeTwentyStepsPerUnitAndAtLeastAHundred) {
-  const std::pair<int, int> cases[] = {{2, 100}, {3, 100}, {4, 100}, {5, 100}, {6, 120}, {10, 200}, {25, 500}};
-  for (const auto& [thickness, steps] : cases) EXPECT_EQ(ThickBezierSteps(thickness), steps) << thickness;
+  const std::pair<int, int> cases[] = {{2, 100}, {3, 100},  {4, 100}, {5, 100},
+                                       {6, 120}, {10, 200}, {25, 500}};
+  for (const auto& [thickness, steps] : cases)
+    EXPECT_EQ(ThickBezierSteps(thickness), steps) << thickness;
 }
 
 TEST(Curves, RoundingWithCarryPicksTheLowerCandidateOnlyWhenStrictlyNearer) {
@@ -93,7 +100,7 @@ TEST(Curves, RoundingWithCarryPicksTheLowerCandidateOnlyWhenStrictlyNearer) {
     double carryOut;
   };
   const Case cases[] = {
-      {2.4, 0.0, 2, -0.4}, {2.5, 0.0, 3, 0.5},  {2.4, 0.2, 3, 0.6},
+      {2.4, 0.0, 2, -0.4},  {2.5, 0.0, 3, 0.5}, {2.4, 0.2, 3, 0.6},
       {2.6, -0.2, 2, -0.6}, {7.0, 0.0, 7, 0.0}, {7.0, 0.6, 8, 1.0},
   };
   for (const Case& c : cases) {
@@ -112,8 +119,10 @@ TEST(Curves, SlursOnSmallStavesArePlainCurvesAndOnLargerOnesThickTaperedStrokes)
   {
     CDC dc(&plain);
     CFlatStaff staff(5);
-    const CPoint points[4] = {{20, staff.PositionWordToY(p[0])}, {60, staff.PositionWordToY(p[1])},
-                              {140, staff.PositionWordToY(p[2])}, {180, staff.PositionWordToY(p[3])}};
+    const CPoint points[4] = {{20, staff.PositionWordToY(p[0])},
+                              {60, staff.PositionWordToY(p[1])},
+                              {140, staff.PositionWordToY(p[2])},
+                              {180, staff.PositionWordToY(p[3])}};
     dc.PolyBezier(points, 4);
   }
   EXPECT_EQ(Curves(5, [&](CCurvePainter& c, CDC&) { c.DrawSlur(x, p, 0, 200); }), plain);
@@ -130,9 +139,13 @@ TEST(Curves, SlursOnSmallStavesArePlainCurvesAndOnLargerOnesThickTaperedStrokes)
   EXPECT_GT(InkCount(thick), InkCount(plain12) * 3 / 2);
   // A tie whose ends coincide draws nothing.
   const int32_t same[4] = {50, 60, 70, 50};
-  EXPECT_EQ(InkCount(Curves(12, [&](CCurvePainter& c, CDC&) {
-              c.DrawSlur(same, std::array<uint32_t, 4>{Steps(0), Steps(4), Steps(4), Steps(0)}.data(), 0, 200);
-            })),
+  EXPECT_EQ(InkCount(Curves(
+                12,
+                [&](CCurvePainter& c, CDC&) {
+                  c.DrawSlur(same,
+                             std::array<uint32_t, 4>{Steps(0), Steps(4), Steps(4), Steps(0)}.data(),
+                             0, 200);
+                })),
             0);
 }
 
@@ -185,8 +198,14 @@ TEST(Curves, SecondaryBeamsAreHalfAsThickAndHalfASpacingShorterAtEachEnd) {
   EXPECT_TRUE(Ink(both, 141, y2));
   EXPECT_FALSE(Ink(both, 142, y2));
   // Nothing without length or clip.
-  EXPECT_EQ(InkCount(Curves(s, [](CCurvePainter& c, CDC&) { c.DrawBeam(0, 0, 50, 50, 150, Steps(4), false, false); })), 0);
-  EXPECT_EQ(InkCount(Curves(s, [](CCurvePainter& c, CDC&) { c.DrawBeam(90, 0, 50, 150, 150, Steps(4), false, false); })), 0);
+  EXPECT_EQ(
+      InkCount(Curves(s, [](CCurvePainter& c,
+                            CDC&) { c.DrawBeam(0, 0, 50, 50, 150, Steps(4), false, false); })),
+      0);
+  EXPECT_EQ(
+      InkCount(Curves(s, [](CCurvePainter& c,
+                            CDC&) { c.DrawBeam(90, 0, 50, 150, 150, Steps(4), false, false); })),
+      0);
 }
 
 TEST(Curves, SlantedBeamEndsDifferByAtMostOnePixel) {
@@ -204,8 +223,11 @@ TEST(Curves, SlantedBeamEndsDifferByAtMostOnePixel) {
 
 TEST(Curves, BeamsStackAwayFromTheirFirstPosition) {
   const int s = 16;
-  const QImage down = Curves(s, [](CCurvePainter& c, CDC&) { c.DrawBeams(3, 100, 0, 50, 50, 150, Steps(6), false, false); });
-  const QImage grace = Curves(s, [](CCurvePainter& c, CDC&) { c.DrawBeams(2, 100, 0, 50, 50, 150, Steps(6), true, true); });
+  const QImage down = Curves(s, [](CCurvePainter& c, CDC&) {
+    c.DrawBeams(3, 100, 0, 50, 50, 150, Steps(6), false, false);
+  });
+  const QImage grace = Curves(
+      s, [](CCurvePainter& c, CDC&) { c.DrawBeams(2, 100, 0, 50, 50, 150, Steps(6), true, true); });
   const auto runs = ColumnRuns(down, 100);
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(runs[0].first, 100 - 6 * s / 2);
@@ -280,11 +302,14 @@ TEST(Curves, DashedLinesAlternateDashAndGapAlongTheirMainAxis) {
   for (int x = 10; x <= 40; ++x) row += Ink(image, x, 20) ? '#' : '.';
   EXPECT_EQ(row, "###...###...###...###...###...#");
   int ink = 0;
-  for (int y = 10; y <= 40; ++y) ink += Ink(image, 100, y) || Ink(image, 101, y) || Ink(image, 102, y) || Ink(image, 103, y);
+  for (int y = 10; y <= 40; ++y)
+    ink += Ink(image, 100, y) || Ink(image, 101, y) || Ink(image, 102, y) || Ink(image, 103, y);
   EXPECT_EQ(ink, 16);
 }
 
-bool Blue(const QImage& image, int x, int y) { return image.pixel(x, y) == qRgb(0, 0, 255); }
+bool Blue(const QImage& image, int x, int y) {
+  return image.pixel(x, y) == qRgb(0, 0, 255);
+}
 
 class CurvesWithText : public ::testing::Test {
  protected:
@@ -324,9 +349,8 @@ TEST_F(CurvesWithText, TupletNumbersSitBelowOrAboveTheBracketByKind) {
   // From two steps above the start down through the bar (k = 1 pixel).
   EXPECT_EQ(hook[0].first, yLow - s);
   EXPECT_EQ(hook[0].first + hook[0].second - 1, yLow + 1);
-  const QImage round = Curves(s, [](CCurvePainter& p, CDC&) {
-    p.DrawTuplet(40, Steps(8), 0, 200, 160, Steps(8), "", 2);
-  });
+  const QImage round = Curves(
+      s, [](CCurvePainter& p, CDC&) { p.DrawTuplet(40, Steps(8), 0, 200, 160, Steps(8), "", 2); });
   EXPECT_TRUE(ColumnRuns(round, 100).front().first < yHigh - s / 2);
 }
 

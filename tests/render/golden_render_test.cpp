@@ -44,8 +44,8 @@ std::string Difference(const QImage& expected, const QImage& actual, int& count)
   if (expected.size() != actual.size()) {
     count = -1;
     std::ostringstream text;
-    text << "size " << actual.width() << "x" << actual.height() << ", expected "
-         << expected.width() << "x" << expected.height();
+    text << "size " << actual.width() << "x" << actual.height() << ", expected " << expected.width()
+         << "x" << expected.height();
     return text.str();
   }
   int left = actual.width(), top = actual.height(), right = -1, bottom = -1;
@@ -88,18 +88,17 @@ class GoldenRender : public LayoutTest {
       ASSERT_TRUE(image.save(QString::fromStdString(golden), "PNG")) << golden;
       const nv::test::Bytes bytes = nv::test::SaveBytes(score());
       std::string writeError;
-      ASSERT_TRUE(nv::WriteFileAtomically(std::string(NV_TEST_DATA_DIR) + "/render/" + name +
-                                              ".vaz",
-                                          bytes.data(), bytes.size(), &writeError))
+      ASSERT_TRUE(
+          nv::WriteFileAtomically(std::string(NV_TEST_DATA_DIR) + "/render/" + name + ".vaz",
+                                  bytes.data(), bytes.size(), &writeError))
           << writeError;
       GTEST_SKIP() << "written " << golden;
     }
     QImage expected;
     ASSERT_TRUE(expected.load(QString::fromStdString(golden), "PNG")) << "missing " << golden;
     int count = 0;
-    const std::string difference =
-        Difference(expected.convertToFormat(QImage::Format_RGB32),
-                   image.convertToFormat(QImage::Format_RGB32), count);
+    const std::string difference = Difference(expected.convertToFormat(QImage::Format_RGB32),
+                                              image.convertToFormat(QImage::Format_RGB32), count);
     if (count < 0 || count > kPixelTolerance) {
       const std::string actual = std::string(NV_TEST_BINARY_DIR) + "/" + name + "-actual.png";
       image.save(QString::fromStdString(actual), "PNG");

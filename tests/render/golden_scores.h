@@ -168,7 +168,7 @@ inline void BuildSignaturesScore(CScore& score, COperationManager& op) {
   struct TTime {
     int32_t numerator, denominator;
   };
-  constexpr TTime kTimes[] = {{4, 0}, {2, 0}, {2, 4}, {3, 4}, {4, 4}, {5, 4},
+  constexpr TTime kTimes[] = {{4, 0}, {2, 0}, {2, 4}, {3, 4},  {4, 4}, {5, 4},
                               {3, 8}, {6, 8}, {9, 8}, {12, 8}, {2, 2}, {3, 2}};
   constexpr int kTimeCount = static_cast<int>(std::size(kTimes));
   const int bars = 1 + kKeys + kTimeCount;
@@ -179,15 +179,13 @@ inline void BuildSignaturesScore(CScore& score, COperationManager& op) {
   auto measure = [&](int bar) -> CMeasure& { return *m.GetSystem(bar)->GetMeasure(0); };
   for (int bar = 0; bar < bars; ++bar) measure(bar).SetShown(true);
   // Every clef in the first bar, one after the other.
-  for (int32_t kind = 1; kind <= kClefs; ++kind)
-    AddClef(measure(0), (kind - 1) * 0x0c00, kind);
+  for (int32_t kind = 1; kind <= kClefs; ++kind) AddClef(measure(0), (kind - 1) * 0x0c00, kind);
   AddClef(measure(1), 0, CClefChunk::kTreble);
   for (int key = 1; key < kKeys; ++key) {
     const bool sharps = key <= 7;
-    measure(1 + key).ChangeKeySignature(op, sharps ? key : key - 7,
-                                        sharps ? CKeySignatureChunk::kSharps
-                                               : CKeySignatureChunk::kFlats,
-                                        false);
+    measure(1 + key).ChangeKeySignature(
+        op, sharps ? key : key - 7,
+        sharps ? CKeySignatureChunk::kSharps : CKeySignatureChunk::kFlats, false);
   }
   for (int i = 0; i < kTimeCount; ++i)
     m.GetSystem(1 + kKeys + i)->ChangeTimeSignature(op, kTimes[i].numerator, kTimes[i].denominator);

@@ -84,7 +84,8 @@ class CRecordingLayoutPainter : public ILayoutPainter {
     // Damaged files carry spaces that add up past the 32-bit range.
     y = SaturateToInt32(int64_t{y} + row.spaceAbove);
     rows[row.staffLine] = {y, row.staffSpace};
-    y = SaturateToInt32(int64_t{y} + int64_t{row.staffLineCount - 1} * row.staffSpace + row.spaceBelow);
+    y = SaturateToInt32(int64_t{y} + int64_t{row.staffLineCount - 1} * row.staffSpace +
+                        row.spaceBelow);
   }
   bool GetStaffRow(const IStaffLine* staffLine, int32_t& rowY, int32_t& space) const override {
     auto found = rows.find(staffLine);

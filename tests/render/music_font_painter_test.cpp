@@ -46,9 +46,13 @@ QImage Written(int slot, uint32_t align, int x, int y, const std::string& text) 
   return image;
 }
 
-std::string Code(int code) { return std::string(1, static_cast<char>(code)); }
+std::string Code(int code) {
+  return std::string(1, static_cast<char>(code));
+}
 
-bool IsBlank(const QImage& image) { return image == Blank(); }
+bool IsBlank(const QImage& image) {
+  return image == Blank();
+}
 
 class MusicFontPainterTest : public ::testing::Test {
  protected:
@@ -69,24 +73,32 @@ TEST_F(MusicFontPainterTest, EachOperationWritesItsCodeAtItsPointAndAlignment) {
     int x, y, code;
   };
   const Case cases[] = {
-      {"black head", [](auto& p) { p.DrawNoteHead(80, 80, 0, false, false, 2); }, B, 80, 80 + 6, 0x4D},
-      {"hollow head right of the stem", [](auto& p) { p.DrawNoteHead(80, 80, 0, true, true, 2); }, BR, 82, 86, 0x4F},
+      {"black head", [](auto& p) { p.DrawNoteHead(80, 80, 0, false, false, 2); }, B, 80, 80 + 6,
+       0x4D},
+      {"hollow head right of the stem", [](auto& p) { p.DrawNoteHead(80, 80, 0, true, true, 2); },
+       BR, 82, 86, 0x4F},
       {"head style 5", [](auto& p) { p.DrawNoteHead(80, 80, 5, false, true, 2); }, B, 80, 86, 0xC8},
       {"grace head", [](auto& p) { p.DrawGraceNoteHead(80, 80, true, 2); }, BR, 82, 82, 0x5B},
       {"whole head", [](auto& p) { p.DrawBreveOrWholeHead(80, 80, 2, false); }, B, 78, 86, 0x44},
       {"breve head", [](auto& p) { p.DrawBreveOrWholeHead(80, 80, 1, true); }, BR, 82, 89, 0x45},
-      {"tremolo stem up", [](auto& p) { p.DrawTremoloStrokes(80, 80, 2, false); }, TA_TOP | TA_CENTER, 80, 80 - 15 - 10, 0x90},
-      {"tremolo stem down", [](auto& p) { p.DrawTremoloStrokes(80, 60, 3, true); }, TA_BOTTOM | TA_CENTER, 80, 60 + 25, 0x91},
+      {"tremolo stem up", [](auto& p) { p.DrawTremoloStrokes(80, 80, 2, false); },
+       TA_TOP | TA_CENTER, 80, 80 - 15 - 10, 0x90},
+      {"tremolo stem down", [](auto& p) { p.DrawTremoloStrokes(80, 60, 3, true); },
+       TA_BOTTOM | TA_CENTER, 80, 60 + 25, 0x91},
       {"flags up", [](auto& p) { p.DrawFlags(80, 40, 2, false); }, B, 80, 70, 0x47},
       {"flags down", [](auto& p) { p.DrawFlags(80, 40, 3, true); }, TA_BOTTOM, 80, 70, 0x56},
-      {"grace flags, three or more", [](auto& p) { p.DrawGraceFlags(80, 80, 4, true); }, B, 80, 80, 0xB7},
+      {"grace flags, three or more", [](auto& p) { p.DrawGraceFlags(80, 80, 4, true); }, B, 80, 80,
+       0xB7},
       {"G clef", [](auto& p) { p.DrawClef(1, false, 80, 80); }, B, 80, 80, 0x6F},
       {"small F clef", [](auto& p) { p.DrawClef(2, true, 80, 80); }, B, 80, 80, 0x6D},
-      {"percussion clef one space on", [](auto& p) { p.DrawClef(10, false, 70, 80); }, B, 80, 80, 0xB3},
+      {"percussion clef one space on", [](auto& p) { p.DrawClef(10, false, 70, 80); }, B, 80, 80,
+       0xB3},
       {"dot", [](auto& p) { p.DrawDot(80, 80); }, BC, 80, 83, 0x42},
       {"flat", [](auto& p) { p.DrawAccidental(80, 80, 0x20, true); }, BR, 80, 80, 0x74},
-      {"natural in parentheses", [](auto& p) { p.DrawAccidental(80, 80, 0x0C, false); }, BC, 80, 80, 0xA4},
-      {"small double sharp in parentheses", [](auto& p) { p.DrawSmallAccidental(80, 80, 0xC4, false); }, BC, 80, 80, 0xAB},
+      {"natural in parentheses", [](auto& p) { p.DrawAccidental(80, 80, 0x0C, false); }, BC, 80, 80,
+       0xA4},
+      {"small double sharp in parentheses",
+       [](auto& p) { p.DrawSmallAccidental(80, 80, 0xC4, false); }, BC, 80, 80, 0xAB},
       {"whole rest", [](auto& p) { p.DrawRest(80, 80, 2); }, B, 80, 70, 0x61},
       {"quarter rest", [](auto& p) { p.DrawRest(80, 80, 4); }, B, 80, 95, 0x64},
       {"eighth rest", [](auto& p) { p.DrawRest(80, 80, 5); }, B, 80, 90, 0x65},
@@ -95,14 +107,17 @@ TEST_F(MusicFontPainterTest, EachOperationWritesItsCodeAtItsPointAndAlignment) {
       {"breath mark", [](auto& p) { p.DrawBreathMark(80, 80); }, B, 80, 80, 0x21},
       {"pedal up", [](auto& p) { p.DrawPedalMark(80, 80, 0); }, B, 80, 90, 0x59},
       {"rehearsal letter", [](auto& p) { p.DrawRehearsalMark(80, 80, 3, true); }, B, 80, 90, 0xBD},
-      {"soft accent below", [](auto& p) { p.DrawArticulation(80, 80, 3, false); }, BC, 80, 80, 0x52},
+      {"soft accent below", [](auto& p) { p.DrawArticulation(80, 80, 3, false); }, BC, 80, 80,
+       0x52},
       {"fermata above", [](auto& p) { p.DrawArticulation(80, 80, 9, true); }, BC, 80, 80, 0x7C},
-      {"unknown articulation", [](auto& p) { p.DrawArticulation(80, 80, 12, true); }, BC, 80, 80, 0x30},
+      {"unknown articulation", [](auto& p) { p.DrawArticulation(80, 80, 12, true); }, BC, 80, 80,
+       0x30},
       {"trill with flat", [](auto& p) { p.DrawTrillSign(80, 80, 0x20); }, B, 80, 85, 0x9D},
       {"plain trill", [](auto& p) { p.DrawTrillSign(80, 80, 0x04); }, B, 80, 85, 0x9B},
       {"coda", [](auto& p) { p.DrawCodaSign(80, 80); }, BC, 80, 80, 0x7D},
       {"measure repeat", [](auto& p) { p.DrawMeasureRepeatSign(80, 80); }, BC, 80, 80, 0x8B},
-      {"multi-measure rest", [](auto& p) { p.DrawMultiRestSign(80, 80); }, BC, 80, 80 + 2 + 5, 0x7B},
+      {"multi-measure rest", [](auto& p) { p.DrawMultiRestSign(80, 80); }, BC, 80, 80 + 2 + 5,
+       0x7B},
       {"lower bracket end", [](auto& p) { p.DrawBracketEnd(false, 80, 80); }, B, 80, 80, 0x25},
       {"cut time", [](auto& p) { p.DrawTimeSignature(80, 80, 2, 0); }, BC, 80, 90, 0x6B},
       {"common time", [](auto& p) { p.DrawTimeSignature(80, 80, 3, 0); }, BC, 80, 90, 0x6A},
@@ -146,11 +161,13 @@ TEST_F(MusicFontPainterTest, WordsGoHalfASpaceBelowInTheirSlot) {
   const Case cases[] = {
       {"dynamic", [](auto& p) { p.DrawDynamic(80, 80, 12); }, 80, kDynamicsSlot, "sfz"},
       {"dynamic fp", [](auto& p) { p.DrawDynamic(80, 80, 15); }, 80, kDynamicsSlot, "fp"},
-      {"hairpin word", [](auto& p) { p.DrawHairpinWord(10, 80, false); }, 10, kDynamicsSlot, "decrescendo"},
+      {"hairpin word", [](auto& p) { p.DrawHairpinWord(10, 80, false); }, 10, kDynamicsSlot,
+       "decrescendo"},
       {"tempo change", [](auto& p) { p.DrawTempoChangeWord(80, 80, 9); }, 80, kTempoSlot, "rit."},
       {"ottava", [](auto& p) { p.DrawOttavaWord(80, 80, false); }, 80, kSerifSmallSlot, "8vb"},
       {"tempo word", [](auto& p) { p.DrawTempoWord(40, 80, 9); }, 40, kTempoSlot, "a tempo"},
-      {"expression", [](auto& p) { p.DrawExpressionText(40, 80, "dolce"); }, 40, kExpressionSlot, "dolce"},
+      {"expression", [](auto& p) { p.DrawExpressionText(40, 80, "dolce"); }, 40, kExpressionSlot,
+       "dolce"},
   };
   for (const Case& c : cases) {
     const QImage painted = Painted(c.draw);
@@ -246,8 +263,9 @@ TEST_F(MusicFontPainterTest, TrillWavesRoundToWholeSegments) {
   const Case cases[] = {{w / 2 - 1, 0}, {w, 1}, {w + w / 2, 2}, {w + w / 2 - 1, 1}, {4 * w, 4}};
   for (const Case& c : cases) {
     const QImage painted = Painted([&](auto& p) { p.DrawTrillWave(10, 80, c.length); });
-    EXPECT_EQ(painted, c.segments ? Written(kMusicSlot, TA_BASELINE, 10, 80, std::string(c.segments, '^'))
-                                  : Blank())
+    EXPECT_EQ(painted, c.segments
+                           ? Written(kMusicSlot, TA_BASELINE, 10, 80, std::string(c.segments, '^'))
+                           : Blank())
         << c.length;
   }
 }

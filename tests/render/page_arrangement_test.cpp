@@ -37,21 +37,31 @@ TEST(PageArrangementTest, PlacesPagesByMode) {
   const int32_t nextX = kStart + kWidth + kDistance;
   const int32_t nextY = kStart + kHeight + kDistance;
   const TArrangementCase cases[] = {
-      {"one row", CSymbolPainter::kOneRow, {false, true, false},
+      {"one row",
+       CSymbolPainter::kOneRow,
+       {false, true, false},
        {{kStart, kStart}, {nextX, kStart}, {nextX + kWidth + kDistance, kStart}}},
-      {"column", CSymbolPainter::kColumn, {true, false, true},
+      {"column",
+       CSymbolPainter::kColumn,
+       {true, false, true},
        {{kStart, kStart}, {kStart, nextY}, {kStart, nextY + kHeight + kDistance}}},
-      {"column, second kind", CSymbolPainter::kColumn3, {false, false},
+      {"column, second kind",
+       CSymbolPainter::kColumn3,
+       {false, false},
        {{kStart, kStart}, {kStart, nextY}}},
       // The first page is alone in its row; then left and right pages pair.
-      {"facing pages", CSymbolPainter::kFacing, {true, false, true, false, true},
+      {"facing pages",
+       CSymbolPainter::kFacing,
+       {true, false, true, false, true},
        {{kStart, kStart},
         {kStart, nextY},
         {nextX, nextY},
         {kStart, nextY + kHeight + kDistance},
         {nextX, nextY + kHeight + kDistance}}},
       // Pages that do not say their side still pair two by two.
-      {"facing pages without sides", CSymbolPainter::kFacing, {false, false, false},
+      {"facing pages without sides",
+       CSymbolPainter::kFacing,
+       {false, false, false},
        {{kStart, kStart}, {nextX, kStart}, {kStart, nextY}}},
       {"printing", CSymbolPainter::kPrinting, {true, false, true}, {{0, 0}, {0, 0}, {0, 0}}},
   };
@@ -60,7 +70,8 @@ TEST(PageArrangementTest, PlacesPagesByMode) {
     CSymbolPainter arrangement;
     arrangement.Reset(test.mode);
     for (size_t i = 0; i < test.endsRow.size(); ++i)
-      EXPECT_EQ(arrangement.AddPageRow(Sheet(test.endsRow[i]), test.endsRow[i]), static_cast<int32_t>(i));
+      EXPECT_EQ(arrangement.AddPageRow(Sheet(test.endsRow[i]), test.endsRow[i]),
+                static_cast<int32_t>(i));
     ASSERT_EQ(arrangement.GetRowCount(), static_cast<int32_t>(test.expected.size()));
     for (size_t i = 0; i < test.expected.size(); ++i) {
       SCOPED_TRACE(i);

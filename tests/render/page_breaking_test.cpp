@@ -6,10 +6,10 @@
 #include <climits>
 #include <functional>
 
-#include "options/option_ids.h"
 #include "layout_fixture.h"
 #include "model/page_format_list.h"
 #include "notation/barline_chunk.h"
+#include "options/option_ids.h"
 
 namespace {
 
@@ -196,10 +196,12 @@ TEST_F(LayoutTest, BarsAreSharedOutInOnePassAsARelayoutPerLineWould) {
       {"four bars to a line", std::vector<int32_t>(30, 10000), 0, INT_MAX, 4, nullptr},
       {"from a bar in the middle of a line to a bar before the end",
        std::vector<int32_t>(30, 10000), 5, 17, 2, nullptr},
-      {"lines over many pages, the first narrower",
-       std::vector<int32_t>(100, 9000), 0, INT_MAX, 3, narrowHeaderPage},
+      {"lines over many pages, the first narrower", std::vector<int32_t>(100, 9000), 0, INT_MAX, 3,
+       narrowHeaderPage},
       {"an indented first line", std::vector<int32_t>(12, 10000), 0, INT_MAX, 3,
-       [](CPart& part) { part.GetSystemManager()->GetSystem(0)->SetParam(CSystem::kParamLeftIndent, 9000); }},
+       [](CPart& part) {
+         part.GetSystemManager()->GetSystem(0)->SetParam(CSystem::kParamLeftIndent, 9000);
+       }},
       {"a bar to a line", std::vector<int32_t>(9, 10000), 0, INT_MAX, 1, nullptr},
       {"bars wider than the page", std::vector<int32_t>(7, 80000), 0, INT_MAX, 2, nullptr},
       {"a page break", std::vector<int32_t>(40, 10000), 0, INT_MAX, 4,

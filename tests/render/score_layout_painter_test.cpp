@@ -1,6 +1,8 @@
 // The page and system furniture the layout painter draws: page sheets and
 // their shadows, page numbers, braces and drag handles, measured on an
 // image at scale 100 (a device unit per layout unit).
+#include "render/score_layout_painter.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -8,7 +10,6 @@
 
 #include "notation/item_pools.h"
 #include "platform/draw/dc.h"
-#include "render/score_layout_painter.h"
 #include "render/symbol_painter.h"
 #include "support/qt_app.h"
 
@@ -89,7 +90,8 @@ TEST_F(FurnitureTest, PageNumbersAlignBetweenTheInsets) {
   struct {
     TTextAlign align;
     int x;  // where the ink starts, ends or has its middle
-  } const cases[] = {{TTextAlign::kLeft, 100}, {TTextAlign::kRight, 900}, {TTextAlign::kCentre, 500}};
+  } const cases[] = {
+      {TTextAlign::kLeft, 100}, {TTextAlign::kRight, 900}, {TTextAlign::kCentre, 500}};
   for (const auto& test : cases) {
     SCOPED_TRACE(static_cast<int>(test.align));
     image.fill(Qt::white);

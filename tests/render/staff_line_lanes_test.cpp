@@ -22,7 +22,8 @@ class Lanes : public LayoutTest {
     part = MakePart(1, {1000, 2000, 3000});
     line = MakeLine(*part, 0, 2);
     for (auto [bar, position] : {std::pair{0, 0}, {0, 0x4000}, {1, 0}})
-      events.push_back(nv::test::AddChord(direct, Measure(bar), position, 0, 4, {{2}, {4}})->GetVe());
+      events.push_back(
+          nv::test::AddChord(direct, Measure(bar), position, 0, 4, {{2}, {4}})->GetVe());
     Staff().BuildDisplayList(line->GetBarEntries(), false);
   }
   CStaffLineLayout& Staff() { return *line->GetStaffLines()[0]; }
@@ -55,8 +56,8 @@ TEST_F(Lanes, VelocityItemsStandLeftOfTheEventsAndLeaveTheChunkItemsAlone) {
   ASSERT_EQ(Staff().GetVelocityItems().size(), 3u);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    const TDisplayListItem& item =
-        *score().GetLayoutPools().velocityItems.Get(Staff().GetVelocityItems()[static_cast<size_t>(i)]);
+    const TDisplayListItem& item = *score().GetLayoutPools().velocityItems.Get(
+        Staff().GetVelocityItems()[static_cast<size_t>(i)]);
     EXPECT_EQ(item.chunk, events[static_cast<size_t>(i)]);
     EXPECT_EQ(item.GetRect(), CRect(EventLeft(i) - 4, 0x87ff900, EventLeft(i), 0x8800f00));
     EXPECT_EQ(item.value, EventLeft(i) - 4);
@@ -68,8 +69,7 @@ TEST_F(Lanes, VelocityItemsStandLeftOfTheEventsAndLeaveTheChunkItemsAlone) {
   Staff().BuildTempoItems();
   Staff().ReleaseTempoItems();
   EXPECT_EQ(Staff().GetChunkItems(), chunkItems);
-  for (CVerticalEventChunk* event : events)
-    EXPECT_GE(Staff().IndexOfVerticalEventItem(event), 0);
+  for (CVerticalEventChunk* event : events) EXPECT_GE(Staff().IndexOfVerticalEventItem(event), 0);
   EXPECT_NE(events[0]->FindDisplayItemOnStaff(&Staff()), nullptr);
 }
 
@@ -82,7 +82,9 @@ TEST_F(Lanes, VelocityLaneShowsEachEventsAverageVelocity) {
 }
 
 TEST_F(Lanes, VelocityPenSetsTheEventsUnderItWithUndo) {
-  const auto y = [](int32_t velocity) { return lanes::kOwnStaffWord | uint32_t(lanes::VelocityToY(velocity)); };
+  const auto y = [](int32_t velocity) {
+    return lanes::kOwnStaffWord | uint32_t(lanes::VelocityToY(velocity));
+  };
   const int32_t x0 = EventLeft(0) - 2;  // the marks of the first two events
   const int32_t x1 = EventLeft(1) - 2;
   EXPECT_FALSE(Staff().SetVelocitiesAlongLine(manager(), x0, y(40), x0, y(100)));
@@ -107,7 +109,8 @@ TEST_F(Lanes, TempoLaneStepsAtTheTempoMarksAndLosesTheRemovedOnes) {
   ASSERT_EQ(painter.Calls("tempo").size(), 1u);
   EXPECT_EQ(painter.Calls("tempo")[0], "tempo 0" + Point(0, 120) + Point(end, 120));
 
-  CTempoMarkChunk* mark = InsertTempoMarkWithUndo(direct, &Measure(1), 0x2000, doc.GetIdCounter().NewId());
+  CTempoMarkChunk* mark =
+      InsertTempoMarkWithUndo(direct, &Measure(1), 0x2000, doc.GetIdCounter().NewId());
   ASSERT_NE(mark, nullptr);
   mark->SetTempo({4, 0, 60}, true);
   Staff().ReleaseTempoItems();
@@ -135,7 +138,8 @@ TEST_F(Lanes, SpanTimesRunOnByTheLengthOfEachBarLeft) {
   const std::vector<const CVerticalEventChunk*> group(events.begin(), events.end());
   EXPECT_EQ(lanes::GetContinuousTimes(group),
             (std::vector<int64_t>{0, Measure(0).GetBarLength() / 3, Measure(0).GetBarLength()}));
-  EXPECT_EQ(lanes::GetSpanTimes(group), (std::pair<int64_t, int64_t>{0, Measure(0).GetBarLength()}));
+  EXPECT_EQ(lanes::GetSpanTimes(group),
+            (std::pair<int64_t, int64_t>{0, Measure(0).GetBarLength()}));
   const std::vector<const CVerticalEventChunk*> later(events.begin() + 1, events.end());
   EXPECT_EQ(lanes::GetSpanTimes(later).first, Measure(0).GetBarLength() / 3);
 }
@@ -168,7 +172,8 @@ TEST_F(Lanes, HairpinShapesOnlyTheEventsAtTheDefaultVelocity) {
 
 TEST_F(Lanes, AnAccelerandoRisesInTenStepsAndReturnsAfterItsEndEvent) {
   CVerticalEventChunk* end = nv::test::AddChord(direct, Measure(1), 0x4000, 0, 4, {{3}})->GetVe();
-  CTempoMarkChunk* mark = InsertTempoMarkWithUndo(direct, &Measure(0), 0x1000, doc.GetIdCounter().NewId());
+  CTempoMarkChunk* mark =
+      InsertTempoMarkWithUndo(direct, &Measure(0), 0x1000, doc.GetIdCounter().NewId());
   ASSERT_NE(mark, nullptr);
   mark->SetTempo({4, 0, 120}, true);
   CAccelerandoChunkData* accelerando = CreateAccelerandoWithUndo(
@@ -191,7 +196,8 @@ TEST_F(Lanes, AnAccelerandoRisesInTenStepsAndReturnsAfterItsEndEvent) {
   for (int k = 0; k <= 10; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(lanes::YToTempo(item(static_cast<size_t>(1 + k)).top), 120 + 6 * k);
-    EXPECT_EQ(item(static_cast<size_t>(1 + k)).left, x1 + static_cast<int32_t>(k * (x2 - x1) * 0.1));
+    EXPECT_EQ(item(static_cast<size_t>(1 + k)).left,
+              x1 + static_cast<int32_t>(k * (x2 - x1) * 0.1));
   }
   const TDisplayListItem* endItem = end->FindDisplayItemOnStaff(&Staff());
   ASSERT_NE(endItem, nullptr);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
 #include "layout_fixture.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
@@ -15,6 +14,7 @@
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
 #include "render/display_list.h"
 #include "support/note_builder.h"
 
@@ -291,9 +291,10 @@ TEST_F(StaffLine, LyricItemsStandOnTheLyricLineAndFollowTheLyricsOption) {
     const auto& calls = painter.symbols.calls;
     EXPECT_NE(std::find(calls.begin(), calls.end(), "lyric " + x + " v0 'la'"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "lyric " + x + " v1 'lu'"), calls.end());
-    EXPECT_NE(std::find(calls.begin(), calls.end(),
-                        "line " + x + " " + std::to_string(line->GetBarsWidth()) + " v0 '-' centred"),
-              calls.end());
+    EXPECT_NE(
+        std::find(calls.begin(), calls.end(),
+                  "line " + x + " " + std::to_string(line->GetBarsWidth()) + " v0 '-' centred"),
+        calls.end());
   }
   // Rebuilding the lyrics alone keeps the chunk items; with lyrics neither
   // shown nor printed it makes none.
@@ -499,7 +500,8 @@ TEST_F(StaffLine, ADraggedSlurMarksTheStemsItCovers) {
 
 TEST_F(StaffLine, EveryBarlineOfTheLineHasItsOwnItemOnEveryStaff) {
   CSystemManager& m = *part->GetSystemManager();
-  m.GetSystem(0)->GetBarline(false)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kDoubleRepeat);
+  m.GetSystem(0)->GetBarline(false)->SetParam(CBarlineChunk::kParamKind,
+                                              CBarlineChunk::kDoubleRepeat);
   m.GetSystem(1)->GetBarline(false)->SetParam(CBarlineChunk::kParamHidden, 1);
   constexpr uint32_t kInsertMode = 0x10;
   constexpr int32_t kBarlineTool = nv::kToolBarline;
@@ -530,8 +532,8 @@ TEST_F(StaffLine, EveryBarlineOfTheLineHasItsOwnItemOnEveryStaff) {
     };
     EXPECT_EQ(seen, expected);
     // An Insert-mode click with a barline tool meets the barline.
-    const int32_t hit = Staff(s).FindItemAt(Staff(s).GetLeft() + 1000, 0x8800400, kInsertMode,
-                                            kBarlineTool, 0);
+    const int32_t hit =
+        Staff(s).FindItemAt(Staff(s).GetLeft() + 1000, 0x8800400, kInsertMode, kBarlineTool, 0);
     ASSERT_GE(hit, 0);
     EXPECT_EQ(Staff(s).GetItem(hit)->chunk, m.GetSystem(0)->GetBarline(false));
   }
@@ -546,15 +548,17 @@ TEST_F(StaffLine, EveryBarlineOfTheLineHasItsOwnItemOnEveryStaff) {
 // one step.
 TEST_F(StaffLine, DraggingABarlineShiftsWidthBetweenItsBars) {
   CSystemManager& m = *part->GetSystemManager();
-  m.GetSystem(0)->GetBarline(false)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kDoubleRepeat);
+  m.GetSystem(0)->GetBarline(false)->SetParam(CBarlineChunk::kParamKind,
+                                              CBarlineChunk::kDoubleRepeat);
   Staff(0).BuildDisplayList(line->GetBarEntries(), false);
   Staff(0).BuildHandles();
   EXPECT_TRUE(m.GetSystem(0)->GetBarline(true)->GetHandles().empty());
-  ASSERT_EQ(m.GetSystem(0)->GetBarline(false)->GetHandles().size(), 1u) << "none on the second stroke";
+  ASSERT_EQ(m.GetSystem(0)->GetBarline(false)->GetHandles().size(), 1u)
+      << "none on the second stroke";
   struct Case {
     const char* name;
-    int bar;        // the barline ending this bar
-    int32_t to;     // where it is dropped on the line
+    int bar;     // the barline ending this bar
+    int32_t to;  // where it is dropped on the line
     std::vector<int32_t> widths;
   };
   const Case cases[] = {
@@ -572,7 +576,8 @@ TEST_F(StaffLine, DraggingABarlineShiftsWidthBetweenItsBars) {
     CBarlineChunk* barline = m.GetSystem(c.bar)->GetBarline(false);
     ASSERT_EQ(barline->GetHandles().size(), 1u);
     TDragHandle& handle = *Staff(0).GetHandle(barline->GetHandles()[0]);
-    EXPECT_EQ(handle.kind, c.bar == 2 ? CBarlineChunk::kLineEndHandle : CBarlineChunk::kBarlineHandle);
+    EXPECT_EQ(handle.kind,
+              c.bar == 2 ? CBarlineChunk::kLineEndHandle : CBarlineChunk::kBarlineHandle);
     manager().Begin(1);
     layout::Drag(handle, Staff(0).GetLeft() + c.to, handle.y, manager());
     manager().End();

@@ -244,7 +244,7 @@ TEST_F(SymbolPainterDrawTest, NoteHeadAndAccidentalSitOnTheirStep) {
   if (!nv::IsMusicFontPresent()) GTEST_SKIP() << "music font not installed";
   Begin();
   painter.DrawHead(10000, 4, 0x88004, false, 0);  // middle line, y 60
-  painter.DrawAccidental(9000, 0x88004, 0x80);     // a sharp ending at x 90
+  painter.DrawAccidental(9000, 0x88004, 0x80);    // a sharp ending at x 90
   End();
   const int total = CountBlack(image, CRect(0, 0, 200, 200));
   // The head lies right of the stem line, about one space wide and high.

@@ -159,8 +159,8 @@ TEST_F(SymbolPainterGeometryTest, CrossStaffRules) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     painter.SetCurrentStaff(c.current);
-    EXPECT_EQ(painter.YToPitchWord(c.y, c.allow, c.preferred), c.word) << std::hex
-                                                                      << painter.YToPitchWord(c.y, c.allow, c.preferred);
+    EXPECT_EQ(painter.YToPitchWord(c.y, c.allow, c.preferred), c.word)
+        << std::hex << painter.YToPitchWord(c.y, c.allow, c.preferred);
   }
   // A cross-staff word converts back to its y.
   painter.SetCurrentStaff(&a);
@@ -220,7 +220,8 @@ TEST(SymbolPainterTest, PageArrangements) {
     SCOPED_TRACE(c.name);
     CSymbolPainter painter;
     painter.Reset(c.arrangement);
-    for (size_t i = 0; i < c.endsRow.size(); ++i) painter.AddPageRow(Sheet(1000, 2000), c.endsRow[i]);
+    for (size_t i = 0; i < c.endsRow.size(); ++i)
+      painter.AddPageRow(Sheet(1000, 2000), c.endsRow[i]);
     ASSERT_EQ(painter.GetRowCount(), static_cast<int32_t>(c.origins.size()));
     for (size_t i = 0; i < c.origins.size(); ++i)
       EXPECT_EQ(painter.GetRowOrigin(static_cast<int32_t>(i)), c.origins[i]) << i;
@@ -261,8 +262,8 @@ TEST(SymbolPainterTest, ColourRules) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(painter.ComputeColor(c.voice, c.flags, 0x00ABCD), c.colour) << std::hex
-                                                                           << painter.ComputeColor(c.voice, c.flags, 0x00ABCD);
+    EXPECT_EQ(painter.ComputeColor(c.voice, c.flags, 0x00ABCD), c.colour)
+        << std::hex << painter.ComputeColor(c.voice, c.flags, 0x00ABCD);
   }
   painter.SetVoiceColours(false);
   EXPECT_EQ(painter.ComputeColor(2, 0x08, 0), 0x000000u);

@@ -7,12 +7,12 @@
 #include <algorithm>
 
 #include "golden_scores.h"
-#include "options/option_ids.h"
 #include "layout_fixture.h"
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/time_signature_chunk.h"
+#include "options/option_ids.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "render/score_layout_painter.h"

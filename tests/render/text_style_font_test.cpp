@@ -58,14 +58,13 @@ TEST_F(TextStyleFontTest, WidthsAddUpAndHitTestsFindTheCharacterUnderX) {
     int character, line;
   };
   const Case cases[] = {
-      {0, 5, -1, 0},                 // left of the text
-      {1, 5, 0, 0},                  // inside the first character
-      {w, 5, 0, 0},                  // on its right edge
-      {w + 1, 5, 1, 0},              // into the second
-      {500, 5, 4, 0},                // beyond the end: the length
-      {500, 40, 2, 1},               // the second line, in bytes
-      {5, 39, 0, 1},
-      {5, 1000, 0, 2},               // below the block: the last line (empty)
+      {0, 5, -1, 0},                      // left of the text
+      {1, 5, 0, 0},                       // inside the first character
+      {w, 5, 0, 0},                       // on its right edge
+      {w + 1, 5, 1, 0},                   // into the second
+      {500, 5, 4, 0},                     // beyond the end: the length
+      {500, 40, 2, 1},                    // the second line, in bytes
+      {5, 39, 0, 1},    {5, 1000, 0, 2},  // below the block: the last line (empty)
   };
   for (const Case& c : cases) {
     int character = 0, line = 0;

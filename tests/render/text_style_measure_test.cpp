@@ -1,6 +1,8 @@
 // Texts and syllables measured before layout: a text's item spans what its
 // font measures, a syllable's width is its text's ("-" and "_" none), and
 // the measure learns how many verses its events carry.
+#include "render/text_style_measure.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -12,7 +14,6 @@
 #include "render/display_list.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
-#include "render/text_style_measure.h"
 #include "support/note_builder.h"
 #include "support/qt_app.h"
 

@@ -8,8 +8,8 @@
 
 namespace nv::test {
 
-inline CGuitarChunkData GuitarChord(uint8_t root, const char* quality, std::initializer_list<uint16_t> strings,
-                                    uint8_t baseFret = 1) {
+inline CGuitarChunkData GuitarChord(uint8_t root, const char* quality,
+                                    std::initializer_list<uint16_t> strings, uint8_t baseFret = 1) {
   CGuitarChunkData chord;
   chord.root = root;
   std::strncpy(chord.quality, quality, sizeof chord.quality - 1);

@@ -18,12 +18,12 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/barline_chunk.h"
 #include "platform/progress.h"
 #include "support/score_skeleton.h"
 #include "support/test_document.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_writer.h"
 
 namespace nv::test {
 
@@ -59,8 +59,9 @@ inline std::string FirstDifference(const Bytes& a, const Bytes& b) {
     if (at < record + length) {
       const ObjectId id = (ObjectId{a[record + 6]} << 24) | (ObjectId{a[record + 7]} << 16) |
                           (ObjectId{a[record + 8]} << 8) | a[record + 9];
-      where += " in \"" + std::string(a.begin() + static_cast<long>(record),
-                                      a.begin() + static_cast<long>(record) + 4) +
+      where += " in \"" +
+               std::string(a.begin() + static_cast<long>(record),
+                           a.begin() + static_cast<long>(record) + 4) +
                "\" " + std::to_string(id) + " at body byte " +
                std::to_string(static_cast<long>(at) - static_cast<long>(record) - 10);
       break;

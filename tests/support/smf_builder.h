@@ -26,7 +26,9 @@ inline void AppendLE32(Bytes& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-inline void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+inline void Append(Bytes& out, const Bytes& more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
 
 inline void AppendId(Bytes& out, const char* id) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(id[i]));
@@ -75,9 +77,9 @@ class SmfTrack {
     return Meta(delta, type, Bytes(text.begin(), text.end()));
   }
   SmfTrack& Tempo(uint32_t delta, uint32_t microseconds) {
-    return Meta(delta, 0x51, {static_cast<uint8_t>(microseconds >> 16),
-                              static_cast<uint8_t>(microseconds >> 8),
-                              static_cast<uint8_t>(microseconds)});
+    return Meta(delta, 0x51,
+                {static_cast<uint8_t>(microseconds >> 16), static_cast<uint8_t>(microseconds >> 8),
+                 static_cast<uint8_t>(microseconds)});
   }
   // The denominator as its power of two.
   SmfTrack& TimeSignature(uint32_t delta, int numerator, int power) {
@@ -154,7 +156,8 @@ inline Bytes RichSmf(int format) {
       .TimeSignature(960, 3, 2)
       .EndOfTrack(720);
   SmfTrack piano;
-  piano.Text(0, 4, "Keys")  // before any channel: its own text
+  piano
+      .Text(0, 4, "Keys")  // before any channel: its own text
       .Program(0, 0, 1)
       .Meta(0, 0x20, {0})
       .Text(0, 4, "Grand")  // after a channel prefix: names the instrument

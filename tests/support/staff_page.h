@@ -15,7 +15,8 @@ namespace nv::test {
 inline void FillEllipse(TImage* image, int32_t cx, int32_t cy, int32_t rx, int32_t ry) {
   for (int32_t dy = -ry; dy <= ry; ++dy)
     for (int32_t dx = -rx; dx <= rx; ++dx)
-      if (dx * dx * ry * ry + dy * dy * rx * rx <= rx * rx * ry * ry) FillImageRect(image, cx + dx, cy + dy, 1, 1, 1);
+      if (dx * dx * ry * ry + dy * dy * rx * rx <= rx * rx * ry * ry)
+        FillImageRect(image, cx + dx, cy + dy, 1, 1, 1);
 }
 
 // A hollow head as engraved: a black ellipse 24 pixels wide and 2 * ry + 1
@@ -43,14 +44,17 @@ inline TImagePtr DrawMusicPage(int32_t spacing, int32_t width = 2480, int32_t he
   const int32_t left = width / 16, right = width - width / 16;
   const int32_t staffPitch = 11 * spacing;
   for (int32_t top = height / 12; top + 5 * spacing < height - height / 12; top += staffPitch) {
-    for (int line = 0; line < 5; ++line) FillImageRect(page.get(), left, top + line * spacing, right - left, 3, 1);
+    for (int line = 0; line < 5; ++line)
+      FillImageRect(page.get(), left, top + line * spacing, right - left, 3, 1);
     FillImageRect(page.get(), left, top, 3, 4 * spacing + 3, 1);  // barlines
     FillImageRect(page.get(), right - 3, top, 3, 4 * spacing + 3, 1);
-    for (int32_t x = left + 4 * spacing; x < right - 2 * spacing; x += 3 * spacing + static_cast<int32_t>(random() % spacing)) {
+    for (int32_t x = left + 4 * spacing; x < right - 2 * spacing;
+         x += 3 * spacing + static_cast<int32_t>(random() % spacing)) {
       const int32_t step = static_cast<int32_t>(random() % 9);  // line or space, top to bottom
       const int32_t y = top + 1 + step * spacing / 2;
       FillEllipse(page.get(), x, y, spacing * 2 / 3, spacing / 2);
-      FillImageRect(page.get(), x + spacing * 2 / 3 - 2, y - 7 * spacing / 2, 3, 7 * spacing / 2, 1);
+      FillImageRect(page.get(), x + spacing * 2 / 3 - 2, y - 7 * spacing / 2, 3, 7 * spacing / 2,
+                    1);
     }
     // A line of text below the staff.
     const int32_t textTop = top + 4 * spacing + 3 * spacing;
@@ -62,12 +66,16 @@ inline TImagePtr DrawMusicPage(int32_t spacing, int32_t width = 2480, int32_t he
 
 // Five staff lines `thickness` rows thick, `spacing` rows apart from their
 // tops, from column left to right (exclusive).
-inline void DrawStaff(TImage* page, int32_t left, int32_t top, int32_t right, int32_t spacing, int32_t thickness = 3) {
-  for (int line = 0; line < 5; ++line) FillImageRect(page, left, top + line * spacing, right - left, thickness, 1);
+inline void DrawStaff(TImage* page, int32_t left, int32_t top, int32_t right, int32_t spacing,
+                      int32_t thickness = 3) {
+  for (int line = 0; line < 5; ++line)
+    FillImageRect(page, left, top + line * spacing, right - left, thickness, 1);
 }
 
 // The bottom (exclusive) of a staff drawn at top.
-inline int32_t StaffBottom(int32_t top, int32_t spacing, int32_t thickness = 3) { return top + 4 * spacing + thickness; }
+inline int32_t StaffBottom(int32_t top, int32_t spacing, int32_t thickness = 3) {
+  return top + 4 * spacing + thickness;
+}
 
 inline void DrawBarline(TImage* page, int32_t x, int32_t top, int32_t bottom, int32_t width = 3) {
   FillImageRect(page, x, top, width, bottom - top, 1);
@@ -79,9 +87,11 @@ inline void DrawBrace(TImage* page, int32_t x, int32_t top, int32_t bottom) {
   const int32_t height = bottom - top, depth = height / 12;
   for (int32_t y = top; y < bottom; ++y) {
     // t runs 0..1 over each half; the stroke bows right and meets at the cusp.
-    const double t = (y - top) < height / 2 ? double(y - top) / (height / 2) : double(bottom - y) / (height / 2);
+    const double t =
+        (y - top) < height / 2 ? double(y - top) / (height / 2) : double(bottom - y) / (height / 2);
     const double bow = 4 * t * (1 - t);
-    const int32_t centre = x - depth + static_cast<int32_t>(depth * (1 - t) * 0.6 + bow * depth * 0.4);
+    const int32_t centre =
+        x - depth + static_cast<int32_t>(depth * (1 - t) * 0.6 + bow * depth * 0.4);
     const int32_t thickness = 2 + static_cast<int32_t>(bow * depth / 2);
     FillImageRect(page, centre - thickness, y, thickness, 1, 1);
   }
@@ -89,7 +99,8 @@ inline void DrawBrace(TImage* page, int32_t x, int32_t top, int32_t bottom) {
 
 // A square bracket whose right edge is at x: a thick bar from top to bottom
 // with short hooks to the right at both ends.
-inline void DrawBracket(TImage* page, int32_t x, int32_t top, int32_t bottom, int32_t thickness = 10) {
+inline void DrawBracket(TImage* page, int32_t x, int32_t top, int32_t bottom,
+                        int32_t thickness = 10) {
   FillImageRect(page, x - thickness, top, thickness, bottom - top, 1);
   FillImageRect(page, x - thickness, top - thickness / 2, 3 * thickness, thickness / 2, 1);
   FillImageRect(page, x - thickness, bottom, 3 * thickness, thickness / 2, 1);

@@ -8,8 +8,8 @@
 namespace nv::test {
 
 // A node of the level under the parent id, with one source per name; its id.
-inline int AddStructureNode(CScrStrucLevelModel& model, int level, int parent, std::vector<std::string> names,
-                            int row = 0, uint32_t colour = 0) {
+inline int AddStructureNode(CScrStrucLevelModel& model, int level, int parent,
+                            std::vector<std::string> names, int row = 0, uint32_t colour = 0) {
   CScrStrucLevelModel::TLevel& nodes = model.GetLevel(level);
   TScrStrucNode node;
   node.id = static_cast<int16_t>(nodes.nextId++);

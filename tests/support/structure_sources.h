@@ -16,8 +16,9 @@ namespace nv::test {
 // normal staff a quarter chord at step firstStep + bar in voice 0 and a
 // quarter rest beside it in voice 1; a chord in bar 2 of every ossia staff.
 // The edits run through `direct` (no undo).
-inline CPart* AddStructureSourcePart(CScore& score, COperationManager& direct, const std::string& name,
-                                     const std::vector<int32_t>& kinds, int bars, int firstStep) {
+inline CPart* AddStructureSourcePart(CScore& score, COperationManager& direct,
+                                     const std::string& name, const std::vector<int32_t>& kinds,
+                                     int bars, int firstStep) {
   constexpr int32_t kQuarterCode = 4;
   CPart* part = AddPart(score, kinds, bars);
   part->SetName(name);

@@ -150,19 +150,19 @@ struct CRecordingPainter : ISymbolPainter {
   }
   void DrawHairpin(const THairpinShape& shape) override {
     calls.push_back("hairpin " + std::to_string(shape.fullLeft) + ".." +
-                    std::to_string(shape.fullRight) + " shown " + std::to_string(shape.visibleLeft) +
-                    ".." + std::to_string(shape.visibleRight) +
+                    std::to_string(shape.fullRight) + " shown " +
+                    std::to_string(shape.visibleLeft) + ".." + std::to_string(shape.visibleRight) +
                     (shape.opensAtEnd ? " opens at end " : " opens at start ") +
                     std::to_string(shape.low) + ".." + std::to_string(shape.high));
   }
   void DrawGlissando(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t left,
                      int32_t right) override {
     calls.push_back("gliss (" + std::to_string(x1) + "," + std::to_string(y1) + ")-(" +
-                    std::to_string(x2) + "," + std::to_string(y2) + ") in " +
-                    std::to_string(left) + ".." + std::to_string(right));
+                    std::to_string(x2) + "," + std::to_string(y2) + ") in " + std::to_string(left) +
+                    ".." + std::to_string(right));
   }
-  void DrawTrill(bool first, int32_t x0, int32_t left, int32_t right, int32_t x1,
-                 uint32_t height, uint8_t accidental) override {
+  void DrawTrill(bool first, int32_t x0, int32_t left, int32_t right, int32_t x1, uint32_t height,
+                 uint8_t accidental) override {
     calls.push_back(std::string(first ? "trill sign " : "trill ") + std::to_string(x0) + ".." +
                     std::to_string(x1) + " in " + std::to_string(left) + ".." +
                     std::to_string(right) + " at " + std::to_string(height) + " accidental " +
@@ -170,23 +170,20 @@ struct CRecordingPainter : ISymbolPainter {
   }
   void DrawOttava(bool drawWord, int32_t x, int32_t left, int32_t right, int32_t lineEnd,
                   bool above, uint32_t word) override {
-    calls.push_back(std::string(drawWord ? "ottava word " : "ottava ") + std::to_string(x) +
-                    ".." + std::to_string(lineEnd) + " in " + std::to_string(left) + ".." +
-                    std::to_string(right) + (above ? " above " : " below ") +
-                    std::to_string(word));
+    calls.push_back(std::string(drawWord ? "ottava word " : "ottava ") + std::to_string(x) + ".." +
+                    std::to_string(lineEnd) + " in " + std::to_string(left) + ".." +
+                    std::to_string(right) + (above ? " above " : " below ") + std::to_string(word));
   }
-  void DrawCrescendoWord(int32_t x, uint32_t word, bool crescendo, uint32_t flags,
-                         bool showExtent, int32_t wordX, int32_t left, int32_t right,
-                         int32_t extentEnd) override {
+  void DrawCrescendoWord(int32_t x, uint32_t word, bool crescendo, uint32_t flags, bool showExtent,
+                         int32_t wordX, int32_t left, int32_t right, int32_t extentEnd) override {
     calls.push_back(std::string(crescendo ? "cresc " : "decresc ") + std::to_string(x) + " at " +
                     std::to_string(word) + " flags " + std::to_string(flags) +
                     (showExtent ? " extent " : " ") + std::to_string(wordX) + ".." +
                     std::to_string(extentEnd) + " in " + std::to_string(left) + ".." +
                     std::to_string(right));
   }
-  void DrawAccelerandoWord(int32_t x, uint32_t word, int32_t kind, uint32_t flags,
-                           bool showExtent, int32_t wordX, int32_t left, int32_t right,
-                           int32_t extentEnd) override {
+  void DrawAccelerandoWord(int32_t x, uint32_t word, int32_t kind, uint32_t flags, bool showExtent,
+                           int32_t wordX, int32_t left, int32_t right, int32_t extentEnd) override {
     calls.push_back("tempo change " + std::to_string(kind) + " " + std::to_string(x) + " at " +
                     std::to_string(word) + " flags " + std::to_string(flags) +
                     (showExtent ? " extent " : " ") + std::to_string(wordX) + ".." +
@@ -225,9 +222,9 @@ struct CRecordingPainter : ISymbolPainter {
   void DrawTupletMark(int32_t x0, int32_t startHeight, int32_t left, int32_t right, int32_t x1,
                       int32_t endHeight, const std::string& label, int32_t style) override {
     calls.push_back("tuplet (" + std::to_string(x0) + "," + Hex(startHeight) + ")-(" +
-                    std::to_string(x1) + "," + Hex(endHeight) + ") in " +
-                    std::to_string(left) + ".." + std::to_string(right) + " '" + label +
-                    "' style " + std::to_string(style));
+                    std::to_string(x1) + "," + Hex(endHeight) + ") in " + std::to_string(left) +
+                    ".." + std::to_string(right) + " '" + label + "' style " +
+                    std::to_string(style));
   }
   void DrawCurve(const TCurveShape& shape) override {
     std::string line = "curve";
@@ -240,9 +237,8 @@ struct CRecordingPainter : ISymbolPainter {
   void DrawMeasureSymbol(uint32_t tag, int32_t kind, int32_t x, uint32_t word,
                          const std::string& text) override {
     const std::string name{char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};
-    calls.push_back("symbol " + name + " " +
-                    std::to_string(kind) + " " + std::to_string(x) + " " + std::to_string(word) +
-                    " '" + text + "'");
+    calls.push_back("symbol " + name + " " + std::to_string(kind) + " " + std::to_string(x) + " " +
+                    std::to_string(word) + " '" + text + "'");
   }
   void DrawMetronomeMark(int32_t x, uint32_t word, int32_t noteValue, int32_t dots,
                          int32_t bpm) override {
@@ -260,17 +256,16 @@ struct CRecordingPainter : ISymbolPainter {
     calls.push_back("line " + std::to_string(x1) + " " + std::to_string(x2) + " v" +
                     std::to_string(verse) + " '" + text + "'" + (centred ? " centred" : ""));
   }
-  void DrawChordSymbol(int32_t x, uint32_t word, int32_t scale, const CGuitarChordChunkDrawer& drawer,
-                       uint32_t flags, int32_t mode) override;
+  void DrawChordSymbol(int32_t x, uint32_t word, int32_t scale,
+                       const CGuitarChordChunkDrawer& drawer, uint32_t flags,
+                       int32_t mode) override;
   void DrawStem(int32_t x, int32_t flagCode, uint32_t bottomPitch, uint32_t topPitch,
                 int32_t height, bool grace, int32_t tremoloStrokes) override {
     calls.push_back("stem " + std::to_string(x) + " flag " + std::to_string(flagCode) + " " +
-                    Hex(bottomPitch) + ".." + Hex(topPitch) + " height " +
-                    std::to_string(height) + (grace ? " grace" : "") + " tremolo " +
-                    std::to_string(tremoloStrokes));
+                    Hex(bottomPitch) + ".." + Hex(topPitch) + " height " + std::to_string(height) +
+                    (grace ? " grace" : "") + " tremolo " + std::to_string(tremoloStrokes));
   }
-  void DrawHead(int32_t x, int32_t code, uint32_t pitch, bool leftOfStem,
-                int32_t style) override {
+  void DrawHead(int32_t x, int32_t code, uint32_t pitch, bool leftOfStem, int32_t style) override {
     calls.push_back("head " + std::to_string(x) + " code " + std::to_string(code) + " " +
                     Hex(pitch) + (leftOfStem ? " left" : " right") + " style " +
                     std::to_string(style));
@@ -288,8 +283,8 @@ struct CRecordingPainter : ISymbolPainter {
   void DrawLedgerLines(int32_t x, int32_t width, int32_t staffPart, uint32_t lowest,
                        uint32_t highest, int32_t kind) override {
     calls.push_back("ledger " + std::to_string(x) + " " + std::to_string(width) + " part " +
-                    std::to_string(staffPart) + " " + Hex(lowest) + ".." + Hex(highest) +
-                    " kind " + std::to_string(kind));
+                    std::to_string(staffPart) + " " + Hex(lowest) + ".." + Hex(highest) + " kind " +
+                    std::to_string(kind));
   }
   void DrawDots(int32_t x, int32_t count, const uint32_t* steps, int32_t stepCount) override {
     std::string line = "dots " + std::to_string(x) + " x" + std::to_string(count) + " at";

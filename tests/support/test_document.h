@@ -7,12 +7,12 @@
 #include <functional>
 #include <memory>
 
-#include "options/document_options.h"
 #include "history/operation_manager.h"
-#include "options/properties_owner.h"
 #include "history/undo_history.h"
 #include "model/score.h"
 #include "model/score_document.h"
+#include "options/document_options.h"
+#include "options/properties_owner.h"
 
 namespace nv::test {
 

@@ -11,9 +11,9 @@ int main(int argc, char** argv) {
   // A folder of each binary and shard: binaries and shards run side by side
   // and must not read or remove each other's files (the default libraries).
   const char* shard = std::getenv("GTEST_SHARD_INDEX");
-  const std::filesystem::path sandbox = std::filesystem::path(NV_TEST_SANDBOX_DIR) /
-                                        (std::filesystem::path(argv[0]).filename().string() + "." +
-                                         (shard ? shard : "all"));
+  const std::filesystem::path sandbox =
+      std::filesystem::path(NV_TEST_SANDBOX_DIR) /
+      (std::filesystem::path(argv[0]).filename().string() + "." + (shard ? shard : "all"));
   const std::pair<const char*, std::filesystem::path> folders[] = {
       {"HOME", sandbox},
       {"XDG_CONFIG_HOME", sandbox / "config"},

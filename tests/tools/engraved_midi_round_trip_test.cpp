@@ -255,9 +255,8 @@ TEST_P(EngravedMidiRoundTrip, EveryNoteComesBackWithTheDefaultSettings) {
   const fs::path xml = work / (stem + ".xml");
   for (const fs::path& out : {vaz, back, xml}) fs::remove(out);
 
-  const auto converted =
-      RunTool(std::string(NV_SCORECONV) + " " + nv::test::Quoted(midi.string()) + " " +
-              nv::test::Quoted(vaz.string()));
+  const auto converted = RunTool(std::string(NV_SCORECONV) + " " + nv::test::Quoted(midi.string()) +
+                                 " " + nv::test::Quoted(vaz.string()));
   ASSERT_EQ(converted.exitCode, 0) << converted.output;
   EXPECT_NE(converted.output.find(std::string("scoreconv: ") + c.settings), std::string::npos)
       << converted.output;

@@ -21,7 +21,9 @@ nv::test::CommandResult RunTool(const std::string& command) {
   return nv::test::RunCommand(command + " 2>&1", 60);
 }
 
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quote(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
 
 std::string TextOf(const fs::path& path) {
   const std::vector<uint8_t> bytes = nv::test::ReadFileBytes(path);
@@ -54,8 +56,8 @@ TEST(GoldenMidiToScore, ScoresAndTheirPlaybackMatchTheCheckedInTexts) {
     const fs::path back = fs::path(NV_TEST_BINARY_DIR) / (std::string(fixture.name) + ".back.mid");
     fs::remove(vaz);
     fs::remove(back);
-    const auto converted = RunTool(std::string(NV_SCORECONV) + " " + Quote(midi) + " " +
-                                   Quote(vaz) + fixture.options);
+    const auto converted =
+        RunTool(std::string(NV_SCORECONV) + " " + Quote(midi) + " " + Quote(vaz) + fixture.options);
     ASSERT_EQ(converted.exitCode, 0) << converted.output;
     const auto dump = RunTool(std::string(NV_VAZDUMP) + " --model " + Quote(vaz));
     ASSERT_EQ(dump.exitCode, 0) << dump.output;
@@ -106,9 +108,9 @@ TEST(GoldenMidiToScore, UnreadableMidiGivesTheReadersMessage) {
   // error.
   for (const char* options :
        {" --grid 1/5", " --duration-grid 1/64", " --mode round", " --voices 5", " --voices 0"}) {
-    const auto refused = RunTool(std::string(NV_SCORECONV) + " " +
-                                 Quote(kFixtureDir / "format0_channels.mid") + " " + Quote(out) +
-                                 options);
+    const auto refused =
+        RunTool(std::string(NV_SCORECONV) + " " + Quote(kFixtureDir / "format0_channels.mid") +
+                " " + Quote(out) + options);
     EXPECT_EQ(refused.exitCode, 2) << options;
     EXPECT_NE(refused.output.find("usage: scoreconv"), std::string::npos) << refused.output;
   }

@@ -76,7 +76,8 @@ void BuildTiesGraceLyrics(TFixtureScore& f) {
   d->GetVe()->SetLyric(TLyric("le", ' ', 0), 0);
   e->GetVe()->SetLyric(TLyric("lu", '_', 0), 0);
   tied->GetVe()->SetLyric(TLyric("_", ' ', 0), 0);
-  CTempoMarkChunk* tempo = InsertTempoMarkWithUndo(f.direct, f.M(1), 0x4000, f.direct.NewObjectId());
+  CTempoMarkChunk* tempo =
+      InsertTempoMarkWithUndo(f.direct, f.M(1), 0x4000, f.direct.NewObjectId());
   tempo->SetTempo({4, 0, 90}, true);
   InsertControlEventWithUndo(f.direct, f.M(0), f.direct.NewObjectId(), 0, 0, 64, 127);
   InsertControlEventWithUndo(f.direct, f.M(1), f.direct.NewObjectId(), kQuarterTime * 2, 0, 64, 0);
@@ -107,7 +108,8 @@ void BuildPartsOssiaPercussion(TFixtureScore& f) {
 void BuildSlurHairpin(TFixtureScore& f) {
   AddPart(f.Score(), 1, 2);
   nv::test::AddClef(*f.M(0), 0, CClefChunk::kTreble);
-  for (int beat = 0; beat < 4; ++beat) AddChord(f.direct, *f.M(0), 0x0800 + beat * 0x1c00, 0, 4, {{beat}});
+  for (int beat = 0; beat < 4; ++beat)
+    AddChord(f.direct, *f.M(0), 0x0800 + beat * 0x1c00, 0, 4, {{beat}});
   AddChord(f.direct, *f.M(1), 0x0800, 0, 2, {{4}});
   f.Time();
   CSlurChunkData* slur = CreateSlurWithUndo(f.direct, f.M(0), 0x0700, f.M(0), 0x2500);
@@ -172,7 +174,9 @@ nv::test::CommandResult RunTool(const std::string& command) {
   return nv::test::RunCommand(command + " 2>&1", 30);
 }
 
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quote(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
 
 // The notes of a MIDI file as midicsv reads it, in mididump's note format:
 // note-ons are closed by the first note-off of their track, channel and key.
@@ -208,14 +212,15 @@ std::string NotesByMidicsv(const fs::path& midi, bool& ran) {
   std::ostringstream out;
   out << header << '\n';
   for (const auto& [on, track, channel, key, off, velocity] : notes)
-    out << track << '\t' << channel << '\t' << key << '\t' << on << '\t' << off << '\t'
-        << velocity << '\n';
+    out << track << '\t' << channel << '\t' << key << '\t' << on << '\t' << off << '\t' << velocity
+        << '\n';
   return out.str();
 }
 
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string TextOf(const fs::path& path) {
@@ -233,8 +238,8 @@ TEST(GoldenScoreconv, ScoresPlayTheirCheckedInNotesAndAnIndependentReaderAgrees)
     const char* suffix;
     const char* options;
   };
-  const Mode modes[] = {{".notes", ""}, {".notation.notes", " --notation"},
-                        {".format0.notes", " --format 0"}};
+  const Mode modes[] = {
+      {".notes", ""}, {".notation.notes", " --notation"}, {".format0.notes", " --format 0"}};
   for (const TFixture& fixture : kFixtures) {
     SCOPED_TRACE(fixture.name);
     const fs::path vaz = kFixtureDir / (std::string(fixture.name) + ".vaz");
@@ -338,8 +343,8 @@ TEST(GoldenScoreconv, RenderFixturesGoOutAsNiffAndFfin) {
       const char* option;
       const char* formType;
     };
-    for (const Form form : {Form{".nif", "", "NIFF"}, Form{".out", " --niff", "NIFF"},
-                            Form{".fin", "", "FFIN"}}) {
+    for (const Form form :
+         {Form{".nif", "", "NIFF"}, Form{".out", " --niff", "NIFF"}, Form{".fin", "", "FFIN"}}) {
       SCOPED_TRACE(stem + form.file + form.option);
       const fs::path out = fs::path(NV_TEST_BINARY_DIR) / ("scoreconv-" + stem + form.file);
       fs::remove(out);

@@ -83,8 +83,9 @@ TEST_F(GoldenVaz, EachVersionLoadsToItsExpectedDump) {
 }
 
 // Staves, bars, measures, barlines, clefs, key and time signatures, vertical
-// events, stems, note heads and rests of a current file are saved back byte for byte, voice setups that follow their
-// defaults included. The score record differs: a save writes every document option.
+// events, stems, note heads and rests of a current file are saved back byte for byte, voice setups
+// that follow their defaults included. The score record differs: a save writes every document
+// option.
 TEST_F(GoldenVaz, StaffAndBarRecordsOfACurrentFileComeBackByteForByte) {
   for (const char* kind : {"golden-staves-", "golden-measures-", "golden-notes-"}) {
     SCOPED_TRACE(kind);

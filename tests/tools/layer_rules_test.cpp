@@ -61,10 +61,17 @@ TEST_F(LayerCheck, FolderOfAPathAndWhatALayerMayUse) {
     const char* layer;
   };
   const Case cases[] = {
-      {"model/score.h", "score"},   {"history/x.cpp", "score"},    {"midi/model/midi.h", "midi"},
-      {"app/ui/frame.h", "ui"},     {"midi/model/ui/view.h", "ui"}, {"platform/ui/dlg.h", "ui"},
-      {"app/doc.h", "app"},         {"elsewhere/x.h", nullptr},      {"model_dump.h", nullptr},
-      {"platform/draw/dc.h", "platformdraw"}, {"platform/drawing.h", "platform"},
+      {"model/score.h", "score"},
+      {"history/x.cpp", "score"},
+      {"midi/model/midi.h", "midi"},
+      {"app/ui/frame.h", "ui"},
+      {"midi/model/ui/view.h", "ui"},
+      {"platform/ui/dlg.h", "ui"},
+      {"app/doc.h", "app"},
+      {"elsewhere/x.h", nullptr},
+      {"model_dump.h", nullptr},
+      {"platform/draw/dc.h", "platformdraw"},
+      {"platform/drawing.h", "platform"},
       {"platform/draw/ui/font_dlg.h", "ui"},
   };
   for (const auto& c : cases) {
@@ -85,8 +92,8 @@ TEST_F(LayerCheck, FolderOfAPathAndWhatALayerMayUse) {
 TEST_F(LayerCheck, FindsUpwardIncludesWidgetsAndMessageBoxesBelowTheApplication) {
   Write("platform/base.h", "#pragma once\n");
   Write("model/score.cpp",
-        "#include \"model/score.h\"\n"         // own layer
-        "#include \"platform/base.h\"\n"       // downward
+        "#include \"model/score.h\"\n"          // own layer
+        "#include \"platform/base.h\"\n"        // downward
         "#include \"app/notevander4_doc.h\"\n"  // upward
         "#include \"local_helper.h\"\n"         // not a project folder
         "#include <QWidget>\n"                  // widgets below ui
@@ -103,13 +110,21 @@ TEST_F(LayerCheck, FindsUpwardIncludesWidgetsAndMessageBoxesBelowTheApplication)
   const auto violations = CheckSourceTree(dir_, table_, dir_ / "widgets");
   const std::string text = Describe(violations);
   ASSERT_EQ(violations.size(), 6u) << text;
-  EXPECT_NE(text.find("src/midi/model/midi.h:1: includes app/ui/frame.h (layer ui)"), std::string::npos) << text;
-  EXPECT_NE(text.find("src/model/score.cpp:3: includes app/notevander4_doc.h (layer app), which layer score may not use"), std::string::npos) << text;
-  EXPECT_NE(text.find("src/model/score.cpp:5: includes the Qt Widgets header <QWidget>"), std::string::npos) << text;
-  EXPECT_NE(text.find("src/model/score.cpp:6: shows a message box"), std::string::npos) << text;
-  EXPECT_NE(text.find("src/platform/file_io.cpp:1: includes platform/draw/dc.h (layer platformdraw), "
-                      "which layer platform may not use"),
+  EXPECT_NE(text.find("src/midi/model/midi.h:1: includes app/ui/frame.h (layer ui)"),
             std::string::npos)
+      << text;
+  EXPECT_NE(text.find("src/model/score.cpp:3: includes app/notevander4_doc.h (layer app), which "
+                      "layer score may not use"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("src/model/score.cpp:5: includes the Qt Widgets header <QWidget>"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("src/model/score.cpp:6: shows a message box"), std::string::npos) << text;
+  EXPECT_NE(
+      text.find("src/platform/file_io.cpp:1: includes platform/draw/dc.h (layer platformdraw), "
+                "which layer platform may not use"),
+      std::string::npos)
       << text;
   EXPECT_NE(text.find("src/midi/model/midi.h:2: includes platform/draw/dc.h (layer platformdraw), "
                       "which layer midi may not use"),

@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 using TRun = nv::test::CommandResult;
 using nv::test::RunCommand;
 
-TRun Midiplay(const std::string& arguments) { return RunCommand(std::string(NV_MIDIPLAY) + " " + arguments); }
+TRun Midiplay(const std::string& arguments) {
+  return RunCommand(std::string(NV_MIDIPLAY) + " " + arguments);
+}
 
 // The number after `label` in sox's report, NaN when missing.
 double SoxValue(const std::string& report, const std::string& label) {
@@ -179,11 +181,10 @@ TEST(Midiplay, AFileBecomesTimedWordsWithTiedNotesStruckOnce) {
   EXPECT_EQ(sequence.division, 96);
   std::vector<std::pair<int32_t, uint32_t>> records;
   for (const TPlayRecord& r : sequence.records) records.emplace_back(r.time, r.word);
-  EXPECT_EQ(records, (std::vector<std::pair<int32_t, uint32_t>>{
-                         {0, uint32_t{137} << 24 | 400000},
-                         {0, 0xC2 | 5 << 8},
-                         {300, 0x92 | 60 << 8 | 90 << 16},
-                         {500, 0x82 | 60 << 8 | 30 << 16}}));
+  EXPECT_EQ(records, (std::vector<std::pair<int32_t, uint32_t>>{{0, uint32_t{137} << 24 | 400000},
+                                                                {0, 0xC2 | 5 << 8},
+                                                                {300, 0x92 | 60 << 8 | 90 << 16},
+                                                                {500, 0x82 | 60 << 8 | 30 << 16}}));
   fs::remove(path);
 }
 

@@ -58,13 +58,17 @@ const std::vector<std::pair<std::regex, std::string>> kCannotCarry = {
 };
 
 std::string Carried(std::string listing) {
-  for (const auto& [pattern, replacement] : kCannotCarry) listing = std::regex_replace(listing, pattern, replacement);
+  for (const auto& [pattern, replacement] : kCannotCarry)
+    listing = std::regex_replace(listing, pattern, replacement);
   return listing;
 }
 
-class NiffRoundTrip : public nv::test::ScratchDirTest, public ::testing::WithParamInterface<const char*> {
+class NiffRoundTrip : public nv::test::ScratchDirTest,
+                      public ::testing::WithParamInterface<const char*> {
  protected:
-  NiffRoundTrip() : ScratchDirTest("niff_round_trip") { CNotevanderSubsystems().RegisterDocumentFormats(); }
+  NiffRoundTrip() : ScratchDirTest("niff_round_trip") {
+    CNotevanderSubsystems().RegisterDocumentFormats();
+  }
 };
 
 TEST_P(NiffRoundTrip, ImportGivesBackTheMusicOfEveryPart) {
@@ -86,18 +90,20 @@ TEST_P(NiffRoundTrip, ImportGivesBackTheMusicOfEveryPart) {
     const std::vector<std::string> listing = DescribeMusic(*imported.GetScore());
     ASSERT_EQ(listing.size(), 1u);
     // The imported score holds the one part of its file.
-    const std::string source = std::regex_replace(expected[size_t(part)], std::regex("^part [0-9]+"), "part 1");
+    const std::string source =
+        std::regex_replace(expected[size_t(part)], std::regex("^part [0-9]+"), "part 1");
     EXPECT_EQ(Carried(listing[0]), Carried(source)) << name << " part " << part;
   }
   EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, NiffRoundTrip,
-                         ::testing::Values("render/grand-staff", "render/endings", "render/bar-starts",
-                                           "render/bar-starts-unspaced", "musicxml/notes", "musicxml/measures",
+                         ::testing::Values("render/grand-staff", "render/endings",
+                                           "render/bar-starts", "render/bar-starts-unspaced",
+                                           "musicxml/notes", "musicxml/measures",
                                            "musicxml/directions", "scoreconv/ties_grace_lyrics",
-                                           "scoreconv/slur_hairpin", "niff/every-symbol", "niff/three-parts",
-                                           "render/signatures"));
+                                           "scoreconv/slur_hairpin", "niff/every-symbol",
+                                           "niff/three-parts", "render/signatures"));
 
 }  // namespace
 
@@ -109,7 +115,8 @@ namespace {
 TEST_F(NiffRoundTrip, ScoreconvSavesANiffFileAsVaz) {
   const std::string nif = (fs::path(NV_TEST_DATA_DIR) / "niff" / "every-symbol.nif").string();
   const std::string vaz = (dir_ / "every-symbol.vaz").string();
-  const auto converted = nv::test::RunCommand(std::string(NV_SCORECONV) + " '" + nif + "' '" + vaz + "' 2>&1");
+  const auto converted =
+      nv::test::RunCommand(std::string(NV_SCORECONV) + " '" + nif + "' '" + vaz + "' 2>&1");
   ASSERT_EQ(converted.exitCode, 0) << converted.output;
   const auto fromNiff = nv::test::RunCommand(std::string(NV_VAZDUMP) + " --music '" + nif + "'");
   const auto fromVaz = nv::test::RunCommand(std::string(NV_VAZDUMP) + " --music '" + vaz + "'");
@@ -122,7 +129,8 @@ TEST_F(NiffRoundTrip, ScoreconvSavesANiffFileAsVaz) {
   bytes.resize(bytes.size() / 2);
   const fs::path cut = dir_ / "cut.nif";
   ASSERT_TRUE(nv::WriteFileAtomically(cut, bytes.data(), bytes.size()));
-  const auto refused = nv::test::RunCommand(std::string(NV_SCORECONV) + " '" + cut.string() + "' '" + vaz + "x.vaz' 2>&1");
+  const auto refused = nv::test::RunCommand(std::string(NV_SCORECONV) + " '" + cut.string() +
+                                            "' '" + vaz + "x.vaz' 2>&1");
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_NE(refused.output.find("has size mismatch"), std::string::npos) << refused.output;
 }
@@ -242,8 +250,8 @@ std::string Masked(const std::string& imported, const std::string& source) {
 
 std::vector<std::string> ScoresOfTheTestData() {
   std::vector<std::string> names;
-  for (const char* folder : {"vaz", "recognition", "recognition/engraved", "niff", "render", "musicxml",
-                             "scoreconv", "midiviews"})
+  for (const char* folder : {"vaz", "recognition", "recognition/engraved", "niff", "render",
+                             "musicxml", "scoreconv", "midiviews"})
     for (const auto& entry : fs::directory_iterator(fs::path(NV_TEST_DATA_DIR) / folder)) {
       const std::string name = std::string(folder) + "/" + entry.path().stem().string();
       if (entry.path().extension() == ".vaz" &&
@@ -284,7 +292,8 @@ TEST_P(NiffRoundTripTable, EveryPartFileKeepsItsBarsAndNotes) {
       // with a message, not opened as an empty part.
       EXPECT_FALSE(opened) << name << " part " << i + 1;
       ASSERT_EQ(messages.messages.size(), 1u) << name << " part " << i + 1;
-      EXPECT_NE(messages.messages[0].find(file.filename().string()), std::string::npos) << messages.messages[0];
+      EXPECT_NE(messages.messages[0].find(file.filename().string()), std::string::npos)
+          << messages.messages[0];
       messages.messages.clear();
       continue;
     }

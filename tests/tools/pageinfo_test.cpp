@@ -39,9 +39,9 @@ TEST_F(PageinfoTest, PrintsThePageAndItsStaffMeasurement) {
 
   const Result r = RunPageinfo("'" + path.string() + "' --page 2");
   EXPECT_EQ(r.exitCode, 0) << r.output;
-  for (const char* line : {"pages: 2\n", "page: 2\n", "width: 2541\n", "height: 3551\n",
-                           "resolution: 300 x 300 dpi\n", "type: 0 (bilevel)\n", "compression: 4 (CCITT Group 4)\n",
-                           "staff-line spacing: 23 px\n"})
+  for (const char* line :
+       {"pages: 2\n", "page: 2\n", "width: 2541\n", "height: 3551\n", "resolution: 300 x 300 dpi\n",
+        "type: 0 (bilevel)\n", "compression: 4 (CCITT Group 4)\n", "staff-line spacing: 23 px\n"})
     EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
   const size_t skew = r.output.find("skew: ");
   ASSERT_NE(skew, std::string::npos) << r.output;
@@ -95,9 +95,10 @@ TEST_F(PageinfoTest, PrintsTheBarlinesOfEveryStave) {
 
   const Result r = RunPageinfo("'" + path.string() + "' --barlines");
   EXPECT_EQ(r.exitCode, 0) << r.output;
-  for (const char* line : {"staves: 3\n", "stave 1 barlines: 4\n", "  barline x 900, width 3 thin\n",
-                           "  barline x 1600, width 3 thin\n", "  barline x 2270, width 3 thin\n",
-                           "  barline x 2288, width 12 thick\n", "system line 1: bars 3, barlines single single final\n",
+  for (const char* line : {"staves: 3\n", "stave 1 barlines: 4\n",
+                           "  barline x 900, width 3 thin\n", "  barline x 1600, width 3 thin\n",
+                           "  barline x 2270, width 3 thin\n", "  barline x 2288, width 12 thick\n",
+                           "system line 1: bars 3, barlines single single final\n",
                            "stave 2 barlines: 3\n", "stave 3 barlines: 3\n", "brace: staves 2-3\n",
                            "system line 2: bars 2, barlines single single\n"})
     EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;

@@ -74,7 +74,8 @@ TEST(PaletteToolIds, NoSourceFileOutsideTheTableWritesAToolIdAsANumber) {
           relative == kTable || *std::next(relative.begin()) == "data")
         continue;
       ++files;
-      const auto bare = BareToolIds(relative.generic_string(), nv::test::ReadFileText(entry.path()));
+      const auto bare =
+          BareToolIds(relative.generic_string(), nv::test::ReadFileText(entry.path()));
       found.insert(found.end(), bare.begin(), bare.end());
     }
   }
@@ -86,15 +87,15 @@ TEST(PaletteToolIds, NoSourceFileOutsideTheTableWritesAToolIdAsANumber) {
 
 TEST(PaletteToolIds, TheCheckFindsBareIdsAndPassesNamesWordsAndOtherNumbers) {
   const std::string tool = std::to_string(nv::kToolQuarterNote);
-  const std::string text = "SelectTool(" + tool + ");\n" +         // found
-                           "x = k" + tool + " + " + tool + "5;\n" +  // a name, a longer number
+  const std::string text = "SelectTool(" + tool + ");\n" +             // found
+                           "x = k" + tool + " + " + tool + "5;\n" +    // a name, a longer number
                            "y = 0." + tool + "f + 1" + tool + ";\n" +  // a float, a longer number
                            "// tool " + tool + "\n";                   // comments count too
   EXPECT_EQ(BareToolIds("a.cpp", text),
             (std::vector<std::string>{"a.cpp:1: " + tool, "a.cpp:4: " + tool}));
-  EXPECT_TRUE(BareToolIds("tests/history/bar_spacing_test.cpp",
-                          std::to_string(nv::kToolMetronomeMark))
-                  .empty());
+  EXPECT_TRUE(
+      BareToolIds("tests/history/bar_spacing_test.cpp", std::to_string(nv::kToolMetronomeMark))
+          .empty());
 }
 
 // Each id from kFirstTool to kLastTool has one line in the table, in order,
@@ -111,7 +112,8 @@ TEST(PaletteToolIds, TheTableListsEveryToolOnceUnderItsResourceName) {
     EXPECT_EQ(id, expected) << line;
     expected = id + 1;
     const std::string text = "\n" + nv::LoadResString(id) + "\n";
-    EXPECT_NE(text.find("\n" + m[2].str() + "\n"), std::string::npos) << line << " against " << text;
+    EXPECT_NE(text.find("\n" + m[2].str() + "\n"), std::string::npos)
+        << line << " against " << text;
   }
   EXPECT_EQ(expected, nv::kLastTool + 1);
 }

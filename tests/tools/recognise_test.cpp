@@ -29,7 +29,8 @@ class RecogniseTest : public nv::test::ScratchDirTest {
   }
   static int Count(const std::string& text, const std::string& what) {
     int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++count;
     return count;
   }
   std::string Path(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
@@ -59,10 +60,12 @@ TEST_F(RecogniseTest, DrawnPagesGiveTheStavesAndBarsOfTheirScore) {
       EXPECT_NE(r.output.find(title + ": "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("2 page(s), 4 system(s)"), std::string::npos) << r.output;
     ASSERT_TRUE(fs::exists(dir_ / (std::string(c.name) + ".vaz")));
-    const Result dump = nv::test::RunCommand(std::string(NV_VAZDUMP) + " --model " + Path(std::string(c.name) + ".vaz") + " 2>&1");
+    const Result dump = nv::test::RunCommand(std::string(NV_VAZDUMP) + " --model " +
+                                             Path(std::string(c.name) + ".vaz") + " 2>&1");
     EXPECT_EQ(dump.exitCode, 0) << dump.output;
     for (const std::string& image : {"/" + tiff + "\" 0", "/" + tiff + "\" 1"})
-      EXPECT_NE(dump.output.find("page-image \"" + dir_.string() + image), std::string::npos) << image << dump.output;
+      EXPECT_NE(dump.output.find("page-image \"" + dir_.string() + image), std::string::npos)
+          << image << dump.output;
   }
 }
 
@@ -71,7 +74,9 @@ TEST_F(RecogniseTest, BmpPdfAndOnePageOfEach) {
   TImage* pages[1] = {page.get()};
   ASSERT_EQ(nv::SaveImages(dir_ / "page.bmp", pages, 1, nv::kSaveBmp), 0);
   ASSERT_EQ(nv::SaveImages(dir_ / "scan.tif", pages, 1, nv::kSaveTiffG4), 0);
-  ASSERT_EQ(nv::test::RunCommand("tiff2pdf -o " + Path("score.pdf") + " " + Path("scan.tif")).exitCode, 0);
+  ASSERT_EQ(
+      nv::test::RunCommand("tiff2pdf -o " + Path("score.pdf") + " " + Path("scan.tif")).exitCode,
+      0);
 
   Result r = Run(Path("page.bmp") + " " + Path("score.pdf") + " --page 1 -o " + Path("two.vaz"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -135,7 +140,10 @@ TEST_F(RecogniseTest, TheScoreGoesOutInTheFormatOfItsExtension) {
     const char* out;
     const char* starts;  // the file's first bytes
   };
-  const Case cases[] = {{"out.vaz", "VAZ"}, {"out.mid", "MThd"}, {"out.MID", "MThd"}, {"out.musicxml", "<?xml"},
+  const Case cases[] = {{"out.vaz", "VAZ"},
+                        {"out.mid", "MThd"},
+                        {"out.MID", "MThd"},
+                        {"out.musicxml", "<?xml"},
                         {"out.xml", "<?xml"}};
   for (const Case& c : cases) {
     const Result r = Run(Path("page.tif") + " -o " + Path(c.out));

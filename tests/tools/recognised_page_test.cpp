@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <string>
 
-#include "vazfile/vaz_writer.h"
 #include "platform/file_io.h"
 #include "recognition/control/score_builder_test_support.h"
 #include "support/test_support.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -38,27 +38,33 @@ TEST_F(RecognisedPage, SavedPageDumpsAndRendersAsChecked) {
   f.score->Write(writer);
   const fs::path saved = dir_ / "recognised-page.vaz";
   std::string error;
-  ASSERT_TRUE(nv::WriteFileAtomically(saved, writer.Bytes().data(), writer.Bytes().size(), &error)) << error;
+  ASSERT_TRUE(nv::WriteFileAtomically(saved, writer.Bytes().data(), writer.Bytes().size(), &error))
+      << error;
 
-  const nv::test::CommandResult dump = nv::test::RunCommand(std::string(NV_VAZDUMP) + " --model '" + saved.string() + "'");
+  const nv::test::CommandResult dump =
+      nv::test::RunCommand(std::string(NV_VAZDUMP) + " --model '" + saved.string() + "'");
   ASSERT_EQ(dump.exitCode, 0) << dump.output;
   const fs::path rendered = dir_ / "recognised-page.png";
-  const nv::test::CommandResult render = nv::test::RunCommand(std::string(NV_VAZRENDER) + " '" + saved.string() +
-                                                             "' --part 1 --page 1 --scale 50 -o '" + rendered.string() + "'");
+  const nv::test::CommandResult render =
+      nv::test::RunCommand(std::string(NV_VAZRENDER) + " '" + saved.string() +
+                           "' --part 1 --page 1 --scale 50 -o '" + rendered.string() + "'");
   ASSERT_EQ(render.exitCode, 0) << render.output;
 
   const fs::path goldenDump = kDataDir / "vaz" / "recognised-page.dump";
   const fs::path goldenRender = kDataDir / "render" / "recognised-page.png";
   if (std::getenv("NV_UPDATE_GOLDEN_RENDERS")) {
-    ASSERT_TRUE(nv::WriteFileAtomically(goldenDump, dump.output.data(), dump.output.size(), &error)) << error;
+    ASSERT_TRUE(nv::WriteFileAtomically(goldenDump, dump.output.data(), dump.output.size(), &error))
+        << error;
     fs::copy_file(rendered, goldenRender, fs::copy_options::overwrite_existing);
     GTEST_SKIP() << "written " << goldenDump << " and " << goldenRender;
   }
   EXPECT_EQ(dump.output, nv::test::ReadFileText(goldenDump));
   QImage drawn, golden;
   ASSERT_TRUE(drawn.load(QString::fromStdString(rendered.string())));
-  ASSERT_TRUE(golden.load(QString::fromStdString(goldenRender.string()))) << "missing " << goldenRender;
-  EXPECT_EQ(drawn.convertToFormat(QImage::Format_RGB32), golden.convertToFormat(QImage::Format_RGB32))
+  ASSERT_TRUE(golden.load(QString::fromStdString(goldenRender.string())))
+      << "missing " << goldenRender;
+  EXPECT_EQ(drawn.convertToFormat(QImage::Format_RGB32),
+            golden.convertToFormat(QImage::Format_RGB32))
       << "drawn: " << rendered;
 }
 

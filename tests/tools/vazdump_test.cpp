@@ -1,27 +1,25 @@
 // Runs the real vazdump program on files written through CVazWriter.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
-#include <fstream>
-
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/notevander4_doc.h"
 #include "model/part.h"
+#include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "notation/barline_chunk.h"
-#include "model/score.h"
-#include "vazfile/vaz_writer.h"
 #include "model_dump.h"
+#include "notation/barline_chunk.h"
 #include "platform/file_io.h"
 #include "support/test_support.h"
 #include "support/vaz_builder.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -51,7 +49,9 @@ nv::test::VazBuilder SampleBuilder() {
   return file;
 }
 
-std::vector<uint8_t> SampleFile() { return SampleBuilder().Bytes(); }
+std::vector<uint8_t> SampleFile() {
+  return SampleBuilder().Bytes();
+}
 
 TEST(Vazdump, PrintsOneLinePerRecordOfASoundFile) {
   const Result r = RunVazdump({WriteFile("sound.vaz", SampleFile()).string()});
@@ -147,7 +147,8 @@ TEST_F(VazdumpModel, DumpsTheLoadedModelAndResavesIdentically) {
 }
 
 TEST_F(VazdumpModel, DamagedFilesAreReported) {
-  const Result r = RunVazdump({"--model", WriteFile("damaged.vaz", {'V', 'A', 'Z', ' ', 2, 0x12, 's'}).string()});
+  const Result r = RunVazdump(
+      {"--model", WriteFile("damaged.vaz", {'V', 'A', 'Z', ' ', 2, 0x12, 's'}).string()});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.output.find("damaged or incomplete"), std::string::npos) << r.output;
   EXPECT_NE(RunVazdump({"--resave", "/nonexistent/in.vaz", "/tmp/out.vaz"}).exitCode, 0);

@@ -29,8 +29,8 @@ class VazrenderTest : public nv::test::ScratchDirTest {
 
 TEST_F(VazrenderTest, DrawsThePageAsTheGoldenRenderShowsIt) {
   const fs::path out = dir_ / "page.png";
-  const Result r = RunVazrender("'" + Golden("grand-staff.vaz") + "' --part 1 --page 1 --scale 100 -o '" +
-                                out.string() + "'");
+  const Result r = RunVazrender("'" + Golden("grand-staff.vaz") +
+                                "' --part 1 --page 1 --scale 100 -o '" + out.string() + "'");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   QImage drawn, golden;
   ASSERT_TRUE(drawn.load(QString::fromStdString(out.string())));
@@ -39,8 +39,8 @@ TEST_F(VazrenderTest, DrawsThePageAsTheGoldenRenderShowsIt) {
   EXPECT_EQ(drawn.convertToFormat(QImage::Format_RGB32),
             golden.convertToFormat(QImage::Format_RGB32));
   // Twice the scale, twice the size (rounded up).
-  const Result large = RunVazrender("'" + Golden("grand-staff.vaz") + "' --scale 200 -o '" +
-                                    out.string() + "'");
+  const Result large =
+      RunVazrender("'" + Golden("grand-staff.vaz") + "' --scale 200 -o '" + out.string() + "'");
   ASSERT_EQ(large.exitCode, 0) << large.output;
   ASSERT_TRUE(drawn.load(QString::fromStdString(out.string())));
   EXPECT_NEAR(drawn.width(), 2 * golden.width(), 1);
@@ -48,7 +48,8 @@ TEST_F(VazrenderTest, DrawsThePageAsTheGoldenRenderShowsIt) {
 
 TEST_F(VazrenderTest, AllPagesGoIntoAFolder) {
   const fs::path folder = dir_ / "pages";
-  const Result r = RunVazrender("'" + Golden("signatures.vaz") + "' --all -o '" + folder.string() + "'");
+  const Result r =
+      RunVazrender("'" + Golden("signatures.vaz") + "' --all -o '" + folder.string() + "'");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_TRUE(fs::exists(folder / "page-001.png"));
 }
@@ -63,7 +64,7 @@ TEST_F(VazrenderTest, RefusesWrongArgumentsAndMissingPages) {
     const char* message;
   } const cases[] = {
       {"", 2, "usage:"},
-      {file, 2, "usage:"},                     // no output
+      {file, 2, "usage:"},  // no output
       {file + " --scale 0" + out, 2, "usage:"},
       {file + " --page x" + out, 2, "usage:"},
       {file + " --page 7" + out, 1, "page 7 is not among the 1 pages of part 1"},
@@ -96,11 +97,12 @@ TEST_F(VazrenderTest, RefusesWrongArgumentsAndMissingPages) {
 
 TEST_F(VazrenderTest, RecognitionPagesAreBilevelG4AtTheResolutionWithTheirTruth) {
   const fs::path tiff = dir_ / "pages.tif", truth = dir_ / "pages.truth";
-  const std::string score = "'" + std::string(NV_SOURCE_DIR) + "/tests/data/recognition/grand-staff.vaz'";
+  const std::string score =
+      "'" + std::string(NV_SOURCE_DIR) + "/tests/data/recognition/grand-staff.vaz'";
   for (const double degrees : {0.0, 2.0}) {
     SCOPED_TRACE(degrees);
-    const Result r = RunVazrender(score + " --all --dpi 200 --rotate " + std::to_string(degrees) + " -o '" +
-                                  tiff.string() + "' --truth '" + truth.string() + "'");
+    const Result r = RunVazrender(score + " --all --dpi 200 --rotate " + std::to_string(degrees) +
+                                  " -o '" + tiff.string() + "' --truth '" + truth.string() + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     TTiffFile* file = nv::OpenTiffRead(tiff);
     ASSERT_NE(file, nullptr);
@@ -117,7 +119,8 @@ TEST_F(VazrenderTest, RecognitionPagesAreBilevelG4AtTheResolutionWithTheirTruth)
     const int32_t width = nv::GetImageWidth(&page), height = nv::GetImageHeight(&page);
     EXPECT_EQ(width > 1700, degrees != 0) << width;
     const std::string firstLines = nv::test::ReadFileText(truth).substr(0, 200);
-    EXPECT_NE(firstLines.find("\npage 1 0 0 0 " + std::to_string(width) + " " + std::to_string(height) + " dpi=200"),
+    EXPECT_NE(firstLines.find("\npage 1 0 0 0 " + std::to_string(width) + " " +
+                              std::to_string(height) + " dpi=200"),
               std::string::npos)
         << firstLines;
     nv::FreeImageDib(&page);

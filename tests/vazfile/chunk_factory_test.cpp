@@ -153,14 +153,14 @@ TEST(ChunkTagRegistry, OrdinalsAndStableSort) {
   ScoreObjectList list;
   int id = 0;
   for (const char* t : {"note", "part", "text", "staf", "temk", "expr", "pchg"}) {
-    owned.push_back(
-        std::make_unique<CScoreObject>(TagFromString(t), ++id));
+    owned.push_back(std::make_unique<CScoreObject>(TagFromString(t), ++id));
     list.push_back(owned.back().get());
   }
   SortObjectsByTag(list);
   std::vector<std::string> order;
   for (auto* o : list) order.push_back(TagToString(o->GetTag()));
-  EXPECT_EQ(order, (std::vector<std::string>{"part", "staf", "note", "text", "temk", "expr", "pchg"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"part", "staf", "note", "text", "temk", "expr", "pchg"}));
 }
 
 }  // namespace

@@ -16,13 +16,12 @@
 #include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
-#include "vazfile/vaz_reader.h"
-#include "notation/barline_chunk.h"
-#include "notation/clef_chunk.h"
-#include "notation/jump_chunk.h"
 #include "notation/arpeggio_chunk.h"
+#include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
+#include "notation/clef_chunk.h"
 #include "notation/guitar_chord_chunk.h"
+#include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/long_chunk_end.h"
@@ -41,6 +40,7 @@
 #include "support/legacy_vaz_builder.h"
 #include "support/score_fixture.h"
 #include "support/test_document.h"
+#include "vazfile/vaz_reader.h"
 
 namespace {
 
@@ -534,18 +534,18 @@ TEST(LegacyVazReader, TupletsAroundTheirEventWithTheirLabel) {
     int n, m;
     const char* label;
   };
-  for (const Case& c : {Case{3, 2, "3"}, Case{5, 4, "5"}, Case{7, 2, "7"}, Case{9, 8, "9:8"},
-                        Case{3, 4, "3:4"}}) {
+  for (const Case& c :
+       {Case{3, 2, "3"}, Case{5, 4, "5"}, Case{7, 2, "7"}, Case{9, 8, "9:8"}, Case{3, 4, "3:4"}}) {
     SCOPED_TRACE(c.label);
     // The tuplet starts in the first bar; its end moves to an event of the
     // second.
-    const TLegacyBlockPlan block = BlockOf(
-        {{LegacyRecord("sbeg", 100)},
-         EventWithNote(500),
-         {LegacyRecord("tupl", 500, 510, {.link = 2, .numerator = c.n, .denominator = c.m}),
-          LegacyRecord("barl", 1000)},
-         EventWithNote(1200),
-         {LegacyRecord("tup~", 0, 0, {.link = 2}), LegacyRecord("send", 2100)}});
+    const TLegacyBlockPlan block =
+        BlockOf({{LegacyRecord("sbeg", 100)},
+                 EventWithNote(500),
+                 {LegacyRecord("tupl", 500, 510, {.link = 2, .numerator = c.n, .denominator = c.m}),
+                  LegacyRecord("barl", 1000)},
+                 EventWithNote(1200),
+                 {LegacyRecord("tup~", 0, 0, {.link = 2}), LegacyRecord("send", 2100)}});
     auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(299, block)));
     ASSERT_TRUE(loaded->result.Loaded());
     const CStaff& staff = *Manager(*loaded->score, 0).GetStaff(0);
@@ -575,14 +575,15 @@ TEST(LegacyVazReader, PedalLinesWithTheirSteps) {
     // Step records of kind 16 add steps: index 0 and 1 of a count of 3 are
     // added, the last index (2) is dropped, and so is a record of another
     // kind.
-    const TLegacyBlockPlan block = BlockOf(
-        {{LegacyRecord("sbeg", 100), LegacyRecord("pedd", 300, 900, {.kind = 16, .link = 3, .count = 3}),
-          LegacyRecord("ped^", 0, 0, {.kind = 16, .link = 3, .count = 0, .offset = 100}),
-          LegacyRecord("ped^", 0, 0, {.kind = 16, .link = 3, .count = 1, .offset = 300}),
-          LegacyRecord("ped^", 0, 0, {.kind = 16, .link = 3, .count = 2, .offset = 400}),
-          LegacyRecord("pedd", 1200, 1500, {.kind = 1, .link = 4, .count = 3}),
-          LegacyRecord("ped^", 0, 0, {.kind = 1, .link = 4, .count = 0, .offset = 100}),
-          LegacyRecord("barl", 1000), LegacyRecord("send", 2100)}});
+    const TLegacyBlockPlan block =
+        BlockOf({{LegacyRecord("sbeg", 100),
+                  LegacyRecord("pedd", 300, 900, {.kind = 16, .link = 3, .count = 3}),
+                  LegacyRecord("ped^", 0, 0, {.kind = 16, .link = 3, .count = 0, .offset = 100}),
+                  LegacyRecord("ped^", 0, 0, {.kind = 16, .link = 3, .count = 1, .offset = 300}),
+                  LegacyRecord("ped^", 0, 0, {.kind = 16, .link = 3, .count = 2, .offset = 400}),
+                  LegacyRecord("pedd", 1200, 1500, {.kind = 1, .link = 4, .count = 3}),
+                  LegacyRecord("ped^", 0, 0, {.kind = 1, .link = 4, .count = 0, .offset = 100}),
+                  LegacyRecord("barl", 1000), LegacyRecord("send", 2100)}});
     auto loaded = Load(nv::test::WriteLegacyVaz(OneBlockScore(version, block)));
     ASSERT_TRUE(loaded->result.Loaded());
     const auto pedals = SpannersOf<CLongPedalChunkData>(*Manager(*loaded->score, 0).GetStaff(0));
@@ -600,19 +601,19 @@ TEST(LegacyVazReader, PedalLinesWithTheirSteps) {
 }
 
 TEST(LegacyVazReader, ArpeggiosOfOneLinkJoinAndGuitarChordsKeepTheirRecord) {
-  TLegacyBlockPlan block = BlockOf(
-      {{LegacyRecord("sbeg", 100)},
-       EventWithNote(500),
-       {LegacyRecord("arpg", 490, 500, {.kind = 1, .link = 6, .count = 2})},
-       EventWithNote(700),
-       {LegacyRecord("arpg", 690, 700, {.kind = 0, .link = 8}),
-        LegacyRecord("guch", 800, 840), LegacyRecord("send", 2100)}});
+  TLegacyBlockPlan block =
+      BlockOf({{LegacyRecord("sbeg", 100)},
+               EventWithNote(500),
+               {LegacyRecord("arpg", 490, 500, {.kind = 1, .link = 6, .count = 2})},
+               EventWithNote(700),
+               {LegacyRecord("arpg", 690, 700, {.kind = 0, .link = 8}),
+                LegacyRecord("guch", 800, 840), LegacyRecord("send", 2100)}});
   TLegacyScorePlan score = OneBlockScore(299, block);
   // The second staff's arpeggio of link 6 continues the first staff's.
-  TLegacyBlockPlan lower = BlockOf({{LegacyRecord("sbeg", 100)},
-                                    EventWithNote(500),
-                                    {LegacyRecord("arpg", 490, 500, {.kind = 1, .link = 6}),
-                                     LegacyRecord("send", 2100)}});
+  TLegacyBlockPlan lower = BlockOf(
+      {{LegacyRecord("sbeg", 100)},
+       EventWithNote(500),
+       {LegacyRecord("arpg", 490, 500, {.kind = 1, .link = 6}), LegacyRecord("send", 2100)}});
   TLegacySystemPlan& system = score.parts[0].pages[0].systems[0];
   system.entries.push_back({1, 0, 140});
   system.blocks.push_back(lower);

@@ -31,19 +31,20 @@ TEST(VazWriter, PrimitivesAreBigEndianAndCounted) {
   const uint8_t block[] = {9, 8, 7};
   w.WriteBytes(block, 3);
   w.WriteIdList({7, 0x10000});
-  EXPECT_EQ(w.Bytes(), (Bytes{0xAB, 1, 2, 1, 2, 3, 4, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF,
-                              0, 5, 'F', 'l', 0xFB, 't', 'e', 0, 3, 9, 8, 7,
-                              0, 2, 0, 0, 0, 7, 0, 1, 0, 0}));
+  EXPECT_EQ(w.Bytes(), (Bytes{0xAB, 1, 2, 1,   2,   3,    4,   0xFF, 0xFE, 0xFF, 0xFF, 0xFF,
+                              0xFF, 0, 5, 'F', 'l', 0xFB, 't', 'e',  0,    3,    9,    8,
+                              7,    0, 2, 0,   0,   0,    7,   0,    1,    0,    0}));
 }
 
 TEST(VazWriter, GrowsByDoublingWhenTheCapacityIsReached) {
   CVazWriter w;
   const Bytes chunk(1000, 0x5A);
-  while (w.GetLength() + 1000 < CVazWriter::kInitialCapacity) w.WriteRaw(chunk.data(), chunk.size());
+  while (w.GetLength() + 1000 < CVazWriter::kInitialCapacity)
+    w.WriteRaw(chunk.data(), chunk.size());
   const int32_t before = w.GetLength();
   w.WriteRaw(chunk.data(), static_cast<size_t>(CVazWriter::kInitialCapacity - 1 - before));
   EXPECT_EQ(w.GetCapacity(), CVazWriter::kInitialCapacity);  // one spare byte left
-  w.WriteU8(0x11);  // the 102400th byte
+  w.WriteU8(0x11);                                           // the 102400th byte
   EXPECT_EQ(w.GetCapacity(), 2 * CVazWriter::kInitialCapacity);
   EXPECT_EQ(w.GetLength(), CVazWriter::kInitialCapacity);
   EXPECT_EQ(w.Bytes().front(), 0x5A);
@@ -141,8 +142,8 @@ TEST(VazReader, SignedFieldsUseTwosComplement) {
 
 TEST(VazReader, CountedStrings) {
   // A 10-byte string into a 4-byte buffer: 4 copied, position past all 12.
-  CVazReader r(Bytes{0, 10, 'A', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 0, 5, 'a', 'b', 0,
-                     'c', 'd', 0, 2, 0x93, 0x94},
+  CVazReader r(Bytes{0, 10, 'A', 'b', 'c', 'd', 'e', 'f', 'g', 'h',  'i', 'j',
+                     0, 5,  'a', 'b', 0,   'c', 'd', 0,   2,   0x93, 0x94},
                nullptr);
   char buf[8] = {};
   r.ReadStringN(buf, 4);
@@ -180,34 +181,40 @@ TEST(VazReader, ReadsPastTheEndFailWithoutLeavingTheBuffer) {
       {"u8 of nothing", {}, [](CVazReader& r) { EXPECT_EQ(r.ReadU8(), 0); }},
       {"u16 of one byte", {1}, [](CVazReader& r) { EXPECT_EQ(r.ReadU16(), 0); }},
       {"u32 of three bytes", {1, 2, 3}, [](CVazReader& r) { EXPECT_EQ(r.ReadU32(), 0u); }},
-      {"string longer than the rest", {0, 9, 'a'},
+      {"string longer than the rest",
+       {0, 9, 'a'},
        [](CVazReader& r) { EXPECT_EQ(r.ReadStdString(), ""); }},
-      {"bounded string longer than the rest", {0, 9, 'a'},
+      {"bounded string longer than the rest",
+       {0, 9, 'a'},
        [](CVazReader& r) {
          char b[4] = {'x', 0, 0, 0};
          r.ReadStringN(b, 4);
          EXPECT_EQ(b[0], 'x');
        }},
-      {"block longer than the rest", {0xFF, 0xFF, 1},
+      {"block longer than the rest",
+       {0xFF, 0xFF, 1},
        [](CVazReader& r) {
          std::vector<uint8_t> v;
          r.ReadByteVector(v);
          EXPECT_TRUE(v.empty());
        }},
-      {"id list of 65535 ids", {0xFF, 0xFF, 0, 0, 0, 1},
+      {"id list of 65535 ids",
+       {0xFF, 0xFF, 0, 0, 0, 1},
        [](CVazReader& r) {
          std::vector<ObjectId> v;
          r.ReadIdList(v);
          EXPECT_TRUE(v.empty());
          EXPECT_EQ(v.capacity(), 0u);
        }},
-      {"raw block", {1, 2},
+      {"raw block",
+       {1, 2},
        [](CVazReader& r) {
          uint8_t b[3] = {7, 7, 7};
          r.ReadRaw(b, 3);
          EXPECT_EQ(b[0], 0);
        }},
-      {"header of five bytes", {'V', 'A', 'Z', ' ', 2},
+      {"header of five bytes",
+       {'V', 'A', 'Z', ' ', 2},
        [](CVazReader& r) { EXPECT_FALSE(r.ReadHeader()); }},
   };
   for (const auto& c : cases) {

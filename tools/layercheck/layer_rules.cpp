@@ -67,7 +67,8 @@ LayerTable ParseLayerTable(const std::string& text, std::vector<std::string>* er
     for (std::string field; std::getline(row, field, '|');) fields.push_back(Trim(field));
     if (fields.size() == 2) fields.emplace_back();
     if (fields.size() != 3 || fields[0].empty() || fields[1].empty()) {
-      if (errors) errors->push_back("line " + std::to_string(lineNo) + ": expected name | folders | may use");
+      if (errors)
+        errors->push_back("line " + std::to_string(lineNo) + ": expected name | folders | may use");
       continue;
     }
     table.layers.push_back({fields[0], Words(fields[1]), Words(fields[2])});
@@ -106,9 +107,8 @@ std::vector<Violation> CheckSourceTree(const fs::path& sourceRoot, const LayerTa
       violations.push_back({relative, 0, "is in no folder of the layer table"});
       continue;
     }
-    const bool mayShowMessages =
-        std::any_of(std::begin(kMessageLayers), std::end(kMessageLayers),
-                    [&](const char* name) { return layer->name == name; });
+    const bool mayShowMessages = std::any_of(std::begin(kMessageLayers), std::end(kMessageLayers),
+                                             [&](const char* name) { return layer->name == name; });
     std::ifstream in(file);
     int lineNo = 0;
     for (std::string line; std::getline(in, line);) {
@@ -119,8 +119,8 @@ std::vector<Violation> CheckSourceTree(const fs::path& sourceRoot, const LayerTa
         const Layer* target = table.LayerOfPath(header);
         if (target && !table.MayUse(*layer, *target))
           violations.push_back({relative, lineNo,
-                                "includes " + header + " (layer " + target->name + "), which layer " +
-                                    layer->name + " may not use"});
+                                "includes " + header + " (layer " + target->name +
+                                    "), which layer " + layer->name + " may not use"});
       } else if (layer != ui && !widgetsIncludeDir.empty() &&
                  std::regex_search(line, m, systemInclude)) {
         std::string header = m[1];

@@ -32,8 +32,7 @@ constexpr int kExitUnreadable = 2;
 constexpr int kExitNotWritten = 3;
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: mididump FILE | --notes FILE | --resave IN OUT [--format 0|1]\n");
+  std::fprintf(stderr, "usage: mididump FILE | --notes FILE | --resave IN OUT [--format 0|1]\n");
   return kExitUsage;
 }
 

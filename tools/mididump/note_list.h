@@ -10,8 +10,8 @@ class CMidi;
 
 // Sixteen bytes: a large file's list is one fresh array of a line per note.
 struct TNoteLine {
-  int32_t track;    // 1-based: the global track index, the file's chunk for a file read
-  int32_t onTick;   // absolute ticks
+  int32_t track;   // 1-based: the global track index, the file's chunk for a file read
+  int32_t onTick;  // absolute ticks
   int32_t offTick;
   int8_t channel;   // 0-15, -1 without instrument
   int8_t key;       // 0-127

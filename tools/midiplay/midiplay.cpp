@@ -23,12 +23,12 @@
 #include <string>
 #include <thread>
 
+#include "document_play.h"
 #include "midi/playback/timer_binding.h"
 #include "midi/playback/timer_words.h"
 #include "midi/timer/fluid_synth_output.h"
 #include "midi/timer/midi_device_system.h"
 #include "midi/timer/timer_clock.h"
-#include "document_play.h"
 #include "render_devices.h"
 #include "sequence_source.h"
 
@@ -74,7 +74,8 @@ bool Start(const TPlaySequence& sequence, int port) {
   const uint32_t mask = PortMaskBit(port - 1);
   const TTimerBuffer buffer = TmrAllocCircularBuffer(4096);
   if (!buffer) return false;
-  TmrMidiMessage(PackDivision(static_cast<uint32_t>(sequence.division)), static_cast<int32_t>(mask));
+  TmrMidiMessage(PackDivision(static_cast<uint32_t>(sequence.division)),
+                 static_cast<int32_t>(mask));
   TmrMidiMessage(PackCode24(timer_code::kTempo, static_cast<uint32_t>(sequence.tempo)), -1);
   for (const TPlayRecord& record : sequence.records) {
     TTimerEvent event;
@@ -119,8 +120,9 @@ int Render(const TPlaySequence& sequence, const std::string& wavFile, int64_t li
     return kExitFailure;
   }
   auto clock = std::make_shared<CVirtualClock>();
-  SetTimerBackendFactory(
-      [&] { return TTimerBackend{clock, std::make_shared<CRenderDevices>(synth)}; });
+  SetTimerBackendFactory([&] {
+    return TTimerBackend{clock, std::make_shared<CRenderDevices>(synth)};
+  });
   if (!LoadTimerLibrary(nullptr) || !Start(sequence, 0)) {
     std::fprintf(stderr, "midiplay: the timer library did not start\n");
     return kExitFailure;

@@ -12,7 +12,7 @@ struct TPlayRecord {
 
 struct TPlaySequence {
   int32_t division = 120;
-  int32_t tempo = 500'000;  // microseconds per quarter at the start
+  int32_t tempo = 500'000;           // microseconds per quarter at the start
   std::vector<TPlayRecord> records;  // in time order
 };
 

@@ -22,13 +22,13 @@
 #include "imaging/image_messages.h"
 #include "imaging/image_ops.h"
 #include "imaging/staff_spacing.h"
-#include "platform/string_ids.h"
-#include "platform/string_table.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/barline_chunk.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/score_builder.h"
 
@@ -85,10 +85,10 @@ nv::TImagePtr BilevelOf(const TImage* page) {
       return bilevel;
     case nv::kImageGray:
     case nv::kImagePalette8:
-      if (nv::ThresholdToBilevel(bilevel.get(), source, nv::ComputeAutoThreshold(source)) != 0) return nullptr;
+      if (nv::ThresholdToBilevel(bilevel.get(), source, nv::ComputeAutoThreshold(source)) != 0)
+        return nullptr;
       return bilevel;
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -96,7 +96,8 @@ nv::TImagePtr BilevelOf(const TImage* page) {
 void PrintBarlines(CRecogEngine& engine) {
   using namespace nv::recognition;
   if (!engine.GetBarlines()) {
-    for (const TRecogMessage& message : engine.TakeMessages()) std::printf("message: %s\n", message.text.c_str());
+    for (const TRecogMessage& message : engine.TakeMessages())
+      std::printf("message: %s\n", message.text.c_str());
     return;
   }
   const TStaveTable& table = *engine.StaveTable();
@@ -106,8 +107,9 @@ void PrintBarlines(CRecogEngine& engine) {
     for (int i = 1; i < row.Count(); ++i) {
       const TBarlineRecord& bar = row[i];
       std::string classes;
-      for (const auto& [flag, name] : {std::pair{kBarlineThin, " thin"}, std::pair{kBarlineThick, " thick"},
-                                       std::pair{kBarlineRepeatDots, " dots"}, std::pair{kBarlineOpening, " opening"}})
+      for (const auto& [flag, name] :
+           {std::pair{kBarlineThin, " thin"}, std::pair{kBarlineThick, " thick"},
+            std::pair{kBarlineRepeatDots, " dots"}, std::pair{kBarlineOpening, " opening"}})
         if (bar.flags & flag) classes += name;
       std::printf("  barline x %d, width %d%s\n", bar.left, bar.right - bar.left, classes.c_str());
     }
@@ -123,8 +125,8 @@ void PrintBarlines(CRecogEngine& engine) {
   builder.BeginPage("page", 1, TPageFormat{}, engine.Resolution());
   builder.BuildSystems(table);
   engine.ConsolidateBarlines(builder);
-  static constexpr const char* kKindNames[] = {"?", "single", "double", "final", "left-repeat", "right-repeat",
-                                               "double-repeat"};
+  static constexpr const char* kKindNames[] = {
+      "?", "single", "double", "final", "left-repeat", "right-repeat", "double-repeat"};
   auto kindName = [](int32_t kind) { return kind >= 1 && kind <= 6 ? kKindNames[kind] : "?"; };
   CSystemManager& bars = *builder.GetPart()->GetSystemManager();
   const std::vector<CSystem*>& firsts = builder.GetLineFirstBars();
@@ -135,7 +137,8 @@ void PrintBarlines(CRecogEngine& engine) {
     for (int b = first; b < end; ++b) {
       // A new bar's start barline carries the kind of the barline found there.
       int32_t kind = bars.GetSystem(b)->GetBarline(false)->GetKind();
-      if (b + 1 < end && bars.GetSystem(b + 1)->GetBarline(true)->GetKind() != CBarlineChunk::kSingle)
+      if (b + 1 < end &&
+          bars.GetSystem(b + 1)->GetBarline(true)->GetKind() != CBarlineChunk::kSingle)
         kind = bars.GetSystem(b + 1)->GetBarline(true)->GetKind();
       kinds += std::string(" ") + kindName(kind);
     }
@@ -151,7 +154,8 @@ void PrintStaves(TImage* page, bool barlines) {
   const bool prepared = engine.PreparePage(nv::GetImageBits(page));
   for (const TRecogMessage& message : engine.TakeMessages()) {
     const std::string& caption = nv::LoadResString(message.captionId);
-    std::printf("message: %s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", message.text.c_str());
+    std::printf("message: %s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ",
+                message.text.c_str());
   }
   const TStaveTable* table = engine.StaveTable();
   if (!prepared || !table) {
@@ -168,8 +172,8 @@ void PrintStaves(TImage* page, bool barlines) {
   for (int s = 0, system = 0; s < table->count; ++s) {
     const TStaveRecord& stave = table->records[s];
     if (!(stave.systemFlags & nv::recognition::kJoinedToPrevious)) ++system;
-    std::printf("stave %d: system %d, top %d, spacing %d, left %d, right %d\n", s + 1, system, stave.First().y[0],
-                stave.lineGap, stave.left, stave.right);
+    std::printf("stave %d: system %d, top %d, spacing %d, left %d, right %d\n", s + 1, system,
+                stave.First().y[0], stave.lineGap, stave.left, stave.right);
   }
   if (barlines) PrintBarlines(engine);
 }

@@ -61,7 +61,9 @@ struct TOptions {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: recognise IMAGE... [--page N] [--option ID=VALUE]... -o OUT.vaz|.mid|.xml|.musicxml\n");
+  std::fprintf(stderr,
+               "usage: recognise IMAGE... [--page N] [--option ID=VALUE]... -o "
+               "OUT.vaz|.mid|.xml|.musicxml\n");
   return kExitUsage;
 }
 
@@ -86,7 +88,8 @@ std::optional<std::pair<int32_t, int32_t>> ParseRecognitionOption(const std::str
   if (equals == std::string::npos) return std::nullopt;
   const std::optional<int32_t> id = ParseNumber(std::string_view(text).substr(0, equals));
   const std::optional<int32_t> value = ParseNumber(std::string_view(text).substr(equals + 1));
-  if (!id || !value || *id < TRecogOptions::kFirst || *id > TRecogOptions::kLast) return std::nullopt;
+  if (!id || !value || *id < TRecogOptions::kFirst || *id > TRecogOptions::kLast)
+    return std::nullopt;
   return std::pair{*id, *value};
 }
 
@@ -163,8 +166,9 @@ std::string ImageFile(const std::string& path) {
 int CountNotes(CScore& score) {
   ScoreObjectList objects;
   score.CollectObjects(objects);
-  return static_cast<int>(std::count_if(objects.begin(), objects.end(),
-                                        [](CScoreObject* object) { return dynamic_cast<CNoteChunk*>(object); }));
+  return static_cast<int>(std::count_if(objects.begin(), objects.end(), [](CScoreObject* object) {
+    return dynamic_cast<CNoteChunk*>(object);
+  }));
 }
 
 // The run on the console: every question gets its quiet answer, and every
@@ -177,9 +181,10 @@ class CConsoleRecogHost : public IRecogHost {
   void CountPageDone() override { ++m_pagesDone; }
   bool IsAborted() const override { return false; }
   void CancelAll() override {}
-  bool AskResolution(const std::string& fileName, int32_t page, int32_t* xDpi, int32_t* yDpi) override {
-    std::fprintf(stderr, "recognise: %s, page %d states %d x %d dpi; recognised as it is\n", fileName.c_str(),
-                 page, *xDpi, *yDpi);
+  bool AskResolution(const std::string& fileName, int32_t page, int32_t* xDpi,
+                     int32_t* yDpi) override {
+    std::fprintf(stderr, "recognise: %s, page %d states %d x %d dpi; recognised as it is\n",
+                 fileName.c_str(), page, *xDpi, *yDpi);
     return false;
   }
   bool ConfirmPageFailure(const std::string& text, const std::string&, bool) override {
@@ -188,14 +193,17 @@ class CConsoleRecogHost : public IRecogHost {
     return true;
   }
   void ShowMessages(const TRecogMessages& messages) override {
-    for (const TRecogMessage& message : messages) std::fprintf(stderr, "recognise: %s\n", message.text.c_str());
+    for (const TRecogMessage& message : messages)
+      std::fprintf(stderr, "recognise: %s\n", message.text.c_str());
   }
-  void PageRecognised(const std::string& title, double seconds, int staves, const CScoreBuilder& builder) override {
+  void PageRecognised(const std::string& title, double seconds, int staves,
+                      const CScoreBuilder& builder) override {
     CScore& score = *builder.GetScore();
     const CPart* part = builder.GetPart();
-    const int bars = part && part->GetSystemManager() ? part->GetSystemManager()->GetSystemCount() : 0;
-    std::printf("%s: %.2f s, %d staves, %d bars, %d notes\n", title.c_str(), seconds,
-                staves, bars, CountNotes(score));
+    const int bars =
+        part && part->GetSystemManager() ? part->GetSystemManager()->GetSystemCount() : 0;
+    std::printf("%s: %.2f s, %d staves, %d bars, %d notes\n", title.c_str(), seconds, staves, bars,
+                CountNotes(score));
   }
   int PagesDone() const { return m_pagesDone; }
   int PagesFailed() const { return m_pagesFailed; }
@@ -256,10 +264,12 @@ int Recognise(const TOptions& options) {
   }
   document.FinishRecognisedScore();
   const CNotevander4Doc::TRecogStatistics& figures = document.GetRecognitionStatistics();
-  std::printf("%d page(s), %d system(s); largest system %d staves (%d, first on page %d); "
-              "smallest %d staves (%d, first on page %d)\n",
-              figures.total2, figures.total1, figures.maximum, figures.maximumCompanion1, figures.maximumCompanion2,
-              figures.minimum, figures.minimumCompanion1, figures.minimumCompanion2);
+  std::printf(
+      "%d page(s), %d system(s); largest system %d staves (%d, first on page %d); "
+      "smallest %d staves (%d, first on page %d)\n",
+      figures.total2, figures.total1, figures.maximum, figures.maximumCompanion1,
+      figures.maximumCompanion2, figures.minimum, figures.minimumCompanion1,
+      figures.minimumCompanion2);
   if (!document.SaveAsType(options.out, *type, true)) {
     std::fprintf(stderr, "recognise: %s could not be written\n", options.out.c_str());
     return kExitUsage;

@@ -55,7 +55,9 @@ struct TWorth {
   bool operator<(const TWorth& other) const {
     return right != other.right ? right < other.right : distance > other.distance;
   }
-  TWorth operator+(const TWorth& other) const { return {right + other.right, distance + other.distance}; }
+  TWorth operator+(const TWorth& other) const {
+    return {right + other.right, distance + other.distance};
+  }
 };
 
 double StaffSpace(const TScoreStaff& truth, const TScoreStaff& result) {
@@ -67,17 +69,21 @@ double StaffSpace(const TScoreStaff& truth, const TScoreStaff& result) {
 // Which end of a staff its symbols are measured from.
 enum class TStaffEnd { kLeft, kRight };
 
-int32_t Origin(const TScoreStaff& staff, TStaffEnd end) { return end == TStaffEnd::kLeft ? staff.left : staff.right; }
+int32_t Origin(const TScoreStaff& staff, TStaffEnd end) {
+  return end == TStaffEnd::kLeft ? staff.left : staff.right;
+}
 
 // The symbols of the class, x from the staff's end, in columns: a chord's
 // heads stand within a column by position, whatever their x.
-std::vector<TScoreSymbol> Column(const TScoreStaff& staff, TScoreClass kind, double space, TStaffEnd end) {
+std::vector<TScoreSymbol> Column(const TScoreStaff& staff, TScoreClass kind, double space,
+                                 TStaffEnd end) {
   const int32_t origin = Origin(staff, end);
   std::vector<TScoreSymbol> symbols;
   for (const TScoreSymbol& s : staff.symbols)
     if (s.kind == kind)
       symbols.push_back({s.kind, s.x - origin, s.value, s.x2 - origin, s.endElsewhere, s.text});
-  std::sort(symbols.begin(), symbols.end(), [](const TScoreSymbol& a, const TScoreSymbol& b) { return a.x < b.x; });
+  std::sort(symbols.begin(), symbols.end(),
+            [](const TScoreSymbol& a, const TScoreSymbol& b) { return a.x < b.x; });
   std::vector<int32_t> column(symbols.size());
   for (size_t i = 0, start = 0; i < symbols.size(); ++i) {
     if (symbols[i].x - symbols[start].x > space) start = i;
@@ -103,7 +109,8 @@ TWorth Align(size_t n, size_t m, Pair&& pair) {
     for (size_t j = 1; j <= m; ++j) {
       TWorth best = std::max(previous[j], current[j - 1]);
       double distance = 0;
-      if (pair(i - 1, j - 1, distance)) best = std::max(best, previous[j - 1] + TWorth{1, distance});
+      if (pair(i - 1, j - 1, distance))
+        best = std::max(best, previous[j - 1] + TWorth{1, distance});
       current[j] = best;
     }
     std::swap(previous, current);
@@ -114,9 +121,10 @@ TWorth Align(size_t n, size_t m, Pair&& pair) {
 // The measure a sign stands in: the number of the staff's barlines that end
 // left of it.
 int32_t MeasureOf(const TScoreStaff& staff, int32_t x, TStaffEnd end) {
-  return static_cast<int32_t>(std::count_if(staff.symbols.begin(), staff.symbols.end(), [&](const TScoreSymbol& s) {
-    return s.kind == TScoreClass::kBarline && s.x - Origin(staff, end) < x;
-  }));
+  return static_cast<int32_t>(
+      std::count_if(staff.symbols.begin(), staff.symbols.end(), [&](const TScoreSymbol& s) {
+        return s.kind == TScoreClass::kBarline && s.x - Origin(staff, end) < x;
+      }));
 }
 
 // The characters of the truth's texts that the result's read, in order
@@ -141,23 +149,27 @@ TWorth AlignTexts(const std::vector<TScoreSymbol>& a, const std::vector<TScoreSy
   return previous[b.size()];
 }
 
-TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreClass kind, TStaffEnd end) {
+TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreClass kind,
+                  TStaffEnd end) {
   const double space = StaffSpace(truth, result);
-  const std::vector<TScoreSymbol> a = Column(truth, kind, space, end), b = Column(result, kind, space, end);
+  const std::vector<TScoreSymbol> a = Column(truth, kind, space, end),
+                                  b = Column(result, kind, space, end);
   if (kind == TScoreClass::kText) return AlignTexts(a, b, space);
   if (kind == TScoreClass::kClef || kind == TScoreClass::kKey || kind == TScoreClass::kTime) {
     // Signs pair within their measure: where a recognised sign stands in
     // it is not kept for all of them.
     return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
       distance = std::abs(a[i].x - b[j].x) / (100 * space);
-      return a[i].value == b[j].value && MeasureOf(truth, a[i].x, end) == MeasureOf(result, b[j].x, end);
+      return a[i].value == b[j].value &&
+             MeasureOf(truth, a[i].x, end) == MeasureOf(result, b[j].x, end);
     });
   }
   if (kind == TScoreClass::kHairpin) {
     // A wedge's ends are read off its tips, a staff space inside them.
     const auto bars = [&](const TScoreStaff& staff, const TScoreSymbol& s) {
-      return std::make_pair(MeasureOf(staff, s.x + static_cast<int32_t>(space), end),
-                            s.endElsewhere ? -1 : MeasureOf(staff, s.x2 - static_cast<int32_t>(space), end));
+      return std::make_pair(
+          MeasureOf(staff, s.x + static_cast<int32_t>(space), end),
+          s.endElsewhere ? -1 : MeasureOf(staff, s.x2 - static_cast<int32_t>(space), end));
     };
     return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
       distance = std::abs(a[i].x - b[j].x) / (100 * space);
@@ -176,14 +188,16 @@ TWorth AlignClass(const TScoreStaff& truth, const TScoreStaff& result, TScoreCla
   const double tolerance = (free ? 4 : 1.5) * space;
   if (kind == TScoreClass::kBeam)
     return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
-      const double left = std::abs(a[i].x - b[j].x) / tolerance, right = std::abs(a[i].x2 - b[j].x2) / tolerance;
+      const double left = std::abs(a[i].x - b[j].x) / tolerance,
+                   right = std::abs(a[i].x2 - b[j].x2) / tolerance;
       distance = left + right;
       return a[i].value == b[j].value && left <= 1.0 && right <= 1.0;
     });
   if (kind == TScoreClass::kTie || kind == TScoreClass::kSlur || kind == TScoreClass::kTuplet) {
     return Align(a.size(), b.size(), [&](size_t i, size_t j, double& distance) {
       distance = std::abs(a[i].x - b[j].x) / tolerance;
-      if (a[i].value != b[j].value || distance > 1.0 || a[i].endElsewhere != b[j].endElsewhere) return false;
+      if (a[i].value != b[j].value || distance > 1.0 || a[i].endElsewhere != b[j].endElsewhere)
+        return false;
       return a[i].endElsewhere || std::abs(a[i].x2 - b[j].x2) <= tolerance;
     });
   }
@@ -246,16 +260,18 @@ int32_t DurationX(const CDurationChunk* chunk) {
 bool OnOneLine(const CMeasure* a, const CMeasure* b) {
   if (!a || !b) return false;
   const CRecogRect &ra = a->GetRecogRect(), &rb = b->GetRecogRect();
-  return ra.HasPage() && rb.HasPage() && ra.page == rb.page && std::abs(ra.top - rb.top) < (ra.bottom - ra.top) / 2;
+  return ra.HasPage() && rb.HasPage() && ra.page == rb.page &&
+         std::abs(ra.top - rb.top) < (ra.bottom - ra.top) / 2;
 }
 
 // A slur, tuplet or hairpin of a recognised score, from its start marker
 // in `measure`.
 void AddSpanner(TScoreStaff& staff, const CMeasure* measure, const CLongChunkData& data) {
-  const auto span = [&](TScoreClass kind, int32_t value, const CDurationChunk* first, const CDurationChunk* last) {
+  const auto span = [&](TScoreClass kind, int32_t value, const CDurationChunk* first,
+                        const CDurationChunk* last) {
     if (!first || !last) return;
-    staff.symbols.push_back(
-        {kind, DurationX(first), value, DurationX(last), !OnOneLine(first->GetMeasure(), last->GetMeasure())});
+    staff.symbols.push_back({kind, DurationX(first), value, DurationX(last),
+                             !OnOneLine(first->GetMeasure(), last->GetMeasure())});
   };
   if (const auto* slur = dynamic_cast<const CSlurChunkData*>(&data)) {
     const std::vector<CStemChunk*>& stems = slur->GetCoveredStems();
@@ -360,14 +376,21 @@ bool StartsOssia(const CMeasure& measure) {
 }  // namespace
 
 int32_t NoteValue(int32_t position, int32_t accidental, int32_t durationCode, int32_t dots) {
-  return position * 0x10000 + (accidental & 0xff) * 0x100 + (durationCode & 0xf) * 0x10 + (dots & 0xf);
+  return position * 0x10000 + (accidental & 0xff) * 0x100 + (durationCode & 0xf) * 0x10 +
+         (dots & 0xf);
 }
 
-int32_t RestValue(int32_t durationCode, int32_t dots) { return (durationCode & 0xf) * 0x10 + (dots & 0xf); }
+int32_t RestValue(int32_t durationCode, int32_t dots) {
+  return (durationCode & 0xf) * 0x10 + (dots & 0xf);
+}
 
-int32_t MarkValue(int32_t kind, int32_t side) { return kind * 0x10 + (side & 0xf); }
+int32_t MarkValue(int32_t kind, int32_t side) {
+  return kind * 0x10 + (side & 0xf);
+}
 
-int32_t EndingValue(int32_t mask, bool closes) { return mask * 2 + (closes ? 1 : 0); }
+int32_t EndingValue(int32_t mask, bool closes) {
+  return mask * 2 + (closes ? 1 : 0);
+}
 
 int32_t WordValue(int32_t category, int32_t code) {
   return category * 0x100 + (code & 0xff);
@@ -452,7 +475,8 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
     if (s.kind == kStaffClass) {
       TScoreStaff& staff = staves[{s.page, s.staff}];
       staff.page = s.page;
-      staff.left = s.box.left, staff.top = s.box.top, staff.right = s.box.right, staff.bottom = s.box.bottom;
+      staff.left = s.box.left, staff.top = s.box.top, staff.right = s.box.right,
+      staff.bottom = s.box.bottom;
     }
   // How far each page was turned, in radians.
   std::map<int, double> turns;
@@ -497,8 +521,7 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
       staff->second.symbols.push_back({TScoreClass::kNoteValue, s.box.CentreX(),
                                        NoteValue(s.Number("position"), s.Number("accidental"),
                                                  s.Number("duration"), s.Number("dots"))});
-    }
-    else if (s.kind == kRestClass)
+    } else if (s.kind == kRestClass)
       staff->second.symbols.push_back(
           {TScoreClass::kRest, s.box.CentreX(), RestValue(s.Number("duration"), s.Number("dots"))});
     else if (s.kind == kMarkClass)
@@ -507,12 +530,15 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
     else if (s.kind == kFermataClass)
       staff->second.symbols.push_back({TScoreClass::kFermata, s.box.CentreX(), s.Number("side")});
     else if (s.kind == kBeamClass)
-      staff->second.symbols.push_back({TScoreClass::kBeam, s.box.left, s.Number("stems"), s.box.right});
+      staff->second.symbols.push_back(
+          {TScoreClass::kBeam, s.box.left, s.Number("stems"), s.box.right});
     else if (s.kind == kClefClass)
-      staff->second.symbols.push_back({TScoreClass::kClef, s.box.left, ClefShape(s.Number("kind"))});
+      staff->second.symbols.push_back(
+          {TScoreClass::kClef, s.box.left, ClefShape(s.Number("kind"))});
     else if (s.kind == kKeyClass && s.Number("count") > 0)
-      staff->second.symbols.push_back({TScoreClass::kKey, s.box.left,
-                                       s.Number("count") | (s.Number("accidental") == kFlatCode ? 0x200 : 0x100)});
+      staff->second.symbols.push_back(
+          {TScoreClass::kKey, s.box.left,
+           s.Number("count") | (s.Number("accidental") == kFlatCode ? 0x200 : 0x100)});
     else if (s.kind == kTimeClass)
       staff->second.symbols.push_back(
           {TScoreClass::kTime, s.box.left, s.Number("numerator") * 256 + s.Number("denominator")});
@@ -533,15 +559,17 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth) {
                                : s.kind == kSlurClass ? TScoreClass::kSlur
                                                       : TScoreClass::kTuplet;
       const int32_t end = s.Number("end", -1);
-      staff->second.symbols.push_back({kind, s.Number("start"), kind == TScoreClass::kTie ? s.Number("position") : 0,
+      staff->second.symbols.push_back({kind, s.Number("start"),
+                                       kind == TScoreClass::kTie ? s.Number("position") : 0,
                                        std::max(end, 0), end < 0});
     } else if (s.kind == kHairpinClass)
-      staff->second.symbols.push_back({TScoreClass::kHairpin, s.box.left, s.Number("kind"), s.box.right, false});
+      staff->second.symbols.push_back(
+          {TScoreClass::kHairpin, s.box.left, s.Number("kind"), s.box.right, false});
     else if (s.kind == kArpeggioClass)
       staff->second.symbols.push_back({TScoreClass::kArpeggio, s.box.right + s.Number("ahead"), 0});
     else if (s.kind == kEndingClass)
-      staff->second.symbols.push_back(
-          {TScoreClass::kEnding, s.box.CentreX(), EndingValue(s.Number("mask"), s.Number("close") != 0)});
+      staff->second.symbols.push_back({TScoreClass::kEnding, s.box.CentreX(),
+                                       EndingValue(s.Number("mask"), s.Number("close") != 0)});
     else if (s.kind == kTextClass)
       staff->second.symbols.push_back(
           {TScoreClass::kText, s.box.left, 0, 0, false, Text(s, "text")});
@@ -598,15 +626,17 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
         const int32_t x = measure->GetRecogRect().right - 1;
         const CMeasure* following = measure->GetNextMeasure();
         const CKeySignatureChunk* key = following ? following->GetKeySignature() : nullptr;
-        if (key && key != measure->GetKeySignature() && following->OwnsKeySignature() && key->IsCourtesy() &&
-            !key->IsHidden() && key->GetCount() > 0)
+        if (key && key != measure->GetKeySignature() && following->OwnsKeySignature() &&
+            key->IsCourtesy() && !key->IsHidden() && key->GetCount() > 0)
           staff.symbols.push_back(
-              {TScoreClass::kKey, x, key->GetCount() | (key->GetKind() == kFlatCode ? 0x200 : 0x100)});
+              {TScoreClass::kKey, x,
+               key->GetCount() | (key->GetKind() == kFlatCode ? 0x200 : 0x100)});
         const CSystem* bar = measure->GetBar();
         const CSystem* next = bar ? bar->GetNextSystem() : nullptr;
         const CTimeSignatureChunk* time = next ? next->GetTimeSignature() : nullptr;
         if (time && time != bar->GetTimeSignature() && time->IsCourtesy() && !time->IsHidden())
-          staff.symbols.push_back({TScoreClass::kTime, x, time->GetNumerator() * 256 + time->GetStoredDenominator()});
+          staff.symbols.push_back(
+              {TScoreClass::kTime, x, time->GetNumerator() * 256 + time->GetStoredDenominator()});
       }
       line.clear();
       lineEnds.clear();
@@ -616,12 +646,15 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
     for (const CSystem* bar : bars->GetSystems()) {
       const CMeasure* first = nullptr;
       for (int k = 0; k < bar->GetSlotCount() && !first; ++k)
-        if (const CMeasure* m = bar->GetMeasure(k); m && m->IsShown() && m->GetRecogRect().HasPage()) first = m;
+        if (const CMeasure* m = bar->GetMeasure(k);
+            m && m->IsShown() && m->GetRecogRect().HasPage())
+          first = m;
       if (!first) continue;
       const CRecogRect& start = first->GetRecogRect();
       // A new line starts left of where the last bar ended, or lower down.
       const int32_t height = start.bottom - start.top;
-      if (start.page != last.page || start.left < last.right - height / 2 || std::abs(start.top - last.top) > height)
+      if (start.page != last.page || start.left < last.right - height / 2 ||
+          std::abs(start.top - last.top) > height)
         closeLine();
       const bool opensLine = line.empty();
       last = start;
@@ -674,15 +707,18 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
           const CSystem* previous = bar->GetPrevSystem();
           const CBarlineChunk* lastEnd = previous ? previous->GetBarline(false) : nullptr;
           for (const bool start : {true, false})
-            if (const CBarlineChunk* barline = bar->GetBarline(start); barline && !(start && barline == lastEnd))
+            if (const CBarlineChunk* barline = bar->GetBarline(start);
+                barline && !(start && barline == lastEnd))
               for (const CJumpChunk* jump : barline->GetJumps())
                 if (IsReadJump(jump->GetKind()))
-                  staff.symbols.push_back({TScoreClass::kJump, start ? rect.left : rect.right, jump->GetKind()});
+                  staff.symbols.push_back(
+                      {TScoreClass::kJump, start ? rect.left : rect.right, jump->GetKind()});
           // The line's top staff carries the ending marks of the barlines.
           const auto ending = [&](const CBarlineChunk* barline, int32_t x) {
             if (barline && (barline->GetEndingMask() != 0 || barline->EndsEnding()))
               staff.symbols.push_back(
-                  {TScoreClass::kEnding, x, EndingValue(barline->GetEndingMask(), barline->EndsEnding())});
+                  {TScoreClass::kEnding, x,
+                   EndingValue(barline->GetEndingMask(), barline->EndsEnding())});
           };
           ending(measure->GetBarline(false), rect.right);
           if (added) ending(measure->GetBarline(true), rect.left);
@@ -691,12 +727,19 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
           if (const auto* marker = dynamic_cast<const CLongChunkEnd*>(chunk);
               marker && marker->GetData() && marker->IsStartMarker())
             AddSpanner(staff, measure, *marker->GetData());
-          if (const auto* clef = dynamic_cast<const CClefChunk*>(chunk); clef && clef->GetPosition() > 0)
-            staff.symbols.push_back({TScoreClass::kClef, PlacedX(CRecogRect{}, chunk->GetPosition(), measure), ClefShape(clef->GetKind())});
+          if (const auto* clef = dynamic_cast<const CClefChunk*>(chunk);
+              clef && clef->GetPosition() > 0)
+            staff.symbols.push_back({TScoreClass::kClef,
+                                     PlacedX(CRecogRect{}, chunk->GetPosition(), measure),
+                                     ClefShape(clef->GetKind())});
           if (const auto* dynamic = dynamic_cast<const CDynaSymbolChunk*>(chunk))
-            staff.symbols.push_back({TScoreClass::kDynamic, PlacedX(CRecogRect{}, chunk->GetPosition(), measure), dynamic->GetKind()});
+            staff.symbols.push_back({TScoreClass::kDynamic,
+                                     PlacedX(CRecogRect{}, chunk->GetPosition(), measure),
+                                     dynamic->GetKind()});
           if (const auto* pedal = dynamic_cast<const CPedalChunk*>(chunk))
-            staff.symbols.push_back({TScoreClass::kPedal, PlacedX(CRecogRect{}, chunk->GetPosition(), measure), pedal->GetKind()});
+            staff.symbols.push_back({TScoreClass::kPedal,
+                                     PlacedX(CRecogRect{}, chunk->GetPosition(), measure),
+                                     pedal->GetKind()});
           AddTextsAndChords(staff, measure, *chunk);
           const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
           if (!event) continue;
@@ -713,15 +756,21 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
             const auto* stem = dynamic_cast<const CStemChunk*>(voice);
             const bool headed = stem && !stem->GetNotes().empty();
             if (voice && voice->GetFermata() != 0) {
-              const CRecogRect own = headed ? stem->GetNotes().front()->GetRecogRect() : voice->GetRecogRect();
-              staff.symbols.push_back({TScoreClass::kFermata, PlacedX(own, chunk->GetPosition(), measure), voice->GetFermata()});
+              const CRecogRect own =
+                  headed ? stem->GetNotes().front()->GetRecogRect() : voice->GetRecogRect();
+              staff.symbols.push_back({TScoreClass::kFermata,
+                                       PlacedX(own, chunk->GetPosition(), measure),
+                                       voice->GetFermata()});
             }
             if (stem) {
               const TStemArticulations& marks = stem->GetArticulations();
-              const CRecogRect own = headed ? stem->GetNotes().front()->GetRecogRect() : CRecogRect{};
+              const CRecogRect own =
+                  headed ? stem->GetNotes().front()->GetRecogRect() : CRecogRect{};
               for (const size_t kind : kTruthMarkKinds)
                 if (marks[kind] != 0)
-                  staff.symbols.push_back({TScoreClass::kMark, PlacedX(own, chunk->GetPosition(), measure), MarkValue(static_cast<int32_t>(kind), marks[kind])});
+                  staff.symbols.push_back({TScoreClass::kMark,
+                                           PlacedX(own, chunk->GetPosition(), measure),
+                                           MarkValue(static_cast<int32_t>(kind), marks[kind])});
               TGroup* group = nullptr;
               if (const void* beam = stem->GetBeam()) {
                 const auto [at, added] = groupOf.emplace(beam, groups.size());
@@ -736,7 +785,8 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
                   group->symbol.x = std::min(group->symbol.x, own.HasPage() ? own.left : x);
                   group->symbol.x2 = std::max(group->symbol.x2, own.HasPage() ? own.right : x);
                 }
-                const int32_t position = static_cast<int32_t>(note->GetPitch() & kStepMask) - kBottomLineStep;
+                const int32_t position =
+                    static_cast<int32_t>(note->GetPitch() & kStepMask) - kBottomLineStep;
                 if (event->IsGrace()) {
                   staff.symbols.push_back({TScoreClass::kGrace, x, position});
                   continue;
@@ -746,17 +796,20 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
                   const CNoteChunk* second = tie->GetSecondNote();
                   const CStemChunk* secondStem = second->GetStem();
                   const CRecogRect& secondRect = second->GetRecogRect();
-                  const int32_t x2 =
-                      secondStem ? PlacedX(secondRect, secondStem->GetPosition(), secondStem->GetMeasure()) : 0;
-                  staff.symbols.push_back({TScoreClass::kTie, x, position, x2,
-                                           !secondStem || !OnOneLine(measure, secondStem->GetMeasure())});
+                  const int32_t x2 = secondStem ? PlacedX(secondRect, secondStem->GetPosition(),
+                                                          secondStem->GetMeasure())
+                                                : 0;
+                  staff.symbols.push_back(
+                      {TScoreClass::kTie, x, position, x2,
+                       !secondStem || !OnOneLine(measure, secondStem->GetMeasure())});
                 }
                 staff.symbols.push_back({TScoreClass::kNoteValue, x,
-                                         NoteValue(position, note->GetAccidental(), stem->GetDurationCode(),
-                                                   stem->GetDots())});
+                                         NoteValue(position, note->GetAccidental(),
+                                                   stem->GetDurationCode(), stem->GetDots())});
               }
             } else if (const auto* rest = dynamic_cast<const CRestChunk*>(voice)) {
-              staff.symbols.push_back({TScoreClass::kRest, PlacedX(rest->GetRecogRect(), chunk->GetPosition(), measure),
+              staff.symbols.push_back({TScoreClass::kRest,
+                                       PlacedX(rest->GetRecogRect(), chunk->GetPosition(), measure),
                                        RestValue(rest->GetDurationCode(), rest->GetDots())});
             }
           }
@@ -782,7 +835,8 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
     closeLine();
   }
   for (const TGroup& group : groups)
-    if (group.symbol.value > 1 && group.symbol.x <= group.symbol.x2) staves[group.staff].symbols.push_back(group.symbol);
+    if (group.symbol.value > 1 && group.symbol.x <= group.symbol.x2)
+      staves[group.staff].symbols.push_back(group.symbol);
   // An ossia's staff is met at its first stretch, after the staff it
   // stands over.
   std::vector<size_t> order(staves.size());
@@ -794,9 +848,11 @@ std::vector<TScoreStaff> ResultStaves(CScore& score) {
   return ordered;
 }
 
-TScoreReport ScoreStaves(const std::vector<TScoreStaff>& truth, const std::vector<TScoreStaff>& result) {
+TScoreReport ScoreStaves(const std::vector<TScoreStaff>& truth,
+                         const std::vector<TScoreStaff>& result) {
   TScoreReport report;
-  report[TScoreClass::kStaff] = {static_cast<int>(truth.size()), static_cast<int>(result.size()), 0};
+  report[TScoreClass::kStaff] = {static_cast<int>(truth.size()), static_cast<int>(result.size()),
+                                 0};
   for (const TScoreClass kind : kScoreClasses) {
     if (kind == TScoreClass::kStaff) continue;
     // Texts count by characters.
@@ -816,7 +872,8 @@ TScoreReport ScoreStaves(const std::vector<TScoreStaff>& truth, const std::vecto
   std::vector<std::vector<TWorth>> pairs(n, std::vector<TWorth>(m));
   for (size_t i = 0; i < n; ++i)
     for (size_t j = 0; j < m; ++j)
-      if (truth[i].page == result[j].page) pairs[i][j] = AlignStaffPair(truth[i], result[j], nullptr);
+      if (truth[i].page == result[j].page)
+        pairs[i][j] = AlignStaffPair(truth[i], result[j], nullptr);
   std::vector<std::vector<TWorth>> table(n + 1, std::vector<TWorth>(m + 1));
   for (size_t i = 1; i <= n; ++i)
     for (size_t j = 1; j <= m; ++j) {
@@ -825,7 +882,8 @@ TScoreReport ScoreStaves(const std::vector<TScoreStaff>& truth, const std::vecto
         table[i][j] = std::max(table[i][j], table[i - 1][j - 1] + pairs[i - 1][j - 1]);
     }
   for (size_t i = n, j = m; i > 0 && j > 0;) {
-    if (truth[i - 1].page == result[j - 1].page && !(table[i][j] < table[i - 1][j - 1] + pairs[i - 1][j - 1]) &&
+    if (truth[i - 1].page == result[j - 1].page &&
+        !(table[i][j] < table[i - 1][j - 1] + pairs[i - 1][j - 1]) &&
         !(table[i - 1][j - 1] + pairs[i - 1][j - 1] < table[i][j])) {
       ++report[TScoreClass::kStaff].right;
       AlignStaffPair(truth[i - 1], result[j - 1], &report);

@@ -43,19 +43,43 @@ class CScore;
 namespace nv::recogkit {
 
 enum class TScoreClass {
-  kStaff, kBarline, kNote, kRest, kClef, kKey, kTime, kNoteValue, kMark, kFermata, kBeam,
-  kDynamic, kPedal, kGrace, kJump, kMultiRest, kTie, kSlur, kHairpin, kTuplet, kEnding,
-  kArpeggio, kText, kWord, kLyric, kChordName, kFrame, kOssia
+  kStaff,
+  kBarline,
+  kNote,
+  kRest,
+  kClef,
+  kKey,
+  kTime,
+  kNoteValue,
+  kMark,
+  kFermata,
+  kBeam,
+  kDynamic,
+  kPedal,
+  kGrace,
+  kJump,
+  kMultiRest,
+  kTie,
+  kSlur,
+  kHairpin,
+  kTuplet,
+  kEnding,
+  kArpeggio,
+  kText,
+  kWord,
+  kLyric,
+  kChordName,
+  kFrame,
+  kOssia
 };
 inline constexpr std::array<TScoreClass, 28> kScoreClasses{
-    TScoreClass::kStaff,   TScoreClass::kBarline, TScoreClass::kNote,    TScoreClass::kRest,
-    TScoreClass::kClef,    TScoreClass::kKey,     TScoreClass::kTime,    TScoreClass::kNoteValue,
-    TScoreClass::kMark,    TScoreClass::kFermata, TScoreClass::kBeam,    TScoreClass::kDynamic,
-    TScoreClass::kPedal,   TScoreClass::kGrace,   TScoreClass::kJump,    TScoreClass::kMultiRest,
-    TScoreClass::kTie,     TScoreClass::kSlur,    TScoreClass::kHairpin, TScoreClass::kTuplet,
-    TScoreClass::kEnding,  TScoreClass::kArpeggio, TScoreClass::kText,    TScoreClass::kWord,
-    TScoreClass::kLyric,   TScoreClass::kChordName, TScoreClass::kFrame,
-    TScoreClass::kOssia};
+    TScoreClass::kStaff,  TScoreClass::kBarline,   TScoreClass::kNote,    TScoreClass::kRest,
+    TScoreClass::kClef,   TScoreClass::kKey,       TScoreClass::kTime,    TScoreClass::kNoteValue,
+    TScoreClass::kMark,   TScoreClass::kFermata,   TScoreClass::kBeam,    TScoreClass::kDynamic,
+    TScoreClass::kPedal,  TScoreClass::kGrace,     TScoreClass::kJump,    TScoreClass::kMultiRest,
+    TScoreClass::kTie,    TScoreClass::kSlur,      TScoreClass::kHairpin, TScoreClass::kTuplet,
+    TScoreClass::kEnding, TScoreClass::kArpeggio,  TScoreClass::kText,    TScoreClass::kWord,
+    TScoreClass::kLyric,  TScoreClass::kChordName, TScoreClass::kFrame,   TScoreClass::kOssia};
 const char* ScoreClassName(TScoreClass kind);
 // A note's staff position, accidental code, duration code and dots as one
 // value that orders by position first.
@@ -81,7 +105,7 @@ int32_t ClefShape(int32_t kind);
 
 struct TScoreSymbol {
   TScoreClass kind = TScoreClass::kNote;
-  int32_t x = 0;      // page pixels
+  int32_t x = 0;  // page pixels
   // A note's staff position; a clef's shape (1 treble, 2 bass, 3 to 5 the
   // C clefs, 10 percussion); a key's count | 0x100 for sharps or 0x200 for
   // flats; a time's numerator x 256 + denominator; a note value's
@@ -123,7 +147,9 @@ struct TClassFigures {
 struct TScoreReport {
   std::array<TClassFigures, kScoreClasses.size()> figures;
   TClassFigures& operator[](TScoreClass kind) { return figures[static_cast<size_t>(kind)]; }
-  const TClassFigures& operator[](TScoreClass kind) const { return figures[static_cast<size_t>(kind)]; }
+  const TClassFigures& operator[](TScoreClass kind) const {
+    return figures[static_cast<size_t>(kind)];
+  }
 };
 
 // The truth's staves in reading order (page, then staff number).
@@ -135,7 +161,8 @@ std::vector<TScoreStaff> TruthStaves(const std::vector<TTruthSymbol>& truth);
 std::vector<TScoreStaff> ResultStaves(CScore& score);
 
 // Pairs the staves, then the symbols of each pair.
-TScoreReport ScoreStaves(const std::vector<TScoreStaff>& truth, const std::vector<TScoreStaff>& result);
+TScoreReport ScoreStaves(const std::vector<TScoreStaff>& truth,
+                         const std::vector<TScoreStaff>& result);
 
 // The report as a table, a line per class.
 std::string FormatReport(const TScoreReport& report);

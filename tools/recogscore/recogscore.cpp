@@ -21,7 +21,9 @@ constexpr int kExitUnreadable = 1;
 constexpr int kExitUsage = 2;
 
 int Usage() {
-  std::fprintf(stderr, "usage: recogscore TRUTH RESULT.vaz\n       recogscore --source SOURCE.vaz RESULT.vaz\n");
+  std::fprintf(
+      stderr,
+      "usage: recogscore TRUTH RESULT.vaz\n       recogscore --source SOURCE.vaz RESULT.vaz\n");
   return kExitUsage;
 }
 
@@ -77,13 +79,15 @@ void SetUpDocuments() {
 int ScoreAgainstSource(const char* source, const char* result) {
   SetUpDocuments();
   CNotevander4Doc sourceDocument, resultDocument;
-  for (const auto& [path, document] : {std::pair{source, &sourceDocument}, std::pair{result, &resultDocument}})
+  for (const auto& [path, document] :
+       {std::pair{source, &sourceDocument}, std::pair{result, &resultDocument}})
     if (!document->OnOpenDocument(path) || !document->GetScore()) {
       std::fprintf(stderr, "recogscore: %s cannot be read as a score\n", path);
       return kExitUnreadable;
     }
-  const nv::recogkit::TScoreReport report = nv::recogkit::CompareMusic(
-      nv::recogkit::MusicRows(*sourceDocument.GetScore()), nv::recogkit::MusicRows(*resultDocument.GetScore()));
+  const nv::recogkit::TScoreReport report =
+      nv::recogkit::CompareMusic(nv::recogkit::MusicRows(*sourceDocument.GetScore()),
+                                 nv::recogkit::MusicRows(*resultDocument.GetScore()));
   const std::string table = nv::recogkit::FormatReport(report);
   // The header and the lines of the classes measured.
   std::string kept;
@@ -92,8 +96,8 @@ int ScoreAgainstSource(const char* source, const char* result) {
     const size_t end = table.find('\n', start);
     const std::string text = table.substr(start, end - start + 1);
     const std::string name = text.substr(0, text.find(' '));
-    if (line == 0 || name == "staff" || name == "barline" || name == "note" || name == "clef" || name == "key" ||
-        name == "time")
+    if (line == 0 || name == "staff" || name == "barline" || name == "note" || name == "clef" ||
+        name == "key" || name == "time")
       kept += text;
     start = end + 1;
   }

@@ -41,9 +41,12 @@ int32_t TimeValue(const CTimeSignatureChunk* time) {
 int SharedNotes(const TMusicMeasure& a, const TMusicMeasure& b) {
   int shared = 0;
   for (size_t i = 0, j = 0; i < a.notes.size() && j < b.notes.size();) {
-    if (a.notes[i] == b.notes[j]) ++shared, ++i, ++j;
-    else if (a.notes[i] < b.notes[j]) ++i;
-    else ++j;
+    if (a.notes[i] == b.notes[j])
+      ++shared, ++i, ++j;
+    else if (a.notes[i] < b.notes[j])
+      ++i;
+    else
+      ++j;
   }
   return shared;
 }
@@ -70,7 +73,8 @@ TRowPairing AlignRows(const TMusicRow& a, const TMusicRow& b) {
   for (size_t i = 1; i <= n; ++i)
     for (size_t j = 1; j <= m; ++j) {
       int64_t best = std::max(table[i - 1][j], table[i][j - 1]);
-      if (const int64_t w = pairWorth(i - 1, j - 1); w > 0) best = std::max(best, table[i - 1][j - 1] + w);
+      if (const int64_t w = pairWorth(i - 1, j - 1); w > 0)
+        best = std::max(best, table[i - 1][j - 1] + w);
       table[i][j] = best;
     }
   TRowPairing pairing;
@@ -107,7 +111,8 @@ std::vector<TMusicRow> MusicRows(CScore& score) {
     for (CSystem* bar : bars->GetSystems()) {
       if (bar->GetMeasureCount() > 1) continue;
       for (int k = 0; k < staves; ++k)
-        if (rowOf[static_cast<size_t>(k)] >= 0) rows[static_cast<size_t>(rowOf[static_cast<size_t>(k)])].emplace_back();
+        if (rowOf[static_cast<size_t>(k)] >= 0)
+          rows[static_cast<size_t>(rowOf[static_cast<size_t>(k)])].emplace_back();
       for (int k = 0; k < staves; ++k) {
         CMeasure* measure = bar->GetMeasure(k);
         const int row = rowOf[static_cast<size_t>(k)];
@@ -128,11 +133,14 @@ std::vector<TMusicRow> MusicRows(CScore& score) {
             for (const CNoteChunk* note : stem->GetNotes()) {
               // A head drawn on the staff above or below counts there.
               int target = row;
-              if (note->GetPlacement() == kStaffBelow && k + 1 < staves && rowOf[static_cast<size_t>(k + 1)] >= 0)
+              if (note->GetPlacement() == kStaffBelow && k + 1 < staves &&
+                  rowOf[static_cast<size_t>(k + 1)] >= 0)
                 target = rowOf[static_cast<size_t>(k + 1)];
-              else if (note->GetPlacement() == kStaffAbove && k > 0 && rowOf[static_cast<size_t>(k - 1)] >= 0)
+              else if (note->GetPlacement() == kStaffAbove && k > 0 &&
+                       rowOf[static_cast<size_t>(k - 1)] >= 0)
                 target = rowOf[static_cast<size_t>(k - 1)];
-              rows[static_cast<size_t>(target)].back().notes.push_back({note->GetSoundingKey(), time});
+              rows[static_cast<size_t>(target)].back().notes.push_back(
+                  {note->GetSoundingKey(), time});
             }
           }
         }
@@ -150,7 +158,8 @@ std::vector<TMusicRow> MusicRows(CScore& score) {
   return rows;
 }
 
-TScoreReport CompareMusic(const std::vector<TMusicRow>& truth, const std::vector<TMusicRow>& result) {
+TScoreReport CompareMusic(const std::vector<TMusicRow>& truth,
+                          const std::vector<TMusicRow>& result) {
   TScoreReport report;
   if (getenv("NV_SOURCE_ROWS"))
     for (const auto* rows : {&truth, &result}) {
@@ -179,7 +188,8 @@ TScoreReport CompareMusic(const std::vector<TMusicRow>& truth, const std::vector
   };
   count(truth, true);
   count(result, false);
-  report[TScoreClass::kStaff] = {static_cast<int>(truth.size()), static_cast<int>(result.size()), 0};
+  report[TScoreClass::kStaff] = {static_cast<int>(truth.size()), static_cast<int>(result.size()),
+                                 0};
   // The rows pair in order, each pair worth the notes its measures pair.
   const size_t n = truth.size(), m = result.size();
   std::vector<std::vector<TRowPairing>> pairings(n, std::vector<TRowPairing>(m));

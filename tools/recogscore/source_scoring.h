@@ -37,6 +37,7 @@ using TMusicRow = std::vector<TMusicMeasure>;
 std::vector<TMusicRow> MusicRows(CScore& score);
 
 // The figures of the classes note, barline, clef, key and time.
-TScoreReport CompareMusic(const std::vector<TMusicRow>& truth, const std::vector<TMusicRow>& result);
+TScoreReport CompareMusic(const std::vector<TMusicRow>& truth,
+                          const std::vector<TMusicRow>& result);
 
 }  // namespace nv::recogkit

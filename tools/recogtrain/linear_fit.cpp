@@ -17,22 +17,28 @@ constexpr size_t kClasses = static_cast<size_t>(kSymbolClasses);
 // The bias of a class without samples: its score stays below 0.
 constexpr double kNeverBias = 1.0;
 
-double Sigmoid(double z) { return 1.0 / (1.0 + std::exp(-z)); }
+double Sigmoid(double z) {
+  return 1.0 / (1.0 + std::exp(-z));
+}
 
 }  // namespace
 
-TLinearSymbolTable FitLinearTable(const std::vector<TSample>& samples, const TFitSettings& settings) {
+TLinearSymbolTable FitLinearTable(const std::vector<TSample>& samples,
+                                  const TFitSettings& settings) {
   TLinearSymbolTable table{};
   FitMinMax(
-      samples.size(), kFeatures, [&](size_t i, size_t k) { return samples[i].features[k]; }, table.scale.data(),
-      table.offset.data());
+      samples.size(), kFeatures, [&](size_t i, size_t k) { return samples[i].features[k]; },
+      table.scale.data(), table.offset.data());
   std::vector<std::vector<double>> x(samples.size(), std::vector<double>(kFeatures));
   for (size_t i = 0; i < samples.size(); ++i)
-    for (size_t k = 0; k < kFeatures; ++k) x[i][k] = samples[i].features[k] * table.scale[k] + table.offset[k];
+    for (size_t k = 0; k < kFeatures; ++k)
+      x[i][k] = samples[i].features[k] * table.scale[k] + table.offset[k];
 
   for (size_t c = 0; c < kClasses; ++c) {
-    const auto positives = static_cast<size_t>(
-        std::count_if(samples.begin(), samples.end(), [&](const TSample& s) { return s.label == static_cast<int>(c); }));
+    const auto positives =
+        static_cast<size_t>(std::count_if(samples.begin(), samples.end(), [&](const TSample& s) {
+          return s.label == static_cast<int>(c);
+        }));
     const size_t negatives = samples.size() - positives;
     if (positives == 0 || negatives == 0) {
       table.bias[c] = positives == 0 ? kNeverBias : -kNeverBias;
@@ -50,11 +56,13 @@ TLinearSymbolTable FitLinearTable(const std::vector<TSample>& samples, const TFi
         const bool positive = samples[i].label == static_cast<int>(c);
         double z = b;
         for (size_t k = 0; k < kFeatures; ++k) z += w[k] * x[i][k];
-        const double error = (Sigmoid(z) - (positive ? 1.0 : 0.0)) * (positive ? positiveWeight : negativeWeight);
+        const double error =
+            (Sigmoid(z) - (positive ? 1.0 : 0.0)) * (positive ? positiveWeight : negativeWeight);
         for (size_t k = 0; k < kFeatures; ++k) gradient[k] += error * x[i][k];
         biasGradient += error;
       }
-      for (size_t k = 0; k < kFeatures; ++k) w[k] -= settings.step * (gradient[k] + settings.ridge * w[k]);
+      for (size_t k = 0; k < kFeatures; ++k)
+        w[k] -= settings.step * (gradient[k] + settings.ridge * w[k]);
       b -= settings.step * biasGradient;
     }
     for (size_t k = 0; k < kFeatures; ++k) table.weights[kClasses * k + c] = w[k];

@@ -49,6 +49,7 @@ nv::recognition::TLinearSymbolTable FitLinearTable(const std::vector<TSample>& s
 
 // The table as the build embeds it (resources/recognition/*.inc), under a
 // comment that says where it came from.
-std::string FormatTable(const nv::recognition::TLinearSymbolTable& table, const std::string& comment);
+std::string FormatTable(const nv::recognition::TLinearSymbolTable& table,
+                        const std::string& comment);
 
 }  // namespace nv::recogtrain

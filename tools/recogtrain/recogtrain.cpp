@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qtArgc = 1;
   QGuiApplication application(qtArgc, argv);
-  if (symbols) return TrainSymbolTables(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
+  if (symbols)
+    return TrainSymbolTables(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
   return TrainCharacterTables(args[1], args[2]);
 }

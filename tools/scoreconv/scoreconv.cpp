@@ -30,10 +30,10 @@
 #include "app/notevander_subsystems.h"
 #include "interchange/musicxml/musicxml_export.h"
 #include "interchange/niff/niff_export.h"
-#include "midi/model/midi.h"
 #include "midi/conversion/midi_conversion_choice.h"
 #include "midi/conversion/midi_quantizer.h"
 #include "midi/conversion/midi_to_score.h"
+#include "midi/model/midi.h"
 #include "model/score.h"
 #include "platform/message_box.h"
 
@@ -51,7 +51,7 @@ struct TOptions {
   std::string out;
   bool notation = false;
   int midiFormat = 1;
-  int part = 0;  // from 1; 0 for every part
+  int part = 0;                            // from 1; 0 for every part
   std::optional<OutputKind> forcedOutput;  // --niff or --ffin
   bool help = false;
   // The conversion's settings; unset ones are chosen for the file.
@@ -68,14 +68,9 @@ struct TOutputFormat {
   OutputKind kind;
 };
 constexpr TOutputFormat kOutputFormats[] = {
-    {"mid", OutputKind::kMidi},
-    {"midi", OutputKind::kMidi},
-    {"rmi", OutputKind::kMidi},
-    {"xml", OutputKind::kMusicXml},
-    {"musicxml", OutputKind::kMusicXml},
-    {"nif", OutputKind::kNiff},
-    {"fin", OutputKind::kFfin},
-    {"vaz", OutputKind::kVaz},
+    {"mid", OutputKind::kMidi},     {"midi", OutputKind::kMidi},         {"rmi", OutputKind::kMidi},
+    {"xml", OutputKind::kMusicXml}, {"musicxml", OutputKind::kMusicXml}, {"nif", OutputKind::kNiff},
+    {"fin", OutputKind::kFfin},     {"vaz", OutputKind::kVaz},
 };
 
 constexpr const char* kUsage =
@@ -208,8 +203,8 @@ bool WriteMusicXml(CNotevander4Doc& document, const TOptions& options, std::stri
   }
   const int parts = score->GetPartCount();
   if (options.part > parts) {
-    error = "the score has " + std::to_string(parts) + " part(s), not " +
-            std::to_string(options.part);
+    error =
+        "the score has " + std::to_string(parts) + " part(s), not " + std::to_string(options.part);
     return false;
   }
   PrepareMusicXmlExport(*score);

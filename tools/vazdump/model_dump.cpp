@@ -4,8 +4,6 @@
 #include <ostream>
 
 #include "app/notevander4_doc.h"
-#include "options/property_item.h"
-#include "options/property_set.h"
 #include "midi/model/midi_instrument.h"
 #include "model/auto_drum_track_list.h"
 #include "model/instrument_templates.h"
@@ -17,8 +15,8 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "model/text_style_mgr.h"
-#include "vazfile/vaz_writer.h"
 #include "notation/all8_chunk_data.h"
+#include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
@@ -46,8 +44,10 @@
 #include "notation/time_signature_chunk.h"
 #include "notation/trill_chunk.h"
 #include "notation/tuplet_chunk_data.h"
-#include "notation/arpeggio_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/property_item.h"
+#include "options/property_set.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 

@@ -81,8 +81,8 @@ void DescribeEvent(const CVerticalEventChunk& event, std::ostringstream& out) {
   const std::vector<TLyric>& lyrics = event.GetLyrics();
   for (size_t verse = 0; verse < lyrics.size(); ++verse)
     if (!lyrics[verse].empty)
-      out << "    t" << event.GetTime() << " lyric " << verse << " \"" << lyrics[verse].text << "\" '"
-          << lyrics[verse].separator << "'\n";
+      out << "    t" << event.GetTime() << " lyric " << verse << " \"" << lyrics[verse].text
+          << "\" '" << lyrics[verse].separator << "'\n";
 }
 
 }  // namespace
@@ -115,10 +115,12 @@ std::vector<std::string> DescribeMusic(const CScore& score) {
           } else if (tag == tags::kClef && chunk->GetPosition() > 0) {
             out << "    clef " << static_cast<const CClefChunk*>(chunk)->GetKind() << " change\n";
           } else if (tag == tags::kText) {
-            for (const std::string& line : static_cast<const CTextChunk*>(chunk)->GetTextBlock().lines)
+            for (const std::string& line :
+                 static_cast<const CTextChunk*>(chunk)->GetTextBlock().lines)
               out << "    text \"" << line << "\"\n";
           } else if (chunk->IsSimpleMeasureChunk()) {
-            out << "    " << TagText(tag) << " " << static_cast<const CSimpleMeasureChunk*>(chunk)->GetKind() << "\n";
+            out << "    " << TagText(tag) << " "
+                << static_cast<const CSimpleMeasureChunk*>(chunk)->GetKind() << "\n";
           }
         }
       }
@@ -126,11 +128,13 @@ std::vector<std::string> DescribeMusic(const CScore& score) {
       std::vector<std::string> spanners;
       for (const CLongChunkData* spanner : staff->GetSpanners()) {
         if (!spanner || !spanner->GetStartMarker()) continue;
-        std::string line = "  spanner " + TagText(spanner->GetTag()) + " " + std::to_string(spanner->GetKind()) +
-                           " from " + EventAt(spanner->GetStartMarker(), true) + " to " +
+        std::string line = "  spanner " + TagText(spanner->GetTag()) + " " +
+                           std::to_string(spanner->GetKind()) + " from " +
+                           EventAt(spanner->GetStartMarker(), true) + " to " +
                            EventAt(spanner->GetEndMarker(), false);
         if (spanner->GetTag() == MakeTag("slu-"))
-          line += static_cast<const CArcChunkData*>(spanner)->GetPoint(1).second < 0 ? " down" : " up";
+          line +=
+              static_cast<const CArcChunkData*>(spanner)->GetPoint(1).second < 0 ? " down" : " up";
         spanners.push_back(line + "\n");
       }
       std::sort(spanners.begin(), spanners.end());

@@ -24,13 +24,13 @@
 #include "app/notevander4_doc.h"
 #include "app/notevander_subsystems.h"
 #include "model/score.h"
-#include "vazfile/vaz_reader.h"
-#include "vazfile/vaz_versions.h"
-#include "vazfile/vaz_writer.h"
 #include "model_dump.h"
 #include "music_dump.h"
 #include "platform/message_box.h"
 #include "platform/progress.h"
+#include "vazfile/vaz_reader.h"
+#include "vazfile/vaz_versions.h"
+#include "vazfile/vaz_writer.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ constexpr int kExitTooNew = 4;
 constexpr int kExitLegacy = 5;
 
 int Usage() {
-  std::fprintf(stderr, "usage: vazdump FILE | --model FILE | --music FILE | --resave [--force] IN OUT\n");
+  std::fprintf(stderr,
+               "usage: vazdump FILE | --model FILE | --music FILE | --resave [--force] IN OUT\n");
   return kExitUsage;
 }
 
@@ -139,8 +140,7 @@ int WalkFrame(const std::string& path) {
       std::fprintf(stderr, "vazdump: %s: version %u is newer than %u\n", path.c_str(),
                    reader.GetVersion(), CVazWriter::kVersion);
       return kExitTooNew;
-    case kExitLegacy:
-      return CheckLegacy(path);
+    case kExitLegacy: return CheckLegacy(path);
   }
   int records = 0;
   while (!reader.AtEnd()) {

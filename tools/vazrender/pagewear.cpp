@@ -58,7 +58,8 @@ nv::TImagePtr GrayPage(const std::string& path, int dpi, int resample) {
     dpi = resample;
   }
   nv::TImagePtr page(nv::AllocImage());
-  if (!page || nv::InitImage(page.get(), gray.height(), gray.width(), nv::kImageGray) != 0) return nullptr;
+  if (!page || nv::InitImage(page.get(), gray.height(), gray.width(), nv::kImageGray) != 0)
+    return nullptr;
   for (int r = 0; r < gray.height(); ++r) {
     const uchar* from = gray.constScanLine(r);
     std::copy(from, from + gray.width(), nv::pixels::Row(page.get(), r));
@@ -94,11 +95,13 @@ int main(int argc, char** argv) {
       if (*end || resample < 50 || resample > 1200) return Usage("--resample takes 50 to 1200");
     } else if (arg == "--rotate" && hasValue) {
       rotate = std::strtod(argv[++i], &end);
-      if (*end || rotate < -45 || rotate > 45) return Usage("--rotate takes degrees from -45 to 45");
+      if (*end || rotate < -45 || rotate > 45)
+        return Usage("--rotate takes degrees from -45 to 45");
     } else if (arg == "--degrade" && hasValue) {
       degrade = static_cast<int>(std::strtol(argv[++i], &end, 10));
       if (*end || degrade < 0 || degrade > nv::recogkit::kMaxDegradeLevel)
-        return Usage("--degrade takes a level from 0 to " + std::to_string(nv::recogkit::kMaxDegradeLevel));
+        return Usage("--degrade takes a level from 0 to " +
+                     std::to_string(nv::recogkit::kMaxDegradeLevel));
     } else if (arg == "--wear" && hasValue) {
       wear = nv::recogkit::FindPageWear(argv[++i], &wearKind);
       if (!wear) return Usage(std::string("--wear takes ") + nv::recogkit::kPageWearNames);
@@ -113,7 +116,8 @@ int main(int argc, char** argv) {
   }
   if (inputs.empty() || out.empty()) return Usage("");
   if ((degrade > 0 || wear) && seed < 0) return Usage("--degrade and --wear take a --seed");
-  if (wear && (degrade > 0 || rotate != 0)) return Usage("--wear goes with neither --degrade nor --rotate");
+  if (wear && (degrade > 0 || rotate != 0))
+    return Usage("--wear goes with neither --degrade nor --rotate");
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qtArgc = 1;
   QGuiApplication application(qtArgc, argv);
@@ -121,8 +125,10 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < inputs.size(); ++i) {
     nv::TImagePtr gray = GrayPage(inputs[i], dpi, resample > 0 ? resample : dpi);
     if (wear) {
-      nv::TImagePtr worn = gray ? nv::recogkit::WearPage(gray.get(), wearKind, static_cast<uint32_t>(seed + static_cast<long>(i)))
-                                : nullptr;
+      nv::TImagePtr worn =
+          gray ? nv::recogkit::WearPage(gray.get(), wearKind,
+                                        static_cast<uint32_t>(seed + static_cast<long>(i)))
+               : nullptr;
       if (!worn) {
         std::fprintf(stderr, "pagewear: %s cannot be read as an image\n", inputs[i].c_str());
         return kExitFailure;
@@ -131,7 +137,8 @@ int main(int argc, char** argv) {
       continue;
     }
     nv::TImagePtr page(nv::AllocImage());
-    if (!gray || !page || nv::ThresholdToBilevel(page.get(), gray.get(), nv::ComputeAutoThreshold(gray.get())) != 0) {
+    if (!gray || !page ||
+        nv::ThresholdToBilevel(page.get(), gray.get(), nv::ComputeAutoThreshold(gray.get())) != 0) {
       std::fprintf(stderr, "pagewear: %s cannot be read as an image\n", inputs[i].c_str());
       return kExitFailure;
     }
@@ -140,7 +147,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pagewear: %s cannot be turned: no memory\n", inputs[i].c_str());
       return kExitFailure;
     }
-    if (degrade > 0) nv::recogkit::DegradePage(page.get(), degrade, static_cast<uint32_t>(seed + static_cast<long>(i)));
+    if (degrade > 0)
+      nv::recogkit::DegradePage(page.get(), degrade,
+                                static_cast<uint32_t>(seed + static_cast<long>(i)));
     pages.push_back(std::move(page));
   }
   std::vector<TImage*> images;

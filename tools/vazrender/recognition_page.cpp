@@ -35,7 +35,9 @@ namespace {
 constexpr uint32_t kStepMask = 0xFFFF;
 constexpr int32_t kBottomLineStep = 0x8000;
 
-bool IsInk(QRgb pixel) { return qGray(pixel) < 128; }
+bool IsInk(QRgb pixel) {
+  return qGray(pixel) < 128;
+}
 
 // The box of the ink a drawing call adds inside a window of the page: the
 // window is kept before the call and compared after it. A page draws
@@ -44,7 +46,8 @@ bool IsInk(QRgb pixel) { return qGray(pixel) < 128; }
 // window-sized image each time.
 class CInkWatch {
  public:
-  CInkWatch(const QImage& page, QRect window) : m_page(page), m_window(window.intersected(page.rect())) {
+  CInkWatch(const QImage& page, QRect window)
+      : m_page(page), m_window(window.intersected(page.rect())) {
     if (m_window.isEmpty()) return;
     std::vector<std::vector<QRgb>>& spare = SpareBuffers();
     if (!spare.empty()) {
@@ -88,7 +91,8 @@ class CInkWatch {
     return spare;
   }
   const QRgb* Row(int y) const {
-    return reinterpret_cast<const QRgb*>(m_page.constScanLine(y + m_window.top())) + m_window.left();
+    return reinterpret_cast<const QRgb*>(m_page.constScanLine(y + m_window.top())) +
+           m_window.left();
   }
 
   const QImage& m_page;
@@ -104,15 +108,18 @@ class CTruthSymbolPainter : public CSymbolPainter {
                       std::vector<TTruthSymbol>& symbols)
       : CSymbolPainter(styles), m_page(page), m_pageNumber(pageNumber), m_symbols(symbols) {}
 
-  void DrawStem(int32_t x, int32_t flagCode, uint32_t bottomPitch, uint32_t topPitch, int32_t height,
-                bool grace, int32_t tremoloStrokes) override {
+  void DrawStem(int32_t x, int32_t flagCode, uint32_t bottomPitch, uint32_t topPitch,
+                int32_t height, bool grace, int32_t tremoloStrokes) override {
     const uint32_t nearPitch = height > 0 ? bottomPitch : topPitch;
     // A stem may reach far from its head end: into the next staff, or to a
     // beam well clear of the staff.
     constexpr int32_t kStemReach = 24;
     const TTruthSymbol* stem = Watch(
         kStemClass, ToDeviceX(x), PitchWordToY(nearPitch), 0,
-        [&] { CSymbolPainter::DrawStem(x, flagCode, bottomPitch, topPitch, height, grace, tremoloStrokes); },
+        [&] {
+          CSymbolPainter::DrawStem(x, flagCode, bottomPitch, topPitch, height, grace,
+                                   tremoloStrokes);
+        },
         kStemReach);
     m_stemDirection = flagCode < 3 ? "none" : height > 0 ? "up" : "down";
     if (stem) m_symbols[m_lastWatched].Set("direction", m_stemDirection);
@@ -121,23 +128,26 @@ class CTruthSymbolPainter : public CSymbolPainter {
 
   // The bars of a beam, noted by their ink: the stems they touch make the
   // beamed groups of the page (FinishPage).
-  void DrawBeamBars(int32_t count, int32_t totalWidth, int32_t rise, int32_t originX, int32_t x1, int32_t x2,
-                    int32_t startHeight, bool below, bool grace) override {
+  void DrawBeamBars(int32_t count, int32_t totalWidth, int32_t rise, int32_t originX, int32_t x1,
+                    int32_t x2, int32_t startHeight, bool below, bool grace) override {
     const TPainterStaff* entry = GetCurrentStaffEntry();
     if (!entry || grace) {
-      CSymbolPainter::DrawBeamBars(count, totalWidth, rise, originX, x1, x2, startHeight, below, grace);
+      CSymbolPainter::DrawBeamBars(count, totalWidth, rise, originX, x1, x2, startHeight, below,
+                                   grace);
       return;
     }
     const int32_t s = std::max(GetStaffSize(), 4), left = ToDeviceX(x1), right = ToDeviceX(x2);
     const CInkWatch watch(m_page, QRect(left - 2 * s, entry->top - 16 * s, right - left + 4 * s,
                                         entry->Bottom() - entry->top + 32 * s));
-    CSymbolPainter::DrawBeamBars(count, totalWidth, rise, originX, x1, x2, startHeight, below, grace);
+    CSymbolPainter::DrawBeamBars(count, totalWidth, rise, originX, x1, x2, startHeight, below,
+                                 grace);
     if (const TBox box = watch.NewInk(); !box.IsEmpty()) m_beamBars.push_back(box);
   }
 
   void DrawHead(int32_t x, int32_t code, uint32_t pitch, bool leftOfStem, int32_t style) override {
-    TTruthSymbol* head = Watch(kNoteClass, ToDeviceX(x), PitchWordToY(pitch), StaffShift(pitch),
-                               [&] { CSymbolPainter::DrawHead(x, code, pitch, leftOfStem, style); });
+    TTruthSymbol* head =
+        Watch(kNoteClass, ToDeviceX(x), PitchWordToY(pitch), StaffShift(pitch),
+              [&] { CSymbolPainter::DrawHead(x, code, pitch, leftOfStem, style); });
     if (!head) return;
     head->Set("position", static_cast<int32_t>(pitch & kStepMask) - kBottomLineStep);
     head->Set("duration", code);
@@ -149,8 +159,9 @@ class CTruthSymbolPainter : public CSymbolPainter {
   }
 
   void DrawAccidental(int32_t x, uint32_t pitch, uint8_t code) override {
-    TTruthSymbol* sign = Watch(kAccidentalClass, ToDeviceX(x), PitchWordToY(pitch), StaffShift(pitch),
-                               [&] { CSymbolPainter::DrawAccidental(x, pitch, code); });
+    TTruthSymbol* sign =
+        Watch(kAccidentalClass, ToDeviceX(x), PitchWordToY(pitch), StaffShift(pitch),
+              [&] { CSymbolPainter::DrawAccidental(x, pitch, code); });
     if (!sign) return;
     sign->Set("code", code);
     if (m_lastHead < m_symbols.size()) m_symbols[m_lastHead].Set("accidental", code);
@@ -165,8 +176,8 @@ class CTruthSymbolPainter : public CSymbolPainter {
     for (const size_t member : m_chordMembers) m_symbols[member].Set("dots", count);
   }
 
-  void DrawLedgerLines(int32_t x, int32_t width, int32_t staffPart, uint32_t lowest, uint32_t highest,
-                       int32_t kind) override {
+  void DrawLedgerLines(int32_t x, int32_t width, int32_t staffPart, uint32_t lowest,
+                       uint32_t highest, int32_t kind) override {
     const uint32_t placement = staffPart < 0 ? kStaffAbove : staffPart > 0 ? kStaffBelow : 0;
     Watch(kLedgerClass, ToDeviceX(x), PitchWordToY(lowest | placement), staffPart,
           [&] { CSymbolPainter::DrawLedgerLines(x, width, staffPart, lowest, highest, kind); });
@@ -184,8 +195,8 @@ class CTruthSymbolPainter : public CSymbolPainter {
 
   // The marks and the fermata of a chord or rest, one symbol each, at the
   // column they are centred on.
-  void DrawArticulations(int32_t x, int32_t upperAnchor, int32_t lowerAnchor, const TStemArticulations* marks,
-                         int8_t fermata) override {
+  void DrawArticulations(int32_t x, int32_t upperAnchor, int32_t lowerAnchor,
+                         const TStemArticulations* marks, int8_t fermata) override {
     CSymbolPainter::DrawArticulations(x, upperAnchor, lowerAnchor, marks, fermata);
     if (!GetCurrentStaffEntry()) return;
     const int32_t xd = ToDeviceX(x), y = MiddleLineY();
@@ -199,7 +210,8 @@ class CTruthSymbolPainter : public CSymbolPainter {
       m_symbols.back().Set("side", side);
     };
     for (const size_t kind : kTruthMarkKinds)
-      if (marks && (*marks)[kind] != 0) note(kMarkClass, static_cast<int32_t>(kind), (*marks)[kind]);
+      if (marks && (*marks)[kind] != 0)
+        note(kMarkClass, static_cast<int32_t>(kind), (*marks)[kind]);
     if (fermata != 0) note(kFermataClass, -1, fermata);
   }
 
@@ -210,11 +222,14 @@ class CTruthSymbolPainter : public CSymbolPainter {
     // sits on: the second line mezzo-soprano, the middle alto, the fourth
     // tenor.
     constexpr int32_t kCClefGlyph = 4, kSecondLine = 0x8002;
-    if (clef) clef->Set("kind", glyph == kCClefGlyph ? 3 + static_cast<int32_t>((anchorStep & 0xFFFF) - kSecondLine) / 2 : glyph);
+    if (clef)
+      clef->Set("kind", glyph == kCClefGlyph
+                            ? 3 + static_cast<int32_t>((anchorStep & 0xFFFF) - kSecondLine) / 2
+                            : glyph);
   }
 
-  void DrawKeySignature(int32_t x, uint8_t accidentalKind, const uint32_t* cancelSteps, int32_t cancelCount,
-                        const uint32_t* steps, int32_t count) override {
+  void DrawKeySignature(int32_t x, uint8_t accidentalKind, const uint32_t* cancelSteps,
+                        int32_t cancelCount, const uint32_t* steps, int32_t count) override {
     TTruthSymbol* key = Watch(kKeyClass, ToDeviceX(x), MiddleLineY(), 0, [&] {
       CSymbolPainter::DrawKeySignature(x, accidentalKind, cancelSteps, cancelCount, steps, count);
     });
@@ -225,8 +240,9 @@ class CTruthSymbolPainter : public CSymbolPainter {
   }
 
   void DrawTimeSignature(int32_t centreX, int32_t numerator, int32_t denominator) override {
-    TTruthSymbol* time = Watch(kTimeClass, ToDeviceX(centreX), MiddleLineY(), 0,
-                               [&] { CSymbolPainter::DrawTimeSignature(centreX, numerator, denominator); });
+    TTruthSymbol* time = Watch(kTimeClass, ToDeviceX(centreX), MiddleLineY(), 0, [&] {
+      CSymbolPainter::DrawTimeSignature(centreX, numerator, denominator);
+    });
     if (!time) return;
     time->Set("numerator", numerator);
     time->Set("denominator", denominator);
@@ -241,12 +257,14 @@ class CTruthSymbolPainter : public CSymbolPainter {
     }
     // A dynamic mark comes with its kind's own text; one with a text of
     // its own is a word.
-    const char* markClass = tag == tags::kDynamic && text == CDynaSymbolChunk::GetKindText(kind) ? kDynamicClass
-                            : tag == tags::kPedal && text.empty()                                ? kPedalClass
-                                                                                                 : nullptr;
+    const char* markClass = tag == tags::kDynamic && text == CDynaSymbolChunk::GetKindText(kind)
+                                ? kDynamicClass
+                            : tag == tags::kPedal && text.empty() ? kPedalClass
+                                                                  : nullptr;
     if (!markClass) return CSymbolPainter::DrawMeasureSymbol(tag, kind, x, positionWord, text);
-    TTruthSymbol* mark = Watch(markClass, ToDeviceX(x), PositionWordToY(positionWord), 0,
-                               [&] { CSymbolPainter::DrawMeasureSymbol(tag, kind, x, positionWord, text); });
+    TTruthSymbol* mark = Watch(markClass, ToDeviceX(x), PositionWordToY(positionWord), 0, [&] {
+      CSymbolPainter::DrawMeasureSymbol(tag, kind, x, positionWord, text);
+    });
     if (mark) mark->Set("kind", kind);
   }
 
@@ -375,22 +393,25 @@ class CTruthSymbolPainter : public CSymbolPainter {
   void DrawTie(const TCurveShape& shape) override { NoteCurve(shape, true); }
 
   void DrawHairpin(const THairpinShape& shape) override {
-    const TBox box = WatchArea(shape.visibleLeft, shape.visibleRight, static_cast<uint32_t>(shape.low),
-                               static_cast<uint32_t>(shape.high), [&] { CSymbolPainter::DrawHairpin(shape); });
+    const TBox box =
+        WatchArea(shape.visibleLeft, shape.visibleRight, static_cast<uint32_t>(shape.low),
+                  static_cast<uint32_t>(shape.high), [&] { CSymbolPainter::DrawHairpin(shape); });
     if (box.IsEmpty() || !GetCurrentStaffEntry()) return;
     const int staff = GetCurrentStaffIndex() + 1;
-    const auto key = std::make_tuple(staff, ToDeviceX(shape.fullLeft), ToDeviceX(shape.fullRight), 0);
+    const auto key =
+        std::make_tuple(staff, ToDeviceX(shape.fullLeft), ToDeviceX(shape.fullRight), 0);
     const auto [at, added] = m_spans.emplace(key, m_symbols.size());
     if (!added) return Widen(m_symbols[at->second].box, box);
     m_symbols.push_back({kHairpinClass, m_pageNumber, staff, box, {}});
     m_symbols.back().Set("kind", shape.opensAtEnd ? 1 : 2);
   }
 
-  void DrawTupletMark(int32_t x0, int32_t startHeight, int32_t left, int32_t right, int32_t x1, int32_t endHeight,
-                      const std::string& label, int32_t style) override {
-    const TBox box = WatchArea(left, right, static_cast<uint32_t>(startHeight), static_cast<uint32_t>(endHeight), [&] {
-      CSymbolPainter::DrawTupletMark(x0, startHeight, left, right, x1, endHeight, label, style);
-    });
+  void DrawTupletMark(int32_t x0, int32_t startHeight, int32_t left, int32_t right, int32_t x1,
+                      int32_t endHeight, const std::string& label, int32_t style) override {
+    const TBox box = WatchArea(
+        left, right, static_cast<uint32_t>(startHeight), static_cast<uint32_t>(endHeight), [&] {
+          CSymbolPainter::DrawTupletMark(x0, startHeight, left, right, x1, endHeight, label, style);
+        });
     if (box.IsEmpty() || !GetCurrentStaffEntry()) return;
     const int staff = GetCurrentStaffIndex() + 1;
     const auto key = std::make_tuple(staff, ToDeviceX(x0), ToDeviceX(x1), 1);
@@ -402,13 +423,17 @@ class CTruthSymbolPainter : public CSymbolPainter {
   // The ending marks of the barlines of a line's first staff, as the
   // layout painter draws them: at the measure's end, and at its start when
   // it opens the line.
-  void NoteEndings(int staffIndex, const TPainterStaff& entry, const TBox& ink, const CMeasure* measure,
-                   bool firstOfLine) {
+  void NoteEndings(int staffIndex, const TPainterStaff& entry, const TBox& ink,
+                   const CMeasure* measure, bool firstOfLine) {
     if (ink.IsEmpty() || !measure || !(entry.flags & TPainterStaff::kFirstOfLine)) return;
     const auto note = [&](const CBarlineChunk* barline, int32_t x) {
       if (!barline || (barline->GetEndingMask() == 0 && !barline->EndsEnding())) return;
       if (!m_endingsSeen.emplace(staffIndex, x).second) return;
-      m_symbols.push_back({kEndingClass, m_pageNumber, staffIndex + 1, {x - 1, entry.top, x + 1, entry.Bottom()}, {}});
+      m_symbols.push_back({kEndingClass,
+                           m_pageNumber,
+                           staffIndex + 1,
+                           {x - 1, entry.top, x + 1, entry.Bottom()},
+                           {}});
       m_symbols.back().Set("mask", barline->GetEndingMask());
       m_symbols.back().Set("close", barline->EndsEnding() ? 1 : 0);
     };
@@ -444,10 +469,15 @@ class CTruthSymbolPainter : public CSymbolPainter {
     TBox& staff = m_staves[staffIndex];
     if (entry.hasRanges) m_ossias.insert(staffIndex);
     staff = staff.IsEmpty() ? TBox{ink.left, top, ink.right, bottom}
-                            : TBox{std::min(staff.left, ink.left), top, std::max(staff.right, ink.right), bottom};
+                            : TBox{std::min(staff.left, ink.left), top,
+                                   std::max(staff.right, ink.right), bottom};
     const int32_t width = std::max(2, GetThickness() * 2);
     if (!m_barlines.emplace(staffIndex, ink.right).second) return;
-    m_symbols.push_back({kBarlineClass, m_pageNumber, staffIndex + 1, {ink.right - width, top, ink.right, bottom}, {}});
+    m_symbols.push_back({kBarlineClass,
+                         m_pageNumber,
+                         staffIndex + 1,
+                         {ink.right - width, top, ink.right, bottom},
+                         {}});
   }
 
   // Appends the beamed groups and the staves seen, once the page is drawn.
@@ -512,7 +542,8 @@ class CTruthSymbolPainter : public CSymbolPainter {
   // up to `reach` staff spaces above and below it, as a symbol of the class
   // on the current staff moved by `staffShift`; null when nothing was drawn.
   template <class Draw>
-  TTruthSymbol* Watch(const char* kind, int32_t x, int32_t y, int32_t staffShift, Draw&& draw, int32_t reach = 8) {
+  TTruthSymbol* Watch(const char* kind, int32_t x, int32_t y, int32_t staffShift, Draw&& draw,
+                      int32_t reach = 8) {
     const int32_t s = std::max(GetStaffSize(), 4);
     const CInkWatch watch(m_page, QRect(x - 6 * s, y - reach * s, 14 * s, 2 * reach * s));
     draw();
@@ -523,8 +554,8 @@ class CTruthSymbolPainter : public CSymbolPainter {
     if (const auto seen = m_seen.find(key); seen != m_seen.end()) {
       TBox& known = m_symbols[seen->second].box;
       if (!box.IsEmpty())
-        known = {std::min(known.left, box.left), std::min(known.top, box.top), std::max(known.right, box.right),
-                 std::max(known.bottom, box.bottom)};
+        known = {std::min(known.left, box.left), std::min(known.top, box.top),
+                 std::max(known.right, box.right), std::max(known.bottom, box.bottom)};
       m_lastWatched = seen->second;
       return &m_symbols[seen->second];
     }
@@ -549,23 +580,28 @@ class CTruthSymbolPainter : public CSymbolPainter {
       size_t first = SIZE_MAX;
       for (size_t i = 0; i < m_symbols.size(); ++i) {
         const TBox& stem = m_symbols[i].box;
-        if (m_symbols[i].kind != kStemClass || stem.left > bar.right + kReach || bar.left > stem.right + kReach ||
-            stem.top > bar.bottom + kReach || bar.top > stem.bottom + kReach)
+        if (m_symbols[i].kind != kStemClass || stem.left > bar.right + kReach ||
+            bar.left > stem.right + kReach || stem.top > bar.bottom + kReach ||
+            bar.top > stem.bottom + kReach)
           continue;
         group.emplace(i, i);
-        if (first == SIZE_MAX) first = i;
-        else group[root(i)] = root(first);
+        if (first == SIZE_MAX)
+          first = i;
+        else
+          group[root(i)] = root(first);
       }
     }
     // A head belongs to the stem it touches (the stem's own ink ends where
     // the head's begins).
-    std::map<size_t, std::pair<std::set<size_t>, std::vector<size_t>>> members;  // root -> stems, heads
+    std::map<size_t, std::pair<std::set<size_t>, std::vector<size_t>>>
+        members;  // root -> stems, heads
     for (size_t head = 0; head < m_symbols.size(); ++head) {
       if (m_symbols[head].kind != kNoteClass) continue;
       const TBox& h = m_symbols[head].box;
       for (const auto& [stem, parent] : group) {
         const TBox& st = m_symbols[stem].box;
-        if (h.right < st.left - 1 || h.left > st.right + 1 || h.bottom < st.top - 1 || h.top > st.bottom + 1)
+        if (h.right < st.left - 1 || h.left > st.right + 1 || h.bottom < st.top - 1 ||
+            h.top > st.bottom + 1)
           continue;
         auto& [stems, heads] = members[root(stem)];
         stems.insert(stem);
@@ -608,8 +644,8 @@ class CTruthSymbolPainter : public CSymbolPainter {
   };
 
   static void Widen(TBox& known, const TBox& box) {
-    known = {std::min(known.left, box.left), std::min(known.top, box.top), std::max(known.right, box.right),
-             std::max(known.bottom, box.bottom)};
+    known = {std::min(known.left, box.left), std::min(known.top, box.top),
+             std::max(known.right, box.right), std::max(known.bottom, box.bottom)};
   }
 
   // Calls `draw` and answers the ink it added between the x (layout
@@ -620,8 +656,8 @@ class CTruthSymbolPainter : public CSymbolPainter {
     const int32_t s = std::max(GetStaffSize(), 4);
     const int32_t a = PositionWordToY(first), b = PositionWordToY(second);
     const int32_t x0 = ToDeviceX(left), x1 = ToDeviceX(right);
-    const CInkWatch watch(m_page, QRect(std::min(x0, x1) - 4 * s, std::min(a, b) - 4 * s, std::abs(x1 - x0) + 8 * s,
-                                        std::abs(a - b) + 8 * s));
+    const CInkWatch watch(m_page, QRect(std::min(x0, x1) - 4 * s, std::min(a, b) - 4 * s,
+                                        std::abs(x1 - x0) + 8 * s, std::abs(a - b) + 8 * s));
     draw();
     return watch.NewInk();
   }
@@ -632,7 +668,8 @@ class CTruthSymbolPainter : public CSymbolPainter {
       top = std::min(top, static_cast<uint32_t>(y));
       bottom = std::max(bottom, static_cast<uint32_t>(y));
     }
-    const TBox box = WatchArea(shape.left, shape.right, top, bottom, [&] { CSymbolPainter::DrawCurve(shape); });
+    const TBox box =
+        WatchArea(shape.left, shape.right, top, bottom, [&] { CSymbolPainter::DrawCurve(shape); });
     if (box.IsEmpty() || !GetCurrentStaffEntry()) return;
     TCurvePiece piece;
     piece.tie = tie;
@@ -677,13 +714,16 @@ class CTruthSymbolPainter : public CSymbolPainter {
   // continue one listed before.
   void LinkCurves() {
     for (const TCurvePiece& piece : m_curves) {
-      const size_t start = NearestHead(piece.staff, piece.startX, piece.startY, piece.space, !piece.tie);
+      const size_t start =
+          NearestHead(piece.staff, piece.startX, piece.startY, piece.space, !piece.tie);
       if (start == SIZE_MAX) continue;
       const size_t end = NearestHead(piece.staff, piece.endX, piece.endY, piece.space, !piece.tie);
       const int32_t startX = m_symbols[start].box.CentreX();
       const int32_t endX = end == SIZE_MAX || end == start ? -1 : m_symbols[end].box.CentreX();
-      const std::string position = m_symbols[start].Find("position") ? *m_symbols[start].Find("position") : "0";
-      m_symbols.push_back({piece.tie ? kTieClass : kSlurClass, m_pageNumber, piece.staff, piece.box, {}});
+      const std::string position =
+          m_symbols[start].Find("position") ? *m_symbols[start].Find("position") : "0";
+      m_symbols.push_back(
+          {piece.tie ? kTieClass : kSlurClass, m_pageNumber, piece.staff, piece.box, {}});
       m_symbols.back().Set("start", startX);
       m_symbols.back().Set("end", endX);
       if (piece.tie)
@@ -701,7 +741,8 @@ class CTruthSymbolPainter : public CSymbolPainter {
     for (const TTupletPiece& tuplet : m_tuplets) {
       const auto& staves = m_staves;
       const auto staff = staves.find(tuplet.staff - 1);
-      const int32_t space = staff == staves.end() ? 8 : std::max(2, (staff->second.bottom - staff->second.top) / 4);
+      const int32_t space =
+          staff == staves.end() ? 8 : std::max(2, (staff->second.bottom - staff->second.top) / 4);
       int32_t first = INT32_MAX, last = INT32_MIN;
       for (const TTruthSymbol& head : m_symbols) {
         if (head.kind != kNoteClass || head.staff != tuplet.staff) continue;
@@ -793,19 +834,22 @@ class CTruthLayoutPainter : public CScoreLayoutPainter {
   CTruthLayoutPainter(CTruthSymbolPainter& symbols, const CETextStyleMgr* styles, bool endingLines)
       : CScoreLayoutPainter(symbols, styles), m_truth(symbols), m_endingLines(endingLines) {}
 
-  void DrawStaffLines(const IStaffLine* staffLine, const CMeasure* measure, int32_t x, int32_t width,
-                      uint32_t flags, bool firstOfLine, bool lastOfLine) override {
+  void DrawStaffLines(const IStaffLine* staffLine, const CMeasure* measure, int32_t x,
+                      int32_t width, uint32_t flags, bool firstOfLine, bool lastOfLine) override {
     m_truth.SetCurrentStaff(const_cast<IStaffLine*>(staffLine));
     const TPainterStaff* current = m_truth.GetCurrentStaffEntry();
     if (!current || current->staffLine != staffLine || !m_truth.GetDC()) {
-      CScoreLayoutPainter::DrawStaffLines(staffLine, measure, x, width, flags, firstOfLine, lastOfLine);
+      CScoreLayoutPainter::DrawStaffLines(staffLine, measure, x, width, flags, firstOfLine,
+                                          lastOfLine);
       return;
     }
     const TPainterStaff entry = *current;
     const int staffIndex = m_truth.GetCurrentStaffIndex();
     const QImage& page = m_truth.Page();
-    const CInkWatch watch(page, QRect(0, entry.top - 1, page.width(), entry.Bottom() - entry.top + 3));
-    CScoreLayoutPainter::DrawStaffLines(staffLine, measure, x, width, flags, firstOfLine, lastOfLine);
+    const CInkWatch watch(page,
+                          QRect(0, entry.top - 1, page.width(), entry.Bottom() - entry.top + 3));
+    CScoreLayoutPainter::DrawStaffLines(staffLine, measure, x, width, flags, firstOfLine,
+                                        lastOfLine);
     const TBox ink = watch.NewInk();
     m_truth.NoteMeasure(staffIndex, entry, ink);
     m_truth.NoteEndings(staffIndex, entry, ink, measure, firstOfLine);
@@ -831,8 +875,8 @@ class CTruthLayoutPainter : public CScoreLayoutPainter {
 
 }  // namespace
 
-TImagePtr DrawBilevelPage(CScore& score, int part, int page, int dpi, std::vector<TTruthSymbol>* truth,
-                          std::string* error, bool endingLines) {
+TImagePtr DrawBilevelPage(CScore& score, int part, int page, int dpi,
+                          std::vector<TTruthSymbol>* truth, std::string* error, bool endingLines) {
   render::TPageRenderRequest request;
   request.part = part;
   request.page = page;
@@ -843,7 +887,9 @@ TImagePtr DrawBilevelPage(CScore& score, int part, int page, int dpi, std::vecto
   } else {
     const int pages = render::CountPages(score, part);
     if (page < 0 || page >= pages) {
-      if (error) *error = "page " + std::to_string(page + 1) + " is not among the " + std::to_string(pages) + " pages";
+      if (error)
+        *error = "page " + std::to_string(page + 1) + " is not among the " + std::to_string(pages) +
+                 " pages";
       return nullptr;
     }
     const CSize size = render::GetPageImageSize(score, request);
@@ -890,7 +936,8 @@ TImagePtr DrawBilevelPage(CScore& score, int part, int page, int dpi, std::vecto
   return result;
 }
 
-TImagePtr TurnPage(const TImage* page, double degrees, std::vector<TTruthSymbol>* truth, int pageNumber) {
+TImagePtr TurnPage(const TImage* page, double degrees, std::vector<TTruthSymbol>* truth,
+                   int pageNumber) {
   TImage turned;
   if (RotateAnyAngle(1, &turned, page, degrees) != 0) return nullptr;
   TImagePtr result(AllocImage());
@@ -951,11 +998,14 @@ namespace {
 std::vector<uint8_t> BlurredInk(const TImage* page) {
   const int32_t w = GetImageWidth(page), h = GetImageHeight(page);
   std::vector<uint8_t> across(static_cast<size_t>(w) * h), weights(across.size());
-  const auto ink = [&](const uint8_t* row, int32_t x) { return x >= 0 && x < w && pixels::GetBit(row, x) ? 1 : 0; };
+  const auto ink = [&](const uint8_t* row, int32_t x) {
+    return x >= 0 && x < w && pixels::GetBit(row, x) ? 1 : 0;
+  };
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = pixels::Row(page, y);
     uint8_t* out = &across[static_cast<size_t>(y) * w];
-    for (int32_t x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(ink(row, x - 1) + 2 * ink(row, x) + ink(row, x + 1));
+    for (int32_t x = 0; x < w; ++x)
+      out[x] = static_cast<uint8_t>(ink(row, x - 1) + 2 * ink(row, x) + ink(row, x + 1));
   }
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
@@ -1003,10 +1053,12 @@ void DegradePage(TImage* page, int level, uint32_t seed) {
   const double pageShare = static_cast<double>(w) * h / (2480.0 * 3508.0);
   const int32_t specks = static_cast<int32_t>(150 * level * pageShare);
   for (int32_t i = 0; i < specks; ++i) {
-    const int32_t cx = random.Below(w), cy = random.Below(h), radius = random.Below(level * dpi / 300 + 1) + 1;
+    const int32_t cx = random.Below(w), cy = random.Below(h),
+                  radius = random.Below(level * dpi / 300 + 1) + 1;
     for (int32_t dy = -radius; dy <= radius; ++dy)
       for (int32_t dx = -radius; dx <= radius; ++dx)
-        if (dx * dx + dy * dy <= radius * radius && cx + dx >= 0 && cx + dx < w && cy + dy >= 0 && cy + dy < h)
+        if (dx * dx + dy * dy <= radius * radius && cx + dx >= 0 && cx + dx < w && cy + dy >= 0 &&
+            cy + dy < h)
           pixels::SetBit(pixels::Row(page, cy + dy), cx + dx);
   }
   // Thin lines broken: a gap across a thin horizontal or vertical stroke
@@ -1016,14 +1068,17 @@ void DegradePage(TImage* page, int level, uint32_t seed) {
   for (int32_t i = 0, tries = 0; i < breaks && tries < 200 * breaks; ++tries) {
     const int32_t x = random.Below(w), y = random.Below(h);
     if (!pixels::GetBit(pixels::Row(page, y), x)) continue;
-    const int32_t up = RunLength(page, x, y, 0, -1, thin + 1), down = RunLength(page, x, y, 0, 1, thin + 1);
-    const int32_t left = RunLength(page, x, y, -1, 0, 4 * thin), right = RunLength(page, x, y, 1, 0, 4 * thin);
+    const int32_t up = RunLength(page, x, y, 0, -1, thin + 1),
+                  down = RunLength(page, x, y, 0, 1, thin + 1);
+    const int32_t left = RunLength(page, x, y, -1, 0, 4 * thin),
+                  right = RunLength(page, x, y, 1, 0, 4 * thin);
     const bool horizontal = up + down - 1 <= thin && left + right - 1 >= 4 * thin;
     const bool vertical = left + right - 1 <= thin && up + down - 1 >= 4 * thin;
     if (!horizontal && !vertical) continue;
     const int32_t gap = 1 + random.Below(level * dpi / 300 + 1);
     const int32_t left0 = horizontal ? x : x - left + 1, top0 = horizontal ? y - up + 1 : y;
-    const int32_t width = horizontal ? gap : left + right - 1, height = horizontal ? up + down - 1 : gap;
+    const int32_t width = horizontal ? gap : left + right - 1,
+                  height = horizontal ? up + down - 1 : gap;
     FillImageRect(page, left0, top0, width, height, 0);
     ++i;
   }

@@ -122,7 +122,8 @@ std::optional<std::vector<TTruthSymbol>> ReadTruth(std::istream& in, std::string
     for (std::string pair; words >> pair;) {
       const size_t equals = pair.find('=');
       if (equals == std::string::npos || equals == 0) {
-        if (error) *error = "line " + std::to_string(number) + ": \"" + pair + "\" is not KEY=VALUE";
+        if (error)
+          *error = "line " + std::to_string(number) + ": \"" + pair + "\" is not KEY=VALUE";
         return std::nullopt;
       }
       symbol.values.emplace_back(pair.substr(0, equals), DecodeValue(pair.substr(equals + 1)));

@@ -112,9 +112,9 @@ inline constexpr int32_t kWordCrescendo = 2;
 inline constexpr int32_t kWordAccelerando = 3;
 // The articulation bytes a "mark" symbol may carry as its kind: the ones
 // recognition reads.
-inline constexpr size_t kTruthMarkKinds[] = {TStemArticulations::kStaccato, TStemArticulations::kAccent,
-                                             TStemArticulations::kSoftAccent, TStemArticulations::kTenuto,
-                                             TStemArticulations::kBowing};
+inline constexpr size_t kTruthMarkKinds[] = {
+    TStemArticulations::kStaccato, TStemArticulations::kAccent, TStemArticulations::kSoftAccent,
+    TStemArticulations::kTenuto, TStemArticulations::kBowing};
 
 // A chord diagram's marks as a "frame" lists them: per string the fret of
 // its dot (0 for none; open and muted strings are not compared), and for a

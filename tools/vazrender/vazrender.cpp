@@ -30,9 +30,9 @@
 #include "app/notevander4_doc.h"
 #include "imaging/image_file.h"
 #include "model/score.h"
+#include "page_wear.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
-#include "page_wear.h"
 #include "recognition_page.h"
 #include "render/page_renderer.h"
 #include "truth_file.h"
@@ -49,11 +49,12 @@ constexpr double kMaxRotation = 45;
 
 int Usage(const std::string& reason = {}) {
   if (!reason.empty()) std::fprintf(stderr, "vazrender: %s\n", reason.c_str());
-  std::fprintf(stderr,
-               "usage: vazrender FILE [--part N] [--page P | --all] [--scale PERCENT] -o OUT\n"
-               "       vazrender FILE [--part N] [--page P | --all] [--dpi N] [--rotate DEG]\n"
-               "                 [--degrade LEVEL --seed N] [--wear KIND --seed N] [--truth TRUTH]\n"
-               "                 [--ending-lines] -o OUT.tif\n");
+  std::fprintf(
+      stderr,
+      "usage: vazrender FILE [--part N] [--page P | --all] [--scale PERCENT] -o OUT\n"
+      "       vazrender FILE [--part N] [--page P | --all] [--dpi N] [--rotate DEG]\n"
+      "                 [--degrade LEVEL --seed N] [--wear KIND --seed N] [--truth TRUTH]\n"
+      "                 [--ending-lines] -o OUT.tif\n");
   return kExitUsage;
 }
 
@@ -188,30 +189,35 @@ bool ParseArguments(int argc, char** argv, TOptions& options, std::string& reaso
     } else if (arg == "--dpi" && hasValue) {
       if (!ParseNumber(argv[++i], number) || number < kMinDpi || number > kMaxDpi ||
           number != static_cast<int>(number))
-        return refuse("--dpi takes a whole number from 50 to 1200, not \"" + std::string(argv[i]) + "\"");
+        return refuse("--dpi takes a whole number from 50 to 1200, not \"" + std::string(argv[i]) +
+                      "\"");
       options.dpi = static_cast<int>(number);
       options.recognitionOption = true;
     } else if (arg == "--rotate" && hasValue) {
       if (!ParseNumber(argv[++i], number) || number < -kMaxRotation || number > kMaxRotation)
-        return refuse("--rotate takes degrees from -45 to 45, not \"" + std::string(argv[i]) + "\"");
+        return refuse("--rotate takes degrees from -45 to 45, not \"" + std::string(argv[i]) +
+                      "\"");
       options.rotate = number;
       options.recognitionOption = true;
     } else if (arg == "--degrade" && hasValue) {
-      if (!ParseNumber(argv[++i], number) || number < 0 || number > nv::recogkit::kMaxDegradeLevel ||
-          number != static_cast<int>(number))
-        return refuse("--degrade takes a level from 0 to " + std::to_string(nv::recogkit::kMaxDegradeLevel) +
-                      ", not \"" + std::string(argv[i]) + "\"");
+      if (!ParseNumber(argv[++i], number) || number < 0 ||
+          number > nv::recogkit::kMaxDegradeLevel || number != static_cast<int>(number))
+        return refuse("--degrade takes a level from 0 to " +
+                      std::to_string(nv::recogkit::kMaxDegradeLevel) + ", not \"" +
+                      std::string(argv[i]) + "\"");
       options.degrade = static_cast<int>(number);
       options.recognitionOption = true;
     } else if (arg == "--wear" && hasValue) {
       if (!nv::recogkit::FindPageWear(argv[++i], &options.wearKind))
-        return refuse(std::string("--wear takes ") + nv::recogkit::kPageWearNames + ", not \"" + argv[i] + "\"");
+        return refuse(std::string("--wear takes ") + nv::recogkit::kPageWearNames + ", not \"" +
+                      argv[i] + "\"");
       options.wear = true;
       options.recognitionOption = true;
     } else if (arg == "--seed" && hasValue) {
       if (!ParseNumber(argv[++i], number) || number < 0 || number > 4294967295.0 ||
           number != static_cast<long long>(number))
-        return refuse("--seed takes a whole number from 0 to 4294967295, not \"" + std::string(argv[i]) + "\"");
+        return refuse("--seed takes a whole number from 0 to 4294967295, not \"" +
+                      std::string(argv[i]) + "\"");
       options.seed = static_cast<long long>(number);
       options.recognitionOption = true;
     } else if (arg == "--ending-lines") {
@@ -242,8 +248,9 @@ bool ParseArguments(int argc, char** argv, TOptions& options, std::string& reaso
     return true;
   }
   if (options.recognitionOption)
-    return refuse("--dpi, --rotate, --degrade, --wear, --seed, --truth and --ending-lines draw recognition "
-                  "pages: OUT must end in .tif");
+    return refuse(
+        "--dpi, --rotate, --degrade, --wear, --seed, --truth and --ending-lines draw recognition "
+        "pages: OUT must end in .tif");
   if (options.all) {
     if (format)
       return refuse("with --all, OUT is a folder for the pages, not the image file \"" +
@@ -252,8 +259,8 @@ bool ParseArguments(int argc, char** argv, TOptions& options, std::string& reaso
   }
   options.format = format;
   if (!options.format)
-    return refuse("OUT must end in .png or .jpg (or .jpeg), or .tif for recognition pages: \"" + options.out +
-                  "\"");
+    return refuse("OUT must end in .png or .jpg (or .jpeg), or .tif for recognition pages: \"" +
+                  options.out + "\"");
   return true;
 }
 
@@ -279,7 +286,8 @@ int WriteRecognitionPages(CScore& score, const TOptions& options, int pages) {
       for (auto& symbol : truth)
         if (symbol.page == page + 1) symbol.page = number;
     if (options.rotate != 0) {
-      image = nv::recogkit::TurnPage(image.get(), options.rotate, withTruth ? &truth : nullptr, number);
+      image =
+          nv::recogkit::TurnPage(image.get(), options.rotate, withTruth ? &truth : nullptr, number);
       if (!image) {
         std::fprintf(stderr, "vazrender: page %d cannot be turned: no memory\n", page + 1);
         return kExitFailure;

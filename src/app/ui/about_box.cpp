@@ -16,13 +16,13 @@
 #include "app/notevander4_app.h"
 #include "app/ui/command_labels.h"
 #include "app/ui/credits_dialog.h"
-#include "app/ui/program_pictures.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/program_pictures.h"
 #include "app/usage_statistics.h"
 #include "options/option_ids.h"
 #include "platform/command_resources.h"
-#include "platform/program_paths.h"
 #include "platform/message_box.h"
+#include "platform/program_paths.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -35,7 +35,9 @@ namespace {
 constexpr uint32_t kShowAboutCommand = 57664;
 constexpr uint32_t kShowTaskWindowCommand = 32899;
 
-QString AboutText(uint32_t id) { return QString::fromStdString(nv::LoadResString(id)); }
+QString AboutText(uint32_t id) {
+  return QString::fromStdString(nv::LoadResString(id));
+}
 
 // The eight tasks: label, command, description.
 struct TTask {
@@ -52,7 +54,9 @@ constexpr int kLogoSide = 96;
 // The About box's sound: WAVE resource 200.
 constexpr const char* kAboutSound = "wave/200.wav";
 
-bool ShiftHeld() { return QApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
+bool ShiftHeld() {
+  return QApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+}
 
 }  // namespace
 
@@ -64,8 +68,8 @@ CAboutDlg::CAboutDlg(bool timed, QWidget* parent) : QDialog(parent) {
   m_logo = new QLabel(this);
   m_logo->setPixmap(ProgramLogo(kLogoSide));
   layout->addWidget(m_logo, 0, Qt::AlignHCenter);
-  auto* text = new QLabel(QString::fromStdString(
-                              nv::FormatPercentArgs(nv::LoadResString(IDS_ABOUT_TEXT), {NV_VERSION_TEXT})),
+  auto* text = new QLabel(QString::fromStdString(nv::FormatPercentArgs(
+                              nv::LoadResString(IDS_ABOUT_TEXT), {NV_VERSION_TEXT})),
                           this);
   text->setAlignment(Qt::AlignCenter);
   QFont big = text->font();
@@ -101,7 +105,9 @@ CAboutDlg::CAboutDlg(bool timed, QWidget* parent) : QDialog(parent) {
   if (!ShiftHeld()) PlaySound();
 }
 
-void CAboutDlg::PlaySound() { m_sound.play(); }
+void CAboutDlg::PlaySound() {
+  m_sound.play();
+}
 
 void CAboutDlg::accept() {
   m_closeTimer.stop();
@@ -119,7 +125,9 @@ void CAboutDlg::reject() {
   QDialog::reject();
 }
 
-bool CAboutDlg::IsShowingStatistics() const { return m_statistics->isVisible(); }
+bool CAboutDlg::IsShowingStatistics() const {
+  return m_statistics->isVisible();
+}
 
 void CAboutDlg::mouseDoubleClickEvent(QMouseEvent* event) {
   const Qt::KeyboardModifiers held = event->modifiers();
@@ -231,7 +239,9 @@ CTaskDlg::CTaskDlg(const std::string& lastScore, QWidget* parent) : QDialog(pare
   connect(this, &QDialog::finished, this, [] { s_current = nullptr; });
 }
 
-QString CTaskDlg::GetDescription() const { return m_description->text(); }
+QString CTaskDlg::GetDescription() const {
+  return m_description->text();
+}
 
 CTaskButton* CTaskDlg::FindButton(uint32_t command) const {
   for (CTaskButton* button : m_buttons)

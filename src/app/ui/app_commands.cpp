@@ -15,12 +15,12 @@
 #include "app/ui/score_structure_command.h"
 #include "app/ui/score_view.h"
 #include "dialogs/ui/properties_dlg.h"
-#include "options/option_ids.h"
 #include "midi/playback/midi_keyboard_map.h"
 #include "midi/playback/midi_playback.h"
 #include "midi/playback/midi_port_manager.h"
 #include "midi/ui/vdrum_kit_dialog.h"
 #include "model/score.h"
+#include "options/option_ids.h"
 #include "platform/program_paths.h"
 
 namespace {
@@ -130,7 +130,8 @@ void OpenManual(CMainFrame& frame, CNotevander4App& app) {
   }
   const std::string last = app.GetSettingString(nv::opt::kLastPdfPath);
   const QString start = QString::fromStdString(last.empty() ? nv::ProgramFolder().string() : last);
-  const QString chosen = QFileDialog::getOpenFileName(&frame, QString(), start, "PDF (*.pdf *.PDF)");
+  const QString chosen =
+      QFileDialog::getOpenFileName(&frame, QString(), start, "PDF (*.pdf *.PDF)");
   if (chosen.isEmpty()) return;
   app.SetSettingString(nv::opt::kLastPdfPath, chosen.toStdString());
   QDesktopServices::openUrl(QUrl::fromLocalFile(chosen));
@@ -235,6 +236,7 @@ bool UpdateAppCommand(QAction& action, uint32_t command) {
 }
 
 void InstallPreferencesDialog(CMainFrame& frame) {
-  InstallPropertyDialog([&frame] { RefreshAfterPreferences(frame); },
-                        [&frame](int32_t command) { frame.OnCommand(static_cast<uint32_t>(command)); });
+  InstallPropertyDialog(
+      [&frame] { RefreshAfterPreferences(frame); },
+      [&frame](int32_t command) { frame.OnCommand(static_cast<uint32_t>(command)); });
 }

@@ -17,8 +17,6 @@
 #include "dialogs/ui/per_system_commands.h"
 #include "dialogs/ui/tempo_dlg.h"
 #include "editor/palette_set.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
 #include "imaging/image_doc.h"
 #include "imaging/ui/image_dialogs.h"
 #include "imaging/ui/image_doc_ui.h"
@@ -40,6 +38,8 @@
 #include "midi/ui/midi_play_range_dialog.h"
 #include "midi/ui/midi_to_score_dialog.h"
 #include "midi/ui/playback_console.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
 #include "platform/checked_message_box.h"
 #include "platform/main_thread_relay.h"
 #include "platform/message_box.h"
@@ -298,7 +298,8 @@ void CAppShellUi::OnDocumentOpened(CMultiExtDocTemplate&, CDocument& document) {
   // A document without a score (a MIDI file) shows its MIDI in a piano roll.
   if (m_frame && score && !score->GetScore() && score->GetMidi())
     OpenMidiView(*score, 0, nullptr, nullptr);
-  if (auto* image = dynamic_cast<CImageDoc*>(&document); m_frame && image) nv::OpenImageWindow(*image);
+  if (auto* image = dynamic_cast<CImageDoc*>(&document); m_frame && image)
+    nv::OpenImageWindow(*image);
 }
 
 namespace {
@@ -332,7 +333,8 @@ IDocumentView* CAppShellUi::OpenMidiView(CDocument& document, int kind, CMidiPar
   if (kind == kMidiViewEventList) {
     // The list shows one track: the one asked for, else the part's or the
     // piece's first.
-    if (!track && !part && midiDocument->GetMidi()->GetPartCount() > 0) part = midiDocument->GetMidi()->GetPart(0);
+    if (!track && !part && midiDocument->GetMidi()->GetPartCount() > 0)
+      part = midiDocument->GetMidi()->GetPart(0);
     if (!track && part) track = part->GetFirstTrack();
     if (!track) return nullptr;
     auto* frame = new CChildFrame(*midiDocument);
@@ -472,7 +474,8 @@ void CAppShellUi::RunDrumPatternDialog(CDocument& document) {
 bool CAppShellUi::RunInstrumentTemplatesDialog(CDocument& document) {
   auto* score = dynamic_cast<CNotevander4Doc*>(&document);
   if (!score || !score->GetScore() || !score->GetOperationManager()) return false;
-  return RunInstrumentTemplatesCommand(*score->GetOperationManager(), *score->GetScore(), m_frame.get());
+  return RunInstrumentTemplatesCommand(*score->GetOperationManager(), *score->GetScore(),
+                                       m_frame.get());
 }
 
 void CAppShellUi::OnDocumentClosing(CDocument& document) {
@@ -541,7 +544,8 @@ void CAppShellUi::DestroyDocumentWindows() {
     for (const auto& document : docTemplate->GetDocuments()) m_frame->CloseWindowsOf(*document);
 }
 
-bool CAppShellUi::AskPageResolution(const std::string& fileName, int32_t page, int32_t* xDpi, int32_t* yDpi) {
+bool CAppShellUi::AskPageResolution(const std::string& fileName, int32_t page, int32_t* xDpi,
+                                    int32_t* yDpi) {
   CDlgImgRes dialog(AfxGetMainWnd());
   dialog.m_fileName = fileName;
   dialog.m_page = page;

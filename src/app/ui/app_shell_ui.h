@@ -49,7 +49,8 @@ class CAppShellUi : public IAppShell {
   void SetEditModeFlags(uint32_t mask, uint32_t bits) override;
   void ResetToolsAndPalettes() override;
   void SetRehearsalMarkLetters(bool letters) override;
-  bool AskPageResolution(const std::string& fileName, int32_t page, int32_t* xDpi, int32_t* yDpi) override;
+  bool AskPageResolution(const std::string& fileName, int32_t page, int32_t* xDpi,
+                         int32_t* yDpi) override;
   bool RunNewDocumentDialog(TNewScoreSetup& setup) override;
   bool RunRecognitionOptionsDialog() override;
   int RunBeginRecognitionDialog(CRecogList& job, const std::string& startPath) override;

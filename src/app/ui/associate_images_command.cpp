@@ -5,10 +5,10 @@
 #include "app/notevander4_doc.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/score_view.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "recognition/control/ui/associate_dlg.h"
 #include "render/page_breaking.h"
 
@@ -51,14 +51,16 @@ bool RunAssociateImagesCommand(CNotevander4View& view) {
     const CImgItem& now = *dialog.m_scorePages.GetAt(i);
     CPart& part = *parts[static_cast<size_t>(now.partIndex)];
     const CPartPageImage* was = part.GetPageImages().Get(static_cast<size_t>(now.pageIndex));
-    if (now.pageCount < 1 || (was && was->GetFileName() == now.fileName && was->GetPageIndex() + 1 == now.page))
+    if (now.pageCount < 1 ||
+        (was && was->GetFileName() == now.fileName && was->GetPageIndex() + 1 == now.page))
       continue;
     part.SetPageImage(static_cast<size_t>(now.pageIndex), now.fileName, now.page, std::string());
     document.SetModifiedFlag(true);
   }
   QWidget* parent = view.parentWidget();
   while (parent && !dynamic_cast<CEMFFrame*>(parent)) parent = parent->parentWidget();
-  if (auto* frame = dynamic_cast<CEMFFrame*>(parent); frame && frame->GetRowCount() == 1 && HasAnyAssociation(*score))
+  if (auto* frame = dynamic_cast<CEMFFrame*>(parent);
+      frame && frame->GetRowCount() == 1 && HasAnyAssociation(*score))
     frame->SplitRow(frame->height() / 2);
   document.UpdateAllViews(nullptr, kHintPageImagesChanged, nullptr);
   return true;

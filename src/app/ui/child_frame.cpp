@@ -83,14 +83,18 @@ CNotevander4View* CEMFFrame::GetPane(int row) const {
   return qobject_cast<CNotevander4View*>(m_splitter->widget(row));
 }
 
-int CEMFFrame::GetRowCount() const { return m_splitter->count(); }
+int CEMFFrame::GetRowCount() const {
+  return m_splitter->count();
+}
 
 int CEMFFrame::GetRowHeight(int row) const {
   const QList<int> sizes = m_splitter->sizes();
   return row >= 0 && row < sizes.size() ? sizes[row] : 0;
 }
 
-CNotevander4View* CEMFFrame::GetScoreView() const { return GetPane(GetRowCount() - 1); }
+CNotevander4View* CEMFFrame::GetScoreView() const {
+  return GetPane(GetRowCount() - 1);
+}
 
 void CEMFFrame::NumberPanes() {
   for (int row = 0; row < GetRowCount(); ++row)

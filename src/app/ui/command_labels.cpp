@@ -12,7 +12,9 @@ namespace {
 
 constexpr const char* kOwnTheme = "Adwaita";
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 void SetStatusText(QAction& action, const nv::TCommandText& text) {
   action.setStatusTip(Q(text.name));
@@ -25,13 +27,15 @@ QIcon CommandIcon(uint32_t command) {
   const auto it = table.find(command);
   if (it == table.end()) return QIcon();
   const QString name = Q(it->second);
-  if (name.endsWith(".svg")) return QIcon(Q((nv::ResourceFolder() / "icons" / it->second).string()));
+  if (name.endsWith(".svg"))
+    return QIcon(Q((nv::ResourceFolder() / "icons" / it->second).string()));
   static const bool themeReady = [] {
     // Without a desktop (offscreen, plain X) Qt looks for no theme and in
     // no system folder; then, and where the desktop theme lacks an icon,
     // the icons come from the theme installed with the program.
     QStringList paths = QIcon::themeSearchPaths();
-    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    for (const QString& data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
       if (const QString icons = data + "/icons"; !paths.contains(icons)) paths.push_back(icons);
     QIcon::setThemeSearchPaths(paths);
     // (hicolor, the last resort of every theme, holds no action icons.)

@@ -21,19 +21,19 @@
 #include "app/notevander4_doc.h"
 #include "app/notevander_subsystems.h"
 #include "app/ui/app_shell_ui.h"
-#include "app/ui/main_frame.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
 #include "app/ui/notevander_application.h"
-#include "app/ui/score_view.h"
 #include "app/ui/progress_dlg.h"
+#include "app/ui/score_view.h"
 #include "history/operation_manager.h"
 #include "midi/playback/midi_playback.h"
 #include "midi/ui/step_keypad_window.h"
 #include "model/score.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
-#include "platform/ui/dialog.h"
 #include "platform/ui/checked_message_box_dialog.h"
+#include "platform/ui/dialog.h"
 
 namespace {
 
@@ -135,7 +135,8 @@ class CTestDialogAnswerer : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* dialog = event->type() == QEvent::Show ? dynamic_cast<CDialog*>(watched) : nullptr;
     if (dialog && dialog->isModal() && m_templates.count(dialog->GetTemplateId())) {
-      std::printf("dialog: %u %s\n", dialog->GetTemplateId(), dialog->windowTitle().toStdString().c_str());
+      std::printf("dialog: %u %s\n", dialog->GetTemplateId(),
+                  dialog->windowTitle().toStdString().c_str());
       std::fflush(stdout);
       QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
     }
@@ -186,7 +187,8 @@ void RunTestSaveAs(CAppShellUi& shell, const std::string& path) {
 void RunTestCommand(const CAppShellUi& shell, const std::string& command) {
   if (command.empty() || !shell.GetMainFrame()) return;
   QApplication::processEvents();
-  shell.GetMainFrame()->OnCommand(static_cast<uint32_t>(std::strtoul(command.c_str(), nullptr, 10)));
+  shell.GetMainFrame()->OnCommand(
+      static_cast<uint32_t>(std::strtoul(command.c_str(), nullptr, 10)));
 }
 
 void RunTestShot(const CAppShellUi& shell, const std::string& path) {
@@ -220,7 +222,8 @@ void RunTestPlay(const CAppShellUi& shell, const std::vector<std::string>& words
 }
 
 void RunTestGrab(const CAppShellUi& shell, const std::string& path, const std::string& steps) {
-  CNotevander4View* view = shell.GetMainFrame() ? shell.GetMainFrame()->GetActiveScoreView() : nullptr;
+  CNotevander4View* view =
+      shell.GetMainFrame() ? shell.GetMainFrame()->GetActiveScoreView() : nullptr;
   if (path.empty() || !view) return;
   QApplication::processEvents();
   for (int i = steps.empty() ? 0 : std::atoi(steps.c_str()); i > 0; --i) view->ZoomIn();

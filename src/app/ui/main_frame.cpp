@@ -41,8 +41,6 @@
 #include "dialogs/ui/guitar_chord_dlg.h"
 #include "dialogs/ui/instrument_settings_dlg.h"
 #include "editor/palette_set.h"
-#include "options/option_ids.h"
-#include "options/property_dialog_hook.h"
 #include "history/undo_history.h"
 #include "imaging/image_commands.h"
 #include "imaging/image_tools.h"
@@ -51,6 +49,8 @@
 #include "midi/playback/midi_port_manager.h"
 #include "midi/ui/midi_device_dialog.h"
 #include "model/score.h"
+#include "options/option_ids.h"
+#include "options/property_dialog_hook.h"
 #include "platform/command_resources.h"
 #include "platform/profile_store.h"
 #include "platform/string_ids.h"
@@ -60,7 +60,9 @@
 
 namespace {
 
-QString Text(uint32_t id) { return QString::fromStdString(nv::LoadResString(id)); }
+QString Text(uint32_t id) {
+  return QString::fromStdString(nv::LoadResString(id));
+}
 
 // The local files among dropped or pasted URLs.
 QStringList LocalFiles(const QMimeData* data) {
@@ -170,7 +172,8 @@ CMainFrame::CMainFrame() : m_layouts(*this) {
   BuildAccelerators();
   BuildPalettes();
   if (const CNotevander4App* app = CNotevander4App::Get())
-    SetVoiceButtons(1, (app->GetSettingDword(nv::opt::kScoreViewDisplayFlags) & kColouringModeMask) != 0);
+    SetVoiceButtons(
+        1, (app->GetSettingDword(nv::opt::kScoreViewDisplayFlags) & kColouringModeMask) != 0);
   else
     SetVoiceButtons(1, false);
   m_defaultState = saveState();
@@ -193,7 +196,9 @@ CMainFrame::~CMainFrame() {
   CGuitarChordChunk::SetLibraryDialog({});
 }
 
-CMainFrame* CMainFrame::Get() { return qobject_cast<CMainFrame*>(AfxGetMainWnd()); }
+CMainFrame* CMainFrame::Get() {
+  return qobject_cast<CMainFrame*>(AfxGetMainWnd());
+}
 
 // ---- menus, bars and keys
 
@@ -278,7 +283,8 @@ void CMainFrame::BuildImageMenus(QAction* before) {
   const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(kImageMenu);
   if (!menu) return;
   for (const nv::TMenuItem& popup : menu->root.items) {
-    if (popup.kind != nv::TMenuItem::kPopup || popup.FindCommand(nv::imagecmd::kZoomFirst)) continue;
+    if (popup.kind != nv::TMenuItem::kPopup || popup.FindCommand(nv::imagecmd::kZoomFirst))
+      continue;
     auto* sub = new QMenu(QString::fromStdString(popup.text), this);
     FillMenu(*sub, popup);
     QAction* action = before ? menuBar()->insertMenu(before, sub) : menuBar()->addMenu(sub);
@@ -358,7 +364,8 @@ QWidget* CMainFrame::BarButton(nv::MainBar bar, uint32_t command) const {
 
 void CMainFrame::SetVoiceButtons(int state, bool coloured) {
   for (auto [it, end] = m_actions.equal_range(kVoiceVisibility); it != end; ++it)
-    if (it->second->parent() == m_bars[nv::kBarVaz]) it->second->setIcon(VoiceVisibilityFace(coloured));
+    if (it->second->parent() == m_bars[nv::kBarVaz])
+      it->second->setIcon(VoiceVisibilityFace(coloured));
   if (state < 1 || state > kVoiceCount) return;
   const CNotevander4App* app = CNotevander4App::Get();
   const uint32_t colour = app ? app->GetPrefDword(nv::opt::kColourVoice1 + state - 1) : 0;
@@ -370,7 +377,8 @@ CRect CMainFrame::GetVoiceColorButtonRect() const {
   const QWidget* button = BarButton(nv::kBarVaz, kVoiceColor);
   if (!button || !button->isVisible()) return {};
   const QPoint topLeft = button->mapToGlobal(QPoint(0, 0));
-  return CRect(topLeft.x(), topLeft.y(), topLeft.x() + button->width(), topLeft.y() + button->height());
+  return CRect(topLeft.x(), topLeft.y(), topLeft.x() + button->width(),
+               topLeft.y() + button->height());
 }
 
 bool CMainFrame::ShowUndoRedoList(uint32_t command, CNotevander4Doc* document) {
@@ -391,9 +399,10 @@ bool CMainFrame::ShowUndoRedoList(uint32_t command, CNotevander4Doc* document) {
     size = button->size();
   }
   m_undoListDocument = document;
-  GetUndoRedoList()->Open(static_cast<int>(command), history.GetNameList(static_cast<int>(command)),
-                   CRect(topLeft.x(), topLeft.y(), topLeft.x() + size.width(), topLeft.y() + size.height()),
-                   count);
+  GetUndoRedoList()->Open(
+      static_cast<int>(command), history.GetNameList(static_cast<int>(command)),
+      CRect(topLeft.x(), topLeft.y(), topLeft.x() + size.width(), topLeft.y() + size.height()),
+      count);
   return true;
 }
 
@@ -462,7 +471,8 @@ void CMainFrame::BuildPalettes() {
       this, [this](int command) { OnCommand(static_cast<uint32_t>(command)); },
       [this](QMenu& menu) {
         const nv::TMenuTemplate* resource = nv::LoadMenuTemplate(kPaletteMenu);
-        if (const nv::TMenuItem* popup = resource ? resource->root.FindPopupContaining(16384) : nullptr)
+        if (const nv::TMenuItem* popup =
+                resource ? resource->root.FindPopupContaining(16384) : nullptr)
           FillMenu(menu, *popup, false);
         for (QAction* action : menu.actions())
           if (action->data().isValid()) UpdateCommandUI(*action, action->data().toUInt());
@@ -729,7 +739,8 @@ void CMainFrame::UpdateBarCommands() {
   }
   // The list buttons beside Undo and Redo sit in the bar as widgets.
   for (const TUndoListButton& entry : kUndoListButtons)
-    if (QAction* action = FindAction(entry.listCommand)) UpdateCommandUI(*action, entry.listCommand);
+    if (QAction* action = FindAction(entry.listCommand))
+      UpdateCommandUI(*action, entry.listCommand);
 }
 
 void CMainFrame::UpdateMiniConsole() {
@@ -829,9 +840,8 @@ void CMainFrame::AddDocumentWindow(CChildFrame* frame) {
   // then on until the user restores them.
   const bool maximise = previous == nullptr || previous->isMaximized();
   m_mdiArea->addSubWindow(frame);
-  connect(frame, &QObject::destroyed, this, [this] {
-    QTimer::singleShot(0, this, [this] { OnNoDocumentLeft(); });
-  });
+  connect(frame, &QObject::destroyed, this,
+          [this] { QTimer::singleShot(0, this, [this] { OnNoDocumentLeft(); }); });
   NumberWindowsOf(frame->GetDocument());
   if (maximise) {
     frame->showMaximized();
@@ -847,7 +857,8 @@ void CMainFrame::AddDocumentWindow(CChildFrame* frame) {
 QList<CChildFrame*> CMainFrame::FramesOf(const CDocument& document) const {
   QList<CChildFrame*> frames;
   for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
-    if (auto* frame = qobject_cast<CChildFrame*>(window); frame && &frame->GetDocument() == &document)
+    if (auto* frame = qobject_cast<CChildFrame*>(window);
+        frame && &frame->GetDocument() == &document)
       frames.push_back(frame);
   return frames;
 }
@@ -897,8 +908,7 @@ bool CMainFrame::CanCloseFrame(CChildFrame& frame) {
 
 CChildFrame* CMainFrame::GetActiveFrame() const {
   QMdiSubWindow* window = m_mdiArea->activeSubWindow();
-  if (!window && !m_mdiArea->subWindowList().isEmpty())
-    window = m_mdiArea->currentSubWindow();
+  if (!window && !m_mdiArea->subWindowList().isEmpty()) window = m_mdiArea->currentSubWindow();
   return qobject_cast<CChildFrame*>(window);
 }
 
@@ -908,7 +918,8 @@ CNotevander4View* CMainFrame::GetActiveScoreView() const {
 }
 
 uint32_t CMainFrame::GetActiveViewKind() const {
-  if (CChildFrame* frame = GetActiveFrame(); frame && frame->GetViewKind() != 0) return frame->GetViewKind();
+  if (CChildFrame* frame = GetActiveFrame(); frame && frame->GetViewKind() != 0)
+    return frame->GetViewKind();
   return qobject_cast<CEMFFrame*>(GetActiveFrame()) ? uint32_t{CNotevander4App::kScoreView} : 0u;
 }
 

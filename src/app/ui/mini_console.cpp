@@ -22,9 +22,8 @@ void AddTempoSlider(QToolBar& bar, std::function<void(uint32_t)> post) {
   slider->setToolTip(QString::fromStdString(text.toolTip));
   slider->setStatusTip(QString::fromStdString(text.name));
   slider->setObjectName("TempoSlider");
-  QObject::connect(slider, &QSlider::valueChanged, slider, [](int value) {
-    TmrMidiMessage(TempoSliderWord(value), -1);
-  });
+  QObject::connect(slider, &QSlider::valueChanged, slider,
+                   [](int value) { TmrMidiMessage(TempoSliderWord(value), -1); });
   QObject::connect(slider, &QSlider::sliderReleased, slider, [slider, post] {
     slider->setValue(kTempoSliderRest);
     if (post) post(kTempoSliderCommand);

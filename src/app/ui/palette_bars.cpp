@@ -21,8 +21,8 @@
 #include "app/ui/palette_faces.h"
 #include "app/ui/tool_cursors.h"
 #include "editor/palette_contents.h"
-#include "options/option_ids.h"
 #include "notation/palette_tools.h"
+#include "options/option_ids.h"
 #include "platform/command_resources.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
@@ -33,7 +33,9 @@ namespace {
 constexpr int kFlyoutDelayMs = 500;
 constexpr uint32_t kDefaultLayoutResource = 299;
 
-QString ResText(uint32_t id) { return QString::fromStdString(nv::LoadResString(id)); }
+QString ResText(uint32_t id) {
+  return QString::fromStdString(nv::LoadResString(id));
+}
 
 CRect PaletteWorkArea() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -124,7 +126,9 @@ void CNVToolBoxBtn::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::Highlight));
     painter.drawRect(r.adjusted(0, 0, -1, -1));
   }
-  const QIcon::Mode mode = !isEnabled() ? QIcon::Disabled : m_state == kHover ? QIcon::Active : QIcon::Normal;
+  const QIcon::Mode mode = !isEnabled()        ? QIcon::Disabled
+                           : m_state == kHover ? QIcon::Active
+                                               : QIcon::Normal;
   m_face.paint(&painter, r, Qt::AlignCenter, mode);
   if (m_flyout) DrawFlyoutMarker(painter, r);
 }
@@ -160,7 +164,8 @@ void CNVToolBoxBtn::leaveEvent(QEvent* event) {
 
 // ---- boxes
 
-CNVToolBox::CNVToolBox(QWidget* frame, int id, int perRow, PostCommand post, CNVToolBoxBtn* parentButton)
+CNVToolBox::CNVToolBox(QWidget* frame, int id, int perRow, PostCommand post,
+                       CNVToolBoxBtn* parentButton)
     : QWidget(frame, Qt::Tool | Qt::WindowCloseButtonHint),
       m_id(id),
       m_perRow(perRow),
@@ -182,7 +187,8 @@ void CNVToolBox::LayOut() {
   std::vector<CSize> sizes;
   for (const CNVToolBoxBtn* b : m_buttons) sizes.push_back({b->width(), b->height()});
   const nv::TToolBoxLayout layout = nv::LayOutRows(sizes, m_perRow);
-  for (size_t i = 0; i < m_buttons.size(); ++i) m_buttons[i]->move(layout.places[i].x, layout.places[i].y);
+  for (size_t i = 0; i < m_buttons.size(); ++i)
+    m_buttons[i]->move(layout.places[i].x, layout.places[i].y);
   setFixedSize(layout.size.cx, layout.size.cy);
 }
 
@@ -251,7 +257,9 @@ CPaletteBars::CPaletteBars(QWidget* frame, CNVToolBox::PostCommand post,
 CPaletteBars::~CPaletteBars() = default;
 
 CNVToolBox* CPaletteBars::GetPalette(int index) const {
-  return index >= 0 && index < static_cast<int>(m_palettes.size()) ? m_palettes[static_cast<size_t>(index)] : nullptr;
+  return index >= 0 && index < static_cast<int>(m_palettes.size())
+             ? m_palettes[static_cast<size_t>(index)]
+             : nullptr;
 }
 
 namespace {
@@ -283,7 +291,11 @@ bool CPaletteBars::OnCommand(uint32_t command) {
         app->SetPrefBool(nv::opt::kRecyclePalettes, !app->GetPrefBool(nv::opt::kRecyclePalettes));
       return true;
     case kResetPalettes: ResetLayout(); return true;
-    case kNudge: set.SetModeFlags(nv::edit_mode::kModeMask, set.GetModeFlags() & nv::edit_mode::kNudge ? nv::edit_mode::kInsert : nv::edit_mode::kNudge); return true;
+    case kNudge:
+      set.SetModeFlags(nv::edit_mode::kModeMask, set.GetModeFlags() & nv::edit_mode::kNudge
+                                                     ? nv::edit_mode::kInsert
+                                                     : nv::edit_mode::kNudge);
+      return true;
     default: return false;
   }
 }
@@ -394,7 +406,9 @@ void CPaletteBars::FloatAt(int palette, CPoint place) {
   if (CNVToolBox* box = GetPalette(palette)) box->move(place.x, place.y);
 }
 
-void CPaletteBars::CursorChanged(const nv::TCursorChoice& choice) { emit cursorChanged(ToolCursor(choice)); }
+void CPaletteBars::CursorChanged(const nv::TCursorChoice& choice) {
+  emit cursorChanged(ToolCursor(choice));
+}
 
 void CPaletteBars::SyncFaces(int palette, int tool) {
   if (CNVToolBox* box = GetPalette(palette)) box->SyncTool(tool);
@@ -481,7 +495,9 @@ void CPaletteBars::ShowContextMenu(CNVToolBox& box, QPoint at) {
   }
   QMenu context;
   m_fillMenu(context);
-  if (RecyclePalettes()) nv::ThePaletteSet().SetPaletteToReplace(box.GetId() >= 16384 && box.GetId() <= 16390 ? box.GetId() : 0);
+  if (RecyclePalettes())
+    nv::ThePaletteSet().SetPaletteToReplace(
+        box.GetId() >= 16384 && box.GetId() <= 16390 ? box.GetId() : 0);
   context.exec(at);
   m_menuOpen = false;
 }

@@ -100,8 +100,7 @@ class CPaletteBars : public QObject, public nv::IPaletteWindows {
 
  public:
   // `post` runs a command of a button; `fillMenu` fills the palettes' menu.
-  CPaletteBars(QWidget* frame, CNVToolBox::PostCommand post,
-               std::function<void(QMenu&)> fillMenu);
+  CPaletteBars(QWidget* frame, CNVToolBox::PostCommand post, std::function<void(QMenu&)> fillMenu);
   ~CPaletteBars() override;
 
   CNVToolBox* GetPalette(int index) const;

@@ -12,8 +12,8 @@
 #include "notation/palette_tools.h"
 #include "platform/command_resources.h"
 #include "platform/draw/dc.h"
-#include "platform/gdi_types.h"
 #include "platform/draw/music_font.h"
+#include "platform/gdi_types.h"
 
 namespace {
 
@@ -25,17 +25,61 @@ struct TGlyphFace {
   const char* codes;
 };
 constexpr TGlyphFace kGlyphFaces[] = {
-    {nv::kToolSharp, "\x72"}, {nv::kToolDoubleSharp, "\x73"}, {nv::kToolFlat, "\x74"}, {nv::kToolDoubleFlat, "\x75"}, {nv::kToolNatural, "\x76"},
-    {nv::kToolBreveRest, "\x62"}, {nv::kToolWholeRest, "\x61"}, {nv::kToolHalfRest, "\x63"}, {nv::kToolQuarterRest, "\x64"}, {nv::kToolEighthRest, "\x65"},
-    {nv::kToolSixteenthRest, "\x66"}, {nv::kToolThirtySecondRest, "\x67"}, {nv::kToolSixtyFourthRest, "\x68"}, {nv::kToolHundredTwentyEighthRest, "\x69"}, {nv::kToolMultipleMeasureRest, "\x7B"},
-    {nv::kToolDot, "\x42"}, {nv::kToolDoubleDot, "\x42\x42"}, {nv::kToolStaccato, "\x42"}, {nv::kToolTenuto, "\x50"}, {nv::kToolAccent, "\x53"},
-    {nv::kToolSoftAccent, "\x51"}, {nv::kToolFermata, "\x7C"}, {nv::kToolTrill, "\x9B"}, {nv::kToolMordent, "\x77"}, {nv::kToolInvertedMordent, "\x78"},
-    {nv::kToolTremolo1, "\x8F"}, {nv::kToolTremolo2, "\x90"}, {nv::kToolTremolo3, "\x91"}, {nv::kToolTremolo4, "\x92"}, {nv::kToolTwoNoteTremolo1, "\x8F"},
-    {nv::kToolTwoNoteTremolo2, "\x90"}, {nv::kToolTwoNoteTremolo3, "\x91"}, {nv::kToolTwoNoteTremolo4, "\x92"}, {nv::kToolTrebleClef, "\x6F"}, {nv::kToolBassClef, "\x70"},
-    {nv::kToolMezzosopranoClef, "\x71"}, {nv::kToolAltoClef, "\x71"}, {nv::kToolTenorClef, "\x71"}, {nv::kToolTrebleClefOttavaAlta, "\x6F"}, {nv::kToolTrebleClefOttavaBassa, "\x6F"},
-    {nv::kToolBassClefOttavaAlta, "\x70"}, {nv::kToolBassClefOttavaBassa, "\x70"}, {nv::kToolPercussionClef, "\xB3"}, {nv::kToolSegno, "\x7E"}, {nv::kToolCoda, "\x7D"},
-    {nv::kToolRepeatLastMeasure, "\x8B"}, {nv::kToolCommonTime, "\x6A"}, {nv::kToolCutTime, "\x6B"}, {nv::kToolPedalMark, "\x4B"}, {nv::kToolPedalRelease, "\x59"},
-    {nv::kToolTurn, "\x79"}, {nv::kToolDownBow, "\xB1"}, {nv::kToolUpBow, "\xB2"}, {nv::kToolBreath, "\x21"}, {nv::kToolArpeggio, "\x60"},
+    {nv::kToolSharp, "\x72"},
+    {nv::kToolDoubleSharp, "\x73"},
+    {nv::kToolFlat, "\x74"},
+    {nv::kToolDoubleFlat, "\x75"},
+    {nv::kToolNatural, "\x76"},
+    {nv::kToolBreveRest, "\x62"},
+    {nv::kToolWholeRest, "\x61"},
+    {nv::kToolHalfRest, "\x63"},
+    {nv::kToolQuarterRest, "\x64"},
+    {nv::kToolEighthRest, "\x65"},
+    {nv::kToolSixteenthRest, "\x66"},
+    {nv::kToolThirtySecondRest, "\x67"},
+    {nv::kToolSixtyFourthRest, "\x68"},
+    {nv::kToolHundredTwentyEighthRest, "\x69"},
+    {nv::kToolMultipleMeasureRest, "\x7B"},
+    {nv::kToolDot, "\x42"},
+    {nv::kToolDoubleDot, "\x42\x42"},
+    {nv::kToolStaccato, "\x42"},
+    {nv::kToolTenuto, "\x50"},
+    {nv::kToolAccent, "\x53"},
+    {nv::kToolSoftAccent, "\x51"},
+    {nv::kToolFermata, "\x7C"},
+    {nv::kToolTrill, "\x9B"},
+    {nv::kToolMordent, "\x77"},
+    {nv::kToolInvertedMordent, "\x78"},
+    {nv::kToolTremolo1, "\x8F"},
+    {nv::kToolTremolo2, "\x90"},
+    {nv::kToolTremolo3, "\x91"},
+    {nv::kToolTremolo4, "\x92"},
+    {nv::kToolTwoNoteTremolo1, "\x8F"},
+    {nv::kToolTwoNoteTremolo2, "\x90"},
+    {nv::kToolTwoNoteTremolo3, "\x91"},
+    {nv::kToolTwoNoteTremolo4, "\x92"},
+    {nv::kToolTrebleClef, "\x6F"},
+    {nv::kToolBassClef, "\x70"},
+    {nv::kToolMezzosopranoClef, "\x71"},
+    {nv::kToolAltoClef, "\x71"},
+    {nv::kToolTenorClef, "\x71"},
+    {nv::kToolTrebleClefOttavaAlta, "\x6F"},
+    {nv::kToolTrebleClefOttavaBassa, "\x6F"},
+    {nv::kToolBassClefOttavaAlta, "\x70"},
+    {nv::kToolBassClefOttavaBassa, "\x70"},
+    {nv::kToolPercussionClef, "\xB3"},
+    {nv::kToolSegno, "\x7E"},
+    {nv::kToolCoda, "\x7D"},
+    {nv::kToolRepeatLastMeasure, "\x8B"},
+    {nv::kToolCommonTime, "\x6A"},
+    {nv::kToolCutTime, "\x6B"},
+    {nv::kToolPedalMark, "\x4B"},
+    {nv::kToolPedalRelease, "\x59"},
+    {nv::kToolTurn, "\x79"},
+    {nv::kToolDownBow, "\xB1"},
+    {nv::kToolUpBow, "\xB2"},
+    {nv::kToolBreath, "\x21"},
+    {nv::kToolArpeggio, "\x60"},
 };
 
 // Tools shown as a word (tempo words, dynamics, jumps, tuplets).
@@ -45,21 +89,55 @@ struct TWordFace {
   bool dynamic;  // bold italic serif like the score's dynamics
 };
 constexpr TWordFace kWordFaces[] = {
-    {nv::kToolPpp, "ppp", true},   {nv::kToolPianissimo, "pp", true},    {nv::kToolPiano, "p", true},     {nv::kToolMezzopiano, "mp", true},
-    {nv::kToolMezzoforte, "mf", true},    {nv::kToolForte, "f", true},     {nv::kToolFortissimo, "ff", true},    {nv::kToolFff, "fff", true},
-    {nv::kToolSforzato, "sfz", true},   {nv::kToolSforzando, "sf", true},    {nv::kToolPppp, "pppp", true},  {nv::kToolFfff, "ffff", true},
-    {nv::kToolFortepiano, "fp", true},    {nv::kToolLento, "Lento", false}, {nv::kToolLargo, "Largo", false},
-    {nv::kToolAdagio, "Adagio", false}, {nv::kToolAndante, "Andante", false}, {nv::kToolAllegro, "Allegro", false},
-    {nv::kToolAllegretto, "Allegretto", false}, {nv::kToolPresto, "Presto", false}, {nv::kToolPrestissimo, "Prestiss.", false},
-    {nv::kToolRitenuto, "rit.", false}, {nv::kToolAccelerando, "accel.", false}, {nv::kToolDecel, "decel.", false},
-    {nv::kToolATempo, "a tempo", false}, {nv::kToolDaCapoAlCoda, "D.C.\u2009\u2192\u2009Coda", false},
-    {nv::kToolDaCapoAlFine, "D.C. Fine", false}, {nv::kToolDalSegnoAlCoda, "D.S.\u2009\u2192\u2009Coda", false},
-    {nv::kToolDaCapoAlSegno, "D.C. al S.", false}, {nv::kToolFine, "Fine", false}, {nv::kToolDalSegnoAlFine, "D.S. Fine", false},
-    {nv::kToolToCoda, "To Coda", false}, {nv::kToolDaCapo, "D.C.", false}, {nv::kToolDalSegno, "D.S.", false},
-    {nv::kToolDuplet, "2", false},    {nv::kToolTriplet, "3", false},    {nv::kToolQuadruplet, "4", false},    {nv::kToolQuintuplet, "5", false},
-    {nv::kToolSextuplet, "6", false},    {nv::kToolSeptuplet, "7", false},    {nv::kToolCustomRhythmicGroup, "n:m", false},  {nv::kToolOttavaAlto, "8va", false},
-    {nv::kToolOttavaBasso, "8vb", false},  {nv::kToolText, "Abc", false},  {nv::kToolLyric, "la-", false},  {nv::kToolGuitarChord, "C7", false},
-    {nv::kToolExpression, "espr.", false}, {nv::kToolParenthesis, "( )", false}, {nv::kToolCustomTimeSignature, "n/m", false},
+    {nv::kToolPpp, "ppp", true},
+    {nv::kToolPianissimo, "pp", true},
+    {nv::kToolPiano, "p", true},
+    {nv::kToolMezzopiano, "mp", true},
+    {nv::kToolMezzoforte, "mf", true},
+    {nv::kToolForte, "f", true},
+    {nv::kToolFortissimo, "ff", true},
+    {nv::kToolFff, "fff", true},
+    {nv::kToolSforzato, "sfz", true},
+    {nv::kToolSforzando, "sf", true},
+    {nv::kToolPppp, "pppp", true},
+    {nv::kToolFfff, "ffff", true},
+    {nv::kToolFortepiano, "fp", true},
+    {nv::kToolLento, "Lento", false},
+    {nv::kToolLargo, "Largo", false},
+    {nv::kToolAdagio, "Adagio", false},
+    {nv::kToolAndante, "Andante", false},
+    {nv::kToolAllegro, "Allegro", false},
+    {nv::kToolAllegretto, "Allegretto", false},
+    {nv::kToolPresto, "Presto", false},
+    {nv::kToolPrestissimo, "Prestiss.", false},
+    {nv::kToolRitenuto, "rit.", false},
+    {nv::kToolAccelerando, "accel.", false},
+    {nv::kToolDecel, "decel.", false},
+    {nv::kToolATempo, "a tempo", false},
+    {nv::kToolDaCapoAlCoda, "D.C.\u2009\u2192\u2009Coda", false},
+    {nv::kToolDaCapoAlFine, "D.C. Fine", false},
+    {nv::kToolDalSegnoAlCoda, "D.S.\u2009\u2192\u2009Coda", false},
+    {nv::kToolDaCapoAlSegno, "D.C. al S.", false},
+    {nv::kToolFine, "Fine", false},
+    {nv::kToolDalSegnoAlFine, "D.S. Fine", false},
+    {nv::kToolToCoda, "To Coda", false},
+    {nv::kToolDaCapo, "D.C.", false},
+    {nv::kToolDalSegno, "D.S.", false},
+    {nv::kToolDuplet, "2", false},
+    {nv::kToolTriplet, "3", false},
+    {nv::kToolQuadruplet, "4", false},
+    {nv::kToolQuintuplet, "5", false},
+    {nv::kToolSextuplet, "6", false},
+    {nv::kToolSeptuplet, "7", false},
+    {nv::kToolCustomRhythmicGroup, "n:m", false},
+    {nv::kToolOttavaAlto, "8va", false},
+    {nv::kToolOttavaBasso, "8vb", false},
+    {nv::kToolText, "Abc", false},
+    {nv::kToolLyric, "la-", false},
+    {nv::kToolGuitarChord, "C7", false},
+    {nv::kToolExpression, "espr.", false},
+    {nv::kToolParenthesis, "( )", false},
+    {nv::kToolCustomTimeSignature, "n/m", false},
 };
 
 // Draws music-font codes into an image of `box` and returns the ink's
@@ -137,8 +215,10 @@ void DrawNote(QPainter& p, const QRectF& a, int value, bool grace = false, int h
     p.restore();
   }
   if (value == 0) {
-    p.drawLine(QPointF(head.x() - rx * 1.4, head.y() - ry * 1.6), QPointF(head.x() - rx * 1.4, head.y() + ry * 1.6));
-    p.drawLine(QPointF(head.x() + rx * 1.4, head.y() - ry * 1.6), QPointF(head.x() + rx * 1.4, head.y() + ry * 1.6));
+    p.drawLine(QPointF(head.x() - rx * 1.4, head.y() - ry * 1.6),
+               QPointF(head.x() - rx * 1.4, head.y() + ry * 1.6));
+    p.drawLine(QPointF(head.x() + rx * 1.4, head.y() - ry * 1.6),
+               QPointF(head.x() + rx * 1.4, head.y() + ry * 1.6));
   }
   if (value < 2) return;
   const double stemX = head.x() + rx * 0.9;
@@ -152,7 +232,9 @@ void DrawNote(QPainter& p, const QRectF& a, int value, bool grace = false, int h
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
   }
-  if (grace) p.drawLine(QPointF(stemX - rx * 1.2, top + h * 0.28), QPointF(stemX + rx * 1.4, top + h * 0.08));
+  if (grace)
+    p.drawLine(QPointF(stemX - rx * 1.2, top + h * 0.28),
+               QPointF(stemX + rx * 1.4, top + h * 0.08));
 }
 
 void DrawBeamed(QPainter& p, const QRectF& a, int which) {
@@ -183,18 +265,40 @@ void DrawBarline(QPainter& p, const QRectF& a, int tool) {
   };
   switch (tool) {
     case nv::kToolBarline: thin(cx); break;
-    case nv::kToolDoubleBarline: thin(cx - 2); thin(cx + 2); break;
-    case nv::kToolEndingBarline: thin(cx - 3); thick(cx); break;
-    case nv::kToolLeftRepeat: thick(cx - 4); thin(cx + 0.5); dots(cx + 4); break;
-    case nv::kToolRightRepeat: dots(cx - 4); thin(cx - 1.5); thick(cx + 1); break;
-    case nv::kToolDoubleRepeat: dots(cx - 6); thin(cx - 3); thick(cx - 1); thin(cx + 3); dots(cx + 6); break;
+    case nv::kToolDoubleBarline:
+      thin(cx - 2);
+      thin(cx + 2);
+      break;
+    case nv::kToolEndingBarline:
+      thin(cx - 3);
+      thick(cx);
+      break;
+    case nv::kToolLeftRepeat:
+      thick(cx - 4);
+      thin(cx + 0.5);
+      dots(cx + 4);
+      break;
+    case nv::kToolRightRepeat:
+      dots(cx - 4);
+      thin(cx - 1.5);
+      thick(cx + 1);
+      break;
+    case nv::kToolDoubleRepeat:
+      dots(cx - 6);
+      thin(cx - 3);
+      thick(cx - 1);
+      thin(cx + 3);
+      dots(cx + 6);
+      break;
     case nv::kToolStartOfAlternative:
     case nv::kToolEndOfAlternative: {
       p.setPen(QPen(kInk, 1.2));
       const double left = a.left() + 4, right = a.right() - 4, y = top + 2;
       p.drawLine(QPointF(left, y), QPointF(right, y));
-      p.drawLine(QPointF(tool == nv::kToolStartOfAlternative ? left : right, y), QPointF(tool == nv::kToolStartOfAlternative ? left : right, a.center().y()));
-      if (tool == nv::kToolStartOfAlternative) DrawWord(p, "1.", QRectF(left + 1, y + 1, right - left, h * 0.35), false);
+      p.drawLine(QPointF(tool == nv::kToolStartOfAlternative ? left : right, y),
+                 QPointF(tool == nv::kToolStartOfAlternative ? left : right, a.center().y()));
+      if (tool == nv::kToolStartOfAlternative)
+        DrawWord(p, "1.", QRectF(left + 1, y + 1, right - left, h * 0.35), false);
       break;
     }
   }
@@ -225,15 +329,20 @@ void DrawSlur(QPainter& p, const QRectF& a, int count) {
 
 // A key signature: the accidental and how many.
 void DrawKey(QPainter& p, const QRectF& a, int tool, double space) {
-  const int sharps = tool >= nv::kToolKeyCMajor && tool <= nv::kToolKeyCSharpMajor ? tool - nv::kToolKeyCMajor : 0;
-  const int flats = tool >= nv::kToolKeyFMajor && tool <= nv::kToolKeyCFlatMajor ? tool - nv::kToolKeyFMajor + 1 : 0;
+  const int sharps =
+      tool >= nv::kToolKeyCMajor && tool <= nv::kToolKeyCSharpMajor ? tool - nv::kToolKeyCMajor : 0;
+  const int flats = tool >= nv::kToolKeyFMajor && tool <= nv::kToolKeyCFlatMajor
+                        ? tool - nv::kToolKeyFMajor + 1
+                        : 0;
   if (sharps == 0 && flats == 0) {
     DrawCodes(p, "\x76", a.adjusted(4, 3, -4, -3), space);
     return;
   }
   const QRectF count(a.left(), a.top(), a.width() * 0.45, a.height());
   DrawWord(p, QString::number(sharps + flats), count, false);
-  DrawCodes(p, sharps ? "\x72" : "\x74", QRectF(a.left() + a.width() * 0.45, a.top() + 3, a.width() * 0.5, a.height() - 6), space);
+  DrawCodes(p, sharps ? "\x72" : "\x74",
+            QRectF(a.left() + a.width() * 0.45, a.top() + 3, a.width() * 0.5, a.height() - 6),
+            space);
 }
 
 void DrawTime(QPainter& p, const QRectF& a, const char* top, const char* bottom, double space) {
@@ -247,7 +356,8 @@ void DrawOctaveClef(QPainter& p, const QRectF& a, const char* clef, bool above, 
   const double digit = a.height() * 0.28;
   const QRectF sign(a.left(), a.top() + (above ? digit : 0), a.width(), a.height() - digit);
   DrawCodes(p, clef, sign.adjusted(2, 1, -2, -1), space);
-  DrawCodes(p, "\x38", QRectF(a.left(), above ? a.top() : a.bottom() - digit, a.width(), digit), space);
+  DrawCodes(p, "\x38", QRectF(a.left(), above ? a.top() : a.bottom() - digit, a.width(), digit),
+            space);
 }
 
 void DrawRehearsal(QPainter& p, const QRectF& a, int tool) {
@@ -256,7 +366,10 @@ void DrawRehearsal(QPainter& p, const QRectF& a, int tool) {
   p.setBrush(Qt::NoBrush);
   p.drawRect(box);
   const int n = tool - nv::kToolRehearsalMark0;
-  DrawWord(p, nv::ThePaletteSet().GetRehearsalLetters() ? QString(QChar('A' + n)) : QString::number(n + 1), box, false);
+  DrawWord(
+      p,
+      nv::ThePaletteSet().GetRehearsalLetters() ? QString(QChar('A' + n)) : QString::number(n + 1),
+      box, false);
 }
 
 void DrawNudge(QPainter& p, const QRectF& a) {
@@ -294,11 +407,16 @@ void DrawFace(QPainter& p, int tool, const QRectF& a) {
     }
   }
   for (const TWordFace& w : kWordFaces)
-    if (w.tool == tool) return DrawWord(p, QString::fromUtf8(w.word), a.adjusted(1, 1, -1, -1), w.dynamic);
-  if (tool >= nv::kToolBreveNote && tool <= nv::kToolHundredTwentyEighthNote) return DrawNote(p, a.adjusted(2, 1, -2, -1), tool - nv::kToolBreveNote);
-  if (tool >= nv::kToolRightBeam && tool <= nv::kToolLeftBeam) return DrawBeamed(p, a, tool - nv::kToolRightBeam);
-  if (tool >= nv::kToolKeyCMajor && tool <= nv::kToolKeyCFlatMajor) return DrawKey(p, a, tool, space);
-  if (tool >= nv::kToolRehearsalMark0 && tool <= nv::kToolRehearsalMark9) return DrawRehearsal(p, a, tool);
+    if (w.tool == tool)
+      return DrawWord(p, QString::fromUtf8(w.word), a.adjusted(1, 1, -1, -1), w.dynamic);
+  if (tool >= nv::kToolBreveNote && tool <= nv::kToolHundredTwentyEighthNote)
+    return DrawNote(p, a.adjusted(2, 1, -2, -1), tool - nv::kToolBreveNote);
+  if (tool >= nv::kToolRightBeam && tool <= nv::kToolLeftBeam)
+    return DrawBeamed(p, a, tool - nv::kToolRightBeam);
+  if (tool >= nv::kToolKeyCMajor && tool <= nv::kToolKeyCFlatMajor)
+    return DrawKey(p, a, tool, space);
+  if (tool >= nv::kToolRehearsalMark0 && tool <= nv::kToolRehearsalMark9)
+    return DrawRehearsal(p, a, tool);
   switch (tool) {
     case nv::kToolCluster: return DrawNote(p, a.adjusted(2, 1, -2, -1), 3, false, 3);
     case nv::kToolGraceNote: return DrawNote(p, a.adjusted(2, 1, -2, -1), 4, true);
@@ -316,8 +434,11 @@ void DrawFace(QPainter& p, int tool, const QRectF& a) {
     case nv::kToolDecrescendoHairpin:
     case nv::kToolDecrescendoWord: return DrawHairpin(p, a, false);
     case nv::kToolMetronomeMark: {
-      DrawCodes(p, "\x3E", QRectF(a.left() + 2, a.top() + 2, a.width() * 0.4, a.height() - 4), space);
-      return DrawWord(p, "= 120", QRectF(a.left() + a.width() * 0.4, a.top(), a.width() * 0.6, a.height()), false);
+      DrawCodes(p, "\x3E", QRectF(a.left() + 2, a.top() + 2, a.width() * 0.4, a.height() - 4),
+                space);
+      return DrawWord(p, "= 120",
+                      QRectF(a.left() + a.width() * 0.4, a.top(), a.width() * 0.6, a.height()),
+                      false);
     }
     case nv::kToolPedalNotchedLine: return DrawPedalBracket(p, a, true);
     case nv::kToolPedalPlainLine: return DrawPedalBracket(p, a, false);

@@ -12,8 +12,8 @@ constexpr int kDoNotShowAgain = 1187;
 }  // namespace
 
 std::string BuildSystemReportText(const CNotevander4Doc::TRecogStatistics& r) {
-  std::string text = nv::FormatPrintf(nv::LoadResString(IDS_REPORT_SYSTEMS_FOUND).c_str(),
-                                      r.total1, r.total2);
+  std::string text =
+      nv::FormatPrintf(nv::LoadResString(IDS_REPORT_SYSTEMS_FOUND).c_str(), r.total1, r.total2);
   if (r.maximumCompanion1 == 1)
     text += nv::FormatPrintf(nv::LoadResString(IDS_REPORT_LARGEST_ONE).c_str(), r.maximum,
                              r.maximumCompanion2);
@@ -29,7 +29,8 @@ std::string BuildSystemReportText(const CNotevander4Doc::TRecogStatistics& r) {
   return text;
 }
 
-CSummaryAfterRecogDlg::CSummaryAfterRecogDlg(const CNotevander4Doc::TRecogStatistics& report, QWidget* parent)
+CSummaryAfterRecogDlg::CSummaryAfterRecogDlg(const CNotevander4Doc::TRecogStatistics& report,
+                                             QWidget* parent)
     : CDialog(kTemplateId, parent), m_report(report) {}
 
 bool CSummaryAfterRecogDlg::OnInitDialog() {

@@ -17,7 +17,8 @@ class CSummaryAfterRecogDlg : public CDialog {
   static constexpr uint32_t kTemplateId = 281;
   enum Result : int { kOpenScore = 1, kOpenImageEditor = 3, kOpenSuperSystem = 4 };
 
-  explicit CSummaryAfterRecogDlg(const CNotevander4Doc::TRecogStatistics& report, QWidget* parent = nullptr);
+  explicit CSummaryAfterRecogDlg(const CNotevander4Doc::TRecogStatistics& report,
+                                 QWidget* parent = nullptr);
 
   // The "Do not show System Reports anymore" box, as the dialog ended.
   bool IsDoNotShowAgainChecked() const { return m_doNotShowAgain; }

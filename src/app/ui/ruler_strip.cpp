@@ -9,7 +9,6 @@
 #include "app/ui/score_view.h"
 #include "options/option_ids.h"
 #include "platform/draw/dc.h"
-#include "platform/draw/dc.h"
 
 namespace {
 
@@ -40,7 +39,8 @@ TRulerGeometry CRulerStrip::Geometry() const {
   if (page >= 0) {
     const QRect rect = m_view.PageRectInViewport(page);
     g.pageOrigin = (vertical ? rect.top() : rect.left()) + g.scroll;
-    g.pageLength = zoom > 0 ? static_cast<int32_t>((vertical ? rect.height() : rect.width()) * 100 / zoom) : 0;
+    g.pageLength =
+        zoom > 0 ? static_cast<int32_t>((vertical ? rect.height() : rect.width()) * 100 / zoom) : 0;
   }
   return g;
 }
@@ -60,8 +60,8 @@ void CRulerStrip::Place() {
     setGeometry(area.left() - kRulerThickness, area.top() - kRulerThickness, kRulerThickness,
                 area.height() + kRulerThickness);
   else
-    setGeometry(area.left() - kRulerThickness, area.top() - kRulerThickness, area.width() + kRulerThickness,
-                kRulerThickness);
+    setGeometry(area.left() - kRulerThickness, area.top() - kRulerThickness,
+                area.width() + kRulerThickness, kRulerThickness);
   raise();
 }
 
@@ -87,7 +87,9 @@ void CRulerStrip::mouseMoveEvent(QMouseEvent* event) {
   update();
 }
 
-void CRulerStrip::mouseReleaseEvent(QMouseEvent*) { m_ruler.MouseUp(*this); }
+void CRulerStrip::mouseReleaseEvent(QMouseEvent*) {
+  m_ruler.MouseUp(*this);
+}
 
 void CRulerStrip::OnRulerMarkerMoved(int32_t id, int32_t position) {
   update();

@@ -10,13 +10,13 @@
 #include "app/notevander4_app.h"
 #include "app/notevander4_doc.h"
 #include "app/ui/main_frame.h"
-#include "options/option_ids.h"
 #include "imaging/image_file.h"
 #include "imaging/image_ops.h"
 #include "imaging/sane_scanner.h"
 #include "imaging/scan_options.h"
 #include "imaging/staff_spacing.h"
 #include "imaging/ui/scan_dialogs.h"
+#include "options/option_ids.h"
 #include "platform/checked_message_box.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
@@ -42,7 +42,8 @@ constexpr TScanFileType kScanFileTypes[] = {
 };
 
 void Discard(std::vector<TImage*>& pages) {
-  for (auto page = pages.rbegin(); page != pages.rend(); ++page) nv::DeleteImage(std::exchange(*page, nullptr));
+  for (auto page = pages.rbegin(); page != pages.rend(); ++page)
+    nv::DeleteImage(std::exchange(*page, nullptr));
   pages.clear();
 }
 
@@ -79,7 +80,8 @@ void ScanWithScannerInterface(CMainFrame& frame, CNotevander4App& app) {
     int32_t spacing = 0;
     nv::MeasureStaffLineSpacing(&image, true, &spacing, dpi);
     if (spacing > 0 && std::abs(spacing - nv::kWantedStaffSpacing) > 4) {
-      const int32_t advice = std::clamp(dpi * nv::kWantedStaffSpacing / spacing, nv::kLeastScanDpi, nv::kMostScanDpi);
+      const int32_t advice =
+          std::clamp(dpi * nv::kWantedStaffSpacing / spacing, nv::kLeastScanDpi, nv::kMostScanDpi);
       TCheckedMessageBoxRequest request;
       request.title = nv::LoadResString(IDS_IMPROPER_RESOLUTION);
       request.message = nv::FormatPrintf(nv::LoadResString(IDS_SCAN_AT_DPI).c_str(), advice);
@@ -87,7 +89,8 @@ void ScanWithScannerInterface(CMainFrame& frame, CNotevander4App& app) {
       request.style = MB_YESNO | MB_ICONQUESTION;
       request.customCaptions = true;
       request.captions = {nv::LoadResString(IDS_RESET), nv::LoadResString(24600), ""};
-      if (ShowCheckedMessageBox(request) == IDYES) continue;  // the page is given up and scanned again
+      if (ShowCheckedMessageBox(request) == IDYES)
+        continue;  // the page is given up and scanned again
     }
     pages.push_back(owned.release());
     CPostScanUIDlg question(&frame);
@@ -127,14 +130,18 @@ void CloseScoresForRecognition(CMainFrame& frame, CNotevander4App& app) {
 
 }  // namespace
 
-bool SaveScansForRecognition(CMainFrame& frame, CNotevander4App& app, std::vector<TImage*>& pages, bool recognize) {
+bool SaveScansForRecognition(CMainFrame& frame, CNotevander4App& app, std::vector<TImage*>& pages,
+                             bool recognize) {
   if (pages.empty()) return false;
   app.TakeScanImagePath();
   // The scan is saved before anything else happens, so that nothing that
   // follows can lose it.
   QString filters;
-  for (const TScanFileType& type : kScanFileTypes) filters += QString(filters.isEmpty() ? "" : ";;") + type.filter;
-  QFileDialog dialog(&frame, QString(), QString::fromStdString(app.GetSettingString(nv::opt::kLastPageImagePath)), filters);
+  for (const TScanFileType& type : kScanFileTypes)
+    filters += QString(filters.isEmpty() ? "" : ";;") + type.filter;
+  QFileDialog dialog(&frame, QString(),
+                     QString::fromStdString(app.GetSettingString(nv::opt::kLastPageImagePath)),
+                     filters);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("tif");
   dialog.selectNameFilter(kScanFileTypes[1].filter);
@@ -142,9 +149,9 @@ bool SaveScansForRecognition(CMainFrame& frame, CNotevander4App& app, std::vecto
   std::filesystem::path path = dialog.selectedFiles().front().toStdString();
   app.SetSettingString(nv::opt::kLastPageImagePath, path.parent_path().string());
   path.replace_extension(".tif");
-  const auto chosen = std::find_if(std::begin(kScanFileTypes), std::end(kScanFileTypes), [&](const TScanFileType& t) {
-    return dialog.selectedNameFilter() == t.filter;
-  });
+  const auto chosen =
+      std::find_if(std::begin(kScanFileTypes), std::end(kScanFileTypes),
+                   [&](const TScanFileType& t) { return dialog.selectedNameFilter() == t.filter; });
   const int saveType = chosen != std::end(kScanFileTypes) ? chosen->saveType : nv::kSaveTiffG4Alt;
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
@@ -178,8 +185,9 @@ bool RunScanCommand(CMainFrame& frame, uint32_t command) {
     case kScannersOwnWindow:
       if (app) {
         const uint32_t flags = app->GetSettingDword(nv::opt::kScanFlags);
-        app->SetSettingDword(nv::opt::kScanFlags,
-                             command == kScannersOwnWindow ? flags | kScanOwnWindow : flags & ~kScanOwnWindow);
+        app->SetSettingDword(nv::opt::kScanFlags, command == kScannersOwnWindow
+                                                      ? flags | kScanOwnWindow
+                                                      : flags & ~kScanOwnWindow);
       }
       return true;
     default: return false;
@@ -190,7 +198,9 @@ bool UpdateScanCommand(QAction& action, uint32_t command) {
   const CNotevander4App* app = CNotevander4App::Get();
   switch (command) {
     case kAcquire:
-    case kSelectScanner: action.setEnabled(app && app->HasFlag(CNotevander4App::TwainPresent)); return true;
+    case kSelectScanner:
+      action.setEnabled(app && app->HasFlag(CNotevander4App::TwainPresent));
+      return true;
     case kProgramScanDialog:
     case kScannersOwnWindow: {
       const bool own = app && (app->GetSettingDword(nv::opt::kScanFlags) & kScanOwnWindow) != 0;

@@ -18,4 +18,5 @@ bool UpdateScanCommand(QAction& action, uint32_t command);
 // The pages saved as one TIFF chosen by the user, then recognised into a
 // new score when asked; the pages are freed once saved. False when nothing
 // was saved (none, or the user cancelled), the pages left to the caller.
-bool SaveScansForRecognition(CMainFrame& frame, CNotevander4App& app, std::vector<TImage*>& pages, bool recognize);
+bool SaveScansForRecognition(CMainFrame& frame, CNotevander4App& app, std::vector<TImage*>& pages,
+                             bool recognize);

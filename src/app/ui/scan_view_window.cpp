@@ -26,7 +26,9 @@ CRect WorkArea() {
 
 }  // namespace
 
-CZoomWnd* CZoomWnd::Find() { return gScanView; }
+CZoomWnd* CZoomWnd::Find() {
+  return gScanView;
+}
 
 CZoomWnd& CZoomWnd::Get() {
   if (!gScanView) gScanView = new CZoomWnd(AfxGetMainWnd());
@@ -64,7 +66,8 @@ bool CZoomWnd::SetImage(const std::string& path, int pageIndex) {
     return false;
   }
   if (!m_image.isNull() && pageIndex == m_pageIndex &&
-      QString::fromStdString(path).compare(QString::fromStdString(m_path), Qt::CaseInsensitive) == 0)
+      QString::fromStdString(path).compare(QString::fromStdString(m_path), Qt::CaseInsensitive) ==
+          0)
     return false;
   m_path = path;
   m_pageIndex = pageIndex;

@@ -57,8 +57,8 @@ bool PrintPage(CScore& score, const TPrintPage& page, QPainter& painter, double 
 
 namespace {
 // Pages first to last (from 1, clamped to the list) of the collected list.
-bool PrintPageRange(CScore& score, const std::vector<TPrintPage>& pages, QPagedPaintDevice& device, int first,
-                    int last) {
+bool PrintPageRange(CScore& score, const std::vector<TPrintPage>& pages, QPagedPaintDevice& device,
+                    int first, int last) {
   first = std::max(first, 1);
   last = std::min(last, static_cast<int>(pages.size()));
   if (first > last) return false;
@@ -115,8 +115,9 @@ bool WriteScorePdf(CScore& score, const std::string& path, std::string* error) {
     for (size_t i = 0; i < pages.size(); ++i) {
       // Each sheet has its page's format.
       const CSize size = render::GetPageSize(score, pages[i].part, pages[i].page);
-      writer.setPageSize(QPageSize(QSizeF(size.cx * kMillimetresPerUnit, size.cy * kMillimetresPerUnit),
-                                   QPageSize::Millimeter));
+      writer.setPageSize(
+          QPageSize(QSizeF(size.cx * kMillimetresPerUnit, size.cy * kMillimetresPerUnit),
+                    QPageSize::Millimeter));
       writer.setPageMargins(QMarginsF(0, 0, 0, 0));
       if (i == 0) {
         if (!painter.begin(&writer)) return fail(QStringLiteral("the PDF could not be started"));

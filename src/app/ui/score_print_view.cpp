@@ -38,8 +38,8 @@ void CNotevander4View::PrintToPdf() {
   std::filesystem::path proposed =
       m_document.GetPathName().empty() ? m_document.GetTitle() : m_document.GetPathName();
   proposed.replace_extension(".pdf");
-  const QString chosen = QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(proposed.string()),
-                                                      "PDF (*.pdf)");
+  const QString chosen = QFileDialog::getSaveFileName(
+      this, QString(), QString::fromStdString(proposed.string()), "PDF (*.pdf)");
   if (chosen.isEmpty()) return;
   std::string reason;
   if (nv::print::WriteScorePdf(*score, chosen.toStdString(), &reason)) return;
@@ -92,7 +92,8 @@ void CNotevander4View::ClosePrintPreview() {
   if (state->zoom > 0) SetZoom(state->zoom);
   m_document.UpdateAllViews(nullptr, kHintRefresh, nullptr);
   nv::CPaletteSet& palettes = nv::ThePaletteSet();
-  if (state->tool != 0 && palettes.GetCurrentTool() != state->tool) palettes.SelectTool(state->tool);
+  if (state->tool != 0 && palettes.GetCurrentTool() != state->tool)
+    palettes.SelectTool(state->tool);
   palettes.SetModeFlags(~0u, state->editMode);
   palettes.RefreshCursor(false, false, false);
   ScrollTo(state->scrollX, state->scrollY);

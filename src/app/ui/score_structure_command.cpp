@@ -7,8 +7,8 @@
 #include "app/notevander4_doc.h"
 #include "app/ui/main_frame.h"
 #include "dialogs/ui/score_structure_dlg.h"
-#include "options/program_options.h"
 #include "model/score_structure_source.h"
+#include "options/program_options.h"
 
 void RunScoreStructureCommand(CMainFrame& frame) {
   CNotevander4App* app = CNotevander4App::Get();

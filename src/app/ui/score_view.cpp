@@ -36,8 +36,6 @@
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
 #include "history/step_reach.h"
 #include "history/undo_history.h"
 #include "midi/model/midi.h"
@@ -52,6 +50,8 @@
 #include "notation/edit_mode_bits.h"
 #include "notation/item_pools.h"
 #include "notation/note_chunk.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
 #include "platform/checked_message_box.h"
 #include "platform/draw/dc.h"
 #include "platform/message_box.h"
@@ -88,8 +88,8 @@ constexpr uint32_t kEditorNextPage = 32808;
 constexpr uint32_t kEditorGoTo = 32876;
 constexpr uint32_t kEditorAddEmptyPages = 906;
 // The line, staff, part and bracketing commands.
-constexpr uint32_t kEditorStructureCommands[] = {32830, 32827, 32833, 32917, 32919,
-                                                 32921, 32831, 32945};
+constexpr uint32_t kEditorStructureCommands[] = {32830, 32827, 32833, 32917,
+                                                 32919, 32921, 32831, 32945};
 
 bool IsEditorStructureCommand(uint32_t command) {
   return std::find(std::begin(kEditorStructureCommands), std::end(kEditorStructureCommands),
@@ -191,7 +191,8 @@ class CScoreViewEditSeam : public IScoreEditView, public IEditHost, public INote
     m_view.m_editTimers[timer].start(milliseconds, &m_view);
   }
   void StopTimer(int timer) override {
-    if (auto it = m_view.m_editTimers.find(timer); it != m_view.m_editTimers.end()) it->second.stop();
+    if (auto it = m_view.m_editTimers.find(timer); it != m_view.m_editTimers.end())
+      it->second.stop();
   }
   // The editor speaks in device points; the zoom takes document points.
   void ZoomToBand(CPoint start, CPoint end) override {
@@ -206,7 +207,8 @@ class CScoreViewEditSeam : public IScoreEditView, public IEditHost, public INote
     m_view.SetZoom(before * factor);
     const double after = std::max(0.01, m_view.GetZoom());
     m_view.ScrollToPoint(static_cast<int>(std::lround(layoutPoint.x * after * 0.01 - inWindowX)),
-                         static_cast<int>(std::lround(layoutPoint.y * after * 0.01 - inWindowY)), 2);
+                         static_cast<int>(std::lround(layoutPoint.y * after * 0.01 - inWindowY)),
+                         2);
   }
   void ShowMessage(uint32_t stringId) override { AfxMessageBox(stringId, MB_OK); }
   bool AskYesNo(uint32_t stringId) override { return AfxMessageBox(stringId, MB_YESNO) == IDYES; }
@@ -269,12 +271,15 @@ CNotevander4View::~CNotevander4View() {
     scanView->SetImage({}, -1);
 }
 
-CScore* CNotevander4View::GetScore() const { return m_document.GetScore(); }
+CScore* CNotevander4View::GetScore() const {
+  return m_document.GetScore();
+}
 
 void CNotevander4View::OnInitialUpdate(double zoom) {
   CZoomWnd::Get().GetState().AddClient(this);
   // The editor exists before the first mouse event reaches it.
-  if (CScoreEditContext* context = GetEditContext()) m_seenChanges = context->GetScore().GetChangeCounter();
+  if (CScoreEditContext* context = GetEditContext())
+    m_seenChanges = context->GetScore().GetChangeCounter();
   m_minuteTimer.start(kMinuteMs, this);
   if (zoom > 0) {
     SetZoom(zoom);
@@ -358,7 +363,8 @@ void CNotevander4View::ShowPlayedNote(const TNoteHighlight& played) {
     if (TDisplayListItem* item = played.note->GetFirstDisplayItem())
       context->MakeItemCurrentInView(item, false, false);
   for (CNoteChunk* note : played.note->GetTieChain())
-    if (TDisplayListItem* item = note->GetFirstDisplayItem()) context->HighlightItem(item, played.on);
+    if (TDisplayListItem* item = note->GetFirstDisplayItem())
+      context->HighlightItem(item, played.on);
   viewport()->update();
 }
 
@@ -395,8 +401,8 @@ CScoreEditContext* CNotevander4View::GetEditContext() {
   if (!score) return nullptr;
   if (!m_editContext || &m_editContext->GetScore() != score) {
     if (!m_editSeam) m_editSeam = std::make_unique<CScoreViewEditSeam>(*this);
-    m_editContext = std::make_unique<CScoreEditContext>(
-        *score, *m_document.GetOperationManager(), m_editSeam.get());
+    m_editContext = std::make_unique<CScoreEditContext>(*score, *m_document.GetOperationManager(),
+                                                        m_editSeam.get());
     m_editContext->SetHost(m_editSeam.get());
     m_editContext->SetNotePreview(m_editSeam.get());
     m_editContext->SetZoom(m_zoom > 0 ? m_zoom : 1.0);
@@ -486,7 +492,9 @@ QRect CNotevander4View::PageRectInViewport(int index) const {
                device.bottom - device.top);
 }
 
-bool CNotevander4View::IsDocumentBusy() const { return m_document.IsBusy(); }
+bool CNotevander4View::IsDocumentBusy() const {
+  return m_document.IsBusy();
+}
 
 // The visible area is drawn into one back buffer and copied at once: the
 // editor draws the pages (the image pane their page images), then the
@@ -829,7 +837,8 @@ bool CNotevander4View::OnCommand(uint32_t command) {
     case kUndoListCommand:
     case kRedoListCommand:
       if (CMainFrame* frame = CMainFrame::Get())
-        frame->ShowUndoRedoList(command == kUndoListCommand ? kUndoCommand : kRedoCommand, &m_document);
+        frame->ShowUndoRedoList(command == kUndoListCommand ? kUndoCommand : kRedoCommand,
+                                &m_document);
       return true;
     case kEditorGoTo: {
       // The status bar's pane asked for a choice; it holds for this opening.
@@ -888,7 +897,9 @@ void CNotevander4View::Transpose() {
     };
     const int staff =
         !measures.empty() && std::all_of(measures.begin(), measures.end(),
-                                         [&](const CMeasure* m) { return staffOf(m) == staffOf(measures.front()); })
+                                         [&](const CMeasure* m) {
+                                           return staffOf(m) == staffOf(measures.front());
+                                         })
             ? staffOf(measures.front())
             : -1;
     if (first <= last)
@@ -914,7 +925,8 @@ CPart* CNotevander4View::PartInView() const {
   if (!score || score->GetPartCount() == 0) return nullptr;
   const int page = GetCurrentPageIndex();
   const int partIndex = page < 0 ? 0 : m_arrangement.GetPages()[static_cast<size_t>(page)].part;
-  return score->GetParts()[static_cast<size_t>(std::clamp(partIndex, 0, score->GetPartCount() - 1))];
+  return score
+      ->GetParts()[static_cast<size_t>(std::clamp(partIndex, 0, score->GetPartCount() - 1))];
 }
 
 bool CNotevander4View::OnUpdateCommand(uint32_t command, bool& enabled) {

@@ -14,9 +14,9 @@
 #include <tuple>
 
 #include "app/play_highlight.h"
-#include "render/score_page_arrangement.h"
 #include "app/ui/scroll_views.h"
 #include "platform/document.h"
+#include "render/score_page_arrangement.h"
 
 class CNotevander4Doc;
 class CEditDialogs;

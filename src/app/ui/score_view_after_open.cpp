@@ -11,11 +11,11 @@
 #include "app/ui/report_dialogs.h"
 #include "app/ui/score_view.h"
 #include "editor/score_edit_context.h"
+#include "model/part.h"
+#include "model/score.h"
 #include "options/option_ids.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"
-#include "model/part.h"
-#include "model/score.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 

@@ -24,12 +24,12 @@
 #include "dialogs/ui/text_styles_dlg.h"
 #include "editor/palette_set.h"
 #include "editor/score_edit_context.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
 #include "imaging/ui/image_dialogs.h"
 #include "model/score.h"
 #include "model/score_clipboard.h"
 #include "notation/edit_mode_bits.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
 #include "platform/command_resources.h"
 #include "platform/string_table.h"
 #include "platform/ui/color_ref.h"
@@ -56,7 +56,9 @@ uint32_t TextBoxAcceleratorCommand(QKeyCombination keys) {
   return 0;
 }
 
-int PagingIconOfViewMode(int viewMode) { return std::clamp(viewMode, 0, 3) + 1; }
+int PagingIconOfViewMode(int viewMode) {
+  return std::clamp(viewMode, 0, 3) + 1;
+}
 
 }  // namespace nv::score_menu
 
@@ -135,14 +137,19 @@ bool IsOneOf(uint32_t command, const uint32_t* first, const uint32_t* last) {
   return std::find(first, last, command) != last;
 }
 
-IPropertiesOwner* Settings() { return GetProgramOptions(); }
+IPropertiesOwner* Settings() {
+  return GetProgramOptions();
+}
 
 uint32_t ColouringMode() {
   const IPropertiesOwner* settings = Settings();
-  return settings ? settings->GetSettingDword(nv::opt::kScoreViewDisplayFlags) & kSvcColouringMask : 0;
+  return settings ? settings->GetSettingDword(nv::opt::kScoreViewDisplayFlags) & kSvcColouringMask
+                  : 0;
 }
 
-void RefreshPaletteCursor() { nv::ThePaletteSet().RefreshCursor(false, false, false); }
+void RefreshPaletteCursor() {
+  nv::ThePaletteSet().RefreshCursor(false, false, false);
+}
 
 // A command the image pane receives belongs to the score pane below it;
 // null for a view that is not an image pane with a score pane.
@@ -176,7 +183,8 @@ class CVoiceMenuItem : public CMenuItemWidget {
       const QPointF middle(inner.left() + kMark / 2.0, inner.center().y());
       painter.setRenderHint(QPainter::Antialiasing, true);
       painter.setPen(QPen(ink, 2));
-      painter.drawPolyline(QPolygonF({middle + QPointF(-5, 0), middle + QPointF(-1.5, 4), middle + QPointF(5, -4)}));
+      painter.drawPolyline(
+          QPolygonF({middle + QPointF(-5, 0), middle + QPointF(-1.5, 4), middle + QPointF(5, -4)}));
       painter.setRenderHint(QPainter::Antialiasing, false);
     }
     painter.setPen(ink);
@@ -198,17 +206,18 @@ class CVoiceMenuItem : public CMenuItemWidget {
   static constexpr int kMark = 18;
   static constexpr int kSquare = 14;
   QString Text() const {
-    return QString::fromStdString(nv::FormatPrintf(nv::LoadResString(kSvcVoiceText).c_str(), m_voice));
+    return QString::fromStdString(
+        nv::FormatPrintf(nv::LoadResString(kSvcVoiceText).c_str(), m_voice));
   }
   QColor Colour() const {
     const IPropertiesOwner* settings = Settings();
-    return ColorRefToQColor(settings ? settings->GetPrefDword(nv::opt::kColourVoice1 + m_voice - 1) : 0);
+    return ColorRefToQColor(settings ? settings->GetPrefDword(nv::opt::kColourVoice1 + m_voice - 1)
+                                     : 0);
   }
 
   int m_voice;
   bool m_checked;
 };
-
 
 }  // namespace
 
@@ -364,7 +373,8 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
       return true;
     case kSvcShowActiveStaff:
       if (IPropertiesOwner* settings = Settings())
-        settings->SetPrefBool(nv::opt::kShowActiveStaff, !settings->GetPrefBool(nv::opt::kShowActiveStaff));
+        settings->SetPrefBool(nv::opt::kShowActiveStaff,
+                              !settings->GetPrefBool(nv::opt::kShowActiveStaff));
       refresh();
       return true;
     case kSvcShowErrorMeasures:
@@ -410,10 +420,12 @@ bool CNotevander4View::OnViewCommand(uint32_t command) {
           context->ShowVelocityController();
         else
           context->ShowTempoController();
-        if (context->IsControllerInvisible()) context->SetControllerDisplay(CScoreEditContext::kLineView);
+        if (context->IsControllerInvisible())
+          context->SetControllerDisplay(CScoreEditContext::kLineView);
       } else {
-        context->SetControllerDisplay(context->IsControllerLineView() ? CScoreEditContext::kInvisible
-                                                                      : CScoreEditContext::kLineView);
+        context->SetControllerDisplay(context->IsControllerLineView()
+                                          ? CScoreEditContext::kInvisible
+                                          : CScoreEditContext::kLineView);
       }
       refresh();
       RefreshPaletteCursor();
@@ -444,7 +456,8 @@ bool CNotevander4View::OnUpdateViewCommand(uint32_t command, bool& enabled, bool
   const uint32_t mode = nv::ThePaletteSet().GetModeFlags();
   if (IsOneOf(command, std::begin(kSvcEditorCommands), std::end(kSvcEditorCommands))) {
     bool editorEnabled = true;
-    if (context && context->OnUpdateCommand(command, editorEnabled)) enabled = enabled && editorEnabled;
+    if (context && context->OnUpdateCommand(command, editorEnabled))
+      enabled = enabled && editorEnabled;
     return true;
   }
   if (command >= kSvcOssiaFirst && command <= kSvcOssiaLast) {
@@ -454,7 +467,8 @@ bool CNotevander4View::OnUpdateViewCommand(uint32_t command, bool& enabled, bool
     return true;
   }
   if (command >= kSvcPartNamesFirst && command <= kSvcPartNamesLast) {
-    checked = m_document.GetPrefInt(nv::opt::kPartNames) == static_cast<int32_t>(command - kSvcPartNamesFirst);
+    checked = m_document.GetPrefInt(nv::opt::kPartNames) ==
+              static_cast<int32_t>(command - kSvcPartNamesFirst);
     return true;
   }
   if (const auto* viewMode = std::find(std::begin(kSvcViewModes), std::end(kSvcViewModes), command);
@@ -469,11 +483,13 @@ bool CNotevander4View::OnUpdateViewCommand(uint32_t command, bool& enabled, bool
     if (command == kSvcScanShow)
       checked = scanView->isVisible();
     else
-      checked = scanView->GetState().IsScaleChecked(static_cast<int>(command - kSvcScanZoomFirst)) != 0;
+      checked =
+          scanView->GetState().IsScaleChecked(static_cast<int>(command - kSvcScanZoomFirst)) != 0;
     return true;
   }
   if (command >= kSvcVoiceFirst && command <= kSvcVoiceLast) {
-    checked = context && context->GetCurrentVoice() == static_cast<int>(command - (kSvcVoiceFirst - 1));
+    checked =
+        context && context->GetCurrentVoice() == static_cast<int>(command - (kSvcVoiceFirst - 1));
     return true;
   }
   if (command >= kSvcColouringFirst && command <= kSvcColouringLast) {
@@ -481,7 +497,8 @@ bool CNotevander4View::OnUpdateViewCommand(uint32_t command, bool& enabled, bool
     return true;
   }
   if (command >= kSvcControllerStyleFirst && command <= kSvcControllerStyleLast) {
-    checked = context && (context->GetControllerDisplay() & 0x0F) == command - kSvcControllerStyleFirst;
+    checked =
+        context && (context->GetControllerDisplay() & 0x0F) == command - kSvcControllerStyleFirst;
     return true;
   }
   switch (command) {
@@ -505,10 +522,13 @@ bool CNotevander4View::OnUpdateViewCommand(uint32_t command, bool& enabled, bool
       return true;
     case kSvcLyricsShow:
     case kSvcLyricsHide:
-      checked = m_document.GetPrefInt(nv::opt::kLyricAppearance) == (command == kSvcLyricsHide ? 1 : 0);
+      checked =
+          m_document.GetPrefInt(nv::opt::kLyricAppearance) == (command == kSvcLyricsHide ? 1 : 0);
       return true;
     case kSvcImageInfo: enabled = enabled && context->CanShowImageInfo(); return true;
-    case kSvcPlayAsWritten: checked = m_document.GetPrefInt(nv::opt::kLockToTimeSignature) == 1; return true;
+    case kSvcPlayAsWritten:
+      checked = m_document.GetPrefInt(nv::opt::kLockToTimeSignature) == 1;
+      return true;
     case kSvcVoiceColor:
       checked = (mode & kVoiceColouring) != 0;
       enabled = enabled && ColouringMode() == 1;
@@ -518,7 +538,8 @@ bool CNotevander4View::OnUpdateViewCommand(uint32_t command, bool& enabled, bool
     case kSvcTempoGraph: {
       const int kind = command == kSvcVelocityGraph ? CScoreEditContext::kVelocityGraph
                                                     : CScoreEditContext::kTempoGraph;
-      checked = context && (context->GetControllerDisplay() >> 4) == kind && !context->IsControllerInvisible();
+      checked = context && (context->GetControllerDisplay() >> 4) == kind &&
+                !context->IsControllerInvisible();
       return true;
     }
     case kSvcPrint:
@@ -533,7 +554,8 @@ bool CNotevander4View::OnUpdateViewCommand(uint32_t command, bool& enabled, bool
 
 bool CNotevander4View::OnContextClick(QPoint logical, QPoint global) {
   const nv::CPaletteSet& palettes = nv::ThePaletteSet();
-  if (!nv::score_menu::ShowsContextMenu(palettes.GetModeFlags(), palettes.GetCurrentTool())) return false;
+  if (!nv::score_menu::ShowsContextMenu(palettes.GetModeFlags(), palettes.GetCurrentTool()))
+    return false;
   m_contextAnchor = logical;
   const nv::TMenuTemplate* resource = nv::LoadMenuTemplate(nv::score_menu::kContextMenu);
   CMainFrame* main = CMainFrame::Get();
@@ -554,7 +576,8 @@ void CNotevander4View::ShowVoiceMenu() {
     auto* action = new QWidgetAction(&menu);
     action->setText(QString::number(voice));
     action->setData(voice);
-    action->setDefaultWidget(new CVoiceMenuItem(voice, context->GetCurrentVoice() == voice, *action, menu));
+    action->setDefaultWidget(
+        new CVoiceMenuItem(voice, context->GetCurrentVoice() == voice, *action, menu));
     const uint32_t command = kSvcVoiceFirst + static_cast<uint32_t>(voice) - 1;
     connect(action, &QAction::triggered, this, [this, command] { OnViewCommand(command); });
     menu.addAction(action);

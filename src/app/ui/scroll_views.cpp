@@ -22,7 +22,9 @@ void CScrView::SetStrips(int topHeight, int leftWidth) {
   setViewportMargins(leftWidth, topHeight, 0, 0);
 }
 
-QSize CScrView::VisibleSize() const { return viewport()->size(); }
+QSize CScrView::VisibleSize() const {
+  return viewport()->size();
+}
 
 void CScrView::SetScrollSizes(int32_t totalX, int32_t totalY, int32_t lineX, int32_t lineY) {
   m_lineX = lineX;
@@ -64,8 +66,12 @@ void CScrView::Scroll(int bar, int code, int32_t position) {
   OnScrolled();
 }
 
-void CScrView::ScrollHorz(int code, int32_t position) { Scroll(0, code, position); }
-void CScrView::ScrollVert(int code, int32_t position) { Scroll(1, code, position); }
+void CScrView::ScrollHorz(int code, int32_t position) {
+  Scroll(0, code, position);
+}
+void CScrView::ScrollVert(int code, int32_t position) {
+  Scroll(1, code, position);
+}
 
 void CScrView::ScrollTo(int32_t x, int32_t y) {
   if (!m_state.ScrollTo(x, y)) return;
@@ -134,9 +140,13 @@ double CScrollZoomView::ZoomPercentFactor() {
                                app->GetPrefDouble(nv::opt::kZoomCalibration));
 }
 
-double CScrollZoomView::GetZoomPercent() const { return m_zoom * ZoomPercentFactor(); }
+double CScrollZoomView::GetZoomPercent() const {
+  return m_zoom * ZoomPercentFactor();
+}
 
-void CScrollZoomView::SetZoom(double zoom) { m_zoom = nv::ClampZoom(zoom); }
+void CScrollZoomView::SetZoom(double zoom) {
+  m_zoom = nv::ClampZoom(zoom);
+}
 
 CPoint CScrollZoomView::VisibleCentre() const {
   const QSize visible = VisibleSize();
@@ -150,8 +160,8 @@ void CScrollZoomView::ZoomAt(double zoom, int x, int y, int mode) {
   const CSize doc = GetDocSize();
   const auto docHeight = static_cast<int32_t>(std::trunc(doc.cy * m_zoom * 0.01));
   OnZoomChanged();
-  const int32_t targetX = std::clamp(nv::ZoomTargetPosition(x, m_zoom, client.width()), 0,
-                                     GetScrollLimit(0));
+  const int32_t targetX =
+      std::clamp(nv::ZoomTargetPosition(x, m_zoom, client.width()), 0, GetScrollLimit(0));
   const int32_t targetY =
       std::clamp(nv::ZoomTargetPosition(y, m_zoom, mode == 1 ? docHeight : client.height()), 0,
                  GetScrollLimit(1));
@@ -169,8 +179,8 @@ void CScrollZoomView::ScrollToPoint(int x, int y, int mode) {
 
 void CScrollZoomView::ZoomToSelection(CPoint start, CPoint current, int mode) {
   const double scale = m_zoom * 0.01;
-  const bool large = std::abs(current.x - start.x) * scale > 40 ||
-                     std::abs(current.y - start.y) * scale > 40;
+  const bool large =
+      std::abs(current.x - start.x) * scale > 40 || std::abs(current.y - start.y) * scale > 40;
   if (!large) {
     ZoomAroundPoint((start.x + current.x) / 2, (start.y + current.y) / 2, nv::kZoomClickFactor);
     return;
@@ -179,8 +189,8 @@ void CScrollZoomView::ZoomToSelection(CPoint start, CPoint current, int mode) {
   const int32_t x0 = std::min(start.x, current.x), x1 = std::max(start.x, current.x);
   const int32_t y0 = std::min(start.y, current.y), y1 = std::max(start.y, current.y);
   const double ratioX = x1 > x0 ? static_cast<double>(visible.width()) / (x1 - x0) : 1e9;
-  const double ratio = y1 == y0 ? ratioX
-                                : std::min(ratioX, static_cast<double>(visible.height()) / (y1 - y0));
+  const double ratio =
+      y1 == y0 ? ratioX : std::min(ratioX, static_cast<double>(visible.height()) / (y1 - y0));
   const int x = static_cast<int>(std::trunc((start.x + current.x) * 0.5));
   if (mode == 1)
     ZoomAt(ratio * 100, x, start.y, 1);
@@ -237,11 +247,11 @@ bool CScrollZoomView::OnZoom(uint32_t command) {
   const CSize size = GetDocSize();
   if (size.cx <= 0 || size.cy <= 0) return true;
   if (command == nv::kZoomFitWidth)
-    ZoomToSelection({origin.x, origin.y + size.cy / 2}, {origin.x + size.cx, origin.y + size.cy / 2},
-                    1);
+    ZoomToSelection({origin.x, origin.y + size.cy / 2},
+                    {origin.x + size.cx, origin.y + size.cy / 2}, 1);
   else
-    ZoomToSelection({origin.x + size.cx / 2, origin.y}, {origin.x + size.cx / 2, origin.y + size.cy},
-                    0);
+    ZoomToSelection({origin.x + size.cx / 2, origin.y},
+                    {origin.x + size.cx / 2, origin.y + size.cy}, 0);
   return true;
 }
 

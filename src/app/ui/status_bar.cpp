@@ -159,7 +159,8 @@ void CNVStatusBar::ClickPane(int pane, QPoint globalPos) {
       return;
     case kPaneZoom: {
       const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(kZoomMenu);
-      const nv::TMenuItem* popup = menu ? menu->root.FindPopupContaining(kFirstZoomCommand) : nullptr;
+      const nv::TMenuItem* popup =
+          menu ? menu->root.FindPopupContaining(kFirstZoomCommand) : nullptr;
       CMainFrame* frame = CMainFrame::Get();
       if (!popup || !frame) {
         AfxMessageBox(IDS_CANT_FIND_MENU, MB_ICONWARNING);

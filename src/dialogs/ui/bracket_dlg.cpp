@@ -68,9 +68,15 @@ class CBracketRowDelegate : public QStyledItemDelegate {
                         const QColor& fill, const QColor& line) {
     QRect band;
     switch (value) {
-      case TStaffBracketList::kInside: band = QRect(area.left(), item.top(), area.width(), item.height()); break;
-      case TStaffBracketList::kFirst: band = QRect(area.left(), area.top(), area.width(), item.bottom() - area.top() + 1); break;
-      case TStaffBracketList::kLast: band = QRect(area.left(), item.top(), area.width(), area.bottom() - item.top() + 1); break;
+      case TStaffBracketList::kInside:
+        band = QRect(area.left(), item.top(), area.width(), item.height());
+        break;
+      case TStaffBracketList::kFirst:
+        band = QRect(area.left(), area.top(), area.width(), item.bottom() - area.top() + 1);
+        break;
+      case TStaffBracketList::kLast:
+        band = QRect(area.left(), item.top(), area.width(), area.bottom() - item.top() + 1);
+        break;
       case TStaffBracketList::kAlone: band = area; break;
       default: return;
     }
@@ -177,7 +183,8 @@ void CBracketDlg::OnOK() {
       m_view->scrollToItem(item);
     }
   }
-  const std::string message = nv::FormatPercentArgs(nv::LoadResString(IDS_BRACKET_ERROR_AT_PART),
-                                                    {std::to_string(fault + 1), m_list.StaffName(fault)});
+  const std::string message =
+      nv::FormatPercentArgs(nv::LoadResString(IDS_BRACKET_ERROR_AT_PART),
+                            {std::to_string(fault + 1), m_list.StaffName(fault)});
   if (AfxMessageBox(message, MB_ICONERROR | MB_RETRYCANCEL) == IDCANCEL) EndDialog(IDCANCEL);
 }

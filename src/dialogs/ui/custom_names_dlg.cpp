@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTabBar>
 #include <algorithm>
@@ -56,7 +56,9 @@ bool CCustomNamesDlg::OnInitDialog() {
   return true;
 }
 
-int CCustomNamesDlg::SelectedRow() const { return m_list ? m_list->currentRow() : -1; }
+int CCustomNamesDlg::SelectedRow() const {
+  return m_list ? m_list->currentRow() : -1;
+}
 
 // The rows of the current tab, the selection and the top row kept; the
 // scheme box offers the tab's schemes.
@@ -141,7 +143,8 @@ bool CCustomNamesDlg::eventFilter(QObject* watched, QEvent* event) {
 void CCustomNamesDlg::mousePressEvent(QMouseEvent* event) {
   if (!m_editing || !m_list) return CDialog::mousePressEvent(event);
   const QPoint inList = m_list->viewport()->mapFrom(this, event->position().toPoint());
-  QListWidgetItem* item = m_list->viewport()->rect().contains(inList) ? m_list->itemAt(inList) : nullptr;
+  QListWidgetItem* item =
+      m_list->viewport()->rect().contains(inList) ? m_list->itemAt(inList) : nullptr;
   EndEditing(true);
   if (item) {
     m_list->setCurrentItem(item);
@@ -162,7 +165,8 @@ void CCustomNamesDlg::OnCommand(int id) {
       Refill();
       return;
     case kTakeNamesFrom:
-      if (const auto* box = GetDlgItemAs<QComboBox>(kSchemeBox)) m_form.TakeNamesFrom(box->currentIndex());
+      if (const auto* box = GetDlgItemAs<QComboBox>(kSchemeBox))
+        m_form.TakeNamesFrom(box->currentIndex());
       Refill();
       return;
     default: CDialog::OnCommand(id);

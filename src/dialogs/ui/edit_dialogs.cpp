@@ -4,22 +4,22 @@
 
 #include "app/system_templates.h"
 #include "dialogs/ui/bracket_dlg.h"
-#include "dialogs/ui/guitar_chord_dlg.h"
 #include "dialogs/ui/expression_dlg.h"
-#include "dialogs/ui/note_properties_dlg.h"
+#include "dialogs/ui/guitar_chord_dlg.h"
 #include "dialogs/ui/new_emf_dlg.h"
+#include "dialogs/ui/note_properties_dlg.h"
+#include "dialogs/ui/object_property_dlgs.h"
 #include "dialogs/ui/page_setup_dlg.h"
+#include "dialogs/ui/score_wide_dlgs.h"
+#include "dialogs/ui/tempo_dlg.h"
+#include "dialogs/ui/value_range_dlg.h"
 #include "midi/ui/drum_set_dialog.h"
 #include "midi/ui/select_auto_drum_dialog.h"
-#include "dialogs/ui/tempo_dlg.h"
+#include "notation/guitar_chord_chunk.h"
 #include "options/option_ids.h"
 #include "options/properties_owner.h"
-#include "notation/guitar_chord_chunk.h"
-#include "platform/string_table.h"
-#include "dialogs/ui/object_property_dlgs.h"
-#include "dialogs/ui/score_wide_dlgs.h"
-#include "dialogs/ui/value_range_dlg.h"
 #include "platform/message_box.h"
+#include "platform/string_table.h"
 
 namespace {
 
@@ -114,7 +114,8 @@ bool CEditDialogs::RunGuitarChord(CGuitarChordChunk& chord, bool newChord) {
     DefineLastUsedGuitarChord(library);
     chord.SetChord(LastUsedGuitarChord());
   }
-  CGuchMainDlg dialog(chord.GetChord(), chord.GetDisplayMode(), chord.GetOptionOwner(), library, m_pParent);
+  CGuchMainDlg dialog(chord.GetChord(), chord.GetDisplayMode(), chord.GetOptionOwner(), library,
+                      m_pParent);
   if (dialog.DoModal() != IDOK) return false;
   chord.SetChord(dialog.GetForm().GetChord().GetChord());
   chord.SetDisplayMode(dialog.GetForm().GetChord().GetDisplayMode());
@@ -138,7 +139,8 @@ bool CEditDialogs::ConfirmMessage(uint32_t stringId) {
 }
 
 IPageSettingsDialogs::PageSetupResult CEditDialogs::RunPageSetup(TPageSetupForm& form) {
-  CDialogDocumentPageSetup dialog(form.formats, form.partCount, nv::PageTemplatesPath(true), m_pParent);
+  CDialogDocumentPageSetup dialog(form.formats, form.partCount, nv::PageTemplatesPath(true),
+                                  m_pParent);
   dialog.SetMinimizeReformatting(form.minimizeReformatting);
   const int result = dialog.DoModal();
   if (result != IDOK && result != CDialogDocumentPageSetup::kApply) return kCancel;

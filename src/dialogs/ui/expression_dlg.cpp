@@ -13,9 +13,13 @@ TExpressionLanguage g_lastLanguage = TExpressionLanguage::kItalian;
 CExpressionDlg::CExpressionDlg(QWidget* parent, std::filesystem::path glossary)
     : CDialog(kTemplateId, parent), m_glossary(std::move(glossary)) {}
 
-TExpressionLanguage CExpressionDlg::GetLastLanguage() { return g_lastLanguage; }
+TExpressionLanguage CExpressionDlg::GetLastLanguage() {
+  return g_lastLanguage;
+}
 
-void CExpressionDlg::SetLastLanguage(TExpressionLanguage language) { g_lastLanguage = language; }
+void CExpressionDlg::SetLastLanguage(TExpressionLanguage language) {
+  g_lastLanguage = language;
+}
 
 bool CExpressionDlg::OnInitDialog() {
   m_list = CExpressionList();
@@ -51,7 +55,8 @@ void CExpressionDlg::FillTerms() {
   if (!box) return;
   const QString typed = box->currentText();
   QStringList terms;
-  for (const std::string& term : m_list.TermsOf(g_lastLanguage)) terms << QString::fromStdString(term);
+  for (const std::string& term : m_list.TermsOf(g_lastLanguage))
+    terms << QString::fromStdString(term);
   terms.sort(Qt::CaseInsensitive);  // the list is sorted
   const QSignalBlocker quiet(box);
   box->clear();

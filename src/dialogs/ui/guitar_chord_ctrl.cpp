@@ -7,7 +7,6 @@
 #include "options/option_ids.h"
 #include "options/properties_owner.h"
 #include "platform/draw/dc.h"
-#include "platform/draw/dc.h"
 
 namespace {
 
@@ -46,7 +45,9 @@ void CGuchCtrl::SetText(const QString& text) {
   update();
 }
 
-void CGuchCtrl::UpdateCursor() { setCursor(m_editor ? GuitarChordCursor(m_editor->GetCursor()) : QCursor()); }
+void CGuchCtrl::UpdateCursor() {
+  setCursor(m_editor ? GuitarChordCursor(m_editor->GetCursor()) : QCursor());
+}
 
 QImage CGuchCtrl::Render() {
   QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
@@ -73,12 +74,13 @@ QImage CGuchCtrl::Render() {
   std::vector<int32_t> xs, ys;
   drawer.Plan(0, 0, diagramSize, kCtrlDrawScale, CGuitarChordChunkDrawer::kDiagramOnly, &xs, &ys);
   int32_t x = width() / 2;
-  if ((chord.baseFret & CGuchSheetForm::kPositionMask) > 1 && !xs.empty()) x = kCtrlPositionRoom - xs.front();
+  if ((chord.baseFret & CGuchSheetForm::kPositionMask) > 1 && !xs.empty())
+    x = kCtrlPositionRoom - xs.front();
   const int32_t y = ys.empty() ? height() / 2 : height() / 2 + (ys.back() - ys.front()) / 2;
   {
     CDC dc(&image);
-    drawer.Draw(&dc, x, y, diagramSize, kCtrlDrawScale, &m_stringXs, &m_fretYs, colour, kCtrlMarkColour, 0,
-                CGuitarChordChunkDrawer::kDiagramOnly);
+    drawer.Draw(&dc, x, y, diagramSize, kCtrlDrawScale, &m_stringXs, &m_fretYs, colour,
+                kCtrlMarkColour, 0, CGuitarChordChunkDrawer::kDiagramOnly);
   }
   if (m_editor) m_editor->SetGrid(m_stringXs, m_fretYs);
   return image;

@@ -10,11 +10,10 @@
 #include <string>
 
 #include "dialogs/ui/guitar_chord_label_controls.h"
-#include "dialogs/ui/guitar_chord_sheet.h"
 #include "dialogs/ui/guitar_chord_library_dlg.h"
+#include "dialogs/ui/guitar_chord_sheet.h"
 #include "options/option_ids.h"
 #include "options/properties_owner.h"
-#include "platform/draw/dc.h"
 #include "platform/draw/dc.h"
 #include "platform/message_box.h"
 #include "platform/string_table.h"
@@ -28,7 +27,8 @@ constexpr std::array<uint32_t, 4> kChordDisplayStrings = {55016, 55002, 55003, 5
 constexpr std::array<std::pair<int, uint32_t>, 7> kChordToolTips = {
     {{1029, 86}, {1024, 87}, {1025, 88}, {1027, 89}, {1026, 90}, {1153, 91}, {1154, 92}}};
 constexpr char kNoChordEntry[] =
-    "There is no entry for this label in the current Guitar Chord Library. Press [Add] button to create one.";
+    "There is no entry for this label in the current Guitar Chord Library. Press [Add] button to "
+    "create one.";
 constexpr double kChordPreviewScale = 100.0;  // percent, in device units
 
 bool LongTonality(const IPropertiesOwner* options) {
@@ -45,8 +45,8 @@ LOGFONTA ChordPreviewFont() {
 
 }  // namespace
 
-CGuchMainDlg::CGuchMainDlg(const CGuitarChunkData& chord, int32_t displayMode, IPropertiesOwner* options,
-                           CGuchLibrary& library, QWidget* parent)
+CGuchMainDlg::CGuchMainDlg(const CGuitarChunkData& chord, int32_t displayMode,
+                           IPropertiesOwner* options, CGuchLibrary& library, QWidget* parent)
     : CDialog(kTemplateId, parent) {
   if (library.GetSize() == 0) {
     std::string message;
@@ -56,7 +56,8 @@ CGuchMainDlg::CGuchMainDlg(const CGuitarChunkData& chord, int32_t displayMode, I
   m_form = std::make_unique<CGuitarChordForm>(chord, displayMode, options, library);
   m_manager = [this](CGuchLibrary& managed) { return RunGuitarChordLibraryManager(managed, this); };
   m_sheet = [this](bool addMode, CGuitarChunkData& edited, CGuchLibrary& managed, int32_t& added) {
-    return RunGuchEditSheet(addMode, edited, managed, added, m_form->GetChord().GetOptionOwner(), this);
+    return RunGuchEditSheet(addMode, edited, managed, added, m_form->GetChord().GetOptionOwner(),
+                            this);
   };
 }
 
@@ -64,7 +65,8 @@ bool CGuchMainDlg::OnInitDialog() {
   m_filling = true;
   guch_label::FillLists(*this);
   if (auto* display = GetDlgItemAs<QComboBox>(kDisplay)) {
-    for (uint32_t id : kChordDisplayStrings) display->addItem(QString::fromStdString(nv::LoadResString(id)));
+    for (uint32_t id : kChordDisplayStrings)
+      display->addItem(QString::fromStdString(nv::LoadResString(id)));
     display->setCurrentIndex(m_form->GetChord().GetDisplayMode());
     connect(display, qOverload<int>(&QComboBox::activated), this, [this](int choice) {
       m_form->SetDisplayChoice(choice);
@@ -73,7 +75,8 @@ bool CGuchMainDlg::OnInitDialog() {
   }
   CheckDlgButton(kLongTonality, LongTonality(m_form->GetChord().GetOptionOwner()) ? 1 : 0);
   for (const auto& [id, tip] : kChordToolTips)
-    if (QWidget* control = GetDlgItem(id)) control->setToolTip(QString::fromStdString(nv::LoadResString(tip)));
+    if (QWidget* control = GetDlgItem(id))
+      control->setToolTip(QString::fromStdString(nv::LoadResString(tip)));
   if (QWidget* area = GetDlgItem(kDiagram)) {
     auto* view = new QLabel(area);
     view->setObjectName("diagramView");
@@ -129,7 +132,8 @@ bool CGuchMainDlg::OnInitDialog() {
 void CGuchMainDlg::FillLabelControls() {
   const bool filling = m_filling;
   m_filling = true;
-  guch_label::Show(*this, m_form->GetChord().GetChord(), LongTonality(m_form->GetChord().GetOptionOwner()));
+  guch_label::Show(*this, m_form->GetChord().GetChord(),
+                   LongTonality(m_form->GetChord().GetOptionOwner()));
   m_filling = filling;
   ShowRecordState();
 }
@@ -163,7 +167,8 @@ void CGuchMainDlg::ShowRecordState() {
     slider->setValue(form.GetCurrent());
   }
   if (CSpinButtonCtrl* spin = GetSpin(kIndexSpin)) spin->SetRange(0, count);
-  SetDlgItemText(kIndexEdit, form.HasRecord() ? std::to_string(form.GetCurrent() + 1) : std::string());
+  SetDlgItemText(kIndexEdit,
+                 form.HasRecord() ? std::to_string(form.GetCurrent() + 1) : std::string());
   const std::string indexLabel = GetDlgItemText(kIndexLabel);
   SetDlgItemText(kIndexLabel, indexLabel.substr(0, indexLabel.find('(')) + form.IndexRange());
   SetDlgItemText(kVariants, form.VariantText());
@@ -180,7 +185,8 @@ void CGuchMainDlg::ShowRecordState() {
 }
 
 void CGuchMainDlg::DrawDiagram() {
-  auto* view = GetDlgItem(kDiagram) ? GetDlgItem(kDiagram)->findChild<QLabel*>("diagramView") : nullptr;
+  auto* view =
+      GetDlgItem(kDiagram) ? GetDlgItem(kDiagram)->findChild<QLabel*>("diagramView") : nullptr;
   if (!view || m_diagram.isNull()) return;
   if (!m_form->HasRecord()) {
     view->setPixmap(QPixmap());
@@ -192,10 +198,12 @@ void CGuchMainDlg::DrawDiagram() {
     dc.FillSolidRect(CRect(0, 0, m_diagram.width(), m_diagram.height()), RGB(255, 255, 255));
     std::string label;
     m_form->GetChord().GetChordName(label);
-    const CGuitarChordChunkDrawer drawer(m_form->GetChord().GetChord(), label, ChordPreviewFont(), RGB(0, 0, 0));
+    const CGuitarChordChunkDrawer drawer(m_form->GetChord().GetChord(), label, ChordPreviewFont(),
+                                         RGB(0, 0, 0));
     // The name stands above the grid: the grid a little below the middle.
-    drawer.DrawCentred(&dc, m_diagram.width() / 2, m_diagram.height() * 5 / 8, m_form->GetChord().GetScalePercent(),
-                       kChordPreviewScale, RGB(0, 0, 0), RGB(0, 0, 0));
+    drawer.DrawCentred(&dc, m_diagram.width() / 2, m_diagram.height() * 5 / 8,
+                       m_form->GetChord().GetScalePercent(), kChordPreviewScale, RGB(0, 0, 0),
+                       RGB(0, 0, 0));
   }
   view->setText(QString());
   view->setPixmap(QPixmap::fromImage(m_diagram));
@@ -266,7 +274,8 @@ void CGuchMainDlg::OnCommand(int id) {
 void CGuchMainDlg::CloseLibrary() {
   LastUsedGuitarChord() = m_form->GetChord().GetChord();
   std::string message;
-  if (!m_form->SaveIfChanged(&message) && !message.empty()) AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+  if (!m_form->SaveIfChanged(&message) && !message.empty())
+    AfxMessageBox(message, MB_OK | MB_ICONWARNING);
 }
 
 // Library changes are kept, and the chord becomes the last used, whichever
@@ -291,9 +300,10 @@ void RunGuitarChordLibraryBrowser(IPropertiesOwner* documentOptions, QWidget* pa
   dialog.DoModal();
 }
 
-bool RunGuitarChordLibraryDialog(CGuitarChordChunk& preview, CGuchLibrary& library, int32_t& index) {
-  CGuchMainDlg dialog(preview.GetChord(), preview.GetDisplayMode(), preview.GetOptionOwner(), library,
-                      AfxGetMainWnd());
+bool RunGuitarChordLibraryDialog(CGuitarChordChunk& preview, CGuchLibrary& library,
+                                 int32_t& index) {
+  CGuchMainDlg dialog(preview.GetChord(), preview.GetDisplayMode(), preview.GetOptionOwner(),
+                      library, AfxGetMainWnd());
   if (dialog.DoModal() != IDOK) return false;
   preview.SetChord(dialog.GetForm().GetChord().GetChord());
   preview.SetDisplayMode(dialog.GetForm().GetChord().GetDisplayMode());

@@ -43,13 +43,14 @@ class CGuchMainDlg : public CDialog {
 
   // The edit sheet on a chord (add mode or change mode): true on OK; in add
   // mode `added` counts the records it appended to the library.
-  using ChordSheet = std::function<bool(bool addMode, CGuitarChunkData& chord, CGuchLibrary& library, int32_t& added)>;
+  using ChordSheet = std::function<bool(bool addMode, CGuitarChunkData& chord,
+                                        CGuchLibrary& library, int32_t& added)>;
   // The library management dialog: its end code.
   using LibraryManager = std::function<int32_t(CGuchLibrary& library)>;
 
   // The library is loaded from its default files when it is empty.
-  CGuchMainDlg(const CGuitarChunkData& chord, int32_t displayMode, IPropertiesOwner* options, CGuchLibrary& library,
-               QWidget* parent = nullptr);
+  CGuchMainDlg(const CGuitarChunkData& chord, int32_t displayMode, IPropertiesOwner* options,
+               CGuchLibrary& library, QWidget* parent = nullptr);
 
   void SetChordSheet(ChordSheet sheet) { m_sheet = std::move(sheet); }
   void SetLibraryManager(LibraryManager manager) { m_manager = std::move(manager); }

@@ -17,7 +17,8 @@ constexpr int kLibraryReset = 3;
 constexpr int kLibraryCleared = 4;
 constexpr int kLibraryUnchanged = 0;
 // Picture control and bitmap: export, import, reset, clear.
-constexpr std::array<std::pair<int, int>, 4> kLibraryPictures = {{{1076, 137}, {1077, 136}, {1078, 138}, {1079, 139}}};
+constexpr std::array<std::pair<int, int>, 4> kLibraryPictures = {
+    {{1076, 137}, {1077, 136}, {1078, 138}, {1079, 139}}};
 
 }  // namespace
 
@@ -64,16 +65,18 @@ void CGuchAdvancedDlg::OnCommand(int id) {
         return EndDialog(kLibraryUnchanged);
       }
       return EndDialog(kLibraryReset);
-    case kClearAll:
-      m_library.SetRecords({});
-      return EndDialog(kLibraryCleared);
+    case kClearAll: m_library.SetRecords({}); return EndDialog(kLibraryCleared);
     default: CDialog::OnCommand(id);
   }
 }
 
-void CGuchAdvancedDlg::OnOK() { EndDialog(kLibraryUnchanged); }
+void CGuchAdvancedDlg::OnOK() {
+  EndDialog(kLibraryUnchanged);
+}
 
-void CGuchAdvancedDlg::OnCancel() { EndDialog(kLibraryUnchanged); }
+void CGuchAdvancedDlg::OnCancel() {
+  EndDialog(kLibraryUnchanged);
+}
 
 int32_t RunGuitarChordLibraryManager(CGuchLibrary& library, QWidget* parent) {
   CGuchAdvancedDlg dialog(library, parent);

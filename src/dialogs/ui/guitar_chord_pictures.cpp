@@ -8,7 +8,19 @@
 
 namespace {
 
-enum class Glyph { kMarker, kMute, kBarre, kClear, kCopy, kPaste, kExport, kImport, kReset, kClearLibrary, kLegend };
+enum class Glyph {
+  kMarker,
+  kMute,
+  kBarre,
+  kClear,
+  kCopy,
+  kPaste,
+  kExport,
+  kImport,
+  kReset,
+  kClearLibrary,
+  kLegend
+};
 enum class Face { kPlain, kNormal, kPushed, kDisabled };
 
 struct TChordPicture {
@@ -20,15 +32,24 @@ struct TChordPicture {
 // Tool buttons come in pairs (normal, pushed); Paste also has a disabled
 // face.
 constexpr std::array<TChordPicture, 18> kChordPictures = {{
-    {132, Glyph::kLegend, Face::kPlain},         {136, Glyph::kImport, Face::kPlain},
-    {137, Glyph::kExport, Face::kPlain},         {138, Glyph::kReset, Face::kPlain},
-    {139, Glyph::kClearLibrary, Face::kPlain},   {1024, Glyph::kMarker, Face::kNormal},
-    {1025, Glyph::kMarker, Face::kPushed},       {1028, Glyph::kMute, Face::kNormal},
-    {1029, Glyph::kMute, Face::kPushed},         {1032, Glyph::kBarre, Face::kNormal},
-    {1033, Glyph::kBarre, Face::kPushed},        {1036, Glyph::kClear, Face::kNormal},
-    {1037, Glyph::kClear, Face::kPushed},        {1040, Glyph::kCopy, Face::kNormal},
-    {1041, Glyph::kCopy, Face::kPushed},         {1044, Glyph::kPaste, Face::kNormal},
-    {1045, Glyph::kPaste, Face::kPushed},        {1046, Glyph::kPaste, Face::kDisabled},
+    {132, Glyph::kLegend, Face::kPlain},
+    {136, Glyph::kImport, Face::kPlain},
+    {137, Glyph::kExport, Face::kPlain},
+    {138, Glyph::kReset, Face::kPlain},
+    {139, Glyph::kClearLibrary, Face::kPlain},
+    {1024, Glyph::kMarker, Face::kNormal},
+    {1025, Glyph::kMarker, Face::kPushed},
+    {1028, Glyph::kMute, Face::kNormal},
+    {1029, Glyph::kMute, Face::kPushed},
+    {1032, Glyph::kBarre, Face::kNormal},
+    {1033, Glyph::kBarre, Face::kPushed},
+    {1036, Glyph::kClear, Face::kNormal},
+    {1037, Glyph::kClear, Face::kPushed},
+    {1040, Glyph::kCopy, Face::kNormal},
+    {1041, Glyph::kCopy, Face::kPushed},
+    {1044, Glyph::kPaste, Face::kNormal},
+    {1045, Glyph::kPaste, Face::kPushed},
+    {1046, Glyph::kPaste, Face::kDisabled},
 }};
 constexpr int kButtonPictureSize = 26;
 constexpr int kLibraryPictureSize = 30;
@@ -86,7 +107,8 @@ void DrawGlyph(QPainter& p, Glyph glyph, const QRectF& r, const QColor& ink, con
       DrawGrid(p, r.adjusted(u, u, -u, -u));
       p.setBrush(mark);
       p.setPen(Qt::NoPen);
-      p.drawRoundedRect(QRectF(r.left() + u * 0.5, c.y() - u * 0.8, r.width() - u, u * 1.6), u * 0.8, u * 0.8);
+      p.drawRoundedRect(QRectF(r.left() + u * 0.5, c.y() - u * 0.8, r.width() - u, u * 1.6),
+                        u * 0.8, u * 0.8);
       break;
     case Glyph::kClear:
       DrawGrid(p, r.adjusted(u, u, -u, -u));
@@ -110,7 +132,8 @@ void DrawGlyph(QPainter& p, Glyph glyph, const QRectF& r, const QColor& ink, con
       DrawPage(p, QRectF(r.left() + u * 4.5, r.top() + u, u * 4.5, u * 8));
       DrawGrid(p, QRectF(r.left() + u * 5.3, r.top() + u * 2.5, u * 3, u * 3));
       p.setPen(QPen(mark, 1.8));
-      const QPointF outside(r.left() + u * 0.5, c.y() + u * 2), inside(r.left() + u * 5, c.y() + u * 2);
+      const QPointF outside(r.left() + u * 0.5, c.y() + u * 2),
+          inside(r.left() + u * 5, c.y() + u * 2);
       if (glyph == Glyph::kExport)
         DrawArrow(p, inside, outside);
       else
@@ -121,17 +144,19 @@ void DrawGlyph(QPainter& p, Glyph glyph, const QRectF& r, const QColor& ink, con
       p.setPen(QPen(mark, 1.8));
       const QRectF ring(r.left() + u * 2, r.top() + u * 2, u * 6, u * 6);
       p.drawArc(ring, 60 * 16, 280 * 16);
-      DrawArrow(p, ring.center() + QPointF(u * 1.2, -u * 3.3), ring.center() + QPointF(u * 2.6, -u * 2.2));
+      DrawArrow(p, ring.center() + QPointF(u * 1.2, -u * 3.3),
+                ring.center() + QPointF(u * 2.6, -u * 2.2));
       break;
     }
     case Glyph::kClearLibrary:
       DrawPage(p, QRectF(r.left() + u * 2, r.top() + u, u * 6, u * 8));
       p.setPen(QPen(QColor(0xc0, 0, 0), 2.0));
-      p.drawLine(QPointF(r.left() + u * 3, r.top() + u * 3), QPointF(r.left() + u * 7, r.top() + u * 7));
-      p.drawLine(QPointF(r.left() + u * 7, r.top() + u * 3), QPointF(r.left() + u * 3, r.top() + u * 7));
+      p.drawLine(QPointF(r.left() + u * 3, r.top() + u * 3),
+                 QPointF(r.left() + u * 7, r.top() + u * 7));
+      p.drawLine(QPointF(r.left() + u * 7, r.top() + u * 3),
+                 QPointF(r.left() + u * 3, r.top() + u * 7));
       break;
-    case Glyph::kLegend:
-      break;
+    case Glyph::kLegend: break;
   }
 }
 
@@ -163,9 +188,10 @@ QPixmap DrawLegend() {
   p.drawEllipse(QPointF(grid.right(), grid.top() - 8), 3, 3);
   p.setBrush(ink);
   p.setPen(Qt::NoPen);
-  p.drawEllipse(QPointF(grid.left() + grid.width() * 2 / 5.0, grid.top() + grid.height() * 3 / 6.0), 4, 4);
-  p.drawRoundedRect(QRectF(grid.left() + grid.width() / 5.0 - 4, grid.top() + grid.height() / 6.0 - 3,
-                           grid.width() * 4 / 5.0 + 8, 6),
+  p.drawEllipse(QPointF(grid.left() + grid.width() * 2 / 5.0, grid.top() + grid.height() * 3 / 6.0),
+                4, 4);
+  p.drawRoundedRect(QRectF(grid.left() + grid.width() / 5.0 - 4,
+                           grid.top() + grid.height() / 6.0 - 3, grid.width() * 4 / 5.0 + 8, 6),
                     3, 3);
   return pixmap;
 }
@@ -193,7 +219,8 @@ QPixmap DrawPicture(const TChordPicture& picture) {
     if (pushed) area.translate(1, 1);
   }
   const bool disabled = picture.face == Face::kDisabled;
-  const QColor ink = disabled ? palette.color(QPalette::Disabled, QPalette::ButtonText) : palette.color(QPalette::ButtonText);
+  const QColor ink = disabled ? palette.color(QPalette::Disabled, QPalette::ButtonText)
+                              : palette.color(QPalette::ButtonText);
   const QColor mark = disabled ? ink : QColor(0x00, 0x00, 0x80);
   DrawGlyph(p, picture.glyph, area, ink, mark);
   return pixmap;
@@ -223,7 +250,8 @@ QCursor GuitarChordCursor(int id) {
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   // A cross hair at the hot spot, the tool's sign beside it.
-  for (const auto& [colour, width] : {std::pair{QColor(Qt::white), 3.0}, std::pair{QColor(Qt::black), 1.0}}) {
+  for (const auto& [colour, width] :
+       {std::pair{QColor(Qt::white), 3.0}, std::pair{QColor(Qt::black), 1.0}}) {
     p.setPen(QPen(colour, width));
     p.drawLine(QPointF(kHot, 1), QPointF(kHot, kHot * 2 - 1));
     p.drawLine(QPointF(1, kHot), QPointF(kHot * 2 - 1, kHot));
@@ -235,7 +263,8 @@ QCursor GuitarChordCursor(int id) {
     p.drawEllipse(sign.center(), 4, 4);
   } else if (glyph == Glyph::kMute) {
     p.drawLine(sign.topLeft() + QPointF(3, 3), sign.bottomRight() - QPointF(3, 3));
-    p.drawLine(QPointF(sign.right() - 3, sign.top() + 3), QPointF(sign.left() + 3, sign.bottom() - 3));
+    p.drawLine(QPointF(sign.right() - 3, sign.top() + 3),
+               QPointF(sign.left() + 3, sign.bottom() - 3));
   } else {
     p.setBrush(QColor(0, 0, 0x80));
     p.setPen(Qt::NoPen);

@@ -71,7 +71,8 @@ bool CGuchTabDlg::Open() {
   setMinimumSize(size());
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   m_diagram = ReplaceDlgItem(kDiagram, new CGuchCtrl(this));
-  m_diagramMargin = QSize(width() - m_diagram->geometry().right(), height() - m_diagram->geometry().bottom());
+  m_diagramMargin =
+      QSize(width() - m_diagram->geometry().right(), height() - m_diagram->geometry().bottom());
   m_diagram->SetChord(&m_form.GetChord());
   m_diagram->SetChanged([this] {
     // The mute tool may have turned into the string marker.
@@ -99,15 +100,16 @@ void CGuchTabDlg::resizeEvent(QResizeEvent* event) {
   CDialog::resizeEvent(event);
   if (!m_diagram) return;
   const QPoint corner = m_diagram->geometry().topLeft();
-  m_diagram->setGeometry(
-      QRect(corner, QPoint(width() - m_diagramMargin.width(), height() - m_diagramMargin.height())));
+  m_diagram->setGeometry(QRect(
+      corner, QPoint(width() - m_diagramMargin.width(), height() - m_diagramMargin.height())));
   m_diagram->update();
 }
 
 bool CGuchLabelDlg::OpenPage() {
   m_filling = true;
   guch_label::FillLists(*this);
-  guch_label::Show(*this, m_form.GetChord().GetChord(), SheetLongTonality(m_form.GetChord().GetOptionOwner()));
+  guch_label::Show(*this, m_form.GetChord().GetChord(),
+                   SheetLongTonality(m_form.GetChord().GetOptionOwner()));
   CheckDlgButton(kLongTonality, (m_form.GetChord().GetDialogFlags() & kShortTonalityFlag) ? 0 : 1);
   m_filling = false;
   guch_label::Connect(*this, [this] { OnLabelChanged(); });
@@ -122,8 +124,8 @@ bool CGuchLabelDlg::OpenPage() {
 void CGuchLabelDlg::OnLabelChanged() {
   if (m_filling) return;
   const guch_label::TLabelCodes label = guch_label::Read(*this);
-  if (!m_form.GetChord().SetLabel(label.root, label.bass, label.quality.c_str(), label.suffix1.c_str(),
-                                  label.suffix2.c_str()))
+  if (!m_form.GetChord().SetLabel(label.root, label.bass, label.quality.c_str(),
+                                  label.suffix1.c_str(), label.suffix2.c_str()))
     return;
   m_sheet.Changed();
 }
@@ -158,7 +160,8 @@ bool CGuchFretsDlg::OpenPage() {
       push->setToolTip(QString::fromStdString(nv::LoadResString(button.tip)));
     }
   EnableDlgItem(kPaste, CGuchSheetForm::CanPaste());
-  SelectTool(m_diagram && m_diagram->GetEditor() ? m_diagram->GetEditor()->GetTool() : kStringMarker);
+  SelectTool(m_diagram && m_diagram->GetEditor() ? m_diagram->GetEditor()->GetTool()
+                                                 : kStringMarker);
   return true;
 }
 
@@ -174,7 +177,8 @@ void CGuchFretsDlg::SelectTool(int tool) {
   CGuchTabDlg::SelectTool(tool);
   for (const TSheetToolButton& button : kSheetToolButtons)
     if (button.id <= kBarreMarker)
-      if (auto* push = GetDlgItemAs<QPushButton>(button.id)) push->setIcon(ToolIcon(button, button.id == tool));
+      if (auto* push = GetDlgItemAs<QPushButton>(button.id))
+        push->setIcon(ToolIcon(button, button.id == tool));
 }
 
 void CGuchFretsDlg::Refresh() {
@@ -205,8 +209,8 @@ void CGuchFretsDlg::OnCommand(int id) {
 
 // ---- the sheet
 
-CGuchEditSheet::CGuchEditSheet(const CGuitarChunkData& chord, IPropertiesOwner* options, CGuchLibrary* library,
-                               QWidget* parent)
+CGuchEditSheet::CGuchEditSheet(const CGuitarChunkData& chord, IPropertiesOwner* options,
+                               CGuchLibrary* library, QWidget* parent)
     : QDialog(parent), m_form(chord, options, library) {}
 
 bool CGuchEditSheet::Run() {
@@ -224,8 +228,10 @@ bool CGuchEditSheet::Run() {
   });
   m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   if (add) {
-    m_buttons->button(QDialogButtonBox::Ok)->setText(QString::fromStdString(nv::LoadResString(kSheetAddText)));
-    m_buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromStdString(nv::LoadResString(kSheetDoneText)));
+    m_buttons->button(QDialogButtonBox::Ok)
+        ->setText(QString::fromStdString(nv::LoadResString(kSheetAddText)));
+    m_buttons->button(QDialogButtonBox::Cancel)
+        ->setText(QString::fromStdString(nv::LoadResString(kSheetDoneText)));
     connect(m_buttons, &QDialogButtonBox::accepted, this, [this] { Add(); });
   } else {
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -244,7 +250,8 @@ bool CGuchEditSheet::Run() {
 
 void CGuchEditSheet::Changed() {
   for (CGuchTabDlg* page : m_pages) page->Refresh();
-  if (m_form.IsAddMode() && m_buttons) m_buttons->button(QDialogButtonBox::Ok)->setEnabled(m_form.CanAdd());
+  if (m_form.IsAddMode() && m_buttons)
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(m_form.CanAdd());
 }
 
 void CGuchEditSheet::SelectTool(int tool) {
@@ -255,8 +262,9 @@ void CGuchEditSheet::Add() {
   const std::string label = m_form.GetLabel();
   if (label.find_first_not_of(' ') == std::string::npos) return;
   if (m_form.LabelInLibrary() &&
-      AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_GUITAR_CHORD_LABEL_EXISTS), {label}),
-                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+      AfxMessageBox(
+          nv::FormatPercentArgs(nv::LoadResString(IDS_GUITAR_CHORD_LABEL_EXISTS), {label}),
+          MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   if (!m_form.Add()) return;
   Changed();
@@ -275,7 +283,8 @@ bool RunGuchEditSheet(bool addMode, CGuitarChunkData& chord, CGuchLibrary& libra
 // ---- the Ready box
 
 CGuchPopupDlg::CGuchPopupDlg(int milliseconds, QWidget* parent)
-    : CDialog(kTemplateId, parent), m_milliseconds(std::clamp(milliseconds, kReadyShortest, kReadyLongest)) {
+    : CDialog(kTemplateId, parent),
+      m_milliseconds(std::clamp(milliseconds, kReadyShortest, kReadyLongest)) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
 }
 

@@ -46,7 +46,8 @@ class CGuchLabelDlg : public CGuchTabDlg {
   // Bit 4 of the chord's dialog flags: the page shows the short tonality.
   static constexpr int32_t kShortTonalityFlag = 0x10;
 
-  CGuchLabelDlg(CGuchSheetForm& form, CGuchEditSheet& sheet) : CGuchTabDlg(kTemplateId, form, sheet) {}
+  CGuchLabelDlg(CGuchSheetForm& form, CGuchEditSheet& sheet)
+      : CGuchTabDlg(kTemplateId, form, sheet) {}
 
  protected:
   bool OpenPage() override;
@@ -69,7 +70,8 @@ class CGuchFretsDlg : public CGuchTabDlg {
   static constexpr int kCopy = 1028;
   static constexpr int kPaste = 1029;
 
-  CGuchFretsDlg(CGuchSheetForm& form, CGuchEditSheet& sheet) : CGuchTabDlg(kTemplateId, form, sheet) {}
+  CGuchFretsDlg(CGuchSheetForm& form, CGuchEditSheet& sheet)
+      : CGuchTabDlg(kTemplateId, form, sheet) {}
   void SelectTool(int tool) override;
   void Refresh() override;
 

@@ -4,16 +4,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTimer>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/notevander4_app.h"
 #include "dialogs/ui/ask_file_name.h"
 #include "dialogs/ui/custom_names_dlg.h"
+#include "model/instrument_names.h"
 #include "options/option_ids.h"
 #include "options/properties_owner.h"
-#include "model/instrument_names.h"
 #include "platform/message_box.h"
 #include "platform/program_paths.h"
 #include "platform/string_table.h"
@@ -33,22 +33,29 @@ constexpr int kSettingsChannels = 16;
 constexpr int kCustomSchemeEntry = 5;
 
 bool IsBankText(const QString& text) {
-  return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+  return !text.isEmpty() &&
+         std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
 std::string WithPath(uint32_t id, const std::string& path) {
-  return QString::fromStdString(nv::LoadResString(id)).replace("%1", QString::fromStdString(path)).toStdString();
+  return QString::fromStdString(nv::LoadResString(id))
+      .replace("%1", QString::fromStdString(path))
+      .toStdString();
 }
 
 }  // namespace
 
-CInstrumentSettingsDialog::CInstrumentSettingsDialog(std::vector<TMidiOutPort> ports, std::vector<int32_t> listed,
+CInstrumentSettingsDialog::CInstrumentSettingsDialog(std::vector<TMidiOutPort> ports,
+                                                     std::vector<int32_t> listed,
                                                      IPropertiesOwner* settings, QWidget* parent)
-    : CDialog(kTemplateId, parent), m_form(std::move(ports), std::move(listed)), m_settings(settings) {
+    : CDialog(kTemplateId, parent),
+      m_form(std::move(ports), std::move(listed)),
+      m_settings(settings) {
   m_askFile = [this](bool save, const std::string& initial) {
     const QString filters = QString::fromStdString(nv::LoadResString(kCustomFilesFilter)) + ";;" +
                             QString::fromStdString(nv::LoadResString(kAllFilesFilter));
-    const QString start = QString::fromStdString(initial.empty() ? nv::ProgramFolder().string() : initial);
+    const QString start =
+        QString::fromStdString(initial.empty() ? nv::ProgramFolder().string() : initial);
     return nv::ui::AskFileName(this, save, start, filters, "CIF");
   };
 }
@@ -58,8 +65,11 @@ bool CInstrumentSettingsDialog::OnInitDialog() {
   auto* instruments = GetDlgItemAs<QComboBox>(kInstrumentBox);
   auto* drums = GetDlgItemAs<QComboBox>(kDrumBox);
   for (int i = 0; i < kSettingsSchemesPerBox; ++i) {
-    if (instruments) instruments->addItem(QString::fromStdString(nv::LoadResString(kFirstInstrumentSchemeString + i)));
-    if (drums) drums->addItem(QString::fromStdString(nv::LoadResString(kFirstDrumSchemeString + i)));
+    if (instruments)
+      instruments->addItem(
+          QString::fromStdString(nv::LoadResString(kFirstInstrumentSchemeString + i)));
+    if (drums)
+      drums->addItem(QString::fromStdString(nv::LoadResString(kFirstDrumSchemeString + i)));
   }
   if (auto* ports = GetDlgItemAs<QComboBox>(kPortBox))
     connect(ports, qOverload<int>(&QComboBox::activated), this, [this, ports](int entry) {
@@ -102,7 +112,8 @@ void CInstrumentSettingsDialog::FillPortBox() {
   if (!box) return;
   box->clear();
   if (m_form.HasAllDevicesItem())
-    box->addItem(QString::fromStdString(nv::LoadResString(kAllDevicesString)), CInstrumentSettingsForm::kAllPorts);
+    box->addItem(QString::fromStdString(nv::LoadResString(kAllDevicesString)),
+                 CInstrumentSettingsForm::kAllPorts);
   for (int32_t port : m_form.GetListedPorts()) box->addItem(QString(QChar('A' + port)), port);
   for (int entry = 0; entry < box->count(); ++entry)
     if (box->itemData(entry).toInt() == m_form.GetPort()) box->setCurrentIndex(entry);
@@ -130,9 +141,11 @@ void CInstrumentSettingsDialog::UpdateBankControls() {
 
 void CInstrumentSettingsDialog::ShowSettings() {
   const TMidiChannelConfig& shown = m_form.GetShown();
-  if (auto* box = GetDlgItemAs<QComboBox>(kInstrumentBox)) box->setCurrentIndex(static_cast<int>(shown.valueA));
+  if (auto* box = GetDlgItemAs<QComboBox>(kInstrumentBox))
+    box->setCurrentIndex(static_cast<int>(shown.valueA));
   if (auto* box = GetDlgItemAs<QComboBox>(kDrumBox))
-    box->setCurrentIndex(static_cast<int>(shown.valueB) - CInstrumentSettingsForm::kFirstDrumScheme);
+    box->setCurrentIndex(static_cast<int>(shown.valueB) -
+                         CInstrumentSettingsForm::kFirstDrumScheme);
   for (int k = 0; k < kSettingsChannels; ++k) {
     const bool drums = (shown.drumMask >> k) & 1;
     CheckDlgButton(kFirstChannelRadio + 2 * k + (drums ? 1 : 0), 1);
@@ -140,10 +153,12 @@ void CInstrumentSettingsDialog::ShowSettings() {
 }
 
 void CInstrumentSettingsDialog::ReadControls() {
-  if (const auto* box = GetDlgItemAs<QComboBox>(kInstrumentBox)) m_form.SetInstrumentScheme(box->currentIndex());
+  if (const auto* box = GetDlgItemAs<QComboBox>(kInstrumentBox))
+    m_form.SetInstrumentScheme(box->currentIndex());
   if (const auto* box = GetDlgItemAs<QComboBox>(kDrumBox))
     m_form.SetDrumScheme(box->currentIndex() + CInstrumentSettingsForm::kFirstDrumScheme);
-  for (int k = 0; k < kSettingsChannels; ++k) m_form.SetDrumChannel(k, !IsDlgButtonChecked(kFirstChannelRadio + 2 * k));
+  for (int k = 0; k < kSettingsChannels; ++k)
+    m_form.SetDrumChannel(k, !IsDlgButtonChecked(kFirstChannelRadio + 2 * k));
 }
 
 // A text that is no bank number is refused at once: the beep, the last
@@ -180,10 +195,12 @@ void CInstrumentSettingsDialog::OnCommand(int id) {
 
 void CInstrumentSettingsDialog::OnSave() {
   ReadControls();
-  const std::string initial = m_settings ? m_settings->GetSettingString(nv::opt::kLastInstrumentNamesFile) : "";
+  const std::string initial =
+      m_settings ? m_settings->GetSettingString(nv::opt::kLastInstrumentNamesFile) : "";
   const std::string path = m_askFile ? m_askFile(true, initial) : std::string();
   if (path.empty()) return;
-  if (!WriteCustomInstrumentFile(nv::name_scheme::kCustomInstruments, nv::name_scheme::kCustomDrums, path)) {
+  if (!WriteCustomInstrumentFile(nv::name_scheme::kCustomInstruments, nv::name_scheme::kCustomDrums,
+                                 path)) {
     AfxMessageBox(WithPath(kCannotSaveNames, path), MB_OK);
     return;
   }
@@ -191,7 +208,8 @@ void CInstrumentSettingsDialog::OnSave() {
 }
 
 void CInstrumentSettingsDialog::OnLoad() {
-  const std::string initial = m_settings ? m_settings->GetSettingString(nv::opt::kLastInstrumentNamesFile) : "";
+  const std::string initial =
+      m_settings ? m_settings->GetSettingString(nv::opt::kLastInstrumentNamesFile) : "";
   const std::string path = m_askFile ? m_askFile(false, initial) : std::string();
   if (path.empty()) return;
   if (!ReadCustomInstrumentFile(path))
@@ -209,7 +227,8 @@ void CInstrumentSettingsDialog::OnOK() {
   CDialog::OnOK();
 }
 
-bool RunInstrumentSettingsDialog(std::vector<TMidiOutPort>& ports, const std::vector<int32_t>& listed) {
+bool RunInstrumentSettingsDialog(std::vector<TMidiOutPort>& ports,
+                                 const std::vector<int32_t>& listed) {
   CInstrumentSettingsDialog dialog(ports, listed, CNotevander4App::Get(), AfxGetMainWnd());
   if (dialog.DoModal() != IDOK) return false;
   ports = dialog.GetPorts();

@@ -64,4 +64,5 @@ class CInstrumentSettingsDialog : public CDialog {
 };
 
 // The dialog as the port manager runs it.
-bool RunInstrumentSettingsDialog(std::vector<TMidiOutPort>& ports, const std::vector<int32_t>& listed);
+bool RunInstrumentSettingsDialog(std::vector<TMidiOutPort>& ports,
+                                 const std::vector<int32_t>& listed);

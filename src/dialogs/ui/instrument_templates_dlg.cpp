@@ -31,9 +31,11 @@ const std::vector<int> kTemplatesBorders = {85, 125, 203};
 // The four cells of a template, between the column borders.
 class CTemplateRowDelegate : public QStyledItemDelegate {
  public:
-  CTemplateRowDelegate(const CInstrumentTemplatesForm& form, std::vector<int> borders, QObject* parent)
+  CTemplateRowDelegate(const CInstrumentTemplatesForm& form, std::vector<int> borders,
+                       QObject* parent)
       : QStyledItemDelegate(parent), m_form(form), m_borders(std::move(borders)) {}
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
     const int row = index.row();
     if (row >= m_form.GetRowCount()) return;
     const bool selected = (option.state & QStyle::State_Selected) != 0;
@@ -41,14 +43,16 @@ class CTemplateRowDelegate : public QStyledItemDelegate {
     painter->save();
     painter->fillRect(option.rect, selected ? palette.highlight() : palette.button());
     painter->setPen(m_form.IsDrumRow(row) ? ColorRefToQColor(CInstrumentTemplatesForm::kDrumInk)
-                    : selected          ? palette.highlightedText().color()
-                                        : QColor(Qt::black));
-    const CRect rowRect(option.rect.left(), option.rect.top(), option.rect.right() + 1, option.rect.bottom() + 1);
+                    : selected            ? palette.highlightedText().color()
+                                          : QColor(Qt::black));
+    const CRect rowRect(option.rect.left(), option.rect.top(), option.rect.right() + 1,
+                        option.rect.bottom() + 1);
     for (int column = 0; column < 4; ++column) {
       const CRect cell = ListCellRect(m_borders, column, rowRect);
       const QRect area(cell.left + 2, cell.top + 2, cell.Width() - 4, cell.Height() - 2);
       painter->setClipRect(area);
-      painter->drawText(area, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(m_form.CellText(row, column)));
+      painter->drawText(area, Qt::AlignLeft | Qt::AlignTop,
+                        QString::fromStdString(m_form.CellText(row, column)));
     }
     painter->setClipping(false);
     if (option.state & QStyle::State_HasFocus) {
@@ -92,18 +96,21 @@ class CTemplateStrip : public CVoiceColorsStatic {
 
 }  // namespace
 
-CInstrumentTemplatesDialog::CInstrumentTemplatesDialog(const CInstrumentTemplates& table, QWidget* parent)
+CInstrumentTemplatesDialog::CInstrumentTemplatesDialog(const CInstrumentTemplates& table,
+                                                       QWidget* parent)
     : CDialog(kTemplateId, parent), m_form(table) {}
 
 CInstrumentTemplatesDialog::CInstrumentTemplatesDialog(const CInstrumentTemplates& table,
                                                        std::filesystem::path userFile,
-                                                       std::filesystem::path factoryFile, QWidget* parent)
+                                                       std::filesystem::path factoryFile,
+                                                       QWidget* parent)
     : CDialog(kTemplateId, parent), m_form(table, std::move(userFile), std::move(factoryFile)) {}
 
 bool CInstrumentTemplatesDialog::OnInitDialog() {
   m_list = ReplaceDlgItem(kTemplatesListId, new CVoiceColorsListBox(this));
   std::vector<int> borders;
-  for (int units : kTemplatesBorders) borders.push_back(MapDialogRect(CRect(0, 0, units, 0)).width());
+  for (int units : kTemplatesBorders)
+    borders.push_back(MapDialogRect(CRect(0, 0, units, 0)).width());
   m_list->setItemDelegate(new CTemplateRowDelegate(m_form, borders, m_list));
   m_list->setProperty("borders", QVariant::fromValue(QList<int>(borders.begin(), borders.end())));
   QPalette shown = m_list->palette();
@@ -111,12 +118,14 @@ bool CInstrumentTemplatesDialog::OnInitDialog() {
   m_list->setPalette(shown);
   m_strip = ReplaceDlgItem(kTemplatesStripId, new CTemplateStrip(*m_list, *this, this));
   m_list->SetSwatch(m_strip);
-  connect(m_list, &CVoiceColorsListBox::clickedInParent, this, [this](QPoint point) { OnListClick(point); });
+  connect(m_list, &CVoiceColorsListBox::clickedInParent, this,
+          [this](QPoint point) { OnListClick(point); });
   connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0) m_form.selectedRow = row;
     m_strip->update();
   });
-  if (auto* edit = GetDlgItemAs<QLineEdit>(1153)) edit->setMaxLength(CInstrumentTemplatesForm::kAbbreviationChars);
+  if (auto* edit = GetDlgItemAs<QLineEdit>(1153))
+    edit->setMaxLength(CInstrumentTemplatesForm::kAbbreviationChars);
   if (auto* box = GetDlgItemAs<QComboBox>(kTemplatesSchemeId)) {
     box->addItems({"GM", "MT32", "RolandGS", "YamahaXG", "Numeric", "Custom"});
     box->setCurrentIndex(m_form.GetInstrumentScheme());
@@ -138,7 +147,8 @@ bool CInstrumentTemplatesDialog::OnInitDialog() {
     });
   }
   if (auto* box = GetDlgItemAs<QComboBox>(1142))
-    for (int t = CInstrumentTemplatesForm::kMaxTransposition; t >= -CInstrumentTemplatesForm::kMaxTransposition; --t)
+    for (int t = CInstrumentTemplatesForm::kMaxTransposition;
+         t >= -CInstrumentTemplatesForm::kMaxTransposition; --t)
       box->addItem(QString::number(t));
   FillList();
   FillEditorLists();
@@ -153,7 +163,8 @@ void CInstrumentTemplatesDialog::FillList() {
   m_list->clear();
   for (int row = 0; row < m_form.GetRowCount(); ++row)
     m_list->AddVoice(m_form.GetTable().GetTemplate(row).Name(), m_form.GetRowColour(row));
-  if (top > 0 && top < m_list->count()) m_list->scrollToItem(m_list->item(top), QAbstractItemView::PositionAtTop);
+  if (top > 0 && top < m_list->count())
+    m_list->scrollToItem(m_list->item(top), QAbstractItemView::PositionAtTop);
   m_strip->update();
 }
 
@@ -205,11 +216,13 @@ void CInstrumentTemplatesDialog::PlaceEditor(int editorId, int row, int column) 
   QWidget* editor = GetDlgItem(editorId);
   const QList<int> borders = m_list->property("borders").value<QList<int>>();
   const QRect item = m_list->visualItemRect(m_list->item(row));
-  const CRect cell = ListCellRect(std::vector<int>(borders.begin(), borders.end()), column,
-                                  CRect(item.left(), item.top(), item.right() + 1, item.bottom() + 1));
+  const CRect cell =
+      ListCellRect(std::vector<int>(borders.begin(), borders.end()), column,
+                   CRect(item.left(), item.top(), item.right() + 1, item.bottom() + 1));
   const CRect place = ListEditorRect(cell);
   const QPoint origin = m_list->viewport()->mapTo(this, QPoint(place.left, place.top));
-  editor->setGeometry(QRect(origin, QSize(place.Width(), std::max(place.Height(), editor->sizeHint().height()))));
+  editor->setGeometry(
+      QRect(origin, QSize(place.Width(), std::max(place.Height(), editor->sizeHint().height()))));
   editor->show();
   editor->raise();
   editor->setFocus();

@@ -27,7 +27,9 @@ class CInstrumentTemplatesDialog : public CDialog {
   void SetInitialRow(int row) { m_form.selectedRow = row; }
   // "&Instrument Settings": the instrument settings dialog, run by the
   // caller's port manager; nothing without it.
-  void SetInstrumentSettingsRunner(std::function<void()> runner) { m_runSettings = std::move(runner); }
+  void SetInstrumentSettingsRunner(std::function<void()> runner) {
+    m_runSettings = std::move(runner);
+  }
   CVoiceColorsListBox* GetList() const { return m_list; }
   // A click at a point of the dialog on the list (what the list forwards).
   void OnListClick(QPoint point);

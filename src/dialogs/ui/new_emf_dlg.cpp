@@ -23,8 +23,8 @@ using nv::newdoc::kNumberFields;
 
 }  // namespace
 
-CNewEmfDlg::CNewEmfDlg(const TSystemTemplates& templates, IPropertiesOwner& settings, bool documentMode,
-                       QWidget* parent)
+CNewEmfDlg::CNewEmfDlg(const TSystemTemplates& templates, IPropertiesOwner& settings,
+                       bool documentMode, QWidget* parent)
     : CDialog(kTemplateId, parent), m_form(templates, settings, documentMode) {
   m_pages.SetPaper(TPageFormat::kLetter);
   m_pages.SetOrientation(TPageFormat::kPortrait);
@@ -35,15 +35,19 @@ void CNewEmfDlg::SetScoreTexts(const std::string& title, const std::string& comp
   m_form.GetInfo().composer = composer;
 }
 
-TNewScoreSetup CNewEmfDlg::MakeSetup() const { return m_form.MakeSetup(m_pages); }
+TNewScoreSetup CNewEmfDlg::MakeSetup() const {
+  return m_form.MakeSetup(m_pages);
+}
 
 bool CNewEmfDlg::OnInitDialog() {
   m_form.Start();
   if (auto* list = GetDlgItemAs<QComboBox>(kTypeList)) {
-    for (const std::string& entry : m_form.GetEntries()) list->addItem(QString::fromStdString(entry));
+    for (const std::string& entry : m_form.GetEntries())
+      list->addItem(QString::fromStdString(entry));
     list->setCurrentIndex(m_form.GetSelectedEntry());
     m_shownEntry = m_form.GetSelectedEntry();
-    connect(list, &QComboBox::currentIndexChanged, this, [this](int entry) { OnSystemTypeChanged(entry); });
+    connect(list, &QComboBox::currentIndexChanged, this,
+            [this](int entry) { OnSystemTypeChanged(entry); });
   }
   for (const auto& number : kNumberFields)
     if (CSpinButtonCtrl* spin = GetSpin(number.spin)) spin->SetRange(number.lower, number.upper);

@@ -19,8 +19,8 @@ class CNewEmfDlg : public CDialog {
   static constexpr int kTemplateId = 153;
 
   // Document mode offers every system type; part mode those for parts.
-  CNewEmfDlg(const TSystemTemplates& templates, IPropertiesOwner& settings, bool documentMode = true,
-             QWidget* parent = nullptr);
+  CNewEmfDlg(const TSystemTemplates& templates, IPropertiesOwner& settings,
+             bool documentMode = true, QWidget* parent = nullptr);
 
   // Part mode: the score's title and composer, shown and kept.
   void SetScoreTexts(const std::string& title, const std::string& composer);

@@ -30,21 +30,23 @@ constexpr std::array<TNoteTabTexts, 4> kNoteTabTexts = {{
     {63013, 63023, 63024, 63025},  // accents
 }};
 
-
-
 }  // namespace
 
 bool CStemPropDlg::OnInitDialog() {
   CNotePropertiesRules rules(m_form);
-  nv::ui::FillComboBox(*this, kDuration, {"Double", "Whole", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64", "1/128"},
-              m_form.duration);
+  nv::ui::FillComboBox(*this, kDuration,
+                       {"Double", "Whole", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64", "1/128"},
+                       m_form.duration);
   nv::ui::FillComboBox(*this, kDots, {"None", "1", "2", "3", "4", "5", "6"}, m_form.dots);
   nv::ui::FillComboBox(*this, kHalfBeam, {"Left beam", "Right Beam"}, m_form.halfBeam);
-  nv::ui::FillComboBox(*this, kHeadStyle,
-              {"Default", "Full triangle", "Empty Triangle", "FullDiamond", "EmptyDiamond", "X"},
-              m_form.headStyle);
-  nv::ui::FillComboBox(*this, kAccidentalUp, {"None", "Sharp", "Flat", "Natural"}, m_form.accidentalUp);
-  nv::ui::FillComboBox(*this, kAccidentalDown, {"None", "Sharp", "Flat", "Natural"}, m_form.accidentalDown);
+  nv::ui::FillComboBox(
+      *this, kHeadStyle,
+      {"Default", "Full triangle", "Empty Triangle", "FullDiamond", "EmptyDiamond", "X"},
+      m_form.headStyle);
+  nv::ui::FillComboBox(*this, kAccidentalUp, {"None", "Sharp", "Flat", "Natural"},
+                       m_form.accidentalUp);
+  nv::ui::FillComboBox(*this, kAccidentalDown, {"None", "Sharp", "Flat", "Natural"},
+                       m_form.accidentalDown);
   ShowDlgItem(kHeadStyle, m_form.showHeadStyle);
   ShowDlgItem(kNoteHeadLabel, m_form.showHeadStyle);
   const bool halfBeam = rules.ShowsHalfBeam();
@@ -95,8 +97,8 @@ bool CStemPropDlg::OnInitDialog() {
   });
   const int first = rules.FirstTab();
   if (first < 0) {
-    for (int id : {kNoteExplanation, kSlider, kValue, kNotePercent, kDontUse, kApplyToAll, kFutureFiles,
-                   kResetDefaults, kBackToDefault})
+    for (int id : {kNoteExplanation, kSlider, kValue, kNotePercent, kDontUse, kApplyToAll,
+                   kFutureFiles, kResetDefaults, kBackToDefault})
       EnableDlgItem(id, false);
     return true;
   }
@@ -147,7 +149,8 @@ void CStemPropDlg::UpdateTabEnabling() {
   if (m_shownTab < 0) return;
   const bool present = m_form.tabs[static_cast<size_t>(m_shownTab)].present;
   const bool used = IsDlgButtonChecked(kDontUse) != 1;
-  for (int id : {kNoteExplanation, kDontUse, kApplyToAll, kFutureFiles, kResetDefaults, kBackToDefault})
+  for (int id :
+       {kNoteExplanation, kDontUse, kApplyToAll, kFutureFiles, kResetDefaults, kBackToDefault})
     EnableDlgItem(id, present);
   for (int id : {kSlider, kValue, kNotePercent}) EnableDlgItem(id, present && used);
 }

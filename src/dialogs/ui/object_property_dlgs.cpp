@@ -27,8 +27,8 @@ constexpr int32_t kTrillLevelMask = 0x3F;
 
 constexpr std::array<const char*, 15> kKeyEntries = {"7b", "6b", "5b", "4b", "3b", "2b", "1b", "-",
                                                      "1#", "2#", "3#", "4#", "5#", "6#", "7#"};
-constexpr std::array<const char*, 13> kTimeEntries = {"C",   "C|",  "2/2", "4/4",  "8/8", "2/4", "4/8",
-                                                      "6/4", "3/4", "12/8", "9/8", "6/8", "3/8"};
+constexpr std::array<const char*, 13> kTimeEntries = {
+    "C", "C|", "2/2", "4/4", "8/8", "2/4", "4/8", "6/4", "3/4", "12/8", "9/8", "6/8", "3/8"};
 
 QSlider* MakeObjectSlider(CDialog& dialog, int id, int minimum, int maximum) {
   auto* slider = dialog.ReplaceDlgItem(id, new QSlider(Qt::Horizontal, &dialog));
@@ -38,8 +38,6 @@ QSlider* MakeObjectSlider(CDialog& dialog, int id, int minimum, int maximum) {
   slider->show();
   return slider;
 }
-
-
 
 }  // namespace
 
@@ -60,8 +58,8 @@ bool CArpeggioPropDlg::OnInitDialog() {
 
 void CArpeggioPropDlg::OnCommand(int id) {
   if (id == kObjBackToDefault && m_pSettings)
-    m_slider->setValue(
-        nv::objprops::ArpeggioPositionOfStyle(m_pSettings->GetSettingInt(nv::opt::kArpeggioPlayStyle)));
+    m_slider->setValue(nv::objprops::ArpeggioPositionOfStyle(
+        m_pSettings->GetSettingInt(nv::opt::kArpeggioPlayStyle)));
   else if (id == kObjResetDefaults && m_pSettings)
     m_pSettings->SetSettingInt(nv::opt::kArpeggioPlayStyle, kArpeggioFactoryStyle);
   else
@@ -85,12 +83,13 @@ constexpr int kBarlineRepeatLabel = 2091, kBarlinePlaybackLabel = 2092;
 
 bool CBarlinePropertiesDlg::OnInitDialog() {
   nv::ui::FillComboBox(*this, kBarlinePlayback, {"Current Time Signature", "As written"},
-                m_form.playbackIndex);
-  nv::ui::FillComboBox(*this, kBarlinePageLayout,
-                {"Default", "Break page at this barline", "Never break system at this barline"},
-                m_form.pageLayoutIndex);
+                       m_form.playbackIndex);
+  nv::ui::FillComboBox(
+      *this, kBarlinePageLayout,
+      {"Default", "Break page at this barline", "Never break system at this barline"},
+      m_form.pageLayoutIndex);
   nv::ui::FillComboBox(*this, kBarlineRepeat, {"2 (Default)", "3", "4", "5", "6", "7", "8"},
-                m_form.repeatIndex);
+                       m_form.repeatIndex);
   CheckDlgButton(kBarlineInvisible, m_form.invisible ? 1 : 0);
   CheckDlgButton(kBarlineSplit, m_form.splitSystems ? 1 : 0);
   EnableDlgItem(kBarlineSplit, m_form.splitEnabled);
@@ -103,7 +102,8 @@ bool CBarlinePropertiesDlg::OnInitDialog() {
 
 void CBarlinePropertiesDlg::OnOK() {
   m_form.playbackIndex = nv::ui::ComboBoxChoice(*this, kBarlinePlayback, m_form.playbackIndex);
-  m_form.pageLayoutIndex = nv::ui::ComboBoxChoice(*this, kBarlinePageLayout, m_form.pageLayoutIndex);
+  m_form.pageLayoutIndex =
+      nv::ui::ComboBoxChoice(*this, kBarlinePageLayout, m_form.pageLayoutIndex);
   m_form.repeatIndex = nv::ui::ComboBoxChoice(*this, kBarlineRepeat, m_form.repeatIndex);
   m_form.invisible = IsDlgButtonChecked(kBarlineInvisible) == 1;
   m_form.splitSystems = m_form.splitEnabled && IsDlgButtonChecked(kBarlineSplit) == 1;
@@ -157,7 +157,8 @@ bool CStaffPropDlg::OnInitDialog() {
   using Form = TStaffPropertiesForm;
   SetDlgItemText(2054, m_form.staffName);
   // A staff picked on its laid-out line opens to be shown, as it stands.
-  if (m_form.staffLineHit && m_form.visibility == Form::kUnchanged) m_form.visibility = Form::kShown;
+  if (m_form.staffLineHit && m_form.visibility == Form::kUnchanged)
+    m_form.visibility = Form::kShown;
   CheckDlgButton(kVisibility, m_form.visibility != Form::kUnchanged ? 1 : 0);
   CheckDlgButton(m_form.visibility == Form::kHidden ? kHideStaff : kShowStaff, 1);
   CheckDlgButton(kLineSpacing, m_form.applyLineSpacing ? 1 : 0);
@@ -165,9 +166,10 @@ bool CStaffPropDlg::OnInitDialog() {
   if (CSpinButtonCtrl* spin = GetSpin(1168))
     spin->SetRange(nv::objprops::kStaffMinMeasures, nv::objprops::kStaffMaxMeasures);
   SetDlgItemInt(kMeasures, m_form.measureCount);
-  nv::ui::FillComboBox(*this, kApplyTo,
-                {"All parts in all systems", "Entire part", "System+", "Current staffline or system"},
-                m_form.range);
+  nv::ui::FillComboBox(
+      *this, kApplyTo,
+      {"All parts in all systems", "Entire part", "System+", "Current staffline or system"},
+      m_form.range);
   for (int id : {kVisibility, kLineSpacing, kSetMeasures})
     if (auto* button = GetDlgItemAs<QAbstractButton>(id))
       connect(button, &QAbstractButton::clicked, this, [this] { UpdateEnabling(); });
@@ -202,7 +204,8 @@ bool CStaffPropDlg::ConfirmHiding() {
   request.style = MB_YESNO | MB_ICONQUESTION;
   request.checkState = 1;
   const int answer = ShowCheckedMessageBox(request);
-  if (request.checkState != 0) m_pPreferences->SetPrefBool(nv::opt::kNotifyStaffPropertiesLoss, false);
+  if (request.checkState != 0)
+    m_pPreferences->SetPrefBool(nv::opt::kNotifyStaffPropertiesLoss, false);
   return answer == IDYES;
 }
 
@@ -274,7 +277,8 @@ void CTrillPropDlg::OnOK() {
   m_form.value = m_slider->value() & kTrillLevelMask;
   m_form.applyToAll = IsDlgButtonChecked(1182) == 1;
   m_forFutureFiles = IsDlgButtonChecked(kObjFutureFiles) == 1;
-  if (m_forFutureFiles && m_pSettings) m_pSettings->SetSettingInt(nv::opt::kTrillValue, m_form.value);
+  if (m_forFutureFiles && m_pSettings)
+    m_pSettings->SetSettingInt(nv::opt::kTrillValue, m_form.value);
   CDialog::OnOK();
 }
 
@@ -295,7 +299,7 @@ bool CTupletPropertiesDlg::OnInitDialog() {
   CheckDlgButton(kTupletHideSymbol, m_form.hideSymbol ? 1 : 0);
   nv::ui::FillComboBox(*this, kObjFirstBox, {"Only this symbol", "All symbols"}, m_form.ratioApply);
   nv::ui::FillComboBox(*this, kObjSecondBox, {"Only this symbol", "All subsequent symbols"},
-                m_form.hiddenApply);
+                       m_form.hiddenApply);
   return true;
 }
 

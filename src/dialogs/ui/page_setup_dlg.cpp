@@ -22,15 +22,18 @@ constexpr int kAdd = 2060, kEdit = 2061, kRemove = 2062, kUnify = 2012;
 constexpr int kAllParts = 1158, kMinimize = 1159, kApplyButton = 3;
 constexpr int kSeparator = -1;
 
-std::string Res(uint32_t id) { return nv::LoadResString(id); }
+std::string Res(uint32_t id) {
+  return nv::LoadResString(id);
+}
 
 // Layout kinds in list order with their texts.
 struct TKindItem {
   int32_t kind;
   uint32_t text;
 };
-constexpr TKindItem kRecognitionKinds[] = {
-    {TPageFormatList::kFromRecognition, 46000}, {TPageFormatList::kCenterOnPage, 46032}, {kSeparator, 46036}};
+constexpr TKindItem kRecognitionKinds[] = {{TPageFormatList::kFromRecognition, 46000},
+                                           {TPageFormatList::kCenterOnPage, 46032},
+                                           {kSeparator, 46036}};
 constexpr TKindItem kKinds[] = {{TPageFormatList::kLooseLeaf, 46001},
                                 {TPageFormatList::kLooseLeafWithHeader, 46002},
                                 {TPageFormatList::kFacing, 46003},
@@ -67,10 +70,17 @@ void SelectText(QComboBox* combo, const QString& text) {
 
 CDialogDocumentPageSetup::CDialogDocumentPageSetup(const TPageFormatList& setup, int parts,
                                                    std::filesystem::path library, QWidget* parent)
-    : CDialog(kTemplateId, parent), m_setup(setup), m_parts(parts), m_libraryPath(std::move(library)) {}
+    : CDialog(kTemplateId, parent),
+      m_setup(setup),
+      m_parts(parts),
+      m_libraryPath(std::move(library)) {}
 
-QComboBox* CDialogDocumentPageSetup::Combo(int id) const { return GetDlgItemAs<QComboBox>(id); }
-QListWidget* CDialogDocumentPageSetup::List() const { return GetDlgItemAs<QListWidget>(kLibraryList); }
+QComboBox* CDialogDocumentPageSetup::Combo(int id) const {
+  return GetDlgItemAs<QComboBox>(id);
+}
+QListWidget* CDialogDocumentPageSetup::List() const {
+  return GetDlgItemAs<QListWidget>(kLibraryList);
+}
 
 int CDialogDocumentPageSetup::Selected(int comboId) const {
   const QComboBox* combo = Combo(comboId);
@@ -85,14 +95,18 @@ bool CDialogDocumentPageSetup::OnInitDialog() {
   m_filling = true;
   QComboBox* kinds = Combo(kKindList);
   if (m_setup.GetRecognizedPageCount() > 0)
-    for (const TKindItem& item : kRecognitionKinds) kinds->addItem(QString::fromStdString(Res(item.text)), item.kind);
-  for (const TKindItem& item : kKinds) kinds->addItem(QString::fromStdString(Res(item.text)), item.kind);
+    for (const TKindItem& item : kRecognitionKinds)
+      kinds->addItem(QString::fromStdString(Res(item.text)), item.kind);
+  for (const TKindItem& item : kKinds)
+    kinds->addItem(QString::fromStdString(Res(item.text)), item.kind);
   SelectData(kinds, m_setup.GetLayoutKind());
-  if (kinds->currentIndex() < 0) kinds->setCurrentIndex(kinds->findData(TPageFormatList::kLooseLeaf));
+  if (kinds->currentIndex() < 0)
+    kinds->setCurrentIndex(kinds->findData(TPageFormatList::kLooseLeaf));
   int32_t paper = m_setup.GetPaper();
   if (paper == TPageFormat::kPaperNotSet) paper = nv::ReadPageFormatOption(nv::kOptionDefaultPaper);
   int32_t orientation = m_setup.GetOrientation();
-  if (orientation == TPageFormat::kOrientationNotSet) orientation = nv::ReadPageFormatOption(nv::kOptionDefaultOrientation);
+  if (orientation == TPageFormat::kOrientationNotSet)
+    orientation = nv::ReadPageFormatOption(nv::kOptionDefaultOrientation);
   FillPaperAndOrientation();
   SelectPaperAndOrientation(paper, orientation);
   m_library = nv::LoadPageTemplates(m_libraryPath);
@@ -100,7 +114,8 @@ bool CDialogDocumentPageSetup::OnInitDialog() {
   StorePaperIndex();
   FillLayoutLists();
   for (const TPageList& page : kPageLists)
-    SelectText(Combo(page.list), QString::fromStdString(m_setup.GetPositionFormat(page.position).GetListLabel()));
+    SelectText(Combo(page.list),
+               QString::fromStdString(m_setup.GetPositionFormat(page.position).GetListLabel()));
   m_filling = false;
   connect(kinds, &QComboBox::currentIndexChanged, this, [this] { OnLayoutKindChanged(); });
   for (int id : {kPaperList, kOrientationList})
@@ -136,11 +151,14 @@ void CDialogDocumentPageSetup::FillPaperAndOrientation() {
 
 void CDialogDocumentPageSetup::UpdateControls() {
   const int kind = Selected(kKindList);
-  for (int id : {kKindList, kPaperList, kOrientationList, kLibraryGroup, kPagesGroup, kLibraryList, kAdd, kEdit, kRemove})
+  for (int id : {kKindList, kPaperList, kOrientationList, kLibraryGroup, kPagesGroup, kLibraryList,
+                 kAdd, kEdit, kRemove})
     EnableDlgItem(id, true);
   ShowDlgItem(kUnify, false);
-  const bool front = kind == TPageFormatList::kLooseLeafWithHeader || kind == TPageFormatList::kFacingWithHeader;
-  const bool centre = kind == TPageFormatList::kLooseLeaf || kind == TPageFormatList::kLooseLeafWithHeader;
+  const bool front =
+      kind == TPageFormatList::kLooseLeafWithHeader || kind == TPageFormatList::kFacingWithHeader;
+  const bool centre =
+      kind == TPageFormatList::kLooseLeaf || kind == TPageFormatList::kLooseLeafWithHeader;
   const bool sides = kind == TPageFormatList::kFacing || kind == TPageFormatList::kFacingWithHeader;
   const bool shown[] = {front, centre, sides, sides};
   for (size_t i = 0; i < std::size(kPageLists); ++i) {
@@ -148,7 +166,8 @@ void CDialogDocumentPageSetup::UpdateControls() {
     ShowDlgItem(kPageLists[i].label, shown[i]);
   }
   if (kind == TPageFormatList::kFromRecognition || kind == TPageFormatList::kCenterOnPage)
-    for (int id : {kLibraryGroup, kPagesGroup, kLibraryList, kAdd, kEdit, kRemove}) EnableDlgItem(id, false);
+    for (int id : {kLibraryGroup, kPagesGroup, kLibraryList, kAdd, kEdit, kRemove})
+      EnableDlgItem(id, false);
   if (kind == TPageFormatList::kFromRecognition)
     for (int id : {kPaperList, kOrientationList}) EnableDlgItem(id, false);
 }
@@ -163,8 +182,8 @@ void CDialogDocumentPageSetup::FillLayoutLists() {
   const int kind = Selected(kKindList);
   const int paper = Selected(kPaperList);
   const int orientation = Selected(kOrientationList);
-  if (kind != TPageFormatList::kFromRecognition && kind != TPageFormatList::kCenterOnPage && paper >= 0 &&
-      orientation >= 0) {
+  if (kind != TPageFormatList::kFromRecognition && kind != TPageFormatList::kCenterOnPage &&
+      paper >= 0 && orientation >= 0) {
     for (const TPaperItem& item : kPapers)
       if (item.paper == paper) SetDlgItemText(kLibraryGroup, Res(item.libraryTitle));
     for (size_t i = 0; i < m_library.layouts.size(); ++i) {
@@ -211,7 +230,8 @@ void CDialogDocumentPageSetup::OnLayoutKindChanged() {
   const int orientation = Selected(kOrientationList);
   FillPaperAndOrientation();
   SelectPaperAndOrientation(paper, orientation);
-  if (Combo(kPaperList)->count() > 0 && Combo(kPaperList)->currentIndex() < 0) Combo(kPaperList)->setCurrentIndex(0);
+  if (Combo(kPaperList)->count() > 0 && Combo(kPaperList)->currentIndex() < 0)
+    Combo(kPaperList)->setCurrentIndex(0);
   if (Combo(kOrientationList)->count() > 0 && Combo(kOrientationList)->currentIndex() < 0)
     Combo(kOrientationList)->setCurrentIndex(0);
   UpdateControls();
@@ -279,8 +299,10 @@ void CDialogDocumentPageSetup::OnRemove() {
   const int row = List()->currentRow();
   if (row < 0 || static_cast<size_t>(row) >= m_listed.size()) return;
   const TPageFormat chosen = m_library.layouts[m_listed[static_cast<size_t>(row)]];
-  const std::string question = nv::FormatPrintf(Res(IDS_REMOVE_TEMPLATE).c_str(), chosen.GetListLabel().c_str());
-  if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION, Res(IDS_PAGE_SETUP_CAPTION)) != IDOK) return;
+  const std::string question =
+      nv::FormatPrintf(Res(IDS_REMOVE_TEMPLATE).c_str(), chosen.GetListLabel().c_str());
+  if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION, Res(IDS_PAGE_SETUP_CAPTION)) != IDOK)
+    return;
   std::erase(m_library.layouts, chosen);
   FillLayoutLists();
 }
@@ -297,7 +319,8 @@ void CDialogDocumentPageSetup::Collect() {
   }
   if (const int kind = Selected(kKindList); kind >= 0) m_setup.SetLayoutKind(kind);
   if (const int paper = Selected(kPaperList); paper >= 0) m_setup.SetPaper(paper);
-  if (const int orientation = Selected(kOrientationList); orientation >= 0) m_setup.SetOrientation(orientation);
+  if (const int orientation = Selected(kOrientationList); orientation >= 0)
+    m_setup.SetOrientation(orientation);
 }
 
 void CDialogDocumentPageSetup::SaveLibrary() {
@@ -310,7 +333,9 @@ void CDialogDocumentPageSetup::SaveLibrary() {
     return;
   switch (nv::SavePageTemplates(m_libraryPath, m_library.layouts)) {
     case nv::PageTemplatesSave::kSaved: m_library.status = nv::TPageTemplates::kLoaded; return;
-    case nv::PageTemplatesSave::kTooMany: AfxMessageBox(IDS_TOO_MANY_LAYOUTS, MB_ICONWARNING); return;
+    case nv::PageTemplatesSave::kTooMany:
+      AfxMessageBox(IDS_TOO_MANY_LAYOUTS, MB_ICONWARNING);
+      return;
     case nv::PageTemplatesSave::kWriteFailed:
       AfxMessageBox(nv::FormatPercentArgs(Res(IDS_LAYOUTS_NOT_SAVED), {path}), MB_ICONWARNING);
       return;

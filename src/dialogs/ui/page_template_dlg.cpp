@@ -15,7 +15,8 @@ using namespace nv::page_layout;
 
 namespace {
 
-constexpr int kLayoutPaperList = 1137, kLayoutOrientationList = 1138, kLayoutNameEdit = 1185, kLayoutPreview = 1091;
+constexpr int kLayoutPaperList = 1137, kLayoutOrientationList = 1138, kLayoutNameEdit = 1185,
+              kLayoutPreview = 1091;
 constexpr uint32_t kInchesText = 52000, kCmText = 52001;
 // Edit, spin and unit label of each field, in field order.
 struct TFieldControls {
@@ -135,8 +136,10 @@ bool CPageTemplateSettings::OnInitDialog() {
   for (const TFieldControls& field : kFields) SetDlgItemText(field.unitLabel, unitText);
 
   m_selectingList = true;
-  for (const TPaper& paper : nv::page_layout::kPapers) papers->addItem(QString::fromUtf8(paper.entry));
-  for (const char* orientation : nv::page_layout::kOrientations) orientations->addItem(QString::fromUtf8(orientation));
+  for (const TPaper& paper : nv::page_layout::kPapers)
+    papers->addItem(QString::fromUtf8(paper.entry));
+  for (const char* orientation : nv::page_layout::kOrientations)
+    orientations->addItem(QString::fromUtf8(orientation));
   m_selectingList = false;
 
   m_preview = new CPagePreviewWnd(this);

@@ -63,6 +63,6 @@ class CPageTemplateSettings : public CDialog {
   TPageFormat m_layout;
   std::optional<CPageLayoutForm> m_form;
   CPagePreviewWnd* m_preview = nullptr;
-  bool m_writingEdit = false;   // the dialog writes an edit itself
-  bool m_selectingList = false; // the dialog selects a list entry itself
+  bool m_writingEdit = false;    // the dialog writes an edit itself
+  bool m_selectingList = false;  // the dialog selects a list entry itself
 };

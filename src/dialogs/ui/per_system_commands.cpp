@@ -26,7 +26,8 @@ int RunMarked(CScoreEditContext& editor, Dialog& dialog, bool staffBars) {
   return result;
 }
 
-bool RunTemplatesDialog(CInstrumentTemplates& table, bool addNew, std::string& name, QWidget* parent) {
+bool RunTemplatesDialog(CInstrumentTemplates& table, bool addNew, std::string& name,
+                        QWidget* parent) {
   CInstrumentTemplatesDialog dialog(table, parent);
   dialog.SetAddOnOpen(addNew);
   if (dialog.DoModal() != IDOK) return false;

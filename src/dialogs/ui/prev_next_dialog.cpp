@@ -31,7 +31,8 @@ void CEMFPrevNextDialog::OnCommand(int id) {
   CDialog::OnCommand(id);
 }
 
-CScrollListBox* CEMFPrevNextDialog::CreateList(int id, const std::vector<int>& tabStops, int styleFlags) {
+CScrollListBox* CEMFPrevNextDialog::CreateList(int id, const std::vector<int>& tabStops,
+                                               int styleFlags) {
   auto* list = ReplaceDlgItem(id, new CScrollListBox(this));
   list->SetTabStops(*this, tabStops);
   list->SetStyleFlags(styleFlags | kListNoRepaint);
@@ -50,13 +51,15 @@ void CEMFPrevNextDialog::ShowCurrentPosition() {
   if (ISystemNavigator* navigator = GetNavigator()) navigator->ShowCurrentPosition();
 }
 
-int CEMFPrevNextDialog::HitTestCell(const CScrollListBox& list, QPoint point, QRect& editorRect) const {
+int CEMFPrevNextDialog::HitTestCell(const CScrollListBox& list, QPoint point,
+                                    QRect& editorRect) const {
   const int row = list.GetCurSel();
   if (row < 0) return -1;
   const std::vector<int>& tabs = list.GetTabPixels();
   const int column = ListColumnAt(tabs, point.x());
   const QRect item = list.RowRect(row);
-  const CRect cell = ListCellRect(tabs, column, CRect(item.left(), item.top(), item.right() + 1, item.bottom() + 1));
+  const CRect cell = ListCellRect(
+      tabs, column, CRect(item.left(), item.top(), item.right() + 1, item.bottom() + 1));
   const CRect editor = ListEditorRect(cell);
   const QPoint origin = list.viewport()->mapTo(this, QPoint(editor.left, editor.top));
   editorRect = QRect(origin, QSize(editor.Width(), editor.Height()));
@@ -70,7 +73,8 @@ void CEMFPrevNextDialog::BeginCellEdit(CScrollListBox& list, int editorId, const
   editor->show();
   editor->raise();
   if (auto* edit = dynamic_cast<QLineEdit*>(editor)) edit->selectAll();
-  if (auto* box = dynamic_cast<QComboBox*>(editor); box && box->lineEdit()) box->lineEdit()->selectAll();
+  if (auto* box = dynamic_cast<QComboBox*>(editor); box && box->lineEdit())
+    box->lineEdit()->selectAll();
   editor->setFocus();
   list.setEnabled(false);
   list.clearSelection();

@@ -27,9 +27,13 @@ namespace {
 
 using PrefKind = nv::PropertyControlKind;
 
-QString PrefText(const std::string& text) { return QString::fromStdString(text); }
+QString PrefText(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
-QRect PrefRect(const CRect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); }
+QRect PrefRect(const CRect& rect) {
+  return QRect(rect.left, rect.top, rect.Width(), rect.Height());
+}
 
 // An up-down pair beside a numeric edit: it steps the number in the edit
 // within its range; the dialog does the stepping.
@@ -76,7 +80,9 @@ std::string PrefNumberText(double value) {
   return text;
 }
 
-std::string PrefNumberText(int32_t value) { return std::to_string(value); }
+std::string PrefNumberText(int32_t value) {
+  return std::to_string(value);
+}
 
 // A numeric edit shows the edit copy; on save, text that does not parse
 // stops the exchange with the standard prompt.
@@ -98,9 +104,10 @@ bool ExchangeNumber(QLineEdit& edit, Item& item, bool save) {
   return true;
 }
 
-nv::PropertyDialogRunner::result_type RunPrefDialog(
-    TPropertySet& set, const nv::PropertyCommandTarget& target,
-    const std::function<void()>& refresh, const nv::PropertyCommandTarget& fallback) {
+nv::PropertyDialogRunner::result_type RunPrefDialog(TPropertySet& set,
+                                                    const nv::PropertyCommandTarget& target,
+                                                    const std::function<void()>& refresh,
+                                                    const nv::PropertyCommandTarget& fallback) {
   CDialogPropertiesManager dialog(set, target ? target : fallback, refresh);
   return dialog.DoModal() == IDOK ? IDOK : IDCANCEL;
 }
@@ -172,9 +179,8 @@ void CDialogPropertiesManager::CreatePageWindows() {
   }
 }
 
-void CDialogPropertiesManager::CreateControl(CPropertyItem& item,
-                                                 const TPropertyControl& control,
-                                                 const CRect& rect) {
+void CDialogPropertiesManager::CreateControl(CPropertyItem& item, const TPropertyControl& control,
+                                             const CRect& rect) {
   const QString text = control.texts.empty() ? QString() : PrefText(control.texts.front());
   const int id = control.controlId;
   QWidget* widget = nullptr;
@@ -212,7 +218,8 @@ void CDialogPropertiesManager::CreateControl(CPropertyItem& item,
       widget = edit;
       if (control.HasSpin()) {
         const int spinId = control.SpinControlId();
-        auto* spin = new CPrefSpinButton(this, [this, spinId](int delta) { OnSpinStep(spinId, delta); });
+        auto* spin =
+            new CPrefSpinButton(this, [this, spinId](int delta) { OnSpinStep(spinId, delta); });
         spin->lower = control.minimum;
         spin->upper = control.maximum;
         spin->setFont(m_controlFont);
@@ -309,8 +316,8 @@ bool CDialogPropertiesManager::DoDataExchange(bool save) {
         if (save) {
           if (combo->currentIndex() >= 0) stringItem->SetEdit(combo->currentText().toStdString());
         } else {
-          combo->setCurrentIndex(combo->findText(PrefText(stringItem->GetEdit()), Qt::MatchExactly |
-                                                                                  Qt::MatchCaseSensitive));
+          combo->setCurrentIndex(combo->findText(PrefText(stringItem->GetEdit()),
+                                                 Qt::MatchExactly | Qt::MatchCaseSensitive));
         }
       }
     }
@@ -318,8 +325,8 @@ bool CDialogPropertiesManager::DoDataExchange(bool save) {
   return true;
 }
 
-bool CDialogPropertiesManager::ExchangeButton(int32_t id, PrefKind kind, QWidget* widget,
-                                              bool save, int32_t& edit) {
+bool CDialogPropertiesManager::ExchangeButton(int32_t id, PrefKind kind, QWidget* widget, bool save,
+                                              int32_t& edit) {
   if (kind == PrefKind::kCheckBox) {
     auto* box = qobject_cast<QCheckBox*>(widget);
     if (!box) return false;
@@ -421,7 +428,8 @@ void CDialogPropertiesManager::RestoreDefaults() {
 void CDialogPropertiesManager::PaintLinkedControls() {
   for (const auto& [id, item] : m_set.GetItems())
     for (const TPropertyControl& control : item->GetControls()) {
-      if (!(control.controlId & nv::kDisplayIdOffset) || control.kind != PrefKind::kStatic) continue;
+      if (!(control.controlId & nv::kDisplayIdOffset) || control.kind != PrefKind::kStatic)
+        continue;
       auto* label = qobject_cast<QLabel*>(GetDlgItem(control.controlId));
       if (!label) continue;
       if (control.fillFlag == 1) {
@@ -440,7 +448,8 @@ void CDialogPropertiesManager::PaintHeader() {
   auto* header = GetDlgItemAs<QLabel>(nv::prefs::kHeader);
   const auto* list = GetDlgItemAs<QListWidget>(nv::prefs::kPageList);
   if (!header) return;
-  header->setStyleSheet("background:#000080; color:white; border:1px solid black; padding-left:8px;");
+  header->setStyleSheet(
+      "background:#000080; color:white; border:1px solid black; padding-left:8px;");
   header->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setText(list && list->currentItem() ? list->currentItem()->text() : QString());
 }
@@ -481,9 +490,8 @@ void CDialogPropertiesManager::RememberSpecial() {
 
 void InstallPropertyDialog(std::function<void()> refresh,
                            nv::PropertyCommandTarget fallbackTarget) {
-  nv::SetPropertyDialogRunner(
-      [refresh = std::move(refresh), fallback = std::move(fallbackTarget)](
-          TPropertySet& set, const nv::PropertyCommandTarget& target) {
-        return RunPrefDialog(set, target, refresh, fallback);
-      });
+  nv::SetPropertyDialogRunner([refresh = std::move(refresh), fallback = std::move(fallbackTarget)](
+                                  TPropertySet& set, const nv::PropertyCommandTarget& target) {
+    return RunPrefDialog(set, target, refresh, fallback);
+  });
 }

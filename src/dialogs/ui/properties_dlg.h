@@ -78,5 +78,4 @@ class CDialogPropertiesManager : public CDialog {
 // Installs the dialog as the runner of every option set's dialog, with the
 // refresh to run after Apply and OK and the target of commands whose opener
 // gave none.
-void InstallPropertyDialog(std::function<void()> refresh,
-                           nv::PropertyCommandTarget fallbackTarget);
+void InstallPropertyDialog(std::function<void()> refresh, nv::PropertyCommandTarget fallbackTarget);

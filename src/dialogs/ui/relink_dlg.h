@@ -13,7 +13,8 @@ class CRelinkDlg : public CEMFPrevNextDialog {
  public:
   static constexpr uint32_t kTemplateId = 183;
   // Null settings: the program's options.
-  CRelinkDlg(CScoreEditContext& editor, QWidget* parent = nullptr, IPropertiesOwner* settings = nullptr);
+  CRelinkDlg(CScoreEditContext& editor, QWidget* parent = nullptr,
+             IPropertiesOwner* settings = nullptr);
 
   CRelinkModel& GetModel() { return m_model; }
   CScrollListBox* GetList() const { return m_list; }

@@ -23,8 +23,9 @@ namespace {
 using Model = CScrStrucLevelModel;
 
 constexpr int kStructureScrollBar = 1168, kStructureTree = 1119, kFirstColumnTitle = 1088;
-constexpr int kStructureAdd = 1024, kStructureRemove = 1025, kStructureDuplicate = 1026, kStructureReset = 1027,
-              kStructureArrange = 1028, kStructureMerge = 1029, kStructureJoin = 1030, kStructureShowVoices = 1040;
+constexpr int kStructureAdd = 1024, kStructureRemove = 1025, kStructureDuplicate = 1026,
+              kStructureReset = 1027, kStructureArrange = 1028, kStructureMerge = 1029,
+              kStructureJoin = 1030, kStructureShowVoices = 1040;
 constexpr int kStructureProperties = 260;
 constexpr uint32_t kStructureMenu = 132;
 constexpr uint32_t kApplicationTitle = 128;
@@ -84,7 +85,8 @@ TScrStrucCell CScrStrucCtrl::CellAt(const QPoint& point) const {
 QRect CScrStrucCtrl::BoxOf(int level, const TScrStrucNode& node) const {
   const int left = level * m_columnWidth;
   const QRect box(QPoint(left, node.row * kRowHeight),
-                  QPoint(left + m_columnWidth - CScrStrucEditor::kColumnGap, (node.row + node.RowSpan()) * kRowHeight));
+                  QPoint(left + m_columnWidth - CScrStrucEditor::kColumnGap,
+                         (node.row + node.RowSpan()) * kRowHeight));
   return box.adjusted(1, 1, -1, -1).translated(0, -m_scroll);
 }
 
@@ -108,9 +110,10 @@ void CScrStrucCtrl::paintEvent(QPaintEvent*) {
       painter.setClipRect(box.adjusted(0, 0, -2, 0));
       painter.setPen(FromColorRef(node.colour));
       for (size_t line = 0; line < node.names.size(); ++line) {
-        const QRect text(box.left() + 2, box.top() + 1 + static_cast<int>(line) * kRowHeight, box.width() - 4,
-                         kRowHeight - 2);
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(node.names[line]));
+        const QRect text(box.left() + 2, box.top() + 1 + static_cast<int>(line) * kRowHeight,
+                         box.width() - 4, kRowHeight - 2);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::fromStdString(node.names[line]));
       }
       painter.restore();
     }
@@ -147,12 +150,14 @@ void CScrStrucCtrl::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CScrStrucCtrl::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) m_dialog.OnTreeRelease(event->position().toPoint(), event->modifiers());
+  if (event->button() == Qt::LeftButton)
+    m_dialog.OnTreeRelease(event->position().toPoint(), event->modifiers());
 }
 
 // ---- The dialog
 
-CScrStrucDlg::CScrStrucDlg(CScrStrucLevelModel& initial, IPropertiesOwner* preferences, QWidget* parent)
+CScrStrucDlg::CScrStrucDlg(CScrStrucLevelModel& initial, IPropertiesOwner* preferences,
+                           QWidget* parent)
     : CDialog(kTemplateId, parent), m_editor(initial), m_preferences(preferences) {}
 
 QScrollBar* CScrStrucDlg::GetScrollBar() const {
@@ -176,8 +181,11 @@ bool CScrStrucDlg::OnInitDialog() {
       title->setGeometry(r);
     }
   }
-  if (QScrollBar* bar = GetScrollBar()) connect(bar, &QScrollBar::actionTriggered, this, [this](int action) { OnScrollAction(action); });
-  CheckDlgButton(kStructureShowVoices, m_editor.GetModel().GetVisibleLevelCount() == Model::kLevelCount ? 1 : 0);
+  if (QScrollBar* bar = GetScrollBar())
+    connect(bar, &QScrollBar::actionTriggered, this,
+            [this](int action) { OnScrollAction(action); });
+  CheckDlgButton(kStructureShowVoices,
+                 m_editor.GetModel().GetVisibleLevelCount() == Model::kLevelCount ? 1 : 0);
   if (auto* voices = GetDlgItemAs<QCheckBox>(kStructureShowVoices))
     connect(voices, &QCheckBox::clicked, this, [this] { OnCommand(kStructureShowVoices); });
   UpdateScrollBar();
@@ -249,7 +257,8 @@ void CScrStrucDlg::Refresh() {
   UpdateButtons();
 }
 
-void CScrStrucDlg::OnTreePress(const QPoint& point, Qt::KeyboardModifiers keys, Qt::MouseButton button) {
+void CScrStrucDlg::OnTreePress(const QPoint& point, Qt::KeyboardModifiers keys,
+                               Qt::MouseButton button) {
   if (!m_tree || point.x() < 0 || point.x() >= m_tree->width()) return;
   const TScrStrucCell cell = m_tree->CellAt(point);
   if (button == Qt::RightButton) {
@@ -282,14 +291,17 @@ void CScrStrucDlg::OnTreeMove(const QPoint& point) {
 void CScrStrucDlg::OnTreeRelease(const QPoint& point, Qt::KeyboardModifiers keys) {
   if (!m_tree) return;
   const bool inside = point.x() >= 0 && point.x() < m_tree->width();
-  const bool notice = m_editor.Release(inside ? m_tree->CellAt(point) : TScrStrucCell{}, KeysOf(keys));
+  const bool notice =
+      m_editor.Release(inside ? m_tree->CellAt(point) : TScrStrucCell{}, KeysOf(keys));
   m_tree->unsetCursor();
   m_tree->update();
-  if (notice && (!m_preferences || m_preferences->GetPrefBool(nv::opt::kWarnMoveVoiceBetweenParts))) {
+  if (notice &&
+      (!m_preferences || m_preferences->GetPrefBool(nv::opt::kWarnMoveVoiceBetweenParts))) {
     int ticked = 0;
     CheckedMessageBox(kApplicationTitle, IDS_SCRSTRUC_VOICE_MIXING, IDS_DONT_DISPLAY_INFORMATION,
                       MB_OK | MB_ICONINFORMATION, &ticked);
-    if (ticked && m_preferences) m_preferences->SetPrefBool(nv::opt::kWarnMoveVoiceBetweenParts, false);
+    if (ticked && m_preferences)
+      m_preferences->SetPrefBool(nv::opt::kWarnMoveVoiceBetweenParts, false);
   }
   UpdateButtons();
 }
@@ -347,7 +359,9 @@ void CScrStrucDlg::OnCommand(int id) {
     case kStructureArrange: m_editor.Arrange(); break;
     case kStructureMerge: m_editor.Merge(); break;
     case kStructureJoin: m_editor.Join(); break;
-    case kStructureShowVoices: m_editor.ShowVoices(IsDlgButtonChecked(kStructureShowVoices) != 0); break;
+    case kStructureShowVoices:
+      m_editor.ShowVoices(IsDlgButtonChecked(kStructureShowVoices) != 0);
+      break;
     case kStructureProperties: ShowProperties(); return;
     default: CDialog::OnCommand(id); return;
   }
@@ -362,7 +376,8 @@ void CScrStrucDlg::OnOK() {
   }
   const Model& model = m_editor.GetModel();
   const TScrStrucPos offender = model.FindFirstSelected();
-  if (const TScrStrucNode* node = model.GetNode(offender); node && MakeRowVisible(node->row)) UpdateScrollBar();
+  if (const TScrStrucNode* node = model.GetNode(offender); node && MakeRowVisible(node->row))
+    UpdateScrollBar();
   if (m_tree) m_tree->repaint();
   UpdateButtons();
   AfxMessageBox(CScrStrucEditor::ProblemText(problem), MB_ICONWARNING);

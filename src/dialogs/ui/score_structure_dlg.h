@@ -49,7 +49,8 @@ class CScrStrucDlg : public CDialog {
 
   // Edits a copy of `initial`; after OK, `initial` holds the result.
   // Preferences give the voice-mixing notice's switch (none: shown).
-  CScrStrucDlg(CScrStrucLevelModel& initial, IPropertiesOwner* preferences, QWidget* parent = nullptr);
+  CScrStrucDlg(CScrStrucLevelModel& initial, IPropertiesOwner* preferences,
+               QWidget* parent = nullptr);
 
   CScrStrucEditor& GetEditor() { return m_editor; }
   CScrStrucCtrl* GetTree() const { return m_tree; }

@@ -21,7 +21,8 @@ namespace {
 using nv::scorewide::TIntRange;
 
 // The range message of a number field, with the field ready to be mended.
-void RefuseWideNumber(CDialog& dialog, int edit, const std::string& lower, const std::string& upper) {
+void RefuseWideNumber(CDialog& dialog, int edit, const std::string& lower,
+                      const std::string& upper) {
   AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_ENTER_INTEGER_BETWEEN), {lower, upper}),
                 MB_ICONEXCLAMATION);
   if (auto* field = dialog.GetDlgItemAs<QLineEdit>(edit)) {
@@ -42,7 +43,8 @@ int32_t TypedWideInt(const CDialog& dialog, int edit, const TIntRange& range) {
   return translated ? value : range.lower - 1;
 }
 
-void ConnectWideClicks(CDialog& dialog, std::initializer_list<int> ids, const std::function<void()>& action) {
+void ConnectWideClicks(CDialog& dialog, std::initializer_list<int> ids,
+                       const std::function<void()>& action) {
   for (int id : ids)
     if (auto* button = dialog.GetDlgItemAs<QAbstractButton>(id))
       QObject::connect(button, &QAbstractButton::clicked, &dialog, action);
@@ -61,8 +63,9 @@ bool CAddEmptyPagesDlg::OnInitDialog() {
 }
 
 void CAddEmptyPagesDlg::OnOK() {
-  const TAddEmptyPagesForm typed{TypedWideInt(*this, kSystems, nv::scorewide::kEmptySystemsRange),
-                                 TypedWideInt(*this, kMeasures, nv::scorewide::kMeasuresPerSystemRange)};
+  const TAddEmptyPagesForm typed{
+      TypedWideInt(*this, kSystems, nv::scorewide::kEmptySystemsRange),
+      TypedWideInt(*this, kMeasures, nv::scorewide::kMeasuresPerSystemRange)};
   if (const std::optional<int> fault = nv::scorewide::FindAddEmptyPagesFault(typed)) {
     const TIntRange& range =
         *fault == 0 ? nv::scorewide::kEmptySystemsRange : nv::scorewide::kMeasuresPerSystemRange;
@@ -83,7 +86,8 @@ bool CAltEndRepDlg::OnInitDialog() {
 
 void CAltEndRepDlg::OnOK() {
   for (int ending = 1; ending <= nv::scorewide::kEndingBoxes; ++ending)
-    m_mask = nv::scorewide::WithEnding(m_mask, ending, IsDlgButtonChecked(kFirstBox + ending - 1) == 1);
+    m_mask =
+        nv::scorewide::WithEnding(m_mask, ending, IsDlgButtonChecked(kFirstBox + ending - 1) == 1);
   CDialog::OnOK();
 }
 
@@ -100,14 +104,14 @@ constexpr std::array<TFormatEnabling, 3> kFormatEnabling = {{
     {CFormatScoreDlg::kSetMeasures, {CFormatScoreDlg::kMeasures, 1168}},
     {CFormatScoreDlg::kIndents, {CFormatScoreDlg::kIndent, 2078, 2079}},
     {CFormatScoreDlg::kSpacing,
-     {CFormatScoreDlg::kOverStaff, CFormatScoreDlg::kBelowStaff, CFormatScoreDlg::kBetweenSystems, 2083, 2084,
-      2085, 2080, 2081}},
+     {CFormatScoreDlg::kOverStaff, CFormatScoreDlg::kBelowStaff, CFormatScoreDlg::kBetweenSystems,
+      2083, 2084, 2085, 2080, 2081}},
 }};
 constexpr int kFormatLastUnitLabel = 2082;
 constexpr std::array<int, 4> kFormatUnitLabels = {2079, 2080, 2081, kFormatLastUnitLabel};
-constexpr std::array<int, 4> kFormatLengthEdits = {CFormatScoreDlg::kIndent, CFormatScoreDlg::kOverStaff,
-                                                   CFormatScoreDlg::kBelowStaff,
-                                                   CFormatScoreDlg::kBetweenSystems};
+constexpr std::array<int, 4> kFormatLengthEdits = {
+    CFormatScoreDlg::kIndent, CFormatScoreDlg::kOverStaff, CFormatScoreDlg::kBelowStaff,
+    CFormatScoreDlg::kBetweenSystems};
 
 std::string FormatLength(double value) {
   // Thousandths of the unit, as the lengths are kept.
@@ -123,7 +127,8 @@ double TypedLength(const CDialog& dialog, int edit) {
   const std::string text = dialog.GetDlgItemText(edit);
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
-  const bool whole = end && end != text.c_str() && std::string(end).find_first_not_of(' ') == std::string::npos;
+  const bool whole =
+      end && end != text.c_str() && std::string(end).find_first_not_of(' ') == std::string::npos;
   return whole ? value : std::nan("");
 }
 
@@ -138,9 +143,11 @@ bool CFormatScoreDlg::OnInitDialog() {
   SetDlgItemInt(kMeasures, m_form.barsPerLine);
   const std::array<double, 4> lengths = {m_form.firstIndent, m_form.overStaff, m_form.belowStaff,
                                          m_form.betweenSystems};
-  for (size_t i = 0; i < lengths.size(); ++i) SetDlgItemText(kFormatLengthEdits[i], FormatLength(lengths[i]));
+  for (size_t i = 0; i < lengths.size(); ++i)
+    SetDlgItemText(kFormatLengthEdits[i], FormatLength(lengths[i]));
   for (int label : kFormatUnitLabels) SetDlgItemText(label, "[" + m_unit + "]");
-  ConnectWideClicks(*this, {kSetMeasures, kPunctuation, kIndents, kSpacing}, [this] { UpdateEnabling(); });
+  ConnectWideClicks(*this, {kSetMeasures, kPunctuation, kIndents, kSpacing},
+                    [this] { UpdateEnabling(); });
   UpdateEnabling();
   return true;
 }
@@ -160,8 +167,9 @@ void CFormatScoreDlg::OnOK() {
   typed.applyPunctuation = IsDlgButtonChecked(kPunctuation) == 1;
   typed.setupIndents = IsDlgButtonChecked(kIndents) == 1;
   typed.setupSpacing = IsDlgButtonChecked(kSpacing) == 1;
-  typed.barsPerLine =
-      typed.setBarsPerLine ? TypedWideInt(*this, kMeasures, nv::scorewide::kMeasuresPerSystemRange) : m_form.barsPerLine;
+  typed.barsPerLine = typed.setBarsPerLine
+                          ? TypedWideInt(*this, kMeasures, nv::scorewide::kMeasuresPerSystemRange)
+                          : m_form.barsPerLine;
   std::array<double*, 4> fields = {&typed.firstIndent, &typed.overStaff, &typed.belowStaff,
                                    &typed.betweenSystems};
   for (size_t i = 0; i < fields.size(); ++i) {
@@ -177,7 +185,8 @@ void CFormatScoreDlg::OnOK() {
   if (const std::optional<int> fault = nv::scorewide::FindFormatScoreFault(typed)) {
     if (*fault == 0) {
       const TIntRange& range = nv::scorewide::kMeasuresPerSystemRange;
-      return RefuseWideNumber(*this, kMeasures, std::to_string(range.lower), std::to_string(range.upper));
+      return RefuseWideNumber(*this, kMeasures, std::to_string(range.lower),
+                              std::to_string(range.upper));
     }
     const int edit = kFormatLengthEdits[static_cast<size_t>(*fault - 1)];
     AfxMessageBox(nv::FormatPercentArgs(nv::LoadResString(IDS_ENTER_NUMBER_BETWEEN),
@@ -216,9 +225,12 @@ bool CFirstPageDlg::OnInitDialog() {
 }
 
 void CFirstPageDlg::OnCommand(int id) {
-  if (id == kTitleFont && m_chooseFont) m_chooseFont(this, m_titleFont, m_titleColour);
-  else if (id == kComposerFont && m_chooseFont) m_chooseFont(this, m_composerFont, m_composerColour);
-  else CDialog::OnCommand(id);
+  if (id == kTitleFont && m_chooseFont)
+    m_chooseFont(this, m_titleFont, m_titleColour);
+  else if (id == kComposerFont && m_chooseFont)
+    m_chooseFont(this, m_composerFont, m_composerColour);
+  else
+    CDialog::OnCommand(id);
 }
 
 void CFirstPageDlg::OnOK() {
@@ -273,7 +285,8 @@ int CGotoDlg::TypedNumber() const {
 void CGotoDlg::ShowKind() {
   const nv::scorewide::CGoToChoices choices(m_form);
   SetDlgItemText(kRange, choices.RangeText(m_kind));
-  if (CSpinButtonCtrl* spin = GetSpin(1168)) spin->SetRange(choices.Minimum(), choices.Maximum(m_kind));
+  if (CSpinButtonCtrl* spin = GetSpin(1168))
+    spin->SetRange(choices.Minimum(), choices.Maximum(m_kind));
   SetDlgItemInt(kNumber, choices.Value(m_kind));
 }
 
@@ -300,10 +313,12 @@ void CGotoDlg::paintEvent(QPaintEvent* event) {
   // The chosen kind's button is linked to the number it goes with; the
   // line starts after the button's text.
   const auto* button = qobject_cast<const QAbstractButton*>(radio);
-  const int textEnd = button ? radio->x() + std::min(radio->width(), button->sizeHint().width()) : radio->geometry().right();
+  const int textEnd = button ? radio->x() + std::min(radio->width(), button->sizeHint().width())
+                             : radio->geometry().right();
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
-  painter.drawLine(textEnd + 2, radio->geometry().center().y(), label->x() - 2, label->geometry().center().y());
+  painter.drawLine(textEnd + 2, radio->geometry().center().y(), label->x() - 2,
+                   label->geometry().center().y());
 }
 
 // ---- Unify signatures

@@ -33,8 +33,8 @@ class CScrollListDelegate : public QStyledItemDelegate {
     const int row = index.row();
     const TListCellStyle rowStyle = m_list.RowStyle(row);
     const int flags = m_list.GetStyleFlags();
-    const bool selected = IsListRowDrawnSelected(flags, m_list.isEnabled(),
-                                                 (option.state & QStyle::State_Selected) != 0, rowStyle);
+    const bool selected = IsListRowDrawnSelected(
+        flags, m_list.isEnabled(), (option.state & QStyle::State_Selected) != 0, rowStyle);
     const QPalette& palette = m_list.palette();
     const QColor fill = selected ? palette.color(QPalette::Highlight)
                                  : ListSystemColour(palette, m_list.GetBackgroundColour());
@@ -44,26 +44,30 @@ class CScrollListDelegate : public QStyledItemDelegate {
     const std::string text = index.data(Qt::DisplayRole).toString().toStdString();
     const QFontMetrics metrics = m_list.fontMetrics();
     const auto extent = [&metrics](std::string_view piece) {
-      return metrics.horizontalAdvance(QString::fromUtf8(piece.data(), static_cast<int>(piece.size())));
+      return metrics.horizontalAdvance(
+          QString::fromUtf8(piece.data(), static_cast<int>(piece.size())));
     };
     const int gap = m_list.GetColumnGap();
     painter->save();
     size_t start = 0;
     for (int column = 0; column <= static_cast<int>(tabs.size()); ++column) {
       const size_t end = start == std::string::npos ? std::string::npos : text.find('\t', start);
-      const std::string piece = start == std::string::npos ? std::string()
-                                : text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      const std::string piece =
+          start == std::string::npos
+              ? std::string()
+              : text.substr(start, end == std::string::npos ? std::string::npos : end - start);
       start = end == std::string::npos ? std::string::npos : end + 1;
       const CRect cell = ListCellRect(tabs, column, rowRect);
       const QRect area(cell.left, cell.top, cell.Width(), cell.Height());
       painter->fillRect(area, fill);
-      const TListInk ink = ListCellInk(flags, m_list.isEnabled(), rowStyle, m_list.ColumnStyle(column), selected);
-      painter->setPen(ink.kind == TListInk::kGrayText        ? palette.color(QPalette::Disabled, QPalette::Text)
-                      : ink.kind == TListInk::kHighlightText ? palette.color(QPalette::HighlightedText)
-                                                             : ColorRefToQColor(ink.colour));
-      const std::string shown = (flags & kListCutWithEllipsis)
-                                    ? CutListText(piece, cell.Width() - gap, extent)
-                                    : piece;
+      const TListInk ink =
+          ListCellInk(flags, m_list.isEnabled(), rowStyle, m_list.ColumnStyle(column), selected);
+      painter->setPen(
+          ink.kind == TListInk::kGrayText        ? palette.color(QPalette::Disabled, QPalette::Text)
+          : ink.kind == TListInk::kHighlightText ? palette.color(QPalette::HighlightedText)
+                                                 : ColorRefToQColor(ink.colour));
+      const std::string shown =
+          (flags & kListCutWithEllipsis) ? CutListText(piece, cell.Width() - gap, extent) : piece;
       painter->drawText(area.adjusted(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                         QString::fromStdString(shown));
       if (gap > 0 && column > 0) {
@@ -100,7 +104,8 @@ CScrollListBox::CScrollListBox(QWidget* parent) : QListWidget(parent) {
 
 void CScrollListBox::SetTabStops(const CDialog& dialog, const std::vector<int>& dialogUnits) {
   m_tabs.clear();
-  for (int units : dialogUnits) m_tabs.push_back(dialog.MapDialogRect(CRect(0, 0, units, 0)).width());
+  for (int units : dialogUnits)
+    m_tabs.push_back(dialog.MapDialogRect(CRect(0, 0, units, 0)).width());
   m_columns.assign(m_tabs.size() + 1, TListCellStyle{});
   Repaint();
 }
@@ -155,8 +160,9 @@ int CScrollListBox::IsRowEnabled(int row) const {
 }
 
 TListCellStyle CScrollListBox::ColumnStyle(int column) const {
-  return column >= 0 && column < static_cast<int>(m_columns.size()) ? m_columns[static_cast<size_t>(column)]
-                                                                   : TListCellStyle{};
+  return column >= 0 && column < static_cast<int>(m_columns.size())
+             ? m_columns[static_cast<size_t>(column)]
+             : TListCellStyle{};
 }
 
 TListCellStyle CScrollListBox::RowStyle(int row) const {
@@ -166,7 +172,9 @@ TListCellStyle CScrollListBox::RowStyle(int row) const {
           entry->data(kListRowEnabledRole).toBool()};
 }
 
-int CScrollListBox::AddString(const std::string& text) { return InsertString(count(), text); }
+int CScrollListBox::AddString(const std::string& text) {
+  return InsertString(count(), text);
+}
 
 int CScrollListBox::InsertString(int row, const std::string& text) {
   if (row < 0 || row > count()) row = count();

@@ -16,7 +16,8 @@ const std::vector<int> kSpacingTabStops = {15, 66, 94, 143, 200, 255};
 
 }  // namespace
 
-CVazSpacingDlg::CVazSpacingDlg(CScoreEditContext& editor, QWidget* parent, IPropertiesOwner* settings)
+CVazSpacingDlg::CVazSpacingDlg(CScoreEditContext& editor, QWidget* parent,
+                               IPropertiesOwner* settings)
     : CEMFPrevNextDialog(kTemplateId, parent), m_model(editor, settings) {
   SetSettings(settings);
 }
@@ -55,8 +56,10 @@ void CVazSpacingDlg::FillRows() {
 
 void CVazSpacingDlg::FillLineValues() {
   m_filling = true;
-  SetDlgItemText(kSpacingSpins[kSpacingSystem].editId, FormatSpacing(kSpacingSystem, m_model.systemSpacing));
-  SetDlgItemText(kSpacingSpins[kSpacingOffset].editId, FormatSpacing(kSpacingOffset, m_model.topOffset));
+  SetDlgItemText(kSpacingSpins[kSpacingSystem].editId,
+                 FormatSpacing(kSpacingSystem, m_model.systemSpacing));
+  SetDlgItemText(kSpacingSpins[kSpacingOffset].editId,
+                 FormatSpacing(kSpacingOffset, m_model.topOffset));
   m_filling = false;
 }
 
@@ -74,14 +77,16 @@ void CVazSpacingDlg::Refresh() {
 
 void CVazSpacingDlg::StepSpin(TSpacingField field, int delta) {
   const TSpacingSpin& spin = kSpacingSpins[static_cast<size_t>(field)];
-  const int position = static_cast<int>(EditValue(spin.editId, 0.0) * spin.scale + (delta > 0 ? 0.5 : -0.5) * (spin.scale > 1));
+  const int position = static_cast<int>(EditValue(spin.editId, 0.0) * spin.scale +
+                                        (delta > 0 ? 0.5 : -0.5) * (spin.scale > 1));
   const int next = StepSpacingSpin(field, position, delta);
   SetDlgItemText(spin.editId, FormatSpacing(field, static_cast<double>(next) / spin.scale));
 }
 
 void CVazSpacingDlg::OnValueTyped(int editId) {
   if (!m_initialised || m_filling) return;
-  const bool cellEdit = editId >= kSpacingSpins[kSpacingTop].editId && editId <= kSpacingSpins[kSpacingLine].editId;
+  const bool cellEdit =
+      editId >= kSpacingSpins[kSpacingTop].editId && editId <= kSpacingSpins[kSpacingLine].editId;
   if (cellEdit && m_editedRow < 0) return;
   m_model.systemSpacing = EditValue(kSpacingSpins[kSpacingSystem].editId, m_model.systemSpacing);
   m_model.topOffset = EditValue(kSpacingSpins[kSpacingOffset].editId, m_model.topOffset);
@@ -112,9 +117,12 @@ void CVazSpacingDlg::OnListClick(QPoint point) {
   const auto& row = m_model.GetRows()[static_cast<size_t>(m_editedRow)];
   const double factor = m_model.GetFactor();
   m_filling = true;
-  SetDlgItemText(kSpacingSpins[kSpacingTop].editId, FormatSpacing(kSpacingTop, RoundSpacing(row.top / factor, 10)));
-  SetDlgItemText(kSpacingSpins[kSpacingBottom].editId, FormatSpacing(kSpacingBottom, RoundSpacing(row.bottom / factor, 10)));
-  SetDlgItemText(kSpacingSpins[kSpacingLine].editId, FormatSpacing(kSpacingLine, RoundSpacing(row.line / factor, 100)));
+  SetDlgItemText(kSpacingSpins[kSpacingTop].editId,
+                 FormatSpacing(kSpacingTop, RoundSpacing(row.top / factor, 10)));
+  SetDlgItemText(kSpacingSpins[kSpacingBottom].editId,
+                 FormatSpacing(kSpacingBottom, RoundSpacing(row.bottom / factor, 10)));
+  SetDlgItemText(kSpacingSpins[kSpacingLine].editId,
+                 FormatSpacing(kSpacingLine, RoundSpacing(row.line / factor, 100)));
   m_filling = false;
   const TSpacingSpin& spin = kSpacingSpins[static_cast<size_t>(field)];
   const int spinWidth = rect.height();

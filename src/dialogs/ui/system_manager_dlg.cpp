@@ -48,7 +48,8 @@ CEMFSystemDlg::CEMFSystemDlg(CScoreEditContext& editor, QWidget* parent, IProper
 
 bool CEMFSystemDlg::OnInitDialog() {
   CEMFPrevNextDialog::OnInitDialog();
-  m_list = CreateList(kSmListId, kSmTabStops, kListRowColour | kListNoDisabledSelection | kListCutWithEllipsis);
+  m_list = CreateList(kSmListId, kSmTabStops,
+                      kListRowColour | kListNoDisabledSelection | kListCutWithEllipsis);
   m_list->onScroll = [this] {
     AlignCheckBoxes();
     UpdateVoiceBoxes();
@@ -136,8 +137,9 @@ void CEMFSystemDlg::RefreshCurrentRows() {
 void CEMFSystemDlg::UpdateCapabilities() {
   const TSystemManagerCapabilities caps = m_model.Capabilities();
   AlignCheckBoxes();
-  const bool columns[8] = {caps.names, caps.names, caps.voiceColumns, caps.voiceColumns,
-                           caps.voiceColumns, caps.voiceColumns, caps.lastColumns, caps.lastColumns};
+  const bool columns[8] = {caps.names,        caps.names,        caps.voiceColumns,
+                           caps.voiceColumns, caps.voiceColumns, caps.voiceColumns,
+                           caps.lastColumns,  caps.lastColumns};
   for (int c = 0; c < 8; ++c) m_list->SetColumnEnabled(c, columns[c]);
   UpdateVoiceBoxes();
 }
@@ -162,7 +164,8 @@ void CEMFSystemDlg::AlignCheckBoxes() {
     }
     const int record = m_model.RecordOfRow(row);
     const uint8_t flags = m_model.GetRowFlags(row);
-    const bool on = record >= 0 && (active ? m_model.IsInSystem(record) : m_model.IsChecked(record));
+    const bool on =
+        record >= 0 && (active ? m_model.IsInSystem(record) : m_model.IsChecked(record));
     const QPoint at = m_list->viewport()->mapTo(this, rect.topLeft());
     box->move(box->x(), at.y() + (rect.height() - box->height()) / 2);
     box->setChecked(on);
@@ -172,7 +175,8 @@ void CEMFSystemDlg::AlignCheckBoxes() {
   }
   if (QWidget* connector = GetDlgItem(kSmConnectorId)) {
     const int from = last ? last->geometry().bottom() + 4 : connector->y();
-    connector->setGeometry(connector->x(), from, 1, std::max(0, m_list->geometry().bottom() - from));
+    connector->setGeometry(connector->x(), from, 1,
+                           std::max(0, m_list->geometry().bottom() - from));
   }
 }
 
@@ -206,7 +210,8 @@ void CEMFSystemDlg::UpdateApplyBoxes() {
 
 void CEMFSystemDlg::UpdateButtons() {
   const bool editing = m_openEditor != 0;
-  const bool anything = m_model.applyVisibility || m_model.applyNames || m_model.applyVoices || m_model.IsPending();
+  const bool anything =
+      m_model.applyVisibility || m_model.applyNames || m_model.applyVoices || m_model.IsPending();
   const int32_t scope = m_model.GetScope();
   EnableDlgItem(IDOK, editing || anything);
   EnableDlgItem(kSmApplyId, !editing && anything);
@@ -236,7 +241,8 @@ void CEMFSystemDlg::OnStaffBox(int k) {
 
 void CEMFSystemDlg::OnVoiceBox(int voice) {
   const int record = SelectedRecord();
-  if (record >= 0) m_model.SetVoiceShown(record, voice, IsDlgButtonChecked(kSmFirstVoiceBox + voice) != 0);
+  if (record >= 0)
+    m_model.SetVoiceShown(record, voice, IsDlgButtonChecked(kSmFirstVoiceBox + voice) != 0);
   CommitEditor();
 }
 
@@ -272,17 +278,24 @@ void CEMFSystemDlg::OnListClick(QPoint point) {
   if (column == 1 && caps.names) {
     auto* box = GetDlgItemAs<QComboBox>(kSmNameEditor);
     box->clear();
-    for (const std::string& item : m_model.NameEditorItems()) box->addItem(QString::fromStdString(item));
+    for (const std::string& item : m_model.NameEditorItems())
+      box->addItem(QString::fromStdString(item));
     box->setEditText(QString::fromStdString(shown.name));
     rect.setWidth(rect.width() + MapDialogRect(CRect(0, 0, kSmNameWidening, 0)).width());
     editor = kSmNameEditor;
   } else if (column == 2 && caps.names) {
     SetDlgItemText(kSmAbbreviationEditor, shown.abbreviation);
     editor = kSmAbbreviationEditor;
-  } else if (column >= 3 && column <= 6 && caps.voiceColumns && m_model.IsVoicePresent(record, column - 3)) {
+  } else if (column >= 3 && column <= 6 && caps.voiceColumns &&
+             m_model.IsVoicePresent(record, column - 3)) {
     auto* box = GetDlgItemAs<QComboBox>(kSmVoiceEditor);
     box->clear();
-    const int scheme = m_model.GetPartList().GetPart() ? m_model.GetPartList().GetPart()->GetScore()->GetInstrumentTable().GetInstrumentScheme() : 0;
+    const int scheme = m_model.GetPartList().GetPart() ? m_model.GetPartList()
+                                                             .GetPart()
+                                                             ->GetScore()
+                                                             ->GetInstrumentTable()
+                                                             .GetInstrumentScheme()
+                                                       : 0;
     for (int p = 0; p < nv::name_scheme::kNameCount; ++p)
       box->addItem(QString::fromStdString(GetInstrumentName(p, scheme)));
     box->setCurrentIndex(shown.programs[static_cast<size_t>(column - 3)]);
@@ -300,7 +313,8 @@ void CEMFSystemDlg::OnListClick(QPoint point) {
 bool CEMFSystemDlg::CommitEditor() {
   if (!m_openEditor) return false;
   if (m_openEditor == kSmVoiceEditor) {
-    m_model.CommitVoice(m_editRecord, m_editColumn - 3, GetDlgItemAs<QComboBox>(kSmVoiceEditor)->currentIndex());
+    m_model.CommitVoice(m_editRecord, m_editColumn - 3,
+                        GetDlgItemAs<QComboBox>(kSmVoiceEditor)->currentIndex());
   } else if (m_openEditor == kSmAbbreviationEditor) {
     m_model.CommitAbbreviation(m_editRecord, GetDlgItemText(kSmAbbreviationEditor));
   } else {

@@ -29,7 +29,8 @@ class CEMFSystemDlg : public CEMFPrevNextDialog {
   // template added first when asked); true after OK, the table then holding
   // the result and name the chosen template. Without it the templates
   // button and "Add New Part..." do nothing.
-  using TemplatesRunner = std::function<bool(CInstrumentTemplates& table, bool addNew, std::string& name)>;
+  using TemplatesRunner =
+      std::function<bool(CInstrumentTemplates& table, bool addNew, std::string& name)>;
   void SetTemplatesRunner(TemplatesRunner runner) { m_runTemplates = std::move(runner); }
 
   CSystemManagerModel& GetModel() { return m_model; }

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr int kPreview = 1088, kSlider = 1169, kSpin = 1168, kTempoValueEdit = 1152, kBaseNoteList = 1136;
+constexpr int kPreview = 1088, kSlider = 1169, kSpin = 1168, kTempoValueEdit = 1152,
+              kBaseNoteList = 1136;
 constexpr int kPreviewSize = 12;
 constexpr int kPreviewLeft = 10;
 constexpr int kPreviewBaseline = 20;  // above the bottom
@@ -22,7 +23,9 @@ constexpr int kPreviewBaseline = 20;  // above the bottom
 
 // ---- preview
 
-CTempoCtrl::CTempoCtrl(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+CTempoCtrl::CTempoCtrl(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void CTempoCtrl::SetMark(const TTempoMark& mark, bool visible) {
   m_mark = mark;
@@ -44,8 +47,8 @@ void CTempoCtrl::paintEvent(QPaintEvent*) {
     dc.SetTextColor(QColorToColorRef(text));
     CMusicFontPainter painter;
     painter.PrepareDC(&dc, kPreviewSize);
-    painter.DrawMetronomeMark(kPreviewLeft, area.height() - kPreviewBaseline, m_mark.noteCode, m_mark.dots,
-                              m_mark.tempo);
+    painter.DrawMetronomeMark(kPreviewLeft, area.height() - kPreviewBaseline, m_mark.noteCode,
+                              m_mark.dots, m_mark.tempo);
   }
   QPainter screen(this);
   screen.setPen(palette().color(QPalette::Dark));
@@ -78,8 +81,10 @@ bool CTempoDlg::OnInitDialog() {
   RefreshPreview();
 
   connect(edit, &QLineEdit::textChanged, this, [this] { OnTempoEdited(); });
-  connect(m_slider, &QSlider::valueChanged, this, [this](int position) { OnSliderMoved(position); });
-  connect(list, &QComboBox::currentIndexChanged, this, [this](int entry) { OnBaseNoteChosen(entry); });
+  connect(m_slider, &QSlider::valueChanged, this,
+          [this](int position) { OnSliderMoved(position); });
+  connect(list, &QComboBox::currentIndexChanged, this,
+          [this](int entry) { OnBaseNoteChosen(entry); });
   return true;
 }
 

@@ -26,17 +26,19 @@ constexpr COLORREF kExampleBackground = 0xFFFFFF;
 
 // A message of the string table with the style's name for its "%s".
 std::string StyleMessage(uint32_t id, const std::string& name) {
-  return QString::fromStdString(nv::LoadResString(id)).replace("%s", QString::fromStdString(name)).toStdString();
+  return QString::fromStdString(nv::LoadResString(id))
+      .replace("%s", QString::fromStdString(name))
+      .toStdString();
 }
 
 // The system's font dialog, then its colour dialog for the text colour.
 bool ChooseStyleFont(QWidget* parent, LOGFONTA& font, COLORREF& colour) {
   bool chosen = false;
-  const QFont picked =
-      QFontDialog::getFont(&chosen, nv::FontForChooser(font), parent, QString(), QFontDialog::ScalableFonts);
+  const QFont picked = QFontDialog::getFont(&chosen, nv::FontForChooser(font), parent, QString(),
+                                            QFontDialog::ScalableFonts);
   if (!chosen) return false;
-  const QColor colourPicked =
-      QColorDialog::getColor(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)), parent);
+  const QColor colourPicked = QColorDialog::getColor(
+      QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)), parent);
   if (!colourPicked.isValid()) return false;
   font.SetFaceName(nv::ChosenFace(picked, font.FaceName()));
   font.lfHeight = nv::ChosenPixelHeight(picked);
@@ -86,11 +88,13 @@ void CTextStylesLibDialog::FillList() {
   // Sorted as the list box sorts: without regard to case.
   std::stable_sort(items.begin(), items.end(), [this](int a, int b) {
     return QString::fromStdString(CTextStylesForm::ListName(m_library.GetAt(a).Name()))
-               .compare(QString::fromStdString(CTextStylesForm::ListName(m_library.GetAt(b).Name())),
-                        Qt::CaseInsensitive) < 0;
+               .compare(
+                   QString::fromStdString(CTextStylesForm::ListName(m_library.GetAt(b).Name())),
+                   Qt::CaseInsensitive) < 0;
   });
   for (int index : items) {
-    auto* item = new QListWidgetItem(QString::fromStdString(CTextStylesForm::ListName(m_library.GetAt(index).Name())));
+    auto* item = new QListWidgetItem(
+        QString::fromStdString(CTextStylesForm::ListName(m_library.GetAt(index).Name())));
     item->setData(Qt::UserRole, index);
     list->addItem(item);
   }
@@ -99,7 +103,8 @@ void CTextStylesLibDialog::FillList() {
 std::vector<int> CTextStylesLibDialog::SelectedIndexes() const {
   std::vector<int> indexes;
   if (const auto* list = GetDlgItemAs<QListWidget>(kStyleList))
-    for (const QListWidgetItem* item : list->selectedItems()) indexes.push_back(item->data(Qt::UserRole).toInt());
+    for (const QListWidgetItem* item : list->selectedItems())
+      indexes.push_back(item->data(Qt::UserRole).toInt());
   return indexes;
 }
 
@@ -123,8 +128,13 @@ void CTextStylesLibDialog::OnCancel() {
 
 CTextStylesDlg::CTextStylesDlg(CTextStylesForm& form, std::string sample, QWidget* parent,
                                std::filesystem::path library)
-    : CDialog(kTemplateId, parent), m_form(form), m_sample(std::move(sample)), m_libraryPath(std::move(library)) {
-  m_chooseFont = [this](LOGFONTA& font, COLORREF& colour) { return ChooseStyleFont(this, font, colour); };
+    : CDialog(kTemplateId, parent),
+      m_form(form),
+      m_sample(std::move(sample)),
+      m_libraryPath(std::move(library)) {
+  m_chooseFont = [this](LOGFONTA& font, COLORREF& colour) {
+    return ChooseStyleFont(this, font, colour);
+  };
   m_askName = [this](std::string& name) {
     CTextStylesNewDlg dialog(this);
     if (dialog.DoModal() != IDOK) return false;
@@ -161,8 +171,8 @@ void CTextStylesDlg::FillList() {
   const QSignalBlocker quiet(m_list);
   m_list->clear();
   for (int working : m_form.ListOrder()) {
-    auto* item =
-        new QListWidgetItem(QString::fromStdString(CTextStylesForm::ListName(m_form.GetWorking().GetAt(working).Name())));
+    auto* item = new QListWidgetItem(QString::fromStdString(
+        CTextStylesForm::ListName(m_form.GetWorking().GetAt(working).Name())));
     item->setData(Qt::UserRole, working);
     m_list->addItem(item);
   }
@@ -173,7 +183,8 @@ void CTextStylesDlg::SelectCurrent() {
   if (!m_list) return;
   const QSignalBlocker quiet(m_list);
   for (int row = 0; row < m_list->count(); ++row)
-    if (m_list->item(row)->data(Qt::UserRole).toInt() == m_form.GetCurrent()) m_list->setCurrentRow(row);
+    if (m_list->item(row)->data(Qt::UserRole).toInt() == m_form.GetCurrent())
+      m_list->setCurrentRow(row);
 }
 
 void CTextStylesDlg::DrawExample() {
@@ -279,7 +290,8 @@ bool RunTextStylesDialog(CTextStylesForm& form, const std::string& sample, QWidg
 }
 
 int RunScoreTextStylesCommand(CScore& score, COperationManager& manager, QWidget* parent) {
-  return EditTextStyles(score, manager, 0, false, [parent](CTextStylesForm& form, const std::string& sample) {
-    return RunTextStylesDialog(form, sample, parent);
-  });
+  return EditTextStyles(score, manager, 0, false,
+                        [parent](CTextStylesForm& form, const std::string& sample) {
+                          return RunTextStylesDialog(form, sample, parent);
+                        });
 }

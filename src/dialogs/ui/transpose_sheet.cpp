@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "platform/draw/dc.h"
-#include "platform/message_box.h"
 #include "platform/draw/music_font.h"
+#include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/ui/color_ref.h"
@@ -42,7 +42,9 @@ constexpr int kLineGap = 10, kTopLineAboveMiddle = 20, kThumbFontHeight = 62, kI
 constexpr int kSharpGap = 12, kFlatGap = 10, kAccidentalTop = 40, kStepPixels = 5, kTopLineStep = 8;
 constexpr char kSharpGlyph = 'r', kFlatGlyph = 't', kOctaveDot = '.';
 
-QAbstractButton* Button(const CDialog& page, int id) { return page.GetDlgItemAs<QAbstractButton>(id); }
+QAbstractButton* Button(const CDialog& page, int id) {
+  return page.GetDlgItemAs<QAbstractButton>(id);
+}
 
 }  // namespace
 
@@ -77,7 +79,8 @@ void CThumbKey::paintEvent(QPaintEvent*) {
   const TThumbClef& clef = ThumbClef(clefKind);
   dc.SetTextColor(clefMode ? strong : gray);
   dc.TextOut(x + 2, top + clef.dy, std::string(1, clef.glyph));
-  if (clef.octaveDot) dc.TextOut(x + clef.dotDx, top + clef.dy + clef.dotDy, std::string(1, kOctaveDot));
+  if (clef.octaveDot)
+    dc.TextOut(x + clef.dotDx, top + clef.dy + clef.dotDy, std::string(1, kOctaveDot));
 
   dc.SetTextColor(clefMode ? gray : strong);
   const int32_t key = m_form->GetKey();
@@ -114,15 +117,17 @@ bool CTransposeTypePage::Open() {
   WriteToPage();
 
   for (int type = 0; type < 3; ++type)
-    connect(Button(*this, kTypeRadios[type]), &QAbstractButton::toggled, this, [this, type](bool on) {
-      if (on && !m_writing) OnTypeRadio(type);
-    });
+    connect(Button(*this, kTypeRadios[type]), &QAbstractButton::toggled, this,
+            [this, type](bool on) {
+              if (on && !m_writing) OnTypeRadio(type);
+            });
   connect(Button(*this, kMoveNotes), &QAbstractButton::toggled, this, [this](bool on) {
     if (m_writing) return;
     m_form.SetMoveNotes(on);
     WriteToPage();
   });
-  const std::pair<int, int32_t> directions[] = {{kClosest, kMoveClosest}, {kUp, kMoveUp}, {kDown, kMoveDown}};
+  const std::pair<int, int32_t> directions[] = {
+      {kClosest, kMoveClosest}, {kUp, kMoveUp}, {kDown, kMoveDown}};
   for (const auto& [id, direction] : directions)
     connect(Button(*this, id), &QAbstractButton::toggled, this, [this, move = direction](bool on) {
       if (on && !m_writing) m_form.SetDirection(move);
@@ -147,7 +152,8 @@ bool CTransposeTypePage::Open() {
 void CTransposeTypePage::OnScrollAction(int code, int trackPosition) {
   const CTransposeTypeForm::TScroll scroll = m_form.GetScroll();
   if (!scroll.enabled) return;
-  const int position = ScrollPosition(code, scroll.position, trackPosition, scroll.minimum, scroll.maximum);
+  const int position =
+      ScrollPosition(code, scroll.position, trackPosition, scroll.minimum, scroll.maximum);
   if (position == scroll.position && code != nv::kScrollThumbTrack) {
     m_scroll->setSliderPosition(position);
     return;
@@ -163,7 +169,9 @@ void CTransposeTypePage::WriteToPage() {
   const TTransposeSettings& s = m_form.Settings();
   Button(*this, kTypeRadios[std::clamp(s.changeType, 0, 2)])->setChecked(true);
   CheckDlgButton(kMoveNotes, m_form.IsMoveNotes() ? 1 : 0);
-  const int direction = s.moveDirection == kMoveUp ? kUp : s.moveDirection == kMoveDown ? kDown : kClosest;
+  const int direction = s.moveDirection == kMoveUp     ? kUp
+                        : s.moveDirection == kMoveDown ? kDown
+                                                       : kClosest;
   Button(*this, direction)->setChecked(true);
   SetDlgItemInt(kHalfStepsEdit, s.halfSteps);
   SetDlgItemInt(kOctavesEdit, s.octaves);
@@ -172,7 +180,8 @@ void CTransposeTypePage::WriteToPage() {
   CheckDlgButton(kMoveRests, s.moveRests ? 1 : 0);
   CheckDlgButton(kTransposeSymbols, s.transposeSymbols ? 1 : 0);
   CheckDlgButton(kAskForChord, s.askForNewChord ? 1 : 0);
-  GetDlgItemAs<QComboBox>(kStrategyList)->setCurrentIndex(s.strategy == kLinkAccidentalsToKey ? 1 : 0);
+  GetDlgItemAs<QComboBox>(kStrategyList)
+      ->setCurrentIndex(s.strategy == kLinkAccidentalsToKey ? 1 : 0);
   m_writing = false;
   UpdateControls();
 }
@@ -187,7 +196,7 @@ void CTransposeTypePage::ReadFromPage() {
   s.transposeSymbols = IsDlgButtonChecked(kTransposeSymbols) == 1;
   s.askForNewChord = IsDlgButtonChecked(kAskForChord) == 1;
   s.strategy = GetDlgItemAs<QComboBox>(kStrategyList)->currentIndex() == 1 ? kLinkAccidentalsToKey
-                                                                             : kKeepLineSpace;
+                                                                           : kKeepLineSpace;
 }
 
 void CTransposeTypePage::OnTypeRadio(int32_t type) {
@@ -223,7 +232,8 @@ void CTransposeTypePage::UpdateKeyLabels() {
 
 // ---- "Limits" page
 
-CTransposeRangePage::CTransposeRangePage(CTransposeRangeForm& form, const std::vector<std::string>& staffNames,
+CTransposeRangePage::CTransposeRangePage(CTransposeRangeForm& form,
+                                         const std::vector<std::string>& staffNames,
                                          QWidget* parent)
     : CDialog(kTemplateId, parent), m_form(form), m_staffNames(staffNames) {}
 
@@ -243,11 +253,12 @@ bool CTransposeRangePage::Open() {
   m_writing = false;
   UpdateControls();
   for (int range = 0; range < 3; ++range)
-    connect(Button(*this, kRangeRadios[range]), &QAbstractButton::toggled, this, [this, range](bool on) {
-      if (!on || m_writing) return;
-      m_form.SetRange(range);
-      UpdateControls();
-    });
+    connect(Button(*this, kRangeRadios[range]), &QAbstractButton::toggled, this,
+            [this, range](bool on) {
+              if (!on || m_writing) return;
+              m_form.SetRange(range);
+              UpdateControls();
+            });
   connect(parts, &QComboBox::currentIndexChanged, this, [this](int entry) {
     if (m_writing) return;
     m_form.SetPart(entry);

@@ -34,7 +34,8 @@ class CTransposeTypePage : public CDialog {
  public:
   static constexpr int kTemplateId = 156;
 
-  CTransposeTypePage(CTransposeTypeForm& form, CTransposeRangePage& limits, QWidget* parent = nullptr);
+  CTransposeTypePage(CTransposeTypeForm& form, CTransposeRangePage& limits,
+                     QWidget* parent = nullptr);
   // Builds the controls and shows the form (opened by the command);
   // false without the template.
   bool Open();

@@ -24,13 +24,13 @@ bool CDynaChunkPropDlg::OnInitDialog() {
   if (m_form.endLabel) SetDlgItemText(kRangeEndLabel, nv::LoadResString(m_form.endLabel));
   const int ids[2] = {kStartSlider, kEndSlider};
   for (int i = 0; i < 2; ++i) {
-    auto* slider =
-        ReplaceDlgItem(ids[i], new QSlider(Qt::Horizontal, this));
+    auto* slider = ReplaceDlgItem(ids[i], new QSlider(Qt::Horizontal, this));
     slider->setRange(m_form.minimum, m_form.maximum);
     slider->show();
     m_sliders[i] = slider;
     const int id = ids[i];
-    connect(slider, &QSlider::valueChanged, this, [this, id](int value) { OnSliderMoved(id, value); });
+    connect(slider, &QSlider::valueChanged, this,
+            [this, id](int value) { OnSliderMoved(id, value); });
   }
   for (int id : {kStartValue, kEndValue})
     if (auto* value = GetDlgItemAs<QLineEdit>(id)) value->setReadOnly(true);

@@ -5,13 +5,13 @@
 #include <QLineEdit>
 #include <QSlider>
 
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "imaging/image_file.h"
 #include "imaging/image_info.h"
 #include "imaging/image_ops.h"
 #include "imaging/ui/preview_wnd.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -105,7 +105,8 @@ bool CDlgImgRes::OnInitDialog() {
   SetDlgItemInt(kYDpiEdit, m_yDpi);
   // A typed horizontal resolution is the vertical one as well.
   if (auto* edit = GetDlgItemAs<QLineEdit>(kXDpiEdit))
-    QObject::connect(edit, &QLineEdit::textEdited, this, [this] { SetDlgItemInt(kYDpiEdit, GetDlgItemInt(kXDpiEdit)); });
+    QObject::connect(edit, &QLineEdit::textEdited, this,
+                     [this] { SetDlgItemInt(kYDpiEdit, GetDlgItemInt(kXDpiEdit)); });
   return true;
 }
 
@@ -133,7 +134,8 @@ int CImageInfoDlg::CheckedUnit() const {
 
 void CImageInfoDlg::FillValues() {
   if (!m_source || !m_source->dib) return;
-  const nv::TImageInfoValues values = nv::MakeImageInfoValues(*nv::GetImageHeader(m_source), m_bitsPerPixel, CheckedUnit());
+  const nv::TImageInfoValues values =
+      nv::MakeImageInfoValues(*nv::GetImageHeader(m_source), m_bitsPerPixel, CheckedUnit());
   SetDlgItemInt(kBitsText, values.bitsPerPixel);
   SetDlgItemText(kWidthText, values.width);
   SetDlgItemText(kHeightText, values.height);
@@ -158,7 +160,8 @@ bool CImageInfoDlg::OnInitDialog() {
   SetDlgItemText(kTypeText, m_type);
   SetDlgItemText(kFolderText, m_folder);
   int unit = 0;
-  if (IPropertiesOwner* options = GetProgramOptions()) unit = options->GetSettingInt(nv::opt::kImageResolutionChoice);
+  if (IPropertiesOwner* options = GetProgramOptions())
+    unit = options->GetSettingInt(nv::opt::kImageResolutionChoice);
   CheckDlgButton(kUnitFirst + std::clamp(unit, 0, 2), 1);
   for (int id = kUnitFirst; id < kUnitFirst + 3; ++id)
     if (auto* radio = GetDlgItemAs<QAbstractButton>(id))
@@ -181,7 +184,8 @@ namespace {
 
 class CPdfToTiffFileExistDlg : public CDialog {
  public:
-  CPdfToTiffFileExistDlg(const std::string& tiffPath, QWidget* parent) : CDialog(302, parent), m_tiffPath(tiffPath) {}
+  CPdfToTiffFileExistDlg(const std::string& tiffPath, QWidget* parent)
+      : CDialog(302, parent), m_tiffPath(tiffPath) {}
   int m_choice = 0;
 
  protected:

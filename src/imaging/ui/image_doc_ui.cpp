@@ -33,7 +33,9 @@ void CImageDocUi::Install() {
   CImageDoc::SetDefaultUi(&ui);
 }
 
-int CImageDocUi::ShowMessage(const std::string& text, unsigned type) { return AfxMessageBox(text, type); }
+int CImageDocUi::ShowMessage(const std::string& text, unsigned type) {
+  return AfxMessageBox(text, type);
+}
 
 void CImageDocUi::BeginBusy() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -55,7 +57,8 @@ bool CImageDocUi::RunSaveAsDialog(std::string& name, int32_t& saveType) {
   }
   if (!CNotevander4App::CurrentShell().ShowSaveFileDialog(request)) return false;
   name = request.path;
-  const int index = std::clamp(request.chosenFilterIndex, 1, static_cast<int>(nv::kImageSaveFilters.size())) - 1;
+  const int index =
+      std::clamp(request.chosenFilterIndex, 1, static_cast<int>(nv::kImageSaveFilters.size())) - 1;
   saveType = nv::kImageSaveFilters[static_cast<size_t>(index)].saveType;
   return true;
 }
@@ -81,7 +84,8 @@ int CImageDocUi::RunThresholdDialog(int& threshold, bool showText) {
   return result;
 }
 
-void CImageDocUi::ShowImageInfo(const std::string& path, int pageNumber, int bitsPerPixel, const TImage* thumbnail) {
+void CImageDocUi::ShowImageInfo(const std::string& path, int pageNumber, int bitsPerPixel,
+                                const TImage* thumbnail) {
   CImageInfoDlg dialog(AfxGetMainWnd());
   dialog.m_source = thumbnail;
   dialog.m_bitsPerPixel = bitsPerPixel;

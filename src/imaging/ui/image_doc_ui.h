@@ -18,7 +18,8 @@ class CImageDocUi : public IImageDocUi {
   bool RunSaveAsDialog(std::string& name, int32_t& saveType) override;
   bool RunRotateDialog(double& angle, bool& expand) override;
   int RunThresholdDialog(int& threshold, bool showText) override;
-  void ShowImageInfo(const std::string& path, int pageNumber, int bitsPerPixel, const TImage* thumbnail) override;
+  void ShowImageInfo(const std::string& path, int pageNumber, int bitsPerPixel,
+                     const TImage* thumbnail) override;
   void OpenDocumentFile(const std::string& path) override;
   bool ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath) override;
   void RunRecognize() override;

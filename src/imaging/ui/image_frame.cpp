@@ -16,13 +16,17 @@ constexpr uint32_t kImageFileSaveAs = 57604;
 }  // namespace
 
 CImageFrame::CImageFrame(CImageDoc& document, QWidget* parent)
-    : CChildFrame(document, parent), m_imageDocument(document), m_view(new CImageView(document, this)) {
+    : CChildFrame(document, parent),
+      m_imageDocument(document),
+      m_view(new CImageView(document, this)) {
   setWidget(m_view);
   OnUpdateFrameTitle();
   document.AddView(this);
 }
 
-CImageFrame::~CImageFrame() { m_imageDocument.RemoveView(this); }
+CImageFrame::~CImageFrame() {
+  m_imageDocument.RemoveView(this);
+}
 
 void CImageFrame::OnUpdate(IDocumentView*, int, void*) {
   CMainFrame* main = CMainFrame::Get();
@@ -32,16 +36,21 @@ void CImageFrame::OnUpdate(IDocumentView*, int, void*) {
   if (QComboBox* combo = main->GetPenWidthCombo()) nv::ShowPenWidthInCombo(*combo, m_imageDocument);
 }
 
-uint32_t CImageFrame::GetViewKind() const { return CNotevander4App::kImageView; }
+uint32_t CImageFrame::GetViewKind() const {
+  return CNotevander4App::kImageView;
+}
 
 void CImageFrame::OnActivated() {
   m_view->WriteStatusPanes();
-  if (CMainFrame* frame = CMainFrame::Get()) frame->ShowPalettesForKind(CNotevander4App::kImageView);
+  if (CMainFrame* frame = CMainFrame::Get())
+    frame->ShowPalettesForKind(CNotevander4App::kImageView);
   OnUpdate(nullptr, 0, nullptr);
 }
 
 bool CImageFrame::OnCommand(uint32_t command) {
-  if (!m_view->OnCommand(command) && !m_imageDocument.OnCommand(command) && !OnFrameCommand(command)) return false;
+  if (!m_view->OnCommand(command) && !m_imageDocument.OnCommand(command) &&
+      !OnFrameCommand(command))
+    return false;
   // The bars show what the command changed (the width combo among them):
   // not every command updates the views.
   OnUpdateFrameTitle();

@@ -35,8 +35,11 @@ namespace {
 class CPenWidthItem : public CMenuItemWidget {
  public:
   CPenWidthItem(int32_t width, QAction& action, QMenu& menu)
-      : CMenuItemWidget(action, menu), m_width(width), m_numberColumn(fontMetrics().horizontalAdvance("50") + 8) {
-    setFixedSize(std::max(64, 7 + 36 + 4 + m_numberColumn), std::max(20, fontMetrics().height() + 6));
+      : CMenuItemWidget(action, menu),
+        m_width(width),
+        m_numberColumn(fontMetrics().horizontalAdvance("50") + 8) {
+    setFixedSize(std::max(64, 7 + 36 + 4 + m_numberColumn),
+                 std::max(20, fontMetrics().height() + 6));
   }
 
  protected:
@@ -44,7 +47,8 @@ class CPenWidthItem : public CMenuItemWidget {
     QPainter painter(this);
     FillBackground(painter);
     const int thickness = std::min(m_width, 10);
-    painter.fillRect(7, (height() - thickness) / 2, width() - m_numberColumn - 4 - 7, thickness, Qt::black);
+    painter.fillRect(7, (height() - thickness) / 2, width() - m_numberColumn - 4 - 7, thickness,
+                     Qt::black);
     const QPalette& colours = palette();
     painter.setPen(IsHighlighted() ? colours.highlightedText().color() : colours.text().color());
     painter.drawText(QRect(width() - m_numberColumn, 0, m_numberColumn, height()), Qt::AlignCenter,
@@ -61,11 +65,15 @@ QRect FitCentred(const QSize& page, const QRect& area) {
   if (page.isEmpty() || area.isEmpty()) return {};
   const double scale = std::min(static_cast<double>(area.width()) / page.width(),
                                 static_cast<double>(area.height()) / page.height());
-  const int width = static_cast<int>(page.width() * scale), height = static_cast<int>(page.height() * scale);
-  return {area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height};
+  const int width = static_cast<int>(page.width() * scale),
+            height = static_cast<int>(page.height() * scale);
+  return {area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width,
+          height};
 }
 
-double DpiOf(int32_t pixelsPerMetre) { return pixelsPerMetre > 0 ? pixelsPerMetre * 0.0254 : kDefaultDpi; }
+double DpiOf(int32_t pixelsPerMetre) {
+  return pixelsPerMetre > 0 ? pixelsPerMetre * 0.0254 : kDefaultDpi;
+}
 
 }  // namespace
 
@@ -92,7 +100,9 @@ bool WriteImagePagesPdf(const CImageDoc& document, const std::string& path) {
         return false;
       }
       const QImage image = ToQImage(page);
-      painter.drawImage(FitCentred(image.size(), QRect(QPoint(0, 0), QSize(writer.width(), writer.height()))), image);
+      painter.drawImage(
+          FitCentred(image.size(), QRect(QPoint(0, 0), QSize(writer.width(), writer.height()))),
+          image);
     }
     painter.end();
   }
@@ -100,14 +110,16 @@ bool WriteImagePagesPdf(const CImageDoc& document, const std::string& path) {
 }
 
 void SaveImagePagesAsPdf(const CImageDoc& document, QWidget* parent) {
-  std::filesystem::path proposed = document.GetPathName().empty() ? document.GetTitle() : document.GetPathName();
+  std::filesystem::path proposed =
+      document.GetPathName().empty() ? document.GetTitle() : document.GetPathName();
   proposed.replace_extension(".pdf");
-  const QString chosen = QFileDialog::getSaveFileName(parent, QString(), QString::fromStdString(proposed.string()),
-                                                      "PDF (*.pdf)");
+  const QString chosen = QFileDialog::getSaveFileName(
+      parent, QString(), QString::fromStdString(proposed.string()), "PDF (*.pdf)");
   if (chosen.isEmpty()) return;
   if (WriteImagePagesPdf(document, chosen.toStdString())) return;
   char text[2048];
-  std::snprintf(text, sizeof text, LoadResString(IDS_PDF_SAVE_FAILED).c_str(), chosen.toStdString().c_str());
+  std::snprintf(text, sizeof text, LoadResString(IDS_PDF_SAVE_FAILED).c_str(),
+                chosen.toStdString().c_str());
   AfxMessageBox(text, MB_ICONERROR);
 }
 
@@ -137,7 +149,8 @@ void RunLineWidthMenu(CImageDoc& document, QWidget* parent, QToolButton* button)
     action->setDefaultWidget(new CPenWidthItem(kPenWidths[i], *action, menu));
     menu.addAction(action);
     const auto command = static_cast<uint32_t>(imagecmd::kPenWidthFirst + i);
-    QObject::connect(action, &QAction::triggered, &menu, [&document, command] { document.OnCommand(command); });
+    QObject::connect(action, &QAction::triggered, &menu,
+                     [&document, command] { document.OnCommand(command); });
   }
   if (button) {
     button->setDown(true);

@@ -59,8 +59,10 @@ TImage* FromQImage(const QImage& image) {
   if (image.isNull()) return nullptr;
   const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
   TImagePtr out(nv::AllocImage());
-  if (!out || nv::InitImage(out.get(), gray.height(), gray.width(), kImageGray) != 0) return nullptr;
-  for (int y = 0; y < gray.height(); ++y) std::copy_n(gray.constScanLine(y), gray.width(), pixels::Row(out.get(), y));
+  if (!out || nv::InitImage(out.get(), gray.height(), gray.width(), kImageGray) != 0)
+    return nullptr;
+  for (int y = 0; y < gray.height(); ++y)
+    std::copy_n(gray.constScanLine(y), gray.width(), pixels::Row(out.get(), y));
   if (image.dotsPerMeterX() > 0) nv::SetImageXResolution(out.get(), image.dotsPerMeterX());
   if (image.dotsPerMeterY() > 0) nv::SetImageYResolution(out.get(), image.dotsPerMeterY());
   return out.release();
@@ -74,14 +76,16 @@ constexpr int kEdgeScrollBand = 10;
 
 QImage Zoomed(const QImage& image, int zoomIndex, int width, int height) {
   if (image.isNull() || width <= 0 || height <= 0) return {};
-  const auto mode = nv::kImageZoomPercents[static_cast<size_t>(zoomIndex)] < 100 ? Qt::SmoothTransformation
-                                                                                  : Qt::FastTransformation;
+  const auto mode = nv::kImageZoomPercents[static_cast<size_t>(zoomIndex)] < 100
+                        ? Qt::SmoothTransformation
+                        : Qt::FastTransformation;
   return image.scaled(width, height, Qt::IgnoreAspectRatio, mode);
 }
 
 }  // namespace
 
-CImageView::CImageView(CImageDoc& document, QWidget* parent) : QAbstractScrollArea(parent), m_document(document) {
+CImageView::CImageView(CImageDoc& document, QWidget* parent)
+    : QAbstractScrollArea(parent), m_document(document) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
@@ -89,7 +93,9 @@ CImageView::CImageView(CImageDoc& document, QWidget* parent) : QAbstractScrollAr
   RebuildDisplay();
 }
 
-CImageView::~CImageView() { m_document.RemoveView(this); }
+CImageView::~CImageView() {
+  m_document.RemoveView(this);
+}
 
 // ---------------------------------------------------------------------------
 // Coordinates
@@ -115,11 +121,13 @@ CPoint CImageView::ToImage(CPoint view) const {
 CRect CImageView::ZoomedImageRect() const {
   const TImage* page = m_document.GetCurrentImage();
   if (!page) return {};
-  return {0, 0, nv::ImageToView(nv::GetImageWidth(page), m_zoomIndex), nv::ImageToView(nv::GetImageHeight(page), m_zoomIndex)};
+  return {0, 0, nv::ImageToView(nv::GetImageWidth(page), m_zoomIndex),
+          nv::ImageToView(nv::GetImageHeight(page), m_zoomIndex)};
 }
 
 bool CImageView::HasSelection() const {
-  return m_document.GetViewMode() == CImageDoc::kModeSelection && !m_tracker.Ordered().IsRectEmpty();
+  return m_document.GetViewMode() == CImageDoc::kModeSelection &&
+         !m_tracker.Ordered().IsRectEmpty();
 }
 
 // ---------------------------------------------------------------------------
@@ -154,10 +162,13 @@ void CImageView::RebuildFloatingDisplay() {
   m_floatingThresholded = m_document.IsCurrentPageBilevel() && nv::GetImageBitCount(floating) == 8;
   if (m_floatingThresholded) {
     shown.reset(nv::AllocImage());
-    if (!shown || nv::ThresholdToBilevel(shown.get(), floating, nv::ComputeAutoThreshold(floating)) != 0) shown.reset();
+    if (!shown ||
+        nv::ThresholdToBilevel(shown.get(), floating, nv::ComputeAutoThreshold(floating)) != 0)
+      shown.reset();
   }
   const TImage* source = shown ? shown.get() : floating;
-  m_floatingDisplay = Zoomed(nv::ToQImage(source), m_zoomIndex, nv::ImageToView(nv::GetImageWidth(source), m_zoomIndex),
+  m_floatingDisplay = Zoomed(nv::ToQImage(source), m_zoomIndex,
+                             nv::ImageToView(nv::GetImageWidth(source), m_zoomIndex),
                              nv::ImageToView(nv::GetImageHeight(source), m_zoomIndex));
 }
 
@@ -208,10 +219,11 @@ void CImageView::WriteStatusPanes() const {
   const TImage* page = m_document.GetCurrentImage();
   if (!page) return;
   char text[128];
-  std::snprintf(text, sizeof text, "%d%%", nv::kImageZoomPercents[static_cast<size_t>(m_zoomIndex)]);
+  std::snprintf(text, sizeof text, "%d%%",
+                nv::kImageZoomPercents[static_cast<size_t>(m_zoomIndex)]);
   SetPane(CNVStatusBar::kPaneZoom, text);
-  std::snprintf(text, sizeof text, nv::LoadResString(IDS_STATUS_PAGE).c_str(), m_document.GetCurrentPage() + 1,
-                m_document.GetPageCount());
+  std::snprintf(text, sizeof text, nv::LoadResString(IDS_STATUS_PAGE).c_str(),
+                m_document.GetCurrentPage() + 1, m_document.GetPageCount());
   SetPane(CNVStatusBar::kPanePage, text);
   std::snprintf(text, sizeof text, "%dx%d", nv::GetImageWidth(page), nv::GetImageHeight(page));
   SetPane(CNVStatusBar::kPaneRecognizedPage, text);
@@ -229,14 +241,15 @@ void CImageView::PaintComposition(QPainter& painter) const {
   if (!m_floatingDisplay.isNull()) {
     CRect frame = m_tracker.Ordered();
     frame.right = std::min(frame.right, m_display.width() + 1);
-    const bool transparent =
-        m_document.GetSelectionMode() == CImageDoc::kTransparent && m_document.IsCurrentPageBilevel();
+    const bool transparent = m_document.GetSelectionMode() == CImageDoc::kTransparent &&
+                             m_document.IsCurrentPageBilevel();
     if (transparent) {
       frame.bottom = std::min(frame.bottom, m_display.height() + 1);
       painter.setCompositionMode(QPainter::CompositionMode_Darken);
     }
     const QRect inside(frame.left + 1, frame.top + 1, frame.Width() - 2, frame.Height() - 2);
-    painter.drawImage(inside.topLeft(), m_floatingDisplay, QRect(0, 0, inside.width(), inside.height()));
+    painter.drawImage(inside.topLeft(), m_floatingDisplay,
+                      QRect(0, 0, inside.width(), inside.height()));
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::NoBrush);
@@ -267,10 +280,11 @@ void CImageView::PaintComposition(QPainter& painter) const {
       break;
     case CImageDoc::kModeBrush:
       if (m_tracker.IsDragging() && !m_stroke.empty()) {
-        painter.setPen(QPen(m_document.GetPenColor() == 0 ? Qt::black : Qt::white, penWidth, Qt::SolidLine,
-                            Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(m_document.GetPenColor() == 0 ? Qt::black : Qt::white, penWidth,
+                            Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         QPolygon line;
-        for (const CPoint& p : m_stroke) line << QPoint(nv::ImageToView(p.x, m_zoomIndex), nv::ImageToView(p.y, m_zoomIndex));
+        for (const CPoint& p : m_stroke)
+          line << QPoint(nv::ImageToView(p.x, m_zoomIndex), nv::ImageToView(p.y, m_zoomIndex));
         if (line.size() == 1)
           painter.drawPoint(line[0]);
         else
@@ -301,7 +315,9 @@ void CImageView::resizeEvent(QResizeEvent* event) {
   UpdateScrollBars();
 }
 
-void CImageView::scrollContentsBy(int, int) { viewport()->update(); }
+void CImageView::scrollContentsBy(int, int) {
+  viewport()->update();
+}
 
 // ---------------------------------------------------------------------------
 // The mouse
@@ -321,7 +337,8 @@ void CImageView::EdgeScroll(const QPoint& client) {
 
 void CImageView::ZoomAt(CPoint view, bool in) {
   m_recentre = ToImage(view);
-  m_zoomIndex = in ? nv::ZoomInStep(m_zoomIndex) : nv::ZoomOutStep(m_zoomIndex, nv::kZoomClickLowest);
+  m_zoomIndex =
+      in ? nv::ZoomInStep(m_zoomIndex) : nv::ZoomOutStep(m_zoomIndex, nv::kZoomClickLowest);
   m_document.UpdateAllViews(nullptr);
 }
 
@@ -397,7 +414,8 @@ void CImageView::mouseMoveEvent(QMouseEvent* event) {
   switch (m_document.GetViewMode()) {
     case CImageDoc::kModeSelection:
       if (m_document.GetFloatingImage()) {
-        std::snprintf(text, sizeof text, "%dx%d", nv::ViewToImage(o.left - m_liftOrigin.x, m_zoomIndex),
+        std::snprintf(text, sizeof text, "%dx%d",
+                      nv::ViewToImage(o.left - m_liftOrigin.x, m_zoomIndex),
                       nv::ViewToImage(o.top - m_liftOrigin.y, m_zoomIndex));
       } else {
         const CPoint topLeft = ToImage(o.TopLeft());
@@ -482,7 +500,9 @@ void CImageView::LiftSelection(bool erase) {
   CRect inner = m_tracker.Ordered();
   inner.DeflateRect(1, 1);
   const CRect area = nv::ViewToImage(inner, m_zoomIndex);
-  if (!m_document.GetFloatingImage() && !m_document.LiftArea(area.left, area.top, area.right, area.bottom)) return;
+  if (!m_document.GetFloatingImage() &&
+      !m_document.LiftArea(area.left, area.top, area.right, area.bottom))
+    return;
   RebuildFloatingDisplay();
   if (erase) {
     nv::EraseArea(m_document.GetCurrentImage(), area);
@@ -501,14 +521,15 @@ void CImageView::CommitToolResult() {
         CRect inner = m_tracker.Ordered();
         inner.DeflateRect(1, 1);
         const CRect area = nv::ViewToImage(inner, m_zoomIndex);
-        const bool transparent =
-            m_document.GetSelectionMode() == CImageDoc::kTransparent && m_document.IsCurrentPageBilevel();
+        const bool transparent = m_document.GetSelectionMode() == CImageDoc::kTransparent &&
+                                 m_document.IsCurrentPageBilevel();
         nv::ComposeFloating(page, floating, area.left, area.top, transparent, area.Size());
       }
       break;
     case CImageDoc::kModeLine:
-      nv::DrawPenLine(page, ToImage(m_tracker.rect.TopLeft()), ToImage(m_tracker.rect.BottomRight()),
-                      m_document.GetPenWidth(), m_document.GetPenColor());
+      nv::DrawPenLine(page, ToImage(m_tracker.rect.TopLeft()),
+                      ToImage(m_tracker.rect.BottomRight()), m_document.GetPenWidth(),
+                      m_document.GetPenColor());
       break;
     case CImageDoc::kModeBrush:
       nv::DrawPenStroke(page, m_stroke, m_document.GetPenWidth(), m_document.GetPenColor());
@@ -591,7 +612,8 @@ void CImageView::PasteClipboard() {
   if (!m_document.PasteImage(nv::FromQImage(image))) return;
   const TImage* floating = m_document.GetFloatingImage();
   const CPoint scroll = GetScrollPosition();
-  m_tracker.rect = {scroll.x, scroll.y, scroll.x + nv::ImageToView(nv::GetImageWidth(floating), m_zoomIndex),
+  m_tracker.rect = {scroll.x, scroll.y,
+                    scroll.x + nv::ImageToView(nv::GetImageWidth(floating), m_zoomIndex),
                     scroll.y + nv::ImageToView(nv::GetImageHeight(floating), m_zoomIndex)};
   m_tracker.rect.InflateRect(1, 1);  // the frame
   m_liftOrigin = m_tracker.rect.TopLeft();

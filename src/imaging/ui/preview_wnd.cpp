@@ -25,16 +25,18 @@ bool CPreviewWnd::ShowImage(const TImage* image) {
     if (!m_page || nv::CopyImage(m_page.get(), image) != 0) return false;
     // The density counts clear bits as ink: the copy is turned over for it.
     nv::Invert(m_page.get());
-    const nv::TDensityPicture density =
-        nv::MakeDensityPicture(m_page->bits, nv::GetImageWidth(image), nv::GetImageHeight(image), m_page->stride, client);
+    const nv::TDensityPicture density = nv::MakeDensityPicture(
+        m_page->bits, nv::GetImageWidth(image), nv::GetImageHeight(image), m_page->stride, client);
     nv::Invert(m_page.get());
     m_reduction = density.reduction;
     m_picture = QImage(density.width, density.height, QImage::Format_Grayscale8);
     for (int32_t y = 0; y < density.height; ++y)
       for (int32_t x = 0; x < density.width; ++x) m_picture.scanLine(y)[x] = density.At(x, y);
   } else {
-    m_reduction = nv::ComputePreviewReduction(client, nv::GetImageWidth(image), nv::GetImageHeight(image));
-    m_picture = nv::ToQImage(image).scaled(nv::GetImageWidth(image) / m_reduction, nv::GetImageHeight(image) / m_reduction,
+    m_reduction =
+        nv::ComputePreviewReduction(client, nv::GetImageWidth(image), nv::GetImageHeight(image));
+    m_picture = nv::ToQImage(image).scaled(nv::GetImageWidth(image) / m_reduction,
+                                           nv::GetImageHeight(image) / m_reduction,
                                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
   update();
@@ -61,8 +63,9 @@ bool CPreviewWnd::ShowGear(const nv::CGear& holder, bool keep) {
     return shown;
   }
   // The holder's clear bits are the ink, as the density counts them.
-  const nv::TDensityPicture density = nv::MakeDensityPicture(
-      image->bits, nv::GetImageWidth(image), nv::GetImageHeight(image), image->stride, CSize{width(), height()});
+  const nv::TDensityPicture density =
+      nv::MakeDensityPicture(image->bits, nv::GetImageWidth(image), nv::GetImageHeight(image),
+                             image->stride, CSize{width(), height()});
   m_reduction = density.reduction;
   m_picture = QImage(density.width, density.height, QImage::Format_Grayscale8);
   for (int32_t y = 0; y < density.height; ++y)
@@ -133,6 +136,7 @@ void CPreviewWnd::paintEvent(QPaintEvent*) {
     painter.setCompositionMode(QPainter::RasterOp_NotDestination);
     painter.setPen(QPen(Qt::black, 2));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(origin.x() + marker.left, origin.y() + marker.top, marker.Width(), marker.Height());
+    painter.drawRect(origin.x() + marker.left, origin.y() + marker.top, marker.Width(),
+                     marker.Height());
   }
 }

@@ -20,12 +20,12 @@
 #include <cmath>
 #include <mutex>
 
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "imaging/image_handle.h"
 #include "imaging/staff_spacing.h"
 #include "imaging/ui/preview_wnd.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/checked_message_box.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
@@ -48,9 +48,13 @@ bool gAskRescan = true;
 std::mutex gLastOptionsMutex;
 std::vector<nv::TScanOption> gLastOptions;
 
-IPropertiesOwner* Options() { return GetProgramOptions(); }
+IPropertiesOwner* Options() {
+  return GetProgramOptions();
+}
 
-std::string Text(uint32_t id) { return nv::LoadResString(id); }
+std::string Text(uint32_t id) {
+  return nv::LoadResString(id);
+}
 
 // The progress of the page being read, for the status line.
 struct TReadProgress {
@@ -64,7 +68,8 @@ struct TReadProgress {
   }
   std::string Percent() const {
     const int64_t t = total;
-    return t > 0 ? " " + std::to_string(std::min<int64_t>(100, read * 100 / t)) + " %" : std::string();
+    return t > 0 ? " " + std::to_string(std::min<int64_t>(100, read * 100 / t)) + " %"
+                 : std::string();
   }
 };
 
@@ -82,7 +87,9 @@ void WaitForScanner(std::future<void>& done, const std::function<void()>& tick) 
   }
 }
 
-void ShowNoScanner(QWidget*) { AfxMessageBox(Text(IDS_NO_SCANNER), MB_OK | MB_ICONWARNING, Text(IDS_SCANNER_ERROR)); }
+void ShowNoScanner(QWidget*) {
+  AfxMessageBox(Text(IDS_NO_SCANNER), MB_OK | MB_ICONWARNING, Text(IDS_SCANNER_ERROR));
+}
 
 void ShowScannerError(QWidget*, const std::string& what, const nv::TScanError& error) {
   AfxMessageBox(nv::ScanErrorText(what, error), MB_OK | MB_ICONWARNING, Text(IDS_SCANNER_ERROR));
@@ -106,7 +113,8 @@ bool CScanDlg::OnInitDialog() {
     m_flags = kScanDeskew | kScanPreview | kScanCropping | kScanAutoResolution | kScanMultiple;
   }
   m_savedResolution = std::clamp(m_savedResolution, nv::kLeastScanDpi, nv::kMostScanDpi);
-  const int source = Options() ? std::clamp(Options()->GetSettingInt(nv::opt::kScanValue213), 0, 1) : 0;
+  const int source =
+      Options() ? std::clamp(Options()->GetSettingInt(nv::opt::kScanValue213), 0, 1) : 0;
 
   if (QWidget* place = GetDlgItem(kPreviewWindow)) {
     m_preview = new CPreviewWnd(this);
@@ -138,24 +146,30 @@ bool CScanDlg::OnInitDialog() {
       default: return false;
     }
   };
-  QObject::connect(m_resolutionBar, &QAbstractSlider::actionTriggered, this, [this, stepOf](int action) {
-    nv::ScanScroll step;
-    if (stepOf(action, &step)) m_resolutionBar->setSliderPosition(nv::ScrollScanResolution(m_resolution, step));
-  });
+  QObject::connect(
+      m_resolutionBar, &QAbstractSlider::actionTriggered, this, [this, stepOf](int action) {
+        nv::ScanScroll step;
+        if (stepOf(action, &step))
+          m_resolutionBar->setSliderPosition(nv::ScrollScanResolution(m_resolution, step));
+      });
   QObject::connect(m_resolutionBar, &QAbstractSlider::valueChanged, this, [this](int value) {
     if (value != m_resolution) SetResolution(value);
   });
-  QObject::connect(m_brightnessBar, &QAbstractSlider::actionTriggered, this, [this, stepOf](int action) {
-    nv::ScanScroll step;
-    if (stepOf(action, &step)) m_brightnessBar->setSliderPosition(nv::ScrollScanBrightness(m_brightness, step));
-  });
+  QObject::connect(
+      m_brightnessBar, &QAbstractSlider::actionTriggered, this, [this, stepOf](int action) {
+        nv::ScanScroll step;
+        if (stepOf(action, &step))
+          m_brightnessBar->setSliderPosition(nv::ScrollScanBrightness(m_brightness, step));
+      });
   QObject::connect(m_brightnessBar, &QAbstractSlider::valueChanged, this, [this](int value) {
     if (value != m_brightness) SetBrightness(value);
   });
 
   // The check boxes act as they are clicked.
-  for (const int id : {int{kDeskew}, int{kAutoPreview}, int{kCropping}, int{kInvert}, int{kAutoResolution}, int{kMultiple}})
-    if (auto* box = GetDlgItemAs<QAbstractButton>(id)) QObject::connect(box, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+  for (const int id : {int{kDeskew}, int{kAutoPreview}, int{kCropping}, int{kInvert},
+                       int{kAutoResolution}, int{kMultiple}})
+    if (auto* box = GetDlgItemAs<QAbstractButton>(id))
+      QObject::connect(box, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
   if (CSpinButtonCtrl* spin = GetSpin(kPageSpin)) spin->SetRange(1, nv::kMostScanPages);
   SetDlgItemInt(kPageCount, 1);
   if (auto* combo = GetDlgItemAs<QComboBox>(kSource)) {
@@ -176,21 +190,25 @@ bool CScanDlg::OnInitDialog() {
   EnableDlgItem(kPageSpin, !IsDlgButtonChecked(kMultiple));
   EnableDlgItem(kCropping, false);
   SetStatus("");
-  if (m_firstShow && IsDlgButtonChecked(kAutoPreview)) QTimer::singleShot(0, this, [this] { OnPreview(); });
+  if (m_firstShow && IsDlgButtonChecked(kAutoPreview))
+    QTimer::singleShot(0, this, [this] { OnPreview(); });
   m_firstShow = false;
   return true;
 }
 
 void CScanDlg::SetResolution(int32_t dpi) {
   m_resolution = std::clamp(dpi, nv::kLeastScanDpi, nv::kMostScanDpi);
-  if (m_resolutionBar && m_resolutionBar->value() != m_resolution) m_resolutionBar->setValue(m_resolution);
+  if (m_resolutionBar && m_resolutionBar->value() != m_resolution)
+    m_resolutionBar->setValue(m_resolution);
   SetDlgItemText(kResolutionText, nv::FormatPrintf("%u dpi", static_cast<unsigned>(m_resolution)));
 }
 
 void CScanDlg::SetBrightness(int32_t level) {
   m_brightness = std::clamp(level, -nv::kMostScanBrightness, nv::kMostScanBrightness);
-  if (m_brightnessBar && m_brightnessBar->value() != m_brightness) m_brightnessBar->setValue(m_brightness);
-  SetDlgItemText(kBrightnessText, m_brightness == 0 ? std::string("0") : nv::FormatPrintf("%+d %%", m_brightness));
+  if (m_brightnessBar && m_brightnessBar->value() != m_brightness)
+    m_brightnessBar->setValue(m_brightness);
+  SetDlgItemText(kBrightnessText,
+                 m_brightness == 0 ? std::string("0") : nv::FormatPrintf("%+d %%", m_brightness));
 }
 
 void CScanDlg::ApplyAutoResolution() {
@@ -200,11 +218,14 @@ void CScanDlg::ApplyAutoResolution() {
   EnableDlgItem(kResolutionText, !automatic);
 }
 
-void CScanDlg::SetStatus(const std::string& text) { SetDlgItemText(kStatus, text); }
+void CScanDlg::SetStatus(const std::string& text) {
+  SetDlgItemText(kStatus, text);
+}
 
 void CScanDlg::EnableControls(bool enable) {
-  for (const int id : {int{kPreview}, int{kScan}, int{kDefault}, int{kSource}, int{kDeskew}, int{kAutoPreview},
-                       int{kInvert}, int{kMultiple}, int{kAutoResolution}, int{kBrightnessBar}})
+  for (const int id :
+       {int{kPreview}, int{kScan}, int{kDefault}, int{kSource}, int{kDeskew}, int{kAutoPreview},
+        int{kInvert}, int{kMultiple}, int{kAutoResolution}, int{kBrightnessBar}})
     EnableDlgItem(id, enable);
   const bool pageCount = enable && !IsDlgButtonChecked(kMultiple);
   EnableDlgItem(kPageCount, pageCount);
@@ -234,8 +255,9 @@ nv::TScanOutcome CScanDlg::Acquire(const nv::TScanSettings& settings, bool feede
   m_cancel = &cancel;
   m_busy = true;
   std::future<void> done = m_scanner->Post([&] {
-    outcome = feeder ? nv::AcquireFeederPages(device, settings, cancel, nullptr, progress.Callback())
-                     : nv::AcquireScanPage(device, settings, cancel, progress.Callback());
+    outcome = feeder
+                  ? nv::AcquireFeederPages(device, settings, cancel, nullptr, progress.Callback())
+                  : nv::AcquireScanPage(device, settings, cancel, progress.Callback());
   });
   const std::string status = statusId ? Text(static_cast<uint32_t>(statusId)) : std::string();
   WaitForScanner(done, [&] {
@@ -303,7 +325,8 @@ void CScanDlg::OnPreview() {
 
 void CScanDlg::ShowPreviewPage() {
   if (!m_preview) return;
-  const TImage* shown = IsDlgButtonChecked(kDeskew) && m_deskewed ? m_deskewed.get() : m_prescan.get();
+  const TImage* shown =
+      IsDlgButtonChecked(kDeskew) && m_deskewed ? m_deskewed.get() : m_prescan.get();
   if (!shown) {
     m_preview->Clear();
     return;
@@ -318,7 +341,8 @@ void CScanDlg::ShowPreviewPage() {
 void CScanDlg::ApplyCropping() {
   SetCropRect(CRect());
   CRect area;
-  if (HasPreview() && IsDlgButtonChecked(kCropping) && m_preview && m_preview->DetectContentArea(&area))
+  if (HasPreview() && IsDlgButtonChecked(kCropping) && m_preview &&
+      m_preview->DetectContentArea(&area))
     SetCropRect(area);
 }
 
@@ -426,9 +450,9 @@ void CScanDlg::ScanFlatbed() {
   if (m_previewSize.cx > 0 && m_crop.Width() >= kSmallestCrop && m_crop.Height() >= kSmallestCrop)
     settings.frame = nv::PreviewRectToFrame(m_crop, m_previewSize, m_previewReduction);
   const int statusId = m_run.GetPlanned() > 1 ? 0 : IDS_SCAN_PAGE;
-  const std::string pageStatus =
-      nv::FormatPrintf(Text(IDS_SCAN_PAGE_OF).c_str(), static_cast<unsigned>(m_run.GetScanned() + 1),
-                       static_cast<unsigned>(m_run.GetPlanned()));
+  const std::string pageStatus = nv::FormatPrintf(Text(IDS_SCAN_PAGE_OF).c_str(),
+                                                  static_cast<unsigned>(m_run.GetScanned() + 1),
+                                                  static_cast<unsigned>(m_run.GetPlanned()));
   if (!statusId) SetStatus(pageStatus);
   nv::TScanOutcome outcome = Acquire(settings, false, statusId);
   if (outcome.kind != nv::TScanOutcome::kDone || outcome.pages.empty()) {
@@ -523,8 +547,8 @@ void CScanDlg::ScanFlatbed() {
 void CScanDlg::SaveSettings() const {
   IPropertiesOwner* options = Options();
   if (!options) return;
-  uint32_t flags = m_flags & ~(kScanDeskew | kScanPreview | kScanCropping | kScanInvert | kScanAutoResolution |
-                               kScanMultiple);
+  uint32_t flags = m_flags & ~(kScanDeskew | kScanPreview | kScanCropping | kScanInvert |
+                               kScanAutoResolution | kScanMultiple);
   if (IsDlgButtonChecked(kDeskew)) flags |= kScanDeskew;
   if (IsDlgButtonChecked(kAutoPreview)) flags |= kScanPreview;
   if (IsDlgButtonChecked(kCropping)) flags |= kScanCropping;
@@ -711,16 +735,24 @@ bool CScannerSettingsDlg::OnInitDialog() {
           control = combo;
         } else if (option.whole) {
           auto* spin = new QSpinBox;
-          spin->setRange(option.constraint.kind == nv::TScanConstraint::kRange ? static_cast<int>(option.constraint.minimum) : -1000000,
-                         option.constraint.kind == nv::TScanConstraint::kRange ? static_cast<int>(option.constraint.maximum) : 1000000);
-          if (option.constraint.quantum >= 1) spin->setSingleStep(static_cast<int>(option.constraint.quantum));
+          spin->setRange(option.constraint.kind == nv::TScanConstraint::kRange
+                             ? static_cast<int>(option.constraint.minimum)
+                             : -1000000,
+                         option.constraint.kind == nv::TScanConstraint::kRange
+                             ? static_cast<int>(option.constraint.maximum)
+                             : 1000000);
+          if (option.constraint.quantum >= 1)
+            spin->setSingleStep(static_cast<int>(option.constraint.quantum));
           spin->setValue(static_cast<int>(std::lround(option.number)));
           control = spin;
         } else {
           auto* spin = new QDoubleSpinBox;
           spin->setDecimals(2);
-          spin->setRange(option.constraint.kind == nv::TScanConstraint::kRange ? option.constraint.minimum : -1e6,
-                         option.constraint.kind == nv::TScanConstraint::kRange ? option.constraint.maximum : 1e6);
+          spin->setRange(
+              option.constraint.kind == nv::TScanConstraint::kRange ? option.constraint.minimum
+                                                                    : -1e6,
+              option.constraint.kind == nv::TScanConstraint::kRange ? option.constraint.maximum
+                                                                    : 1e6);
           if (option.constraint.quantum > 0) spin->setSingleStep(option.constraint.quantum);
           spin->setValue(option.number);
           control = spin;
@@ -729,7 +761,8 @@ bool CScannerSettingsDlg::OnInitDialog() {
       case nv::TScanOption::kText:
         if (!option.choices.empty()) {
           auto* combo = new QComboBox;
-          for (const std::string& choice : option.choices) combo->addItem(QString::fromStdString(choice));
+          for (const std::string& choice : option.choices)
+            combo->addItem(QString::fromStdString(choice));
           combo->setCurrentText(QString::fromStdString(option.text));
           control = combo;
         } else {
@@ -755,9 +788,12 @@ void CScannerSettingsDlg::OnOK() {
   for (size_t i = 0; i < m_options.size() && i < m_controls.size(); ++i) {
     nv::TScanOption& option = m_options[i];
     QWidget* control = m_controls[i];
-    if (auto* box = dynamic_cast<QCheckBox*>(control)) option.number = box->isChecked() ? 1 : 0;
-    else if (auto* spin = dynamic_cast<QSpinBox*>(control)) option.number = spin->value();
-    else if (auto* real = dynamic_cast<QDoubleSpinBox*>(control)) option.number = real->value();
+    if (auto* box = dynamic_cast<QCheckBox*>(control))
+      option.number = box->isChecked() ? 1 : 0;
+    else if (auto* spin = dynamic_cast<QSpinBox*>(control))
+      option.number = spin->value();
+    else if (auto* real = dynamic_cast<QDoubleSpinBox*>(control))
+      option.number = real->value();
     else if (auto* combo = dynamic_cast<QComboBox*>(control)) {
       if (option.kind == nv::TScanOption::kText)
         option.text = combo->currentText().toStdString();
@@ -772,7 +808,9 @@ void CScannerSettingsDlg::OnOK() {
 
 // ---- the seams
 
-bool IsScannerPresent() { return nv::IsScannerLibraryPresent(); }
+bool IsScannerPresent() {
+  return nv::IsScannerLibraryPresent();
+}
 
 namespace {
 
@@ -803,7 +841,8 @@ bool SelectScanSource(QWidget* parent) {
   }
   CSelectScannerDlg dialog(devices, nv::ChooseScanDevice(devices, GetChosenScanner()), parent);
   if (dialog.DoModal() != IDOK) return false;
-  if (IPropertiesOwner* options = Options()) options->SetSettingString(nv::opt::kScanDevice, dialog.GetChosen());
+  if (IPropertiesOwner* options = Options())
+    options->SetSettingString(nv::opt::kScanDevice, dialog.GetChosen());
   return true;
 }
 
@@ -835,7 +874,9 @@ int AcquireWithScannerWindow(QWidget* parent, TImage** slot) {
   struct TClose {
     nv::CScannerThread& thread;
     std::unique_ptr<nv::CScannerConnection>& connection;
-    ~TClose() { thread.Post([this] { connection.reset(); }).wait(); }
+    ~TClose() {
+      thread.Post([this] { connection.reset(); }).wait();
+    }
   } close{thread, connection};
   switch (connection->GetState().kind) {
     case nv::TScanOutcome::kNoScanner: ShowNoScanner(parent); return -1;
@@ -867,15 +908,18 @@ int AcquireWithScannerWindow(QWidget* parent, TImage** slot) {
     for (const nv::TScanOption& option : chosen) device.SetUserOption(option);
     outcome = nv::ScanOnePage(device, nullptr, cancel, progress.Callback());
   });
-  QProgressDialog wait(QString::fromStdString(Text(IDS_SCAN_PAGE)), QString::fromStdString(Text(24603)), 0, 100, parent);
+  QProgressDialog wait(QString::fromStdString(Text(IDS_SCAN_PAGE)),
+                       QString::fromStdString(Text(24603)), 0, 100, parent);
   wait.setWindowModality(Qt::WindowModal);
   wait.setMinimumDuration(300);
   QObject::connect(&wait, &QProgressDialog::canceled, [&cancel] { cancel.Cancel(); });
   WaitForScanner(scanned, [&] {
-    if (progress.total > 0) wait.setValue(static_cast<int>(std::min<int64_t>(99, progress.read * 100 / progress.total)));
+    if (progress.total > 0)
+      wait.setValue(static_cast<int>(std::min<int64_t>(99, progress.read * 100 / progress.total)));
   });
   wait.reset();
-  if (outcome.kind == nv::TScanOutcome::kFailed) ShowScannerError(parent, Text(IDS_SCANNER_NOT_READY), outcome.error);
+  if (outcome.kind == nv::TScanOutcome::kFailed)
+    ShowScannerError(parent, Text(IDS_SCANNER_NOT_READY), outcome.error);
   if (outcome.kind == nv::TScanOutcome::kNoScanner) ShowNoScanner(parent);
   if (outcome.kind != nv::TScanOutcome::kDone || outcome.pages.empty()) return -1;
   *slot = outcome.pages.front().release();

@@ -117,10 +117,10 @@ class CScanDlg : public CDialog {
   std::vector<nv::TImagePtr> m_pages;
   nv::CFlatbedRun m_run;
   int m_rescans = 0;
-  nv::TImagePtr m_prescan;    // bilevel, the paper as set bits
-  nv::TImagePtr m_deskewed;   // its deskewed copy
-  double m_angle = 0;         // measured on the prescan, degrees
-  int32_t m_proposed = 0;     // resolution proposed by the prescan; 0 none
+  nv::TImagePtr m_prescan;   // bilevel, the paper as set bits
+  nv::TImagePtr m_deskewed;  // its deskewed copy
+  double m_angle = 0;        // measured on the prescan, degrees
+  int32_t m_proposed = 0;    // resolution proposed by the prescan; 0 none
 
   uint32_t m_flags = 0;
   int32_t m_savedResolution = 350;
@@ -141,7 +141,8 @@ class CScanDlg : public CDialog {
 class CScanNextPage : public CDialog {
  public:
   static constexpr int kFinish = 1024;
-  explicit CScanNextPage(int pagesScanned, QWidget* parent = nullptr) : CDialog(204, parent), m_pages(pagesScanned) {}
+  explicit CScanNextPage(int pagesScanned, QWidget* parent = nullptr)
+      : CDialog(204, parent), m_pages(pagesScanned) {}
 
  protected:
   bool OnInitDialog() override;
@@ -184,7 +185,8 @@ class CPostScanCloseVAZDlg : public CDialog {
 class CSelectScannerDlg : public CDialog {
  public:
   static constexpr int kList = 1088;
-  CSelectScannerDlg(std::vector<nv::TScanDevice> devices, std::string chosen, QWidget* parent = nullptr)
+  CSelectScannerDlg(std::vector<nv::TScanDevice> devices, std::string chosen,
+                    QWidget* parent = nullptr)
       : CDialog(20790, parent), m_devices(std::move(devices)), m_chosen(std::move(chosen)) {}
   const std::string& GetChosen() const { return m_chosen; }
 
@@ -202,8 +204,11 @@ class CScannerSettingsDlg : public CDialog {
  public:
   static constexpr int kDeviceName = 1089;
   static constexpr int kArea = 1088;
-  CScannerSettingsDlg(std::string deviceName, std::vector<nv::TScanOption> options, QWidget* parent = nullptr)
-      : CDialog(20791, parent), m_deviceName(std::move(deviceName)), m_options(std::move(options)) {}
+  CScannerSettingsDlg(std::string deviceName, std::vector<nv::TScanOption> options,
+                      QWidget* parent = nullptr)
+      : CDialog(20791, parent),
+        m_deviceName(std::move(deviceName)),
+        m_options(std::move(options)) {}
   // After Scan: the settings as the user left them.
   const std::vector<nv::TScanOption>& GetOptions() const { return m_options; }
   // The control of an option's value, null when it has none.

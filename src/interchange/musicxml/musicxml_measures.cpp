@@ -98,7 +98,8 @@ bool CMusicXmlWriter::IsUpbeat(const TMusicXmlPart& part, int barIndex) const {
   int64_t longest = 0;
   for (const CStaff* staff : part.staves)
     if (const CMeasure* measure = staff->GetMeasure(barIndex))
-      longest = std::max<int64_t>(longest, int64_t{measure->GetDuration()} * m_divisions / kQuarterTime);
+      longest =
+          std::max<int64_t>(longest, int64_t{measure->GetDuration()} * m_divisions / kQuarterTime);
   return longest > 0 && longest < length;
 }
 

@@ -6,9 +6,6 @@
 #include <new>
 #include <numeric>
 
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "interchange/musicxml/musicxml_export.h"
 #include "model/measure.h"
 #include "model/page_format_list.h"
@@ -20,6 +17,9 @@
 #include "notation/duration_chunk.h"
 #include "notation/trill_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/progress.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"

@@ -12,8 +12,9 @@ constexpr std::string_view kQualities[] = {"maj", "ma", "min", "mi", "m", "dim",
 
 bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); });
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b));
+         });
 }
 
 // A letter with its sign taken off the front of the text; 0 (and the text
@@ -24,8 +25,10 @@ uint8_t TakeNote(std::string& text) {
   if (letter == std::string_view::npos) return 0;
   uint8_t note = uint8_t(letter + 1);
   size_t used = 1;
-  if (text.size() > 1 && text[1] == '#') note |= 0x40, used = 2;
-  else if (text.size() > 1 && text[1] == 'b') note |= 0x80, used = 2;
+  if (text.size() > 1 && text[1] == '#')
+    note |= 0x40, used = 2;
+  else if (text.size() > 1 && text[1] == 'b')
+    note |= 0x80, used = 2;
   text.erase(0, used);
   return note;
 }
@@ -36,7 +39,8 @@ TNiffChordText TNiffChordText::Parse(const std::string& text) {
   TNiffChordText chord;
   const size_t first = text.find_first_not_of(" \t\r\n");
   const size_t last = text.find_last_not_of(" \t\r\n");
-  std::string name = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  std::string name =
+      first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
   std::replace(name.begin(), name.end(), '@', 'b');
   chord.root = TakeNote(name);
   for (std::string_view quality : kQualities)

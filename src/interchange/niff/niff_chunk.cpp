@@ -1,6 +1,8 @@
 #include "interchange/niff/niff_chunk.h"
 
-void AppendU8(TNiffBytes& out, uint32_t value) { out.push_back(uint8_t(value)); }
+void AppendU8(TNiffBytes& out, uint32_t value) {
+  out.push_back(uint8_t(value));
+}
 
 void AppendU16(TNiffBytes& out, uint32_t value) {
   out.push_back(uint8_t(value >> 8));
@@ -17,7 +19,9 @@ void chunk::Write(TNiffBytes& out) const {
   AppendU32(out, m_size);
 }
 
-bool chunk::AddTag(std::unique_ptr<tag>) { return false; }
+bool chunk::AddTag(std::unique_ptr<tag>) {
+  return false;
+}
 
 void chunk::GrowSize(uint32_t count) {
   for (chunk* c = this; c; c = c->m_parent) c->m_size += count;

@@ -82,7 +82,6 @@ class chunk {
   bool m_parentCountsPad = false;
 };
 
-
 // A fixed data block stored in file byte order, with setters that keep the
 // low bits that fit a field and store them big-endian at any offset.
 template <size_t N>
@@ -146,7 +145,8 @@ class fintag : public tag, public TNiffFieldBlock<N> {
 // and pad byte.
 class finlist : public chunk {
  public:
-  explicit finlist(uint32_t listType, uint32_t id = FourCC("LIST")) : chunk(id, 4), m_type(listType) {}
+  explicit finlist(uint32_t listType, uint32_t id = FourCC("LIST"))
+      : chunk(id, 4), m_type(listType) {}
   void Write(TNiffBytes& out) const override;
   // Takes the child and grows this list and its ancestors by the bytes the
   // child takes. Returns the child.

@@ -112,7 +112,9 @@ void TStaffClock::CountEvent(const TRational& duration) {
   m_lastDuration = m_eventDuration;
 }
 
-void TStaffClock::ScaleLastDuration(const TRational& factor) { m_lastDuration = m_lastDuration.Times(factor); }
+void TStaffClock::ScaleLastDuration(const TRational& factor) {
+  m_lastDuration = m_lastDuration.Times(factor);
+}
 
 void TStaffClock::Advance(int barNumber) {
   TakeShortest();
@@ -147,11 +149,14 @@ void TStaffClock::NextMeasure(int barNumber, bool endingBegins, bool endingEnds)
   m_overflow = m_overflow || m_measureStart.Overflowed();
 }
 
-bool TStaffClock::Overflowed() const { return m_overflow; }
+bool TStaffClock::Overflowed() const {
+  return m_overflow;
+}
 
 TRational GraceScale(const std::optional<TRational>& mainDuration, const TRational& graceTotal) {
   if (!mainDuration || graceTotal.Numerator() == 0) return TRational(1, 4);
-  TRational scale = mainDuration->Times(TRational(1, 2)).DividedBy(graceTotal.Times(TRational(1, 4)));
+  TRational scale =
+      mainDuration->Times(TRational(1, 2)).DividedBy(graceTotal.Times(TRational(1, 4)));
   if (scale > TRational(1, 1)) scale = TRational(1, 1);
   return scale.Times(TRational(1, 4));
 }

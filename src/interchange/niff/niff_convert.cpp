@@ -48,7 +48,8 @@ constexpr uint8_t kReadAccidentals[] = {0, 0x30, 0x20, 0x08, 0x80, 0xC0};
 // others (from 3) symbols, 0 and 15 nothing.
 constexpr int kReadDynamics[] = {0, 13, 3, 4, 5, 6, 7, 8, 9, 10, 14, 0, 11, 12, 0, 15, 1, 1, 2, 2};
 // NIFF repeat-sign codes to jump kinds; 10 repeats the last measure.
-constexpr int kReadRepeatSigns[] = {0, 6, 8, 0, 0, 0, 0, 10, 0, 0, 0, 11, 3, 4, 0, 12, 7, 5, 8, 9, 1, 2};
+constexpr int kReadRepeatSigns[] = {0,  6, 8, 0, 0,  0, 0, 10, 0, 0, 0,
+                                    11, 3, 4, 0, 12, 7, 5, 8,  9, 1, 2};
 constexpr int kRepeatLastMeasure = 10;
 struct TTempoWord {
   const char* text;
@@ -56,9 +57,10 @@ struct TTempoWord {
   bool line;  // an accelerando line instead of a tempo word
 };
 constexpr TTempoWord kReadTempoWords[] = {
-    {"Lento", 1, false},     {"Largo", 2, false},  {"Adagio", 3, false},      {"Andante", 4, false},
-    {"Allegro", 5, false},   {"Allegretto", 6, false}, {"Presto", 7, false}, {"Prestissimo", 8, false},
-    {"a tempo", 9, false},   {"Rit.", 9, true},    {"Ritenuto", 9, true},     {"Accel.", 3, true},
+    {"Lento", 1, false},      {"Largo", 2, false},       {"Adagio", 3, false},
+    {"Andante", 4, false},    {"Allegro", 5, false},     {"Allegretto", 6, false},
+    {"Presto", 7, false},     {"Prestissimo", 8, false}, {"a tempo", 9, false},
+    {"Rit.", 9, true},        {"Ritenuto", 9, true},     {"Accel.", 3, true},
     {"Accelerando", 3, true}, {"Decel.", 4, true},
 };
 
@@ -77,15 +79,20 @@ std::string Trimmed(const std::string& text) {
 bool SameWord(const std::string& a, const char* b) {
   const std::string other(b);
   return a.size() == other.size() &&
-         std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) { return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y)); });
+         std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
+           return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y));
+         });
 }
 
-bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+bool IsPowerOfTwo(int v) {
+  return v > 0 && (v & (v - 1)) == 0;
+}
 
 // A free voice slot of the event: the asked one when free, else the first
 // free; -1 when all are taken.
 int FreeSlot(const CVerticalEventChunk* event, int voice) {
-  if (voice >= 0 && voice < CVerticalEventChunk::kVoiceCount && !event->GetVoiceChunk(voice)) return voice;
+  if (voice >= 0 && voice < CVerticalEventChunk::kVoiceCount && !event->GetVoiceChunk(voice))
+    return voice;
   for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
     if (!event->GetVoiceChunk(slot)) return slot;
   return -1;
@@ -124,7 +131,9 @@ TNiffRatio CNiffImport::StaffRatio(int cursor) const {
   return {std::max(1, niff.Width()), std::max(1, niff.Height()), scaled.Width(), scaled.Height()};
 }
 
-TNiffPlace CNiffImport::PlaceAt(int64_t niffX) const { return m_builder->FindPlace(m_ratio.X(niffX)); }
+TNiffPlace CNiffImport::PlaceAt(int64_t niffX) const {
+  return m_builder->FindPlace(m_ratio.X(niffX));
+}
 
 bool CNiffImport::IsAbove(const TNiffChunk& chunk, bool fallback) const {
   if (const TNiffTag place = m_reader.FindTag(chunk, CNiffRead::kTagLogPlace, 2)) {
@@ -156,7 +165,8 @@ void CNiffImport::ConvertClefsKeysTimes(int cursor) {
       place.Slice(m_reader, chunk);
       continue;
     }
-    const bool clef = chunk.id == FourCC("clef"), key = chunk.id == FourCC("keys"), time = chunk.id == FourCC("time");
+    const bool clef = chunk.id == FourCC("clef"), key = chunk.id == FourCC("keys"),
+               time = chunk.id == FourCC("time");
     if (!clef && !key && !time) continue;
     int32_t h = 0, v = 0;
     int64_t x = 0;
@@ -170,7 +180,8 @@ void CNiffImport::ConvertClefsKeysTimes(int cursor) {
     if (!at) continue;
     const bool hidden = IsInvisible(chunk);
     if (clef) {
-      const int shape = m_reader.U8(chunk, 0), step = m_reader.U8(chunk, 1), octave = m_reader.U8(chunk, 2);
+      const int shape = m_reader.U8(chunk, 0), step = m_reader.U8(chunk, 1),
+                octave = m_reader.U8(chunk, 2);
       int kind = 0;
       if (shape == 1) kind = octave == 1 ? 6 : octave == 2 ? 7 : 1;
       if (shape == 2) kind = octave == 1 ? 8 : octave == 2 ? 9 : 2;
@@ -196,7 +207,8 @@ void CNiffImport::ConvertClefsKeysTimes(int cursor) {
         if (const CClefChunk* current = at.measure->GetStartClef();
             current && current->GetKind() == kind && current->IsHidden() == hidden)
           continue;
-      if (CClefChunk* made = InsertClefWithUndo(manager, at.measure, position, manager.NewObjectId())) {
+      if (CClefChunk* made =
+              InsertClefWithUndo(manager, at.measure, position, manager.NewObjectId())) {
         made->SetKind(kind);
         made->SetHidden(hidden);
       }
@@ -211,10 +223,13 @@ void CNiffImport::ConvertClefsKeysTimes(int cursor) {
         if (hidden && made->GetFirstHolder() == at.measure) made->SetHidden(true);
     } else {
       int top = m_reader.U8(chunk, 0), bottom = m_reader.U8(chunk, 1);
-      if (top == 255) top = 4, bottom = 0;
-      else if (top == 254) top = 2, bottom = 0;
+      if (top == 255)
+        top = 4, bottom = 0;
+      else if (top == 254)
+        top = 2, bottom = 0;
       // The bars of the MIDI model need a beat count and a power of two.
-      else if (top == 0 || !IsPowerOfTwo(bottom)) continue;
+      else if (top == 0 || !IsPowerOfTwo(bottom))
+        continue;
       if (at.bar->OwnsTimeSignature()) continue;
       if (CTimeSignatureChunk* made = at.bar->ChangeTimeSignature(manager, top, bottom))
         if (hidden && made->GetFirstHolder() == at.bar) made->SetHidden(true);
@@ -250,7 +265,8 @@ bool CNiffImport::ConvertNotes(int cursor, int pass) {
   TPlacement place;
   TNotePass s;
   m_reader.NextObject(cursor, CNiffRead::kReset);
-  for (TNiffChunk chunk = m_reader.NextObject(cursor); chunk; s.previous = chunk.id, chunk = m_reader.NextObject(cursor)) {
+  for (TNiffChunk chunk = m_reader.NextObject(cursor); chunk;
+       s.previous = chunk.id, chunk = m_reader.NextObject(cursor)) {
     const uint32_t id = chunk.id;
     if (id == FourCC("tmsl")) {
       place.Slice(m_reader, chunk);
@@ -314,7 +330,8 @@ bool CNiffImport::ConvertNotes(int cursor, int pass) {
         if (previous && previous->GetDurationCode() >= 5) {
           CBeamChunkData* beam = previous->GetBeam();
           if (!beam) {
-            beam = CreateBeamWithUndo(manager, previous->GetMeasure() ? previous->GetMeasure()->GetStaff() : nullptr);
+            beam = CreateBeamWithUndo(
+                manager, previous->GetMeasure() ? previous->GetMeasure()->GetStaff() : nullptr);
             if (beam) beam->AssociateStemWithUndo(manager, previous);
           }
           if (beam) beam->AssociateStemWithUndo(manager, stem);
@@ -349,7 +366,8 @@ bool CNiffImport::ConvertNotes(int cursor, int pass) {
         // no events.
         const TNiffTag bars = m_reader.FindTag(chunk, CNiffRead::kTagMultiRest, 2);
         const int count = bars ? m_reader.TagU8(bars, 1) : 1;
-        if (const TNiffPlace at = PlaceAt(place.At(m_reader, chunk)); at && count > 1) at.bar->SetMeasureCount(count);
+        if (const TNiffPlace at = PlaceAt(place.At(m_reader, chunk)); at && count > 1)
+          at.bar->SetMeasureCount(count);
         s.skip = true;
         continue;
       }
@@ -390,13 +408,17 @@ bool CNiffImport::ConvertNotes(int cursor, int pass) {
       continue;
     } else if (id == FourCC("acdl")) {
       if (!IsInvisible(chunk) && s.note && !m_reader.HasTag(chunk, CNiffRead::kTagAnchorOverride))
-        s.note->SetAccidental(kReadAccidentals[std::min<size_t>(size_t(m_reader.U8(chunk, 0)), std::size(kReadAccidentals) - 1)]);
+        s.note->SetAccidental(kReadAccidentals[std::min<size_t>(size_t(m_reader.U8(chunk, 0)),
+                                                                std::size(kReadAccidentals) - 1)]);
     } else if (id == FourCC("pren")) {
-      if (!IsInvisible(chunk) && m_reader.U8(chunk, 0) == 7 && s.previous == FourCC("acdl") && s.note)
+      if (!IsInvisible(chunk) && m_reader.U8(chunk, 0) == 7 && s.previous == FourCC("acdl") &&
+          s.note)
         s.note->SetAccidental(uint8_t(s.note->GetAccidental() | 0x04));
     } else if (id == FourCC("augd")) {
       if (IsInvisible(chunk) || !s.object) continue;
-      if (s.object->GetTag() == tags::kStem && static_cast<CStemChunk*>(s.object)->GetNoteCount() > 1) continue;
+      if (s.object->GetTag() == tags::kStem &&
+          static_cast<CStemChunk*>(s.object)->GetNoteCount() > 1)
+        continue;
       s.object->SetDots(s.object->GetDots() + 1);
     } else if (id == FourCC("artc")) {
       if (IsInvisible(chunk)) continue;
@@ -452,9 +474,11 @@ void CNiffImport::ApplyArticulation(const TNiffChunk& chunk, CDurationChunk* obj
   stem->SetArticulations(marks);
 }
 
-void CNiffImport::ApplyOrnament(const TNiffChunk& chunk, const TNiffChunk& next, CDurationChunk* object, int64_t offset) {
+void CNiffImport::ApplyOrnament(const TNiffChunk& chunk, const TNiffChunk& next,
+                                CDurationChunk* object, int64_t offset) {
   const int shape = m_reader.I16(chunk, 0);
-  auto* stem = object && object->GetTag() == tags::kStem ? static_cast<CStemChunk*>(object) : nullptr;
+  auto* stem =
+      object && object->GetTag() == tags::kStem ? static_cast<CStemChunk*>(object) : nullptr;
   const bool above = IsAbove(chunk, stem && stem->GetStemHeight() <= 0);
   // An accidental right after the ornament that names it as its anchor.
   uint8_t accidental = 0;
@@ -472,13 +496,18 @@ void CNiffImport::ApplyOrnament(const TNiffChunk& chunk, const TNiffChunk& next,
   if (!stem || IsInvisible(chunk)) return;
   const int8_t value = above ? -1 : 1;
   TStemArticulations marks = stem->GetArticulations();
-  const int8_t ornamentAccidental = accidental == 0x80 ? 1 : accidental == 0x20 ? 2 : accidental == 0x08 ? 3 : 0;
+  const int8_t ornamentAccidental = accidental == 0x80   ? 1
+                                    : accidental == 0x20 ? 2
+                                    : accidental == 0x08 ? 3
+                                                         : 0;
   switch (shape) {
     case 1:
     case 2:
-      marks[shape == 1 ? TStemArticulations::kInvertedMordent : TStemArticulations::kMordent] = value;
+      marks[shape == 1 ? TStemArticulations::kInvertedMordent : TStemArticulations::kMordent] =
+          value;
       if (ornamentAccidental)
-        marks[above ? TStemArticulations::kOrnamentAbove : TStemArticulations::kOrnamentBelow] = ornamentAccidental;
+        marks[above ? TStemArticulations::kOrnamentAbove : TStemArticulations::kOrnamentBelow] =
+            ornamentAccidental;
       break;
     // NIFF 6b's ornament shape 5 is a turn.
     case 5: marks[TStemArticulations::kTurn] = value; break;
@@ -553,14 +582,15 @@ void CNiffImport::ConvertMeasureSymbols(int cursor) {
         continue;
       }
       CBarlineChunk* barline = at.bar->GetBarline(at.position < 0x4000);
-      if (barline && !barline->HasJump(kind)) manager.Apply(new COpJumpSymbolIns(barline, manager.NewObjectId(), kind));
+      if (barline && !barline->HasJump(kind))
+        manager.Apply(new COpJumpSymbolIns(barline, manager.NewObjectId(), kind));
     } else if (id == FourCC("dynm")) {
       const int kind = ReadTable(kReadDynamics, m_reader.U8(chunk, 0));
       const TNiffPlace at = PlaceAt(x);
       if (!at || kind == 0 || kind == 15) continue;
       if (kind <= 2) {
-        if (CLongChunkData* line = CreateSpannerWithUndo(manager, MakeTag("cre-"), kind, at.measure, at.position,
-                                                         at.measure, kMeasureEnd))
+        if (CLongChunkData* line = CreateSpannerWithUndo(manager, MakeTag("cre-"), kind, at.measure,
+                                                         at.position, at.measure, kMeasureEnd))
           line->SetHidden(hidden);
       } else {
         simple(at, tags::kDynamic, kind, hidden);
@@ -570,12 +600,15 @@ void CNiffImport::ConvertMeasureSymbols(int cursor) {
       const bool hairpin = id == FourCC("hrpn");
       const TNiffTag width = m_reader.FindTag(chunk, CNiffRead::kTagWidth, 2);
       if (!placed || !width) continue;
-      if (hairpin ? !m_reader.HasTag(chunk, CNiffRead::kTagHeight) : m_reader.U8(chunk, 0) == 0) continue;
+      if (hairpin ? !m_reader.HasTag(chunk, CNiffRead::kTagHeight) : m_reader.U8(chunk, 0) == 0)
+        continue;
       const TNiffPlace from = PlaceAt(x), to = PlaceAt(x + m_reader.TagI16(width, 0));
       if (!from || !to) continue;
-      const int kind = hairpin ? (m_reader.U8(chunk, 0) == 1 ? 2 : 1) : (m_reader.U8(chunk, 1) == 1 ? 5 : 6);
-      if (CLongChunkData* line = CreateSpannerWithUndo(manager, hairpin ? MakeTag("dyn-") : MakeTag("al8-"), kind,
-                                                       from.measure, from.position, to.measure, to.position))
+      const int kind =
+          hairpin ? (m_reader.U8(chunk, 0) == 1 ? 2 : 1) : (m_reader.U8(chunk, 1) == 1 ? 5 : 6);
+      if (CLongChunkData* line =
+              CreateSpannerWithUndo(manager, hairpin ? MakeTag("dyn-") : MakeTag("al8-"), kind,
+                                    from.measure, from.position, to.measure, to.position))
         line->SetHidden(hidden);
     } else if (id == FourCC("pdlp")) {
       const int code = m_reader.U8(chunk, 0);
@@ -584,7 +617,9 @@ void CNiffImport::ConvertMeasureSymbols(int cursor) {
     } else if (id == FourCC("fing")) {
       const TNiffTag anchor = m_reader.FindTag(chunk, CNiffRead::kTagAnchorOverride, 4);
       const int value = m_reader.U8(chunk, 0);
-      if (!anchor || m_reader.TagU32(anchor, 0) != FourCC("tmsl") || !placed || value < 1 || value > 10) continue;
+      if (!anchor || m_reader.TagU32(anchor, 0) != FourCC("tmsl") || !placed || value < 1 ||
+          value > 10)
+        continue;
       if (const TNiffPlace at = PlaceAt(x)) simple(at, tags::kRehearsal, value - 1, hidden);
     } else if (id == FourCC("tmpo")) {
       const int64_t offset = m_reader.StringOffset(chunk, 0);
@@ -593,18 +628,25 @@ void CNiffImport::ConvertMeasureSymbols(int cursor) {
       if (offset < 0) {
         // A metronome mark: the beat unit as a fraction and beats per minute.
         const uint32_t fields = m_reader.OffsetSize();
-        const int numerator = m_reader.I16(chunk, fields), denominator = m_reader.I16(chunk, fields + 2);
+        const int numerator = m_reader.I16(chunk, fields),
+                  denominator = m_reader.I16(chunk, fields + 2);
         int perMinute = m_reader.I16(chunk, fields + 4);
         if (perMinute < 30 || perMinute > 200) perMinute = 0;
         CTempoMarkChunk::TTempo tempo;
         tempo.beatsPerMinute = perMinute;
-        if (numerator == 1 && denominator == 8) tempo.noteValue = 5;
-        else if (numerator == 1 && denominator == 4) tempo.noteValue = 4;
-        else if (numerator == 1 && denominator == 2) tempo.noteValue = 3;
-        else if (numerator == 3 && denominator == 8) tempo.noteValue = 4, tempo.dots = 1;
-        else continue;
+        if (numerator == 1 && denominator == 8)
+          tempo.noteValue = 5;
+        else if (numerator == 1 && denominator == 4)
+          tempo.noteValue = 4;
+        else if (numerator == 1 && denominator == 2)
+          tempo.noteValue = 3;
+        else if (numerator == 3 && denominator == 8)
+          tempo.noteValue = 4, tempo.dots = 1;
+        else
+          continue;
         if (perMinute == 0) continue;
-        if (CTempoMarkChunk* mark = InsertTempoMarkWithUndo(manager, at.measure, at.position, manager.NewObjectId())) {
+        if (CTempoMarkChunk* mark =
+                InsertTempoMarkWithUndo(manager, at.measure, at.position, manager.NewObjectId())) {
           mark->SetTempo(tempo, true);
           if (hidden) mark->SetHidden(true);
         }
@@ -618,7 +660,9 @@ void CNiffImport::ConvertMeasureSymbols(int cursor) {
         } else {
           const int64_t spacing = at.measure->GetParam(CMeasure::kParamLineDistance);
           const TNiffPlace to = m_builder->FindPlace(m_ratio.X(x) + 6 * spacing);
-          if (to) CreateSpannerWithUndo(manager, MakeTag("acc-"), word.kind, at.measure, at.position, to.measure, to.position);
+          if (to)
+            CreateSpannerWithUndo(manager, MakeTag("acc-"), word.kind, at.measure, at.position,
+                                  to.measure, to.position);
         }
         break;
       }
@@ -639,7 +683,8 @@ void CNiffImport::ConvertMeasureSymbols(int cursor) {
       if (hidden) grid->SetHidden(true);
       latestGrid = grid;
     } else if (id == FourCC("chrd")) {
-      const TNiffChordText name = TNiffChordText::Parse(m_reader.GetString(m_reader.StringOffset(chunk, 0)));
+      const TNiffChordText name =
+          TNiffChordText::Parse(m_reader.GetString(m_reader.StringOffset(chunk, 0)));
       const TNiffTag anchor = m_reader.FindTag(chunk, CNiffRead::kTagAnchorOverride, 4);
       const uint32_t anchored = anchor ? m_reader.TagU32(anchor, 0) : 0;
       CGuitarChordChunk* target = nullptr;
@@ -650,7 +695,8 @@ void CNiffImport::ConvertMeasureSymbols(int cursor) {
         if (target && hidden) target->SetHidden(true);
       }
       if (target)
-        target->SetLabel(name.root, name.bass, name.quality.c_str(), name.extension.c_str(), name.rest.c_str());
+        target->SetLabel(name.root, name.bass, name.quality.c_str(), name.extension.c_str(),
+                         name.rest.c_str());
     } else if (id == FourCC("text")) {
       const std::string text = m_reader.GetString(m_reader.StringOffset(chunk, 0));
       if (m_reader.HasTag(chunk, CNiffRead::kTagPartName)) {
@@ -675,7 +721,8 @@ void CNiffImport::ConvertMeasureSymbols(int cursor) {
       block.lines = {text};
       const TNiffTag font = m_reader.FindTag(chunk, CNiffRead::kTagFontId, 2);
       const int index = font ? m_reader.TagI16(font, 0) : -1;
-      block.style = index >= 0 && index < int(m_fontStyles.size()) ? m_fontStyles[size_t(index)] : 0;
+      block.style =
+          index >= 0 && index < int(m_fontStyles.size()) ? m_fontStyles[size_t(index)] : 0;
       made->SetTextBlock(block);
       if (hidden) made->SetHidden(true);
     }

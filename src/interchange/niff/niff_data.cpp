@@ -43,7 +43,9 @@
 namespace {
 
 // Layout units are 1/9144 inch; the file counts 1/300 inch.
-int64_t Dots(int64_t layoutUnits) { return std::llround(double(layoutUnits) * 300.0 / 9144.0); }
+int64_t Dots(int64_t layoutUnits) {
+  return std::llround(double(layoutUnits) * 300.0 / 9144.0);
+}
 
 // Staff groups the bracketing marks on staff lines: member, first, last.
 constexpr int32_t kBraceFirst = 0x20, kBraceLast = 0x40;
@@ -84,7 +86,7 @@ constexpr int kJumpSigns[] = {0, 20, 21, 12, 13, 17, 1, 16, 2, 19, 7, 11, 15, 0}
 constexpr int kRepeatLastJump = 10;
 // Dynamic codes by dynamic kind.
 constexpr int kDynamicCodes[] = {0, 17, 19, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 1, 10, 20};
-constexpr const char* kTempoWords[] = {"Lento",   "Largo",      "Adagio",      "Andante", "Allegro",
+constexpr const char* kTempoWords[] = {"Lento",      "Largo",  "Adagio",      "Andante", "Allegro",
                                        "Allegretto", "Presto", "Prestissimo", "a tempo"};
 
 template <size_t N>
@@ -92,7 +94,9 @@ int FromTable(const int (&table)[N], int index) {
   return index >= 0 && index < int(N) ? table[index] : 0;
 }
 
-int NoteheadShape(int code) { return code >= 1 && code <= 3 ? code : 4; }
+int NoteheadShape(int code) {
+  return code >= 1 && code <= 3 ? code : 4;
+}
 
 // A NIFF head has a step of its stem's staff: a head drawn on the staff
 // above or below is written as the step of the same note under its own
@@ -123,9 +127,13 @@ int AccidentalShape(uint8_t code) {
 }
 
 // More dots than this add nothing a file can tell apart.
-int WrittenDots(int dots) { return std::clamp(dots, 0, 8); }
+int WrittenDots(int dots) {
+  return std::clamp(dots, 0, 8);
+}
 
-TRational WrittenValue(int code) { return code >= 2 && code < 34 ? TRational(1, uint64_t(1) << (code - 2)) : TRational(0, 1); }
+TRational WrittenValue(int code) {
+  return code >= 2 && code < 34 ? TRational(1, uint64_t(1) << (code - 2)) : TRational(0, 1);
+}
 
 struct TLineRect {
   int64_t left = 0, top = 0, right = 0, bottom = 0;
@@ -164,7 +172,9 @@ void CEMF_FIN::CheckClock() {
   if (m_clock->Overflowed()) throw TBuildFailure{Failure::kTimeTooLarge};
 }
 
-void CEMF_FIN::AddAbsPlace(chunk* owner, int64_t x, int64_t y) { Tag<tag_AbsPlace>(owner)->SetPoint(x, y); }
+void CEMF_FIN::AddAbsPlace(chunk* owner, int64_t x, int64_t y) {
+  Tag<tag_AbsPlace>(owner)->SetPoint(x, y);
+}
 
 void CEMF_FIN::BuildData(int partIndex) {
   const std::vector<CPart*>& parts = m_score.GetParts();
@@ -197,7 +207,8 @@ void CEMF_FIN::BuildPart(int partIndex, bool severalParts) {
   }
 }
 
-void CEMF_FIN::WritePageHeader(const CScorePageLayout& page, const CPart& part, bool withPartId, int partIndex) {
+void CEMF_FIN::WritePageHeader(const CScorePageLayout& page, const CPart& part, bool withPartId,
+                               int partIndex) {
   if (!m_root->NewPage()) throw TBuildFailure{Failure::kNoMemory};
   auto* header = Make<chk_PageHdr>(m_root->Pages().back().page);
   Tag<tag_Width>(header)->SetValue(Dots(page.width));
@@ -226,7 +237,8 @@ void CEMF_FIN::WriteSystemHeader(const CSystemLineLayout& line) {
   Tag<tag_Height>(header)->SetValue(Dots(rect.bottom - rect.top));
 
   bool grouped = false;
-  for (const auto& staffLine : line.GetStaffLines()) grouped = grouped || (staffLine->GetGroupFlags() & kAnyGroupFlag);
+  for (const auto& staffLine : line.GetStaffLines())
+    grouped = grouped || (staffLine->GetGroupFlags() & kAnyGroupFlag);
   if (!grouped) return;
   finlist* groups = m_root->NewGroupList(system);
   if (!groups) throw TBuildFailure{Failure::kNoMemory};
@@ -282,7 +294,8 @@ void CEMF_FIN::WriteBarline(const CBarlineChunk* barline, int64_t x, bool openin
     WriteTimeSlice(2, m_clock->TimeInMeasure(), x - m_measureX);
   }
   int kind = opening ? 1 : (barline ? barline->GetKind() : 1);
-  const TBarlineForm& form = kBarlineForms[kind >= 0 && kind < int(std::size(kBarlineForms)) ? kind : 0];
+  const TBarlineForm& form =
+      kBarlineForms[kind >= 0 && kind < int(std::size(kBarlineForms)) ? kind : 0];
   auto repeatSign = [&](int logical) {
     auto* sign = Make<chk_RepeatSign>();
     sign->SetGraphical(10);
@@ -305,7 +318,8 @@ void CEMF_FIN::WriteBarline(const CBarlineChunk* barline, int64_t x, bool openin
       sign->SetLogical(6);
       if (jump->IsHidden()) Tag<tag_Invisible>(sign);
     }
-  m_clock->NextMeasure(number, barline && barline->GetEndingMask() != 0, barline && barline->EndsEnding());
+  m_clock->NextMeasure(number, barline && barline->GetEndingMask() != 0,
+                       barline && barline->EndsEnding());
   WriteTimeSlice(1, m_clock->MeasureStart(), x - m_measureX);
   m_measureX = m_referenceX = x;
 }
@@ -411,7 +425,8 @@ void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
       if (chunk->GetTag() == tags::kVerticalEvent)
         for (size_t later = c + 1; later < chunks.size(); ++later) {
           const ChunkTag tag = chunks[later]->GetTag();
-          if ((tag == MakeTag("slu[") || tag == MakeTag("tri[")) && chunks[later]->GetPosition() <= chunk->GetPosition()) {
+          if ((tag == MakeTag("slu[") || tag == MakeTag("tri[")) &&
+              chunks[later]->GetPosition() <= chunk->GetPosition()) {
             WriteMeasureSymbol(*chunks[later]);
             early.push_back(chunks[later]);
           }
@@ -422,8 +437,7 @@ void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
         AddAbsPlace(WriteClef(*static_cast<const CClefChunk*>(chunk), true),
                     Dots(m_measureX + chunk->GetX() - m_referenceX), 0);
         WriteKeySignature(key);
-      }
-      else if (chunk->GetTag() == tags::kVerticalEvent)
+      } else if (chunk->GetTag() == tags::kVerticalEvent)
         WriteEvent(*measure, *static_cast<const CVerticalEventChunk*>(chunk));
       else
         WriteMeasureSymbol(*chunk);
@@ -448,8 +462,8 @@ void CEMF_FIN::OpenGraceGroup(const CMeasure& measure, const CVerticalEventChunk
       if (next->IsGrace() && voice->GetTag() == tags::kStem)
         total = total.Plus(WrittenValue(voice->GetDurationCode()));
       if (!next->IsGrace() && !main)
-        main = GetEventDuration(voice->GetDurationCode(), voice->GetDots(), voice->GetTag() == tags::kRest,
-                                m_clock->TimeSignature());
+        main = GetEventDuration(voice->GetDurationCode(), voice->GetDots(),
+                                voice->GetTag() == tags::kRest, m_clock->TimeSignature());
     }
     if (!next->IsGrace()) break;
   }
@@ -515,8 +529,9 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
   const int64_t stemX = m_measureX + stem.GetStemX(-1);
   m_lastStemEnd = {stemX, code < 3 ? bottomHead : endY};
   AddAbsPlace(chunk, Dots(stemX - m_referenceX), Dots(m_lastStemEnd.second - m_staffHeight));
-  Tag<tag_Height>(chunk)->SetValue(
-      code < 3 ? 0 : Dots(std::max({topHead, bottomHead, endY}) - std::min({topHead, bottomHead, endY})));
+  Tag<tag_Height>(chunk)->SetValue(code < 3 ? 0
+                                            : Dots(std::max({topHead, bottomHead, endY}) -
+                                                   std::min({topHead, bottomHead, endY})));
   Tag<tag_LogPlace>(chunk)->SetPlace(0, up ? 1 : 2, 0);
   if (code > 4 && !stem.GetBeam()) Tag<tag_NumFlags>(chunk)->SetValue(code - 4);
   Tag<tag_VoiceID>(chunk)->SetValue(stem.GetVoice());
@@ -524,7 +539,8 @@ void CEMF_FIN::WriteStem(const CDurationChunk& duration) {
   if (grace) {
     Tag<tag_Slashed>(chunk);
     Tag<tag_SmallSize>(chunk);
-    Tag<tag_GraceNote>(chunk)->SetDuration(m_grace.offset.Numerator(), m_grace.offset.Denominator());
+    Tag<tag_GraceNote>(chunk)->SetDuration(m_grace.offset.Numerator(),
+                                           m_grace.offset.Denominator());
     m_grace.offset = m_grace.offset.Plus(noteValue);
   }
   WriteArticulations(stem);
@@ -611,7 +627,8 @@ void CEMF_FIN::WriteBeam(const CStemChunk& stem) {
   const size_t index = size_t(at - stems.begin());
   std::vector<TBeamStemInput> input;
   for (const CStemChunk* each : stems)
-    input.push_back({0, each ? each->GetDurationCode() : 0, each && each->GetHalfBeamDirection() == 0});
+    input.push_back(
+        {0, each ? each->GetDurationCode() : 0, each && each->GetHalfBeamDirection() == 0});
   // Entry 0 of the levels stands for a continuation before the stems.
   const TBeamStemLevels levels = ComputeBeamLevels(input, 0, 0, 0)[index + 1];
   auto* chunk = Make<chk_Beam>();
@@ -635,9 +652,11 @@ void CEMF_FIN::WriteBeam(const CStemChunk& stem) {
 void CEMF_FIN::WriteTie(const CTieChunkData& tie, bool atStart) {
   // A tie whose other note lies on another staff line is broken in two.
   const CNoteChunk* other = atStart ? tie.GetSecondNote() : tie.GetFirstNote();
-  const CMeasure* otherMeasure = other && other->GetStem() ? other->GetStem()->GetMeasure() : nullptr;
+  const CMeasure* otherMeasure =
+      other && other->GetStem() ? other->GetStem()->GetMeasure() : nullptr;
   const std::vector<CMeasure*>& lineMeasures = m_staffLine->GetMeasures();
-  const bool sameLine = std::find(lineMeasures.begin(), lineMeasures.end(), otherMeasure) != lineMeasures.end();
+  const bool sameLine =
+      std::find(lineMeasures.begin(), lineMeasures.end(), otherMeasure) != lineMeasures.end();
   const int nodes = sameLine ? 2 : 4;
   const uint16_t key = uint16_t(tie.GetId());
   if (atStart) {
@@ -672,7 +691,8 @@ void CEMF_FIN::WriteTie(const CTieChunkData& tie, bool atStart) {
 }
 
 void CEMF_FIN::WriteRest(const CDurationChunk& rest) {
-  m_clock->CountEvent(GetEventDuration(rest.GetDurationCode(), rest.GetDots(), true, m_clock->TimeSignature()));
+  m_clock->CountEvent(
+      GetEventDuration(rest.GetDurationCode(), rest.GetDots(), true, m_clock->TimeSignature()));
   int64_t count = 1, normal = 1;
   if (rest.GetTupletRatio(count, normal) && count > 0 && normal > 0)
     m_clock->ScaleLastDuration(TRational(uint64_t(normal), uint64_t(count)));
@@ -727,7 +747,8 @@ void CEMF_FIN::WriteLyrics(const CVerticalEventChunk& event) {
       for (const CMeasureChunk* next = m_staffLine->NextChunk(&event, tags::kVerticalEvent); next;
            next = m_staffLine->NextChunk(next, tags::kVerticalEvent)) {
         const auto& nextLyrics = static_cast<const CVerticalEventChunk*>(next)->GetLyrics();
-        if (verse >= nextLyrics.size() || nextLyrics[verse].empty || nextLyrics[verse].text.empty()) break;
+        if (verse >= nextLyrics.size() || nextLyrics[verse].empty || nextLyrics[verse].text.empty())
+          break;
         text += "\\-" + nextLyrics[verse].text;
         ++syllables;
         if (nextLyrics[verse].separator != '-') break;
@@ -743,7 +764,8 @@ void CEMF_FIN::WriteLyrics(const CVerticalEventChunk& event) {
     }
     Tag<tag_FontID>(made)->SetValue(1);
   }
-  for (size_t verse = lyrics.size(); verse < m_verses.size(); ++verse) m_verses[verse].remaining = 0;
+  for (size_t verse = lyrics.size(); verse < m_verses.size(); ++verse)
+    m_verses[verse].remaining = 0;
 }
 
 void CEMF_FIN::WriteTuplets(const CDurationChunk& duration) {
@@ -833,7 +855,8 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
     Tag<tag_AnchorOvr>(mark)->SetValue(FourCC("tmsl"));
     made = mark;
   } else if (kind == tags::kTempoWord) {
-    if (value >= 1 && value <= int(std::size(kTempoWords))) place(WriteTempoText(kTempoWords[value - 1], simple.IsHidden()));
+    if (value >= 1 && value <= int(std::size(kTempoWords)))
+      place(WriteTempoText(kTempoWords[value - 1], simple.IsHidden()));
     return;
   } else if (kind == tags::kBreath) {
     auto* breath = Make<chk_Rest>();
@@ -907,7 +930,8 @@ void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
     PlaceSpan(octave, data);
     if (data.IsHidden()) Tag<tag_Invisible>(octave);
   } else if (tag == MakeTag("al8]")) {
-    chunk* octave = MakeVariant<chk_OctaveSign, chk_lOctaveSign>(nullptr, [&](auto& c) { c.SetText(-1); });
+    chunk* octave =
+        MakeVariant<chk_OctaveSign, chk_lOctaveSign>(nullptr, [&](auto& c) { c.SetText(-1); });
     const auto found = m_octaveIds.find(key);
     Tag<tag_ID>(octave)->SetValue(found == m_octaveIds.end() ? -1 : found->second);
     if (found != m_octaveIds.end()) m_octaveIds.erase(found);
@@ -919,8 +943,10 @@ void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
     chunk* end = Make<chk_Slur>();
     std::array<std::pair<int64_t, int64_t>, 4> p;
     if (SlurPoints(data, p)) {
-      AddAbsPlace(end, Dots(p[3].first - m_lastStemEnd.first), Dots(p[3].second - m_lastStemEnd.second));
-      Tag<tag_BezierIn>(end)->SetPoint(Dots(p[2].first - p[3].first), Dots(p[2].second - p[3].second));
+      AddAbsPlace(end, Dots(p[3].first - m_lastStemEnd.first),
+                  Dots(p[3].second - m_lastStemEnd.second));
+      Tag<tag_BezierIn>(end)->SetPoint(Dots(p[2].first - p[3].first),
+                                       Dots(p[2].second - p[3].second));
     }
     Tag<tag_ID>(end)->SetValue(found->second);
     m_slurIds.erase(found);
@@ -958,7 +984,8 @@ int64_t CEMF_FIN::SpanRightX(const CLongChunkData& data) const {
   const int64_t end = LineX(data.GetEndMarker());
   if (end >= 0 || !m_staffLine) return end;
   int64_t width = 0;
-  for (const CMeasure* measure : m_staffLine->GetMeasures()) width += measure ? measure->GetBarWidth() : 0;
+  for (const CMeasure* measure : m_staffLine->GetMeasures())
+    width += measure ? measure->GetBarWidth() : 0;
   return width;
 }
 
@@ -979,8 +1006,11 @@ void CEMF_FIN::FlushTempoChanges() {
 
 void CEMF_FIN::WriteTempoChangeText(const CLongChunkData& data) {
   const int kind = data.GetKind();
-  chunk* made =
-      WriteTempoText(kind == 3 ? "accel." : kind == 4 ? "decel." : kind == 9 ? "rit." : "", data.IsHidden());
+  chunk* made = WriteTempoText(kind == 3   ? "accel."
+                               : kind == 4 ? "decel."
+                               : kind == 9 ? "rit."
+                                           : "",
+                               data.IsHidden());
   const int64_t x = LineX(data.GetStartMarker());
   if (made && x >= 0) AddAbsPlace(made, Dots(x - m_referenceX), 0);
 }
@@ -1017,7 +1047,8 @@ void CEMF_FIN::WriteTrill(const CLongChunkData& data, bool start, int64_t follow
     ornament->SetShape(10);
     const uint16_t id = NextId();
     m_trillIds[key] = id;
-    Tag<tag_Width>(ornament)->SetValue(Dots(std::max<int64_t>(right - std::max<int64_t>(left, 0), 0)));
+    Tag<tag_Width>(ornament)->SetValue(
+        Dots(std::max<int64_t>(right - std::max<int64_t>(left, 0), 0)));
     Tag<tag_NumNodes>(ornament)->SetValue(2);
     Tag<tag_ID>(ornament)->SetValue(id);
   }
@@ -1040,7 +1071,8 @@ void CEMF_FIN::WriteGuitarChord(const CGuitarChordChunk& chord) {
   std::replace(name.begin(), name.end(), 'b', '@');
   const int64_t nameOffset = AddString(name);
   auto chordSymbol = [&](uint32_t anchor) {
-    chunk* made = MakeVariant<chk_ChordSymbol, chk_lChordSymbol>(nullptr, [&](auto& c) { c.SetText(nameOffset); });
+    chunk* made = MakeVariant<chk_ChordSymbol, chk_lChordSymbol>(
+        nullptr, [&](auto& c) { c.SetText(nameOffset); });
     Tag<tag_AnchorOvr>(made)->SetValue(anchor);
     if (chord.IsHidden()) Tag<tag_Invisible>(made);
   };
@@ -1062,11 +1094,13 @@ void CEMF_FIN::WriteGuitarChord(const CGuitarChordChunk& chord) {
     else
       grid += "0";
     if (m_ffin && (value & 0x80))
-      fingering += "\\" + std::to_string(i) + kHex[(value >> 12) & 0x0F] + std::to_string((value >> 8) & 0x0F);
+      fingering += "\\" + std::to_string(i) + kHex[(value >> 12) & 0x0F] +
+                   std::to_string((value >> 8) & 0x0F);
   }
   grid += fingering;
   if (m_ffin && (data.baseFret & 0x0F) > 1) grid += "/" + std::to_string(data.baseFret & 0x0F);
-  std::transform(grid.begin(), grid.end(), grid.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  std::transform(grid.begin(), grid.end(), grid.begin(),
+                 [](unsigned char c) { return char(std::toupper(c)); });
   const int64_t gridOffset = AddString(grid);
   chunk* made = MakeVariant<chk_GuitarGrid, chk_lGuitarGrid>(nullptr, [&](auto& c) {
     c.SetFrets(data.GetFretCount());
@@ -1082,10 +1116,12 @@ int64_t CEMF_FIN::PitchY(uint32_t pitch) const {
 }
 
 int64_t CEMF_FIN::PositionY(uint32_t position) const {
-  return PitchY(uint32_t(int32_t(position) >> 8)) - m_staffHeight / 8 * int64_t(position & 0xFF) / 255;
+  return PitchY(uint32_t(int32_t(position) >> 8)) -
+         m_staffHeight / 8 * int64_t(position & 0xFF) / 255;
 }
 
-bool CEMF_FIN::SlurPoints(const CLongChunkData& slur, std::array<std::pair<int64_t, int64_t>, 4>& points) const {
+bool CEMF_FIN::SlurPoints(const CLongChunkData& slur,
+                          std::array<std::pair<int64_t, int64_t>, 4>& points) const {
   const int64_t left = LineX(slur.GetStartMarker());
   const int64_t endX = LineX(slur.GetEndMarker());
   if (left < 0 && endX < 0) return false;
@@ -1108,12 +1144,14 @@ void CEMF_FIN::FlushPendingStarts() {
     const uint16_t id = NextId();
     m_slurIds[uint16_t(data->GetId())] = id;
     chunk* start = Make<chk_Slur>();
-    AddAbsPlace(start, Dots(p[0].first - m_lastStemEnd.first), Dots(p[0].second - m_lastStemEnd.second));
+    AddAbsPlace(start, Dots(p[0].first - m_lastStemEnd.first),
+                Dots(p[0].second - m_lastStemEnd.second));
     Tag<tag_ID>(start)->SetValue(id);
     Tag<tag_NumNodes>(start)->SetValue(2);
     // 2: the curve bends down from its start (the slur lies below the notes).
     Tag<tag_TieDir>(start)->SetValue(p[0].second < p[1].second ? 2 : 1);
-    Tag<tag_BezierOut>(start)->SetPoint(Dots(p[1].first - p[0].first), Dots(p[1].second - p[0].second));
+    Tag<tag_BezierOut>(start)->SetPoint(Dots(p[1].first - p[0].first),
+                                        Dots(p[1].second - p[0].second));
     if (data->IsHidden()) Tag<tag_Invisible>(start);
   }
   m_pendingStarts.clear();

@@ -31,9 +31,8 @@ struct TBarlineCode {
   int kind;
 };
 constexpr TBarlineCode kBarlineCodes[] = {
-    {2, 1},   {4, 1},   {10, 2},  {12, 2},  {20, 2},  {42, 2},  {18, 3},  {138, 4},
-    {140, 4}, {148, 4}, {11, 5},  {19, 5},  {21, 5},  {149, 5}, {133, 6}, {139, 6},
-    {179, 6},
+    {2, 1},   {4, 1},  {10, 2}, {12, 2}, {20, 2},  {42, 2},  {18, 3},  {138, 4}, {140, 4},
+    {148, 4}, {11, 5}, {19, 5}, {21, 5}, {149, 5}, {133, 6}, {139, 6}, {179, 6},
 };
 
 int BarlineKind(int code) {
@@ -73,7 +72,8 @@ bool CNiffImport::Import(COperationManager& manager, const std::string& path) {
   return Run(manager);
 }
 
-bool CNiffImport::ImportBuffer(COperationManager& manager, std::vector<uint8_t> bytes, const std::string& path) {
+bool CNiffImport::ImportBuffer(COperationManager& manager, std::vector<uint8_t> bytes,
+                               const std::string& path) {
   m_path = path;
   if (!m_reader.ReadBuffer(std::move(bytes), path)) {
     m_result = m_reader.GetResult();
@@ -152,8 +152,9 @@ bool CNiffImport::Run(COperationManager& manager) {
     ResolveTies();
   } else {
     m_stoppedEarly = true;
-    m_result.text = nv::FormatPercentArgs(nv::LoadResString(IDS_NIFF_LEFT_OUT),
-                                          {std::to_string(stoppedSystem + 1), std::to_string(stoppedPage + 1)});
+    m_result.text =
+        nv::FormatPercentArgs(nv::LoadResString(IDS_NIFF_LEFT_OUT),
+                              {std::to_string(stoppedSystem + 1), std::to_string(stoppedPage + 1)});
   }
   m_reader.CloseCursor(cursor);
   m_builder->Finish();
@@ -219,7 +220,9 @@ void CNiffImport::ImportFonts() {
 // ---- structure ----
 
 TNiffRect CNiffImport::Scaled(const TNiffRect& rect) const {
-  auto scale = [&](int64_t v) { return int32_t(std::clamp<int64_t>(v * m_multiplier, INT32_MIN / 2, INT32_MAX / 2)); };
+  auto scale = [&](int64_t v) {
+    return int32_t(std::clamp<int64_t>(v * m_multiplier, INT32_MIN / 2, INT32_MAX / 2));
+  };
   TNiffRect scaled;
   scaled.left = scale(rect.left);
   scaled.top = scale(rect.top);
@@ -253,13 +256,15 @@ void CNiffImport::SetupSystem(int cursor) {
   m_reader.GetPageSize(cursor, &width, &height);
   const TPageFormat& format = m_part->GetPageFormats().GetRecognizedPages().back();
   const TNiffRect system = Scaled(m_reader.GetSystemRect(cursor));
-  m_builder->SetSystemParams(system.left - format.leftMargin, format.width - format.rightMargin - system.right);
+  m_builder->SetSystemParams(system.left - format.leftMargin,
+                             format.width - format.rightMargin - system.right);
 }
 
 bool CNiffImport::SetupStaff(int cursor) {
   const TNiffRect rect = Scaled(m_reader.GetStaffRect(cursor));
   const int id = m_reader.GetStaffId(cursor);
-  const int position = m_reader.GetStaffIndex(cursor) - m_reader.Systems()[size_t(m_reader.GetSystemIndex(cursor))].firstStaff;
+  const int position = m_reader.GetStaffIndex(cursor) -
+                       m_reader.Systems()[size_t(m_reader.GetSystemIndex(cursor))].firstStaff;
   const int index = id >= 0 ? id : position;
   if (!m_builder->SetupStaff(index, rect)) return false;
 
@@ -271,7 +276,8 @@ bool CNiffImport::SetupStaff(int cursor) {
   const int pageFirstStaff = m_reader.Systems()[size_t(page.firstSystem)].firstStaff;
   const int pageLastStaff = pageFirstStaff - 1 + [&] {
     int count = 0;
-    for (int s = 0; s < page.systemCount; ++s) count += m_reader.Systems()[size_t(page.firstSystem + s)].staffCount;
+    for (int s = 0; s < page.systemCount; ++s)
+      count += m_reader.Systems()[size_t(page.firstSystem + s)].staffCount;
     return count;
   }();
   int32_t below = 0, above = 0;
@@ -304,9 +310,9 @@ bool CNiffImport::ConvertBarlines(int cursor) {
   std::vector<std::pair<int64_t, int>> records;
   int64_t measureStart = 0, x = 0;
   bool lastWasMeasureStart = false, onBarline = false;
-  int strokes = 0;       // barlines in the current group
+  int strokes = 0;         // barlines in the current group
   bool dotsFirst = false;  // repeat dots seen before the group's first barline
-  int groupRecord = -1;  // the record the group's barlines add to
+  int groupRecord = -1;    // the record the group's barlines add to
   // Barlines before the first measure start open the system: they stay at
   // its start when the others are centred.
   size_t opening = 0;
@@ -353,9 +359,11 @@ bool CNiffImport::ConvertBarlines(int cursor) {
   }
   // Barlines that stand at measure starts are where they belong already:
   // the centring is for files whose barlines do not.
-  const bool atMeasureStarts = std::all_of(records.begin() + long(opening), records.end(), [&](const auto& record) {
-    return std::find(measureStarts.begin(), measureStarts.end(), record.first) != measureStarts.end();
-  });
+  const bool atMeasureStarts =
+      std::all_of(records.begin() + long(opening), records.end(), [&](const auto& record) {
+        return std::find(measureStarts.begin(), measureStarts.end(), record.first) !=
+               measureStarts.end();
+      });
   if (records.size() > opening + 1 && onBarline && !atMeasureStarts) {
     std::vector<std::pair<int64_t, int>> inner(records.begin() + long(opening), records.end());
     CenterBarlines(cursor, inner);
@@ -364,8 +372,10 @@ bool CNiffImport::ConvertBarlines(int cursor) {
 
   m_builder->SetStaffIndex(0);
   const TNiffRect niff = m_reader.GetStaffRect(cursor);
-  TNiffRect scaled = m_builder->StaffRect(m_reader.GetStaffId(cursor) >= 0 ? m_reader.GetStaffId(cursor) : 0);
-  TNiffRatio ratio{std::max(1, niff.Width()), std::max(1, niff.Height()), scaled.Width(), scaled.Height()};
+  TNiffRect scaled =
+      m_builder->StaffRect(m_reader.GetStaffId(cursor) >= 0 ? m_reader.GetStaffId(cursor) : 0);
+  TNiffRatio ratio{std::max(1, niff.Width()), std::max(1, niff.Height()), scaled.Width(),
+                   scaled.Height()};
   for (size_t i = 0; i < records.size(); ++i) {
     // A later system's opening barline is the previous system's closing
     // one, whose kind that system gave.
@@ -378,8 +388,10 @@ bool CNiffImport::ConvertBarlines(int cursor) {
 
 void CNiffImport::CenterBarlines(int cursor, std::vector<std::pair<int64_t, int>>& records) {
   std::vector<std::pair<int64_t, int64_t>> intervals(records.size(), {0, INT64_MAX});
-  const int staves = m_reader.GetStaffCount(m_reader.GetPageIndex(cursor), m_reader.GetSystemIndex(cursor) -
-                                                                               m_reader.Pages()[size_t(m_reader.GetPageIndex(cursor))].firstSystem);
+  const int staves = m_reader.GetStaffCount(
+      m_reader.GetPageIndex(cursor),
+      m_reader.GetSystemIndex(cursor) -
+          m_reader.Pages()[size_t(m_reader.GetPageIndex(cursor))].firstSystem);
   const int walker = m_reader.CloneCursor(cursor);
   if (walker < 0) return;
   for (int staff = 0; staff < staves; ++staff) {
@@ -387,7 +399,8 @@ void CNiffImport::CenterBarlines(int cursor, std::vector<std::pair<int64_t, int>
     m_reader.NextObject(walker, CNiffRead::kReset);
     int64_t start = 0, event = 0, latest = 0;
     int measureStarts = 0;
-    for (TNiffChunk chunk = m_reader.NextObject(walker); chunk; chunk = m_reader.NextObject(walker)) {
+    for (TNiffChunk chunk = m_reader.NextObject(walker); chunk;
+         chunk = m_reader.NextObject(walker)) {
       if (chunk.id == FourCC("stem") || chunk.id == FourCC("rest")) {
         latest = event;
       } else if (chunk.id == FourCC("tmsl")) {
@@ -409,5 +422,6 @@ void CNiffImport::CenterBarlines(int cursor, std::vector<std::pair<int64_t, int>
   }
   m_reader.CloseCursor(walker);
   for (size_t i = 0; i + 1 < records.size(); ++i)
-    if (intervals[i].second != INT64_MAX) records[i].first = (intervals[i].first + intervals[i].second) >> 1;
+    if (intervals[i].second != INT64_MAX)
+      records[i].first = (intervals[i].first + intervals[i].second) >> 1;
 }

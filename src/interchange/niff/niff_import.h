@@ -27,8 +27,12 @@ class CVerticalEventChunk;
 // are mapped by their ratio.
 struct TNiffRatio {
   int64_t niffWidth = 1, niffHeight = 1, width = 1, height = 1;
-  int64_t X(int64_t x) const { return niffWidth == width || niffWidth == 0 ? x : x * width / niffWidth; }
-  int64_t Y(int64_t y) const { return niffHeight == height || niffHeight == 0 ? y : y * height / niffHeight; }
+  int64_t X(int64_t x) const {
+    return niffWidth == width || niffWidth == 0 ? x : x * width / niffWidth;
+  }
+  int64_t Y(int64_t y) const {
+    return niffHeight == height || niffHeight == 0 ? y : y * height / niffHeight;
+  }
 };
 
 class CNiffImport {
@@ -47,7 +51,8 @@ class CNiffImport {
   // built and still answers true.
   bool Import(COperationManager& manager, const std::string& path);
   // The same for a file already in memory.
-  bool ImportBuffer(COperationManager& manager, std::vector<uint8_t> bytes, const std::string& path);
+  bool ImportBuffer(COperationManager& manager, std::vector<uint8_t> bytes,
+                    const std::string& path);
   const TNiffReadResult& GetResult() const { return m_result; }
   // Set when a conversion stopped early (its message is in GetResult()).
   bool StoppedEarly() const { return m_stoppedEarly; }
@@ -97,17 +102,21 @@ class CNiffImport {
   bool ConvertNotes(int cursor, int pass);
   void ConvertMeasureSymbols(int cursor);
   void ApplyArticulation(const TNiffChunk& chunk, CDurationChunk* object);
-  void ApplyOrnament(const TNiffChunk& chunk, const TNiffChunk& next, CDurationChunk* object, int64_t offset);
+  void ApplyOrnament(const TNiffChunk& chunk, const TNiffChunk& next, CDurationChunk* object,
+                     int64_t offset);
   void ApplyLyric(const TNiffChunk& chunk, CVerticalEventChunk* event);
   TNiffPlace PlaceAt(int64_t niffX) const;
-  bool IsInvisible(const TNiffChunk& chunk) const { return m_reader.HasTag(chunk, CNiffRead::kTagInvisible); }
+  bool IsInvisible(const TNiffChunk& chunk) const {
+    return m_reader.HasTag(chunk, CNiffRead::kTagInvisible);
+  }
   bool IsAbove(const TNiffChunk& chunk, bool fallback) const;
 
   // Pending spanners.
   void CollectTie(const TNiffChunk& chunk, CNoteChunk* note);
   void CollectSlur(const TNiffChunk& chunk, CStemChunk* stem);
   void CollectTrill(const TNiffChunk& chunk, int shape, uint8_t accidental, int64_t offset);
-  void CollectTuplet(const TNiffChunk& chunk, std::map<int, TTuplet>& open, std::vector<int>& stack);
+  void CollectTuplet(const TNiffChunk& chunk, std::map<int, TTuplet>& open,
+                     std::vector<int>& stack);
   void PlaceTuplets(CDurationChunk* object, std::map<int, TTuplet>& open, std::vector<int>& stack);
   void ResolveSlurs();
   void ResolveTrills();

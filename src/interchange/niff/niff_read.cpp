@@ -24,16 +24,16 @@ struct TNiffKind {
   uint8_t longMin;
 };
 constexpr TNiffKind kKinds[] = {
-    {FourCC("pghd"), 0, 0}, {FourCC("syhd"), 0, 0}, {FourCC("sthd"), 0, 0}, {FourCC("barl"), 1, 1},
-    {FourCC("clef"), 3, 3}, {FourCC("time"), 2, 2}, {FourCC("keys"), 1, 1}, {FourCC("stem"), 0, 0},
-    {FourCC("note"), 2, 2}, {FourCC("tmsl"), 1, 1}, {FourCC("rest"), 1, 1}, {FourCC("beam"), 2, 2},
-    {FourCC("slur"), 0, 0}, {FourCC("tie "), 0, 0}, {FourCC("acdl"), 1, 1}, {FourCC("augd"), 0, 0},
-    {FourCC("artc"), 2, 2}, {FourCC("ornm"), 2, 2}, {FourCC("rept"), 2, 2}, {FourCC("dynm"), 1, 1},
-    {FourCC("hrpn"), 1, 1}, {FourCC("tmlo"), 1, 1}, {FourCC("tupl"), 0, 0}, {FourCC("arpg"), 0, 0},
-    {FourCC("fing"), 1, 1}, {FourCC("glis"), 0, 0}, {FourCC("gttb"), 0, 0}, {FourCC("port"), 0, 0},
-    {FourCC("chrd"), 2, 4}, {FourCC("figb"), 0, 0}, {FourCC("pren"), 1, 1}, {FourCC("pdlo"), 0, 0},
+    {FourCC("pghd"), 0, 0}, {FourCC("syhd"), 0, 0},  {FourCC("sthd"), 0, 0}, {FourCC("barl"), 1, 1},
+    {FourCC("clef"), 3, 3}, {FourCC("time"), 2, 2},  {FourCC("keys"), 1, 1}, {FourCC("stem"), 0, 0},
+    {FourCC("note"), 2, 2}, {FourCC("tmsl"), 1, 1},  {FourCC("rest"), 1, 1}, {FourCC("beam"), 2, 2},
+    {FourCC("slur"), 0, 0}, {FourCC("tie "), 0, 0},  {FourCC("acdl"), 1, 1}, {FourCC("augd"), 0, 0},
+    {FourCC("artc"), 2, 2}, {FourCC("ornm"), 2, 2},  {FourCC("rept"), 2, 2}, {FourCC("dynm"), 1, 1},
+    {FourCC("hrpn"), 1, 1}, {FourCC("tmlo"), 1, 1},  {FourCC("tupl"), 0, 0}, {FourCC("arpg"), 0, 0},
+    {FourCC("fing"), 1, 1}, {FourCC("glis"), 0, 0},  {FourCC("gttb"), 0, 0}, {FourCC("port"), 0, 0},
+    {FourCC("chrd"), 2, 4}, {FourCC("figb"), 0, 0},  {FourCC("pren"), 1, 1}, {FourCC("pdlo"), 0, 0},
     {FourCC("text"), 2, 4}, {FourCC("tmpo"), 8, 10}, {FourCC("altg"), 0, 0}, {FourCC("pdlp"), 1, 1},
-    {FourCC("lyrc"), 3, 5}, {FourCC("octv"), 2, 2}, {FourCC("gtgr"), 4, 6}, {FourCC("user"), 0, 0},
+    {FourCC("lyrc"), 3, 5}, {FourCC("octv"), 2, 2},  {FourCC("gtgr"), 4, 6}, {FourCC("user"), 0, 0},
 };
 static_assert(std::size(kKinds) == 40);
 
@@ -48,7 +48,9 @@ constexpr uint32_t kPartBytes[2] = {10, 14};
 constexpr uint32_t kFontBytes[2] = {9, 11};
 constexpr char kCompatibleSoftware[] = "ORVANTA's QUINTARO";
 
-int32_t RoundHalfUp(double x) { return int32_t(std::floor(x + 0.5)); }
+int32_t RoundHalfUp(double x) {
+  return int32_t(std::floor(x + 0.5));
+}
 
 }  // namespace
 
@@ -97,8 +99,10 @@ bool CNiffRead::ReadFile(const std::string& path) {
     m_result.text = error;
     return false;
   }
-  if (head.size() < 13 || std::memcmp(head.data(), "RIFX", 4) != 0) return Fail(TNiffReadResult::kNotNiff);
-  const uint64_t size = uint64_t(head[4]) << 24 | uint32_t(head[5]) << 16 | uint32_t(head[6]) << 8 | head[7];
+  if (head.size() < 13 || std::memcmp(head.data(), "RIFX", 4) != 0)
+    return Fail(TNiffReadResult::kNotNiff);
+  const uint64_t size =
+      uint64_t(head[4]) << 24 | uint32_t(head[5]) << 16 | uint32_t(head[6]) << 8 | head[7];
   const uint64_t length = size + (size & 1) + 8;
   if (std::memcmp(head.data() + 8, "NIFF", 4) != 0) return Fail(TNiffReadResult::kNotNiff);
   if (fileSize < length) return Fail(TNiffReadResult::kSizeMismatch);
@@ -136,7 +140,8 @@ bool CNiffRead::Load(std::vector<uint8_t> bytes, const std::string& path) {
   m_buffer = std::move(bytes);
   try {
     if (int code = ReadSetup(); code != 0) return Fail(code);
-    if (int code = CheckVersionAndUnits(); code != 0) return code == TNiffReadResult::kBadVersion ? false : Fail(code);
+    if (int code = CheckVersionAndUnits(); code != 0)
+      return code == TNiffReadResult::kBadVersion ? false : Fail(code);
     if (int code = BuildIndex(); code != 0) return Fail(code);
     if (int code = ComputeGeometry(); code != 0) return Fail(code);
   } catch (const std::bad_alloc&) {
@@ -167,7 +172,9 @@ uint32_t CNiffRead::ListType(const TNiffChunk& list) const {
   return list && list.id == kList && list.size >= 4 ? Be(list.DataAt(), 4) : 0;
 }
 
-bool CNiffRead::IsList(const TNiffChunk& chunk, uint32_t type) const { return ListType(chunk) == type; }
+bool CNiffRead::IsList(const TNiffChunk& chunk, uint32_t type) const {
+  return ListType(chunk) == type;
+}
 
 bool CNiffRead::Children(const TNiffChunk& list, std::vector<TNiffChunk>* out) const {
   out->clear();
@@ -215,7 +222,8 @@ int CNiffRead::ReadSetup() {
       std::vector<TNiffChunk>& list = parts ? m_parts : m_fonts;
       list.clear();
       for (const TNiffChunk& member : members)
-        if (member.id == (parts ? FourCC("part") : FourCC("fntd")) && list.size() < capacity) list.push_back(member);
+        if (member.id == (parts ? FourCC("part") : FourCC("fntd")) && list.size() < capacity)
+          list.push_back(member);
     } else if (IsList(child, FourCC("INFO"))) {
       if (!Children(child, &m_info)) return TNiffReadResult::kBadSetup;
       for (const TNiffChunk& info : m_info)
@@ -238,15 +246,19 @@ int CNiffRead::ReadSetup() {
   for (const TNiffChunk& font : m_fonts)
     if (font.size < kFontBytes[m_long]) return TNiffReadResult::kBadSetup;
   // Every string offset must meet a terminator before the table ends.
-  if (m_stbl && m_stbl.size > 0 && m_buffer[m_stbl.End() - 1] != 0) return TNiffReadResult::kBadData;
+  if (m_stbl && m_stbl.size > 0 && m_buffer[m_stbl.End() - 1] != 0)
+    return TNiffReadResult::kBadData;
   return 0;
 }
 
 int CNiffRead::CheckVersionAndUnits() {
   const uint8_t* info = m_buffer.data() + m_nnfo.DataAt();
-  const bool version = info[0] == '6' && (std::tolower(info[1]) == 'a' || std::tolower(info[1]) == 'b') && info[2] == 0;
+  const bool version = info[0] == '6' &&
+                       (std::tolower(info[1]) == 'a' || std::tolower(info[1]) == 'b') &&
+                       info[2] == 0;
   if (!version) {
-    std::string text(reinterpret_cast<const char*>(info), strnlen(reinterpret_cast<const char*>(info), 7));
+    std::string text(reinterpret_cast<const char*>(info),
+                     strnlen(reinterpret_cast<const char*>(info), 7));
     m_result = {};
     m_result.code = TNiffReadResult::kBadVersion;
     m_result.messageId = IDS_NIFF_BAD_VERSION;
@@ -259,7 +271,10 @@ int CNiffRead::CheckVersionAndUnits() {
   if (m_standardUnits > kPoints || m_absoluteUnits < 0) return TNiffReadResult::kNoGraphics;
   // Without a standard unit no length per inch can be derived.
   if (m_standardUnits == kNoUnits) return TNiffReadResult::kNoGraphics;
-  if (m_absoluteUnits == 0) m_absoluteUnits = m_standardUnits == kInches ? 300 : m_standardUnits == kCentimetres ? RoundHalfUp(300 * 0.3937) : 1;
+  if (m_absoluteUnits == 0)
+    m_absoluteUnits = m_standardUnits == kInches        ? 300
+                      : m_standardUnits == kCentimetres ? RoundHalfUp(300 * 0.3937)
+                                                        : 1;
   return 0;
 }
 
@@ -374,7 +389,8 @@ int CNiffRead::ComputeGeometry() {
     }
   }
   if (m_compatible)
-    for (TNiffStaffEntry& staff : m_staves) staff.rect.right = m_systems[size_t(staff.system)].rect.right;
+    for (TNiffStaffEntry& staff : m_staves)
+      staff.rect.right = m_systems[size_t(staff.system)].rect.right;
   return 0;
 }
 
@@ -391,7 +407,8 @@ int CNiffRead::LayOutFromTimeSlices(int pageIndex) {
       const TNiffStaffEntry& staff = m_staves[size_t(system.firstStaff + k)];
       std::array<int64_t, 256> totals{};
       int64_t sum = 0, count = 0;
-      for (TNiffChunk chunk = FirstChunk(staff); chunk; chunk = ChunkAt(chunk.Next(), staff.list.End())) {
+      for (TNiffChunk chunk = FirstChunk(staff); chunk;
+           chunk = ChunkAt(chunk.Next(), staff.list.End())) {
         if (chunk.id == FourCC("tmsl")) {
           int32_t x = 0, y = 0;
           if (!GetAbsPlacement(chunk, &x, &y)) return TNiffReadResult::kNoGraphics;
@@ -403,7 +420,8 @@ int CNiffRead::LayOutFromTimeSlices(int pageIndex) {
           sum += y;
           ++count;
         } else if (chunk.id == FourCC("stem")) {
-          if (!HasTag(chunk, kTagHeight) || !HasTag(chunk, kTagLogPlace)) return TNiffReadResult::kNoGraphics;
+          if (!HasTag(chunk, kTagHeight) || !HasTag(chunk, kTagLogPlace))
+            return TNiffReadResult::kNoGraphics;
         }
       }
       if (count == 0) return TNiffReadResult::kBadData;
@@ -456,14 +474,17 @@ void CNiffRead::FixPageSizes() {
       all.right = std::max(all.right, r.right);
       all.bottom = std::max(all.bottom, r.bottom);
     }
-    const bool inside = all.right >= 0 && all.right < page.width - 1 && all.bottom >= 0 && all.bottom < page.height - 1;
+    const bool inside = all.right >= 0 && all.right < page.width - 1 && all.bottom >= 0 &&
+                        all.bottom < page.height - 1;
     if (inside) continue;
     if (page.width != page.height) {
       std::swap(page.width, page.height);
     } else {
       const TNiffSystemEntry& last = m_systems[size_t(page.firstSystem + page.systemCount - 1)];
       const int32_t staffHeight =
-          last.staffCount > 0 ? m_staves[size_t(last.firstStaff + last.staffCount - 1)].rect.Height() : 0;
+          last.staffCount > 0
+              ? m_staves[size_t(last.firstStaff + last.staffCount - 1)].rect.Height()
+              : 0;
       page.height = int32_t(int64_t(all.bottom) + 2 * int64_t(staffHeight) + 1);
     }
   }
@@ -526,14 +547,16 @@ namespace {
 int SeekTarget(int current, int count, int n) {
   if (n >= 0) return n < count ? n : CNiffRead::kPastEnd;
   switch (n) {
-    case CNiffRead::kLast:
-      return count > 0 ? count - 1 : CNiffRead::kNone;
+    case CNiffRead::kLast: return count > 0 ? count - 1 : CNiffRead::kNone;
     case CNiffRead::kNext:
-      return current < 0 ? (count > 0 ? 0 : CNiffRead::kNone) : current + 1 < count ? current + 1 : CNiffRead::kNone;
+      return current < 0           ? (count > 0 ? 0 : CNiffRead::kNone)
+             : current + 1 < count ? current + 1
+                                   : CNiffRead::kNone;
     case CNiffRead::kPrevious:
-      return current < 0 ? (count > 0 ? count - 1 : CNiffRead::kNone) : current > 0 ? current - 1 : CNiffRead::kNone;
-    default:
-      return CNiffRead::kNone;
+      return current < 0   ? (count > 0 ? count - 1 : CNiffRead::kNone)
+             : current > 0 ? current - 1
+                           : CNiffRead::kNone;
+    default: return CNiffRead::kNone;
   }
 }
 
@@ -628,7 +651,9 @@ TNiffChunk CNiffRead::NextInStaff(int c, const TNiffChunk& chunk) const {
   return ChunkAt(chunk.Next(), m_staves[size_t(staff)].list.End());
 }
 
-int CNiffRead::GetPageIndex(int c) const { return ValidCursor(c) ? m_cursors[size_t(c)].page : -1; }
+int CNiffRead::GetPageIndex(int c) const {
+  return ValidCursor(c) ? m_cursors[size_t(c)].page : -1;
+}
 
 int CNiffRead::GetSystemIndex(int c) const {
   if (!ValidCursor(c) || m_cursors[size_t(c)].system < 0) return -1;
@@ -671,7 +696,8 @@ TNiffTag CNiffRead::FindTag(const TNiffChunk& chunk, uint8_t id, int minSize) co
   for (uint64_t at = uint64_t(chunk.DataAt()) + uint32_t(fixed); at + 2 <= chunk.End();) {
     const uint8_t size = m_buffer[size_t(at) + 1];
     if (at + 2 + size > chunk.End()) return {};
-    if (m_buffer[size_t(at)] == id) return size >= minSize ? TNiffTag{uint32_t(at), id, size} : TNiffTag{};
+    if (m_buffer[size_t(at)] == id)
+      return size >= minSize ? TNiffTag{uint32_t(at), id, size} : TNiffTag{};
     at += 2 + size + (size & 1);
   }
   return {};

@@ -28,8 +28,8 @@ struct TNiffReadResult {
     kFileError = -9,  // the file could not be opened or read
   };
   int code = kOk;
-  uint32_t messageId = 0;  // string id; 0 when `text` says it all
-  unsigned icon = 0;       // MB_ICON* of the message box, 0 for none
+  uint32_t messageId = 0;         // string id; 0 when `text` says it all
+  unsigned icon = 0;              // MB_ICON* of the message box, 0 for none
   std::vector<std::string> args;  // %1 the path, %2 the version text
   // kFileError: the sentence for the user; with a message id, a sentence
   // added to the message (the file a message does not name, what an import

@@ -17,7 +17,9 @@ CNiffScoreBuilder::CNiffScoreBuilder(CScore& score, CPart& part, COperationManag
   m_manager.Begin(0);
 }
 
-CNiffScoreBuilder::~CNiffScoreBuilder() { Finish(); }
+CNiffScoreBuilder::~CNiffScoreBuilder() {
+  Finish();
+}
 
 void CNiffScoreBuilder::Finish() {
   if (m_finished) return;
@@ -45,7 +47,8 @@ void CNiffScoreBuilder::NewSystemBar() {
   if (m_firstBars.empty()) {
     bar = m_bars.GetFirstSystem();
   } else {
-    bar = m_bars.InsertSystem(m_manager.NewObjectId(), m_manager.NewObjectId(), m_bars.GetSystemCount(), false);
+    bar = m_bars.InsertSystem(m_manager.NewObjectId(), m_manager.NewObjectId(),
+                              m_bars.GetSystemCount(), false);
   }
   if (!bar) return;
   // The system's staves give the bar its width; a default width wider than
@@ -68,7 +71,8 @@ bool CNiffScoreBuilder::SetupStaff(int index, const TNiffRect& scaled) {
   if (index < 0 || index >= kMaxStaves || m_system < 0) return false;
   CSystem* bar = m_firstBars[size_t(m_system)];
   while (m_bars.GetStaffCount() <= index) {
-    CStaff* staff = m_bars.InsertStaff(m_manager.NewObjectId(), CStaff::kNormal, m_bars.GetStaffCount());
+    CStaff* staff =
+        m_bars.InsertStaff(m_manager.NewObjectId(), CStaff::kNormal, m_bars.GetStaffCount());
     if (!staff) return false;
     staff->CreateMissingMeasures(m_manager);
     HideNewMeasures(staff);
@@ -122,7 +126,8 @@ TNiffRect CNiffScoreBuilder::StaffRect(int index) const {
 }
 
 CSystem* CNiffScoreBuilder::SystemFirstBar() const {
-  return m_system >= 0 && m_system < int(m_firstBars.size()) ? m_firstBars[size_t(m_system)] : nullptr;
+  return m_system >= 0 && m_system < int(m_firstBars.size()) ? m_firstBars[size_t(m_system)]
+                                                             : nullptr;
 }
 
 CSystem* CNiffScoreBuilder::SystemEnd() const {
@@ -169,7 +174,8 @@ CBarlineChunk* CNiffScoreBuilder::FindOrSplitBarline(int64_t x) {
     if (std::llabs(start - x) <= tolerance) return bar->GetBarline(true);
     if (std::llabs(start + width - x) <= tolerance) return bar->GetBarline(false);
     if (x > start && x < start + width) {
-      CSystem* added = m_bars.InsertSystem(m_manager.NewObjectId(), m_manager.NewObjectId(), bar->GetIndex() + 1, false);
+      CSystem* added = m_bars.InsertSystem(m_manager.NewObjectId(), m_manager.NewObjectId(),
+                                           bar->GetIndex() + 1, false);
       if (!added) return nullptr;
       for (int slot = 0; slot < m_bars.GetStaffCount(); ++slot) {
         CMeasure* measure = added->GetMeasure(slot);

@@ -63,7 +63,9 @@ void CNiffImport::ResolveTies() {
     CNoteChunk* second = nullptr;
     for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount && !second; ++slot)
       if (auto* stem = dynamic_cast<CStemChunk*>(next->GetVoiceChunk(slot)))
-        if (CNoteChunk* found = stem->FindNoteByPitch(first->GetPitch()); found && !found->GetTieIn()) second = found;
+        if (CNoteChunk* found = stem->FindNoteByPitch(first->GetPitch());
+            found && !found->GetTieIn())
+          second = found;
     CStaff* staff = EventOf(first)->GetMeasure()->GetStaff();
     if (!second || !staff) continue;
     const ObjectId id = manager.NewObjectId();
@@ -100,14 +102,16 @@ void CNiffImport::ResolveSlurs() {
     CVerticalEventChunk* from = slur.start->GetVe();
     CVerticalEventChunk* to = slur.end->GetVe();
     if (!from || !to || !from->GetMeasure() || !to->GetMeasure()) continue;
-    CSlurChunkData* made = CreateSlurWithUndo(manager, from->GetMeasure(), std::max(0, from->GetPosition() - 1),
-                                              to->GetMeasure(), std::min(kMeasureEnd, to->GetPosition() + 1));
+    CSlurChunkData* made =
+        CreateSlurWithUndo(manager, from->GetMeasure(), std::max(0, from->GetPosition() - 1),
+                           to->GetMeasure(), std::min(kMeasureEnd, to->GetPosition() + 1));
     if (made) made->FlipWithUndo(manager, slur.direction == 1);
   }
   m_slurs.clear();
 }
 
-void CNiffImport::CollectTrill(const TNiffChunk& chunk, int shape, uint8_t accidental, int64_t offset) {
+void CNiffImport::CollectTrill(const TNiffChunk& chunk, int shape, uint8_t accidental,
+                               int64_t offset) {
   const bool nodes = m_reader.HasTag(chunk, CNiffRead::kTagNodes);
   const TNiffTag idTag = m_reader.FindTag(chunk, CNiffRead::kTagId, 2);
   const TNiffTag width = m_reader.FindTag(chunk, CNiffRead::kTagWidth, 2);
@@ -119,7 +123,8 @@ void CNiffImport::CollectTrill(const TNiffChunk& chunk, int shape, uint8_t accid
     trill.start = trill.end = offset;
   } else if (!nodes) {
     const int id = m_reader.TagI16(idTag, 0);
-    const auto first = std::find_if(m_trills.begin(), m_trills.end(), [&](const TTrill& t) { return t.id == id; });
+    const auto first =
+        std::find_if(m_trills.begin(), m_trills.end(), [&](const TTrill& t) { return t.id == id; });
     if (first == m_trills.end()) return;
     trill.start = first->start;
     trill.shape = first->shape;
@@ -143,8 +148,8 @@ void CNiffImport::ResolveTrills() {
     if (trill.start < 0 || trill.end < 0) continue;
     const TNiffPlace from = m_builder->FindPlace(trill.start), to = m_builder->FindPlace(trill.end);
     if (!from || !to) continue;
-    auto* made = static_cast<CTrillChunkData*>(
-        CreateSpannerWithUndo(manager, MakeTag("tri-"), 0, from.measure, from.position, to.measure, to.position));
+    auto* made = static_cast<CTrillChunkData*>(CreateSpannerWithUndo(
+        manager, MakeTag("tri-"), 0, from.measure, from.position, to.measure, to.position));
     if (!made) continue;
     if (trill.accidental) made->SetAccidental(trill.accidental);
     if (trill.hidden) made->SetHidden(true);
@@ -152,7 +157,8 @@ void CNiffImport::ResolveTrills() {
   m_trills.clear();
 }
 
-void CNiffImport::CollectTuplet(const TNiffChunk& chunk, std::map<int, TTuplet>& open, std::vector<int>& stack) {
+void CNiffImport::CollectTuplet(const TNiffChunk& chunk, std::map<int, TTuplet>& open,
+                                std::vector<int>& stack) {
   const TNiffTag idTag = m_reader.FindTag(chunk, CNiffRead::kTagId, 2);
   const TNiffTag nodes = m_reader.FindTag(chunk, CNiffRead::kTagNodes, 2);
   const TNiffTag description = m_reader.FindTag(chunk, CNiffRead::kTagTuplet, 6);
@@ -178,7 +184,8 @@ void CNiffImport::CollectTuplet(const TNiffChunk& chunk, std::map<int, TTuplet>&
   stack.push_back(id);
 }
 
-void CNiffImport::PlaceTuplets(CDurationChunk* object, std::map<int, TTuplet>& open, std::vector<int>& stack) {
+void CNiffImport::PlaceTuplets(CDurationChunk* object, std::map<int, TTuplet>& open,
+                               std::vector<int>& stack) {
   COperationManager& manager = m_builder->Manager();
   CVerticalEventChunk* event = object ? object->GetVe() : nullptr;
   CMeasure* measure = event ? event->GetMeasure() : nullptr;
@@ -188,17 +195,20 @@ void CNiffImport::PlaceTuplets(CDurationChunk* object, std::map<int, TTuplet>& o
     const bool first = found != open.end() && found->second.seen == 0;
     auto& made = m_builder->Tuplets();
     if (first) {
-      CTupletChunkData* tuplet = CreateTupletWithUndo(manager, measure, std::max(0, event->GetPosition() - 1), measure,
-                                                      std::min(kMeasureEnd, event->GetPosition() + 1));
+      CTupletChunkData* tuplet =
+          CreateTupletWithUndo(manager, measure, std::max(0, event->GetPosition() - 1), measure,
+                               std::min(kMeasureEnd, event->GetPosition() + 1));
       if (!tuplet) continue;
-      tuplet->SetRatio(found->second.count, found->second.normal, std::to_string(found->second.count));
+      tuplet->SetRatio(found->second.count, found->second.normal,
+                       std::to_string(found->second.count));
       tuplet->SetVoice(object->GetVoice());
       made[id] = tuplet;
       if (found->second.nodes <= 1) open.erase(found);
     } else if (const auto tuplet = made.find(id); tuplet != made.end()) {
       CLongChunkEnd* end = tuplet->second->GetEndMarker();
       if (end && end->GetMeasure() == measure)
-        end->SetPositionWithUndo(manager, std::max(end->GetPosition(), std::min(kMeasureEnd, event->GetPosition() + 1)));
+        end->SetPositionWithUndo(
+            manager, std::max(end->GetPosition(), std::min(kMeasureEnd, event->GetPosition() + 1)));
     }
   }
   stack.clear();

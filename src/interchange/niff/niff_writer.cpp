@@ -85,7 +85,8 @@ void CEMF_FIN::BuildSetup(bool wholeScore) {
   info->SetStandardUnits(1);
   info->SetAbsoluteUnits(300);
   info->SetMidiClocksPerQuarter(-1);
-  if (wholeScore && m_score.GetPartCount() > 1) Tag<tag_MultiSPart>(info)->SetValue(m_score.GetPartCount());
+  if (wholeScore && m_score.GetPartCount() > 1)
+    Tag<tag_MultiSPart>(info)->SetValue(m_score.GetPartCount());
 
   finlist* parts = m_root->NewPartsList();
   if (!parts) throw TBuildFailure{Failure::kNoMemory};
@@ -129,7 +130,8 @@ void CEMF_FIN::BuildSetup(bool wholeScore) {
       description.SetFontSize(int64_t(font.lfHeight) * -20);
       description.SetSpacing(0);
       description.SetWhereUsed(-1);
-      description.SetStyle((font.lfWeight == 700 ? 1 : 0) | (font.lfItalic ? 2 : 0) | (font.lfUnderline ? 4 : 0));
+      description.SetStyle((font.lfWeight == 700 ? 1 : 0) | (font.lfItalic ? 2 : 0) |
+                           (font.lfUnderline ? 4 : 0));
     });
   }
 
@@ -164,7 +166,9 @@ bool ComposeAndWrite(CScore& score, int partIndex, const std::string& path, std:
 
 }  // namespace
 
-void PrepareNiffExport(CScore& score) { PrepareMusicXmlExport(score); }
+void PrepareNiffExport(CScore& score) {
+  PrepareMusicXmlExport(score);
+}
 
 bool ComposeNiffFile(CScore& score, int partIndex, TNiffBytes* out, std::string* error) {
   CEMF_FIN writer(score);

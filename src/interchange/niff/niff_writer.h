@@ -58,7 +58,8 @@ class CEMF_FIN {
   void BuildSetup(bool wholeScore);
   void BuildData(int partIndex);
   void BuildPart(int partIndex, bool severalParts);
-  void WritePageHeader(const CScorePageLayout& page, const CPart& part, bool withPartId, int partIndex);
+  void WritePageHeader(const CScorePageLayout& page, const CPart& part, bool withPartId,
+                       int partIndex);
   void WriteSystemHeader(const CSystemLineLayout& line);
   void WriteStaffHeader(const CStaffLineLayout& staffLine);
   void WriteStaff(const CStaffLineLayout& staffLine);
@@ -100,7 +101,8 @@ class CEMF_FIN {
   int64_t PositionY(uint32_t position) const;
   // A slur's four control points along the line, from its markers and its
   // curve; false when neither marker lies on the line.
-  bool SlurPoints(const CLongChunkData& slur, std::array<std::pair<int64_t, int64_t>, 4>& points) const;
+  bool SlurPoints(const CLongChunkData& slur,
+                  std::array<std::pair<int64_t, int64_t>, 4>& points) const;
   // After a stem: the slur starts and the trill starts and ends that waited
   // for it.
   void FlushPendingStarts();

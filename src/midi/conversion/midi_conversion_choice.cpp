@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "midi/conversion/midi_quantizer.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/conversion/midi_quantizer.h"
 
 namespace {
 

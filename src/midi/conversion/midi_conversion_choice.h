@@ -32,8 +32,8 @@ inline constexpr std::array<TMidiGridItem, 10> kMidiGridItems = {{
     {"1/32", "1/32", 7, false},
     {"1/32 Triplet", "1/32t", 7, true},
 }};
-inline constexpr int kMidiGridNone = 0;      // "1/128": no quantisation to speak of
-inline constexpr int kMidiGridDefault = 6;   // "1/16"
+inline constexpr int kMidiGridNone = 0;     // "1/128": no quantisation to speak of
+inline constexpr int kMidiGridDefault = 6;  // "1/16"
 
 // The item's grid in ticks at the model's division; an index outside the
 // list is the 128th note.

@@ -47,7 +47,9 @@ static_assert(kScoreTimePerThird * 512 * 3 == kWholeTime);
 // notes is taken.
 constexpr uint32_t kTupletStretches[] = {768, 384, 192, 96};
 
-uint32_t RoundDownToGrid(uint32_t value, uint32_t grid) { return value / grid * grid; }
+uint32_t RoundDownToGrid(uint32_t value, uint32_t grid) {
+  return value / grid * grid;
+}
 uint32_t RoundUpToGrid(uint32_t value, uint32_t grid) {
   return value % grid == 0 ? value : RoundDownToGrid(value, grid) + grid;
 }
@@ -322,7 +324,8 @@ bool CMidiMeasureWriter::WriteVoice(const std::vector<CMidiTrackEvent*>& events,
       // held.
       CVerticalEventChunk* previous = measure.GetPrevVerticalEvent(ve);
       if (!previous)
-        if (CMeasure* before = measure.GetPrevMeasure()) previous = before->GetPrevVerticalEvent(nullptr);
+        if (CMeasure* before = measure.GetPrevMeasure())
+          previous = before->GetPrevVerticalEvent(nullptr);
       if (previous) {
         TLyric held = previous->GetLyric(0);
         held.separator = '_';
@@ -426,8 +429,8 @@ void CMidiMeasureWriter::WriteNoteSpan(TVoiceContext& context, uint32_t start, u
   }
 }
 
-void CMidiMeasureWriter::WriteNoteOrSplit(TVoiceContext& context, uint32_t start,
-                                          uint32_t length, uint32_t grid) {
+void CMidiMeasureWriter::WriteNoteOrSplit(TVoiceContext& context, uint32_t start, uint32_t length,
+                                          uint32_t grid) {
   if (length == 0 || grid == 0) return;
   if (IsDottedValue(length)) return WriteNotePieces(context, start, length, grid);
   if (start % grid == 0 && length % grid == 0) {
@@ -457,7 +460,8 @@ void CMidiMeasureWriter::WriteNotePieces(TVoiceContext& context, uint32_t start,
     if (context.tuplet && head->GetStem())
       context.tuplet->events.push_back(head->GetStem()->GetVe());
     // The head plays as the MIDI note did.
-    if (head->GetVelocity() != context.velocity) head->SetVelocityWithUndo(m_manager, context.velocity);
+    if (head->GetVelocity() != context.velocity)
+      head->SetVelocityWithUndo(m_manager, context.velocity);
     TieHeads(context.lastHead, head);
     if (!context.firstHead) context.firstHead = head;
     context.lastHead = head;
@@ -489,8 +493,7 @@ void CMidiMeasureWriter::WriteRestSpan(TVoiceContext& context, uint32_t start, u
   if (at < end) WriteRestSpan(context, at, end - at, grid / 2);
 }
 
-void CMidiMeasureWriter::WriteRestPieces(TVoiceContext& context, uint32_t start,
-                                         uint32_t length) {
+void CMidiMeasureWriter::WriteRestPieces(TVoiceContext& context, uint32_t start, uint32_t length) {
   const std::vector<uint32_t> cuts = CutsOfSpan(context.cutTimes, start, length);
   for (size_t i = 0; i + 1 < cuts.size(); ++i) {
     const uint32_t piece = cuts[i + 1] - cuts[i];

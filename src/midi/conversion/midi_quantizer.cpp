@@ -21,7 +21,9 @@ int32_t RoundToNearest(int32_t value, int32_t grid) {
   return static_cast<int32_t>(std::clamp<int64_t>(rounded, INT32_MIN, INT32_MAX));
 }
 
-bool IsDurationEnd(const CMidiTrackEvent& event) { return event.AsDurationEnd() != nullptr; }
+bool IsDurationEnd(const CMidiTrackEvent& event) {
+  return event.AsDurationEnd() != nullptr;
+}
 
 // Continuations of a tie chain move with their first note.
 bool IsChainContinuation(const CMidiTrackEvent& event) {
@@ -143,15 +145,15 @@ void CMidiQuantizer::QuantizeTrack(CMidiTrack& track, int32_t onGrid, int32_t du
     QuantizeMeasureNoteOnDuration(*measure, onGrid, durationGrid);
 }
 
-void CMidiQuantizer::QuantizePartNoteOnNoteOff(CMidiPart& part, int32_t onGrid,
-                                               int32_t offGrid) {
-  ForEachMeasureOfPart(part, [&](CMidiMeasure& m) { QuantizeMeasureNoteOnNoteOff(m, onGrid, offGrid); });
+void CMidiQuantizer::QuantizePartNoteOnNoteOff(CMidiPart& part, int32_t onGrid, int32_t offGrid) {
+  ForEachMeasureOfPart(part,
+                       [&](CMidiMeasure& m) { QuantizeMeasureNoteOnNoteOff(m, onGrid, offGrid); });
 }
 
 void CMidiQuantizer::QuantizePartNoteOnDuration(CMidiPart& part, int32_t onGrid,
                                                 int32_t durationGrid) {
-  ForEachMeasureOfPart(part,
-                       [&](CMidiMeasure& m) { QuantizeMeasureNoteOnDuration(m, onGrid, durationGrid); });
+  ForEachMeasureOfPart(
+      part, [&](CMidiMeasure& m) { QuantizeMeasureNoteOnDuration(m, onGrid, durationGrid); });
 }
 
 void CMidiQuantizer::QuantizeNoteOnNoteOff(CMidi& midi, int32_t onGrid, int32_t offGrid) {
@@ -286,8 +288,7 @@ void CMidiQuantizer::ExcludeTupletNotes(const CMidiMeasure& measure, int32_t gri
     int32_t end = 0;
     for (const CMidiNote* other : allNotes) {
       if (other == note) break;
-      if (other->GetTime() < note->GetTime())
-        end = other->GetTime() + other->GetTotalDuration();
+      if (other->GetTime() < note->GetTime()) end = other->GetTime() + other->GetTotalDuration();
     }
     return end;
   };

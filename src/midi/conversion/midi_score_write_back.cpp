@@ -10,6 +10,8 @@
 
 #include "history/operation_manager.h"
 #include "history/score_atom_operation.h"
+#include "midi/conversion/midi_measure_writer.h"
+#include "midi/conversion/score_to_midi.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_measure.h"
@@ -18,15 +20,13 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/conversion/midi_measure_writer.h"
-#include "midi/conversion/score_to_midi.h"
 #include "model/measure.h"
+#include "model/midi_services.h"
 #include "model/part.h"
 #include "model/score_document.h"
-#include "model/midi_services.h"
 #include "model/staff.h"
-#include "model/system.h"
 #include "model/sync_objects.h"
+#include "model/system.h"
 #include "notation/gliss_chunk_data.h"
 #include "notation/lyric.h"
 #include "notation/note_chunk.h"
@@ -70,8 +70,7 @@ void ForEachHead(const CMeasure& measure, Visit visit) {
   for (CVerticalEventChunk* ve : events)
     for (int slot = 0; slot < kWriteBackVoices; ++slot)
       if (auto* stem = dynamic_cast<CStemChunk*>(ve->GetVoiceChunk(slot)))
-        for (CNoteChunk* head : stem->GetNotes())
-          visit(*ve, slot, *stem, *head);
+        for (CNoteChunk* head : stem->GetNotes()) visit(*ve, slot, *stem, *head);
 }
 
 TOldMeasure ReadOldMeasure(const CMeasure& measure) {
@@ -118,26 +117,28 @@ std::optional<THeadPlace> FindPlaceOf(const CNoteChunk* wanted) {
 
 void CollectGlissandi(const CMeasure& measure, std::vector<TGlissEnds>& found,
                       std::set<const CGlissChunkData*>& seen) {
-  ForEachHead(measure, [&](const CVerticalEventChunk&, int, const CStemChunk&, const CNoteChunk& head) {
-    for (const CGlissChunkData* gliss : {head.GetGlissIn(), head.GetGlissOut()}) {
-      if (!gliss || !gliss->IsComplete() || !seen.insert(gliss).second) continue;
-      const CNoteChunk* first = gliss->GetFirstNote();
-      const CNoteChunk* second = gliss->GetSecondNote();
-      const auto firstPlace = FindPlaceOf(first);
-      const auto secondPlace = FindPlaceOf(second);
-      if (firstPlace && secondPlace)
-        found.push_back({first->GetStem()->GetMeasure(), *firstPlace, second->GetStem()->GetMeasure(),
-                         *secondPlace});
-    }
-  });
+  ForEachHead(measure,
+              [&](const CVerticalEventChunk&, int, const CStemChunk&, const CNoteChunk& head) {
+                for (const CGlissChunkData* gliss : {head.GetGlissIn(), head.GetGlissOut()}) {
+                  if (!gliss || !gliss->IsComplete() || !seen.insert(gliss).second) continue;
+                  const CNoteChunk* first = gliss->GetFirstNote();
+                  const CNoteChunk* second = gliss->GetSecondNote();
+                  const auto firstPlace = FindPlaceOf(first);
+                  const auto secondPlace = FindPlaceOf(second);
+                  if (firstPlace && secondPlace)
+                    found.push_back({first->GetStem()->GetMeasure(), *firstPlace,
+                                     second->GetStem()->GetMeasure(), *secondPlace});
+                }
+              });
 }
 
 CNoteChunk* FindHeadAt(CMeasure* measure, const THeadPlace& place) {
   CNoteChunk* found = nullptr;
   if (measure)
-    ForEachHead(*measure, [&](const CVerticalEventChunk& ve, int slot, const CStemChunk&, CNoteChunk& head) {
-      if (!found && PlaceOf(ve, slot, head) == place) found = &head;
-    });
+    ForEachHead(*measure,
+                [&](const CVerticalEventChunk& ve, int slot, const CStemChunk&, CNoteChunk& head) {
+                  if (!found && PlaceOf(ve, slot, head) == place) found = &head;
+                });
   return found;
 }
 
@@ -155,25 +156,27 @@ void RedrawGlissandi(COperationManager& manager, const std::vector<TGlissEnds>& 
 // are beamed over the times they were.
 void RestoreOldLook(COperationManager& manager, CMeasure& measure, const TOldMeasure& old) {
   measure.RebeamSpans(manager, old.beams);
-  ForEachHead(measure, [&](const CVerticalEventChunk& ve, int slot, CStemChunk& stem,
-                           CNoteChunk& head) {
-    const auto found = old.heads.find({ve.GetTime(), slot, head.GetChainSoundingKey(false)});
-    if (found == old.heads.end()) return;
-    const THeadLook& look = found->second;
-    if (stem.GetStoredHeight() != look.stemHeight) stem.SetStemHeightWithUndo(manager, look.stemHeight);
-    if (!stem.GetArticulations().SameValues(look.articulations))
-      stem.SetArticulationsWithUndo(manager, look.articulations);
-    if (stem.GetFermata() != look.fermata) stem.SetFermataWithUndo(manager, look.fermata);
-    if (stem.GetFermataTempo() != look.fermataTempo)
-      stem.SetPropertyWithUndo(manager, CDurationChunk::kPropFermataTempo, look.fermataTempo);
-    if (head.GetHeadStyle() != look.headStyle) head.SetHeadStyleWithUndo(manager, look.headStyle);
-    // Only one written sign for another of the same alteration (its
-    // display): whether a sign is needed at all depends on the heads before.
-    if (head.GetPitch() == look.pitch && head.GetAccidental() != 0 && look.accidental != 0 &&
-        head.GetAccidental() != look.accidental &&
-        head.GetSoundingKey(look.pitch, look.accidental) == head.GetSoundingKey())
-      head.SetAccidentalWithUndo(manager, look.accidental);
-  });
+  ForEachHead(
+      measure, [&](const CVerticalEventChunk& ve, int slot, CStemChunk& stem, CNoteChunk& head) {
+        const auto found = old.heads.find({ve.GetTime(), slot, head.GetChainSoundingKey(false)});
+        if (found == old.heads.end()) return;
+        const THeadLook& look = found->second;
+        if (stem.GetStoredHeight() != look.stemHeight)
+          stem.SetStemHeightWithUndo(manager, look.stemHeight);
+        if (!stem.GetArticulations().SameValues(look.articulations))
+          stem.SetArticulationsWithUndo(manager, look.articulations);
+        if (stem.GetFermata() != look.fermata) stem.SetFermataWithUndo(manager, look.fermata);
+        if (stem.GetFermataTempo() != look.fermataTempo)
+          stem.SetPropertyWithUndo(manager, CDurationChunk::kPropFermataTempo, look.fermataTempo);
+        if (head.GetHeadStyle() != look.headStyle)
+          head.SetHeadStyleWithUndo(manager, look.headStyle);
+        // Only one written sign for another of the same alteration (its
+        // display): whether a sign is needed at all depends on the heads before.
+        if (head.GetPitch() == look.pitch && head.GetAccidental() != 0 && look.accidental != 0 &&
+            head.GetAccidental() != look.accidental &&
+            head.GetSoundingKey(look.pitch, look.accidental) == head.GetSoundingKey())
+          head.SetAccidentalWithUndo(manager, look.accidental);
+      });
   std::vector<CVerticalEventChunk*> events;
   measure.CollectVerticalEvents(events);
   for (CVerticalEventChunk* ve : events) {
@@ -315,7 +318,8 @@ class COpRegenerateMidiMeasure : public CScoreAtomOperation {
     return true;
   }
   std::unique_ptr<COperation> Invert() override {
-    auto inverse = std::unique_ptr<COpRegenerateMidiMeasure>(new COpRegenerateMidiMeasure(!m_regenerate));
+    auto inverse =
+        std::unique_ptr<COpRegenerateMidiMeasure>(new COpRegenerateMidiMeasure(!m_regenerate));
     inverse->SetTargetPath(GetScore(), m_targetIds, GetDepth());
     return inverse;
   }
@@ -350,7 +354,9 @@ bool CMidiScoreWriteBack::ResyncScoreFromMidiMeasures(COperationManager& manager
   // A note without a voice of its own or of its chain has no place.
   const auto unvoiced = [](const CMidiNote& note) {
     const CMidiNote* head = const_cast<CMidiNote&>(note).GetTieHead();
-    const auto outside = [](const CMidiNote* n) { return !n || n->GetVoice() < 0 || n->GetVoice() >= kWriteBackVoices; };
+    const auto outside = [](const CMidiNote* n) {
+      return !n || n->GetVoice() < 0 || n->GetVoice() >= kWriteBackVoices;
+    };
     return outside(&note) && outside(head);
   };
   for (const TWriteBackPair& pair : pairs)
@@ -468,7 +474,8 @@ bool CMidiScoreWriteBack::ResyncScoreFromMidiMeasures(COperationManager& manager
 bool CMidiScoreWriteBack::ResyncScoreFromMidiTrack(COperationManager& manager, CMidiTrack& track) {
   if (!track.GetStaff()) return true;
   std::vector<CMidiMeasure*> measures;
-  for (CMidiMeasure* measure = track.GetFirstMeasure(); measure; measure = measure->GetNextMeasure())
+  for (CMidiMeasure* measure = track.GetFirstMeasure(); measure;
+       measure = measure->GetNextMeasure())
     measures.push_back(measure);
   return ResyncScoreFromMidiMeasures(manager, measures);
 }

@@ -1,5 +1,4 @@
 #include "midi/conversion/midi_to_score.h"
-#include "midi/timer/midi_channels.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "history/operation_manager.h"
+#include "midi/conversion/midi_measure_writer.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_measure.h"
@@ -16,7 +16,7 @@
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/conversion/midi_measure_writer.h"
+#include "midi/timer/midi_channels.h"
 #include "model/instrument_templates.h"
 #include "model/measure.h"
 #include "model/part.h"
@@ -85,15 +85,21 @@ CMidiToScoreConverter::CMidiToScoreConverter(CMidi& midi, TMidiToScoreSettings s
   m_settings.measuresPerSystem = std::clamp(m_settings.measuresPerSystem, 0, 6);
 }
 
-CMidiToScoreConverter::~CMidiToScoreConverter() { End(); }
+CMidiToScoreConverter::~CMidiToScoreConverter() {
+  End();
+}
 
-void CMidiToScoreConverter::Begin() { gCurrent = this; }
+void CMidiToScoreConverter::Begin() {
+  gCurrent = this;
+}
 
 void CMidiToScoreConverter::End() {
   if (gCurrent == this) gCurrent = nullptr;
 }
 
-CMidiToScoreConverter* CMidiToScoreConverter::GetCurrent() { return gCurrent; }
+CMidiToScoreConverter* CMidiToScoreConverter::GetCurrent() {
+  return gCurrent;
+}
 
 bool CMidiToScoreConverter::Run(CScore& score, IProgress& progress) {
   score.SetTitle({});
@@ -163,9 +169,9 @@ CPart* CMidiToScoreConverter::ConvertMidiPart(CMidiPart& midiPart, CPart& part,
   for (int32_t t = 0; t < midiPart.GetTrackCount(); ++t) {
     CMidiTrack* track = midiPart.GetTrack(t);
     if (!track || track->IsMaster()) continue;
-    CStaff* staff = firstStaff ? bars->GetStaff(0)
-                               : bars->InsertStaffUndoable(manager, CStaff::kNormal,
-                                                           bars->GetStaffCount());
+    CStaff* staff =
+        firstStaff ? bars->GetStaff(0)
+                   : bars->InsertStaffUndoable(manager, CStaff::kNormal, bars->GetStaffCount());
     firstStaff = false;
     if (!staff || !ConvertMidiTrack(*track, *staff, manager, progress)) {
       result = nullptr;
@@ -246,13 +252,15 @@ CStaff* CMidiToScoreConverter::ConvertMidiTrack(CMidiTrack& track, CStaff& staff
   // The clef by the mean key of the track's notes.
   int64_t sum = 0;
   int32_t count = 0;
-  for (CMidiMeasure* m = track.GetFirstMeasure(); m; m = m->GetNextMeasure()) m->SumNoteKeys(sum, count);
+  for (CMidiMeasure* m = track.GetFirstMeasure(); m; m = m->GetNextMeasure())
+    m->SumNoteKeys(sum, count);
   const int32_t clef =
       count > 0 && sum / count >= kTrebleFromKey ? CClefChunk::kTreble : CClefChunk::kBass;
   // Bars made for the part have their measures already; relinking the
   // clefs of every measure is only needed when one had to be made.
   bool missing = false;
-  for (int32_t i = 0; i < measures && i < bars->GetSystemCount(); ++i) missing |= !staff.GetMeasure(i);
+  for (int32_t i = 0; i < measures && i < bars->GetSystemCount(); ++i)
+    missing |= !staff.GetMeasure(i);
   if (missing) {
     staff.DisableClefLinks();
     if (TObjectIdCounter* counter = staff.GetIdCounter())
@@ -326,8 +334,9 @@ void CMidiToScoreConverter::AssignVoicesInMeasure(CMidiMeasure& measure,
         group->chords.push_back({end, -1, {}});
         chord = group->chords.end() - 1;
       }
-      const bool sameKey = std::any_of(chord->notes.begin(), chord->notes.end(),
-                                       [&](const CMidiNote* n) { return n->GetKey() == note->GetKey(); });
+      const bool sameKey =
+          std::any_of(chord->notes.begin(), chord->notes.end(),
+                      [&](const CMidiNote* n) { return n->GetKey() == note->GetKey(); });
       if (chord->voice < 0 || sameKey) chord->voice = takeFreeVoice();
       note->SetVoice(chord->voice);
       chord->notes.push_back(note);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "midi/conversion/score_to_midi.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_instrument.h"
@@ -15,7 +16,6 @@
 #include "midi/model/midi_tempo_groups.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
-#include "midi/conversion/score_to_midi.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -34,7 +34,9 @@
 #include "notation/trill_chunk.h"
 
 namespace {
-CMidiSystem* MidiTwinOf(CSystem& bar) { return dynamic_cast<CMidiSystem*>(bar.GetMidiPartner()); }
+CMidiSystem* MidiTwinOf(CSystem& bar) {
+  return dynamic_cast<CMidiSystem*>(bar.GetMidiPartner());
+}
 CMidiMeasure* MidiTwinOf(CMeasure& measure) {
   return dynamic_cast<CMidiMeasure*>(measure.GetMidiMeasure());
 }
@@ -78,7 +80,9 @@ void RegenerateMidiBar(CMidiSystem* bar) {
 }
 
 // The score measure in the staff's slot of the bar, when it has one.
-CMeasure* StaffMeasureIn(CSystem& bar, CStaff& staff) { return bar.GetMeasure(staff.GetIndex()); }
+CMeasure* StaffMeasureIn(CSystem& bar, CStaff& staff) {
+  return bar.GetMeasure(staff.GetIndex());
+}
 }  // namespace
 
 std::optional<std::pair<int32_t, int32_t>> CScoreMidiServices::GetPortVolumes(int port) const {
@@ -297,7 +301,8 @@ namespace {
 // without one.
 std::unique_ptr<CMidiNoteGroup> MakeSpannerGroup(ChunkTag tag) {
   if (tag == MakeTag("slu-")) return std::make_unique<CMidiSlur>(-1, 0);
-  if (tag == MakeTag("cre-") || tag == MakeTag("dyn-")) return std::make_unique<CMidiCrescendo>(-1, 0, 0);
+  if (tag == MakeTag("cre-") || tag == MakeTag("dyn-"))
+    return std::make_unique<CMidiCrescendo>(-1, 0, 0);
   if (tag == MakeTag("gli-")) return std::make_unique<CMidiGlissando>(-1);
   if (tag == MakeTag("tri-")) return std::make_unique<CMidiTrill>(-1, 0, 0);
   if (tag == MakeTag("tre-")) return std::make_unique<CMidiAltTremolo>(-1, 1);

@@ -140,8 +140,9 @@ CMidiTrackEvent* SyncMidiChunkEvent(CMidiChunk& chunk, CMidiMeasure& measure,
   CMidiTrackEvent* event = nullptr;
   switch (chunk.GetTag()) {
     case tags::kChannelPressure: {
-      auto* pressure = PlaceSingleEvent(measure, dynamic_cast<CMidiChannelPressure*>(existing),
-                                        ticks, [](int32_t id) { return new CMidiChannelPressure(id); });
+      auto* pressure =
+          PlaceSingleEvent(measure, dynamic_cast<CMidiChannelPressure*>(existing), ticks,
+                           [](int32_t id) { return new CMidiChannelPressure(id); });
       pressure->SetData1(data.value2);
       SetInstrumentByVoice(*pressure, measure, data.channel);
       event = pressure;
@@ -165,8 +166,8 @@ CMidiTrackEvent* SyncMidiChunkEvent(CMidiChunk& chunk, CMidiMeasure& measure,
       break;
     }
     case tags::kProgramChange: {
-      auto* program = PlaceSingleEvent(measure, dynamic_cast<CMidiProgramChange*>(existing),
-                                       ticks, [](int32_t id) { return new CMidiProgramChange(id); });
+      auto* program = PlaceSingleEvent(measure, dynamic_cast<CMidiProgramChange*>(existing), ticks,
+                                       [](int32_t id) { return new CMidiProgramChange(id); });
       program->SetProgram(data.value1);
       SetInstrumentByVoice(*program, measure, data.channel);
       event = program;
@@ -244,7 +245,9 @@ CMidiMeasure* MidiMeasureOf(const CMeasure* measure) {
   return measure ? dynamic_cast<CMidiMeasure*>(measure->GetMidiPartner()) : nullptr;
 }
 
-int32_t NoteEnd(const CMidiNote& note) { return note.GetTime() + note.GetDuration(); }
+int32_t NoteEnd(const CMidiNote& note) {
+  return note.GetTime() + note.GetDuration();
+}
 
 // The symbol's group in the measure's model: its partner when the model
 // owns it, else a new one made and linked (taking the symbol over from
@@ -425,7 +428,8 @@ bool BuildMidiFromScore(CScore& score, CMidi& midi) {
   midi.RemoveAllParts();
   const CScore::TDefaultTempo& tempo = score.GetDefaultTempo();
   if (CMidiTempo* defaultTempo = midi.GetDefaultTempo()) {
-    const int32_t quarter = QuarterTempoFromBeatTempo(tempo.noteValue, tempo.dotted, tempo.perMinute);
+    const int32_t quarter =
+        QuarterTempoFromBeatTempo(tempo.noteValue, tempo.dotted, tempo.perMinute);
     if (quarter > 0) defaultTempo->SetBpm(quarter);
   }
   if (score.GetPartCount() == 0) return false;
@@ -641,9 +645,9 @@ CMidiTrackEvent* CreateMidiEventForChunk(CChunk& chunk, CMidiMeasure& measure,
     case ChunkEvent::kVerticalEvent:
       if (CArpeggioChunk* arpeggio = static_cast<CVerticalEventChunk&>(chunk).GetArpeggio())
         SyncArpeggioGroup(*arpeggio, measure);
-      return SyncLyricEvent(static_cast<CVerticalEventChunk&>(chunk), 0, measure,
-                            dynamic_cast<CMidiLyricText*>(existing ? existing
-                                                                   : OwnPartnerIn(chunk, measure)));
+      return SyncLyricEvent(
+          static_cast<CVerticalEventChunk&>(chunk), 0, measure,
+          dynamic_cast<CMidiLyricText*>(existing ? existing : OwnPartnerIn(chunk, measure)));
   }
   return nullptr;
 }
@@ -724,8 +728,7 @@ CMidiNote* SyncNoteEvent(CNoteChunk* head, CMidiMeasure* measure, CMidiNote* exi
   ClampToBar(barLength, start, length);
   const int32_t leadIn = measure->ScoreTimeToTicks(event->GetGraceTime());
   int32_t notatedStart = start - leadIn;
-  int32_t notatedLength =
-      length + leadIn + measure->ScoreTimeToTicks(stem->GetGraceShortening());
+  int32_t notatedLength = length + leadIn + measure->ScoreTimeToTicks(stem->GetGraceShortening());
   ClampToBar(barLength, notatedStart, notatedLength);
 
   CMidiNote* note = existing;

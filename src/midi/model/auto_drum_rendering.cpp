@@ -92,7 +92,8 @@ void RenderAutoDrumMeasures(CMidiTrack& track, CMidiSystem* from) {
       if (note.bar != patternBar) continue;
       const int32_t start = DrumNoteStartTicks(note, barTicks, numerator);
       if (start >= barTicks) continue;
-      const int32_t length = std::min(DrumNoteLengthTicks(note, barTicks, numerator), barTicks - start);
+      const int32_t length =
+          std::min(DrumNoteLengthTicks(note, barTicks, numerator), barTicks - start);
       auto* drum = new CMidiNote(midi->NextObjectId(), note.key, note.velocity, start, length);
       drum->SetNotatedDuration(length);
       if (!percussion && instruments) percussion = instruments->GetPercussionInstrument();

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
+#include "midi/conversion/score_to_midi.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_meta_events.h"
@@ -15,10 +14,11 @@
 #include "midi/model/midi_port_services.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/conversion/score_to_midi.h"
 #include "midi/timer/midi_channels.h"
 #include "model/score.h"
 #include "model/score_document.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 
 namespace snap = nv::midi_snap;
 
@@ -437,8 +437,8 @@ void CMidi::SetSnap(int32_t command) {
   SnapGrid grid = kOtherSnapGrid;
   for (const SnapGrid& row : kSnapGrids)
     if (row.command == command) grid = row;
-  m_snapTicks =
-      SaturateToInt32(int64_t{ScaledDurationTicks(grid.code, 0)} * grid.numerator / grid.denominator);
+  m_snapTicks = SaturateToInt32(int64_t{ScaledDurationTicks(grid.code, 0)} * grid.numerator /
+                                grid.denominator);
 }
 
 void CMidi::SetPlayRange(int32_t firstBar, int32_t lastBar, bool wholePiece, bool loop) {

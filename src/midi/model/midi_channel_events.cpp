@@ -11,9 +11,9 @@
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_part.h"
+#include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_value_operations.h"
-#include "midi/model/midi_system.h"
 #include "model/instrument_names.h"
 #include "notation/chunk.h"
 #include "notation/control_change.h"
@@ -157,8 +157,7 @@ int32_t CMidiControlEvent::GetChannel() const {
   return CMidiEvent::GetChannel();
 }
 
-bool CMidiControlEvent::ChangeValue(COperationManager& manager, int32_t controller,
-                                    int32_t value) {
+bool CMidiControlEvent::ChangeValue(COperationManager& manager, int32_t controller, int32_t value) {
   if (controller == GetController() && value == m_value) return false;
   if (auto [source, index] = SourceAndIndex(); source) {
     source->SetValueWithUndo(manager, index, value);
@@ -178,8 +177,7 @@ bool CMidiControlEvent::ChangeTime(COperationManager& manager, int32_t tick) {
   CMidiPart* part = GetTrack() ? GetTrack()->GetPart() : nullptr;
   CMidiSystem* bar = part ? part->FindSystemAt(tick, false) : nullptr;
   if (!bar) return false;
-  source->ApplyMidiTime(manager, bar, index,
-                        bar->TicksToScoreTime(tick - bar->GetStart()));
+  source->ApplyMidiTime(manager, bar, index, bar->TicksToScoreTime(tick - bar->GetStart()));
   return true;
 }
 
@@ -224,10 +222,9 @@ bool CMidiControlEvent::ReadData(CMidiByteReader& in) {
   return true;
 }
 
-CMidiTrackEvent* CMidiControlEvent::CopyToMeasure(COperationManager& manager,
-                                                  CMidiMeasure* measure, int32_t tick) const {
-  return InsertMidiControlEvent(manager, measure, GetInstrument(), tick, GetController(),
-                                m_value);
+CMidiTrackEvent* CMidiControlEvent::CopyToMeasure(COperationManager& manager, CMidiMeasure* measure,
+                                                  int32_t tick) const {
+  return InsertMidiControlEvent(manager, measure, GetInstrument(), tick, GetController(), m_value);
 }
 
 bool CMidiControlEvent::Delete(COperationManager& manager) {
@@ -369,11 +366,11 @@ CMidiProgramChange* InsertMidiProgramChange(COperationManager& manager, CMidiMea
   // One that follows its instrument is the MIDI side's own, in a bar of the
   // score too.
   if (followInstrument)
-    return InsertMidiEventStep<CMidiProgramChange>(
-        manager, measure, tick, st::kProgramChange, 0, [&](CMidiProgramChange& event) {
-          event.ChangeInstrument(manager, instrument);
-          setValues(event);
-        });
+    return InsertMidiEventStep<CMidiProgramChange>(manager, measure, tick, st::kProgramChange, 0,
+                                                   [&](CMidiProgramChange& event) {
+                                                     event.ChangeInstrument(manager, instrument);
+                                                     setValues(event);
+                                                   });
   // The score's chunk starts with the program the instrument plays, as the
   // event of the MIDI side does.
   return InsertChannelEvent<CMidiProgramChange>(
@@ -544,8 +541,8 @@ bool CMidiKeyPressure::ReadData(CMidiByteReader& in) {
   return true;
 }
 
-CMidiTrackEvent* CMidiKeyPressure::CopyToMeasure(COperationManager& manager,
-                                                 CMidiMeasure* measure, int32_t tick) const {
+CMidiTrackEvent* CMidiKeyPressure::CopyToMeasure(COperationManager& manager, CMidiMeasure* measure,
+                                                 int32_t tick) const {
   return InsertMidiKeyPressure(manager, measure, GetInstrument(), tick, GetPressure(), m_key);
 }
 
@@ -555,8 +552,8 @@ void CMidiKeyPressure::DumpValues(std::ostream& out) const {
 }
 
 CMidiKeyPressure* InsertMidiKeyPressure(COperationManager& manager, CMidiMeasure* measure,
-                                        CMidiInstrument* instrument, int32_t tick,
-                                        int32_t pressure, int32_t key) {
+                                        CMidiInstrument* instrument, int32_t tick, int32_t pressure,
+                                        int32_t key) {
   return InsertChannelEvent<CMidiKeyPressure>(
       manager, measure, instrument, tick, st::kKeyPressure,
       [&](CMeasure& scoreMeasure, ObjectId id, ScoreTime time, int32_t voice) {

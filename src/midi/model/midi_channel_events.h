@@ -157,8 +157,7 @@ class CMidiChannelPressure : public CMidiEvent {
 
 class CMidiKeyPressure : public CMidiChannelPressure {
  public:
-  explicit CMidiKeyPressure(int32_t id)
-      : CMidiChannelPressure(id, nv::midi_status::kKeyPressure) {}
+  explicit CMidiKeyPressure(int32_t id) : CMidiChannelPressure(id, nv::midi_status::kKeyPressure) {}
 
   int32_t GetKey() const { return m_key; }
   // Limited to 0..127.
@@ -194,5 +193,5 @@ CMidiChannelPressure* InsertMidiChannelPressure(COperationManager& manager, CMid
                                                 CMidiInstrument* instrument, int32_t tick,
                                                 int32_t pressure);
 CMidiKeyPressure* InsertMidiKeyPressure(COperationManager& manager, CMidiMeasure* measure,
-                                        CMidiInstrument* instrument, int32_t tick,
-                                        int32_t pressure, int32_t key);
+                                        CMidiInstrument* instrument, int32_t tick, int32_t pressure,
+                                        int32_t key);

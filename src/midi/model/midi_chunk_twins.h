@@ -98,6 +98,7 @@ inline void ChangeScoreKeySignature(COperationManager& manager, CMeasure& measur
 
 // The score measure a key signature event's edits go to; null outside the
 // score and for scratch edits.
-inline CMeasure* ScoreMeasureForEdit(const CMidiMeasure* measure, const COperationManager& manager) {
+inline CMeasure* ScoreMeasureForEdit(const CMidiMeasure* measure,
+                                     const COperationManager& manager) {
   return manager.GetHistory() && measure ? measure->GetScoreMeasure() : nullptr;
 }

@@ -20,14 +20,18 @@
 
 namespace {
 
-bool ClipIsNoteOff(const CMidiTrackEvent& event) { return event.AsDurationEnd() != nullptr; }
+bool ClipIsNoteOff(const CMidiTrackEvent& event) {
+  return event.AsDurationEnd() != nullptr;
+}
 
 bool ClipIsTieContinuation(const CMidiTrackEvent& event) {
   const auto* note = dynamic_cast<const CMidiNote*>(&event);
   return note && note->GetTiePrev();
 }
 
-bool ClipIsEndOfTrack(const CMidiTrackEvent& event) { return dynamic_cast<const CMidiMetaEOT*>(&event); }
+bool ClipIsEndOfTrack(const CMidiTrackEvent& event) {
+  return dynamic_cast<const CMidiMetaEOT*>(&event);
+}
 
 bool ClipIsProgramChange(const CMidiTrackEvent& event) {
   return dynamic_cast<const CMidiProgramChange*>(&event);
@@ -60,8 +64,8 @@ std::vector<CMidiTrackEvent*> ClipEventsOf(const CMidiTrack& track) {
 std::vector<CMidiTrackEvent*> ClipEditableEventsOf(const CMidiTrack& track) {
   std::vector<CMidiTrackEvent*> events = ClipEventsOf(track);
   std::erase_if(events, [](const CMidiTrackEvent* event) {
-    return ClipIsNoteOff(*event) || ClipIsTieContinuation(*event) ||
-           ClipIsProgramChange(*event) || ClipIsEndOfTrack(*event);
+    return ClipIsNoteOff(*event) || ClipIsTieContinuation(*event) || ClipIsProgramChange(*event) ||
+           ClipIsEndOfTrack(*event);
   });
   return events;
 }
@@ -130,7 +134,9 @@ bool CMidiClipboard::IsEmpty() const {
 // ---------------------------------------------------------------------------
 // Copy
 
-bool CMidiClipboard::CopyPart(CMidiPart& part) { return Copy(part, nullptr); }
+bool CMidiClipboard::CopyPart(CMidiPart& part) {
+  return Copy(part, nullptr);
+}
 
 bool CMidiClipboard::CopyTrack(CMidiTrack& track) {
   return track.GetPart() && Copy(*track.GetPart(), &track);
@@ -531,7 +537,8 @@ bool CMidiClipboard::PasteEvent(TPasteContext& context, CMidiTrackEvent& event,
   if (ClipIsProgramChange(event) && measure.GetScoreMeasure()) return true;
   CMidiTrackEvent* inserted = nullptr;
   if (auto* note = dynamic_cast<CMidiNote*>(&event)) {
-    inserted = InsertMidiNote(context.notes, &measure, MapInstrument(context, note->GetInstrument(), *measure.GetTrack()),
+    inserted = InsertMidiNote(context.notes, &measure,
+                              MapInstrument(context, note->GetInstrument(), *measure.GetTrack()),
                               tick, note->GetTotalDuration(), note->GetKey(), note->GetVelocity());
     if (auto* pasted = dynamic_cast<CMidiNote*>(inserted)) pasted->SetVoice(note->GetVoice());
   } else {

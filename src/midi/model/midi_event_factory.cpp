@@ -89,7 +89,8 @@ CMidiTrackEvent* InsertMidiEventInMeasure(COperationManager& manager, CMidiMeasu
   const bool endOfTrack = status == st::kMeta && subType == mt::kEndOfTrack;
   // A measure of the score that repeats the one before plays its own
   // events once it has any.
-  if (CMeasure* twin = endOfTrack ? nullptr : measure->GetScoreMeasure(); twin && twin->IsRepeatLast())
+  if (CMeasure* twin = endOfTrack ? nullptr : measure->GetScoreMeasure();
+      twin && twin->IsRepeatLast())
     twin->SetRepeatLastUndoable(manager, false);
   const auto id = static_cast<int32_t>(manager.NewObjectId());
   if (manager.GetHistory())

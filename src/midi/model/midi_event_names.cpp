@@ -20,10 +20,9 @@ constexpr NamedValue kStatusNames[] = {
 };
 
 constexpr NamedValue kMetaTypeNames[] = {
-    {0x00, 20506}, {0x01, 20507}, {0x02, 20508}, {0x03, 20509}, {0x04, 20510},
-    {0x05, 20511}, {0x06, 20512}, {0x07, 20513}, {0x08, 20542}, {0x09, 20541},
-    {0x20, 20514}, {0x21, 20540}, {0x2F, 20515}, {0x51, 20516}, {0x54, 20517},
-    {0x58, 20518}, {0x59, 20519}, {0x7F, 20520},
+    {0x00, 20506}, {0x01, 20507}, {0x02, 20508}, {0x03, 20509}, {0x04, 20510}, {0x05, 20511},
+    {0x06, 20512}, {0x07, 20513}, {0x08, 20542}, {0x09, 20541}, {0x20, 20514}, {0x21, 20540},
+    {0x2F, 20515}, {0x51, 20516}, {0x54, 20517}, {0x58, 20518}, {0x59, 20519}, {0x7F, 20520},
 };
 constexpr uint32_t kUndefinedMetaType = 20521;
 
@@ -108,8 +107,11 @@ std::string GetBaseColumnTitle(int column, bool scoreLinked) {
     case 2: return nv::LoadResString(title::kTime);
     case 3: return nv::LoadResString(title::kDuration);
     case 4: return nv::LoadResString(title::kPitch);
-    case 5: case 6: case 7: case 8: case 9:
-      return nv::LoadResString(title::kP1 + static_cast<uint32_t>(column - 5));
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9: return nv::LoadResString(title::kP1 + static_cast<uint32_t>(column - 5));
     default: return {};
   }
 }

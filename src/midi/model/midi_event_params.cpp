@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_measure.h"
@@ -16,6 +15,7 @@
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_text_events.h"
 #include "midi/model/midi_track_event.h"
+#include "options/option_ids.h"
 #include "platform/string_ids.h"
 
 namespace {
@@ -37,8 +37,8 @@ constexpr int32_t kSmpteByteLimits[CMidiMetaSMPTE::kByteCount] = {127, 59, 59, 2
 
 using ColumnParamPtr = std::unique_ptr<CMidiParam>;
 
-ColumnParamPtr ColumnBound(int32_t value, int32_t min, int32_t max, CMidiTrackEvent* event, int column,
-               int32_t setting = 0) {
+ColumnParamPtr ColumnBound(int32_t value, int32_t min, int32_t max, CMidiTrackEvent* event,
+                           int column, int32_t setting = 0) {
   return std::make_unique<CMidiNumericBoundParam>(value, min, max, event, column, "", 10, setting);
 }
 
@@ -62,16 +62,20 @@ bool ColumnStep(COperationManager& manager, uint32_t nameId, Change change) {
 ColumnParamPtr ColumnCreateClassParam(CMidiTrackEvent& event, int column) {
   if (auto* note = dynamic_cast<CMidiNote*>(&event)) {
     if (column == kDurationColumn) return std::make_unique<CMidiDurationParam>(note, column, "");
-    if (column == kPitchColumn) return std::make_unique<CMidiPitchParam>(note->GetKey(), note, column, "");
+    if (column == kPitchColumn)
+      return std::make_unique<CMidiPitchParam>(note->GetKey(), note, column, "");
     if (column == kValueColumn)
-      return ColumnBound(note->GetNotatedVelocity(), 0, 127, note, column, nv::opt::kMidiVelocityDisplay);
+      return ColumnBound(note->GetNotatedVelocity(), 0, 127, note, column,
+                         nv::opt::kMidiVelocityDisplay);
     return nullptr;
   }
   if (auto* control = dynamic_cast<CMidiControlEvent*>(&event)) {
     const bool wide = control->GetController() < kFourteenBitControllers;
     const int32_t value = control->GetValue();
-    if (column == kValueColumn) return ColumnBound(wide ? (value >> 7) & 0x7F : value & 0x7F, 0, 127, &event, column);
-    if (column == kSecondValueColumn && wide) return ColumnBound(value & 0x7F, 0, 127, &event, column);
+    if (column == kValueColumn)
+      return ColumnBound(wide ? (value >> 7) & 0x7F : value & 0x7F, 0, 127, &event, column);
+    if (column == kSecondValueColumn && wide)
+      return ColumnBound(value & 0x7F, 0, 127, &event, column);
     return nullptr;
   }
   if (auto* program = dynamic_cast<CMidiProgramChange*>(&event))
@@ -79,21 +83,26 @@ ColumnParamPtr ColumnCreateClassParam(CMidiTrackEvent& event, int column) {
                ? std::make_unique<CMidiInstrumentParam>(program->GetProgram(), &event, column, "")
                : nullptr;
   if (auto* bend = dynamic_cast<CMidiPitchBend*>(&event))
-    return column == kValueColumn ? ColumnBound(bend->GetBend(), -8192, 8191, &event, column) : nullptr;
-  if (auto* keyPressure = dynamic_cast<CMidiKeyPressure*>(&event); keyPressure && column == kPitchColumn)
+    return column == kValueColumn ? ColumnBound(bend->GetBend(), -8192, 8191, &event, column)
+                                  : nullptr;
+  if (auto* keyPressure = dynamic_cast<CMidiKeyPressure*>(&event);
+      keyPressure && column == kPitchColumn)
     return std::make_unique<CMidiPitchParam>(keyPressure->GetKey(), &event, column, "");
   if (auto* pressure = dynamic_cast<CMidiChannelPressure*>(&event))
-    return column == kValueColumn ? ColumnBound(pressure->GetPressure(), 0, 127, &event, column) : nullptr;
+    return column == kValueColumn ? ColumnBound(pressure->GetPressure(), 0, 127, &event, column)
+                                  : nullptr;
   if (dynamic_cast<CMidiMetaKeySignature*>(&event)) {
     if (column == kValueColumn) return std::make_unique<CMidiKeySignatureParam>(&event, column, "");
-    if (column == kSecondValueColumn) return std::make_unique<CMidiTonalityParam>(&event, column, "");
+    if (column == kSecondValueColumn)
+      return std::make_unique<CMidiTonalityParam>(&event, column, "");
     return nullptr;
   }
   if (auto* signature = dynamic_cast<CMidiTimeSignature*>(&event)) {
     int32_t numerator = 4, denominator = 4, clocks = 24, thirtySeconds = 8;
     signature->GetValues(numerator, denominator, clocks, thirtySeconds);
     if (column == kValueColumn) return std::make_unique<CMidiMetrumNumerator>(&event, column, "");
-    if (column == kSecondValueColumn) return std::make_unique<CMidiMetrumDenominator>(&event, column, "");
+    if (column == kSecondValueColumn)
+      return std::make_unique<CMidiMetrumDenominator>(&event, column, "");
     if (column == kClocksColumn) return ColumnBound(clocks, 0, 255, &event, column);
     if (column == kThirtySecondsColumn) return ColumnBound(thirtySeconds, 0, 255, &event, column);
     return nullptr;
@@ -104,20 +113,26 @@ ColumnParamPtr ColumnCreateClassParam(CMidiTrackEvent& event, int column) {
     return ColumnBound(smpte->GetByte(index), 0, kSmpteByteLimits[index], &event, column);
   }
   if (auto* tempo = dynamic_cast<CMidiTempo*>(&event))
-    return column == kValueColumn ? ColumnBound(tempo->GetBpm(), 1, kLargestTempoBpm, &event, column) : nullptr;
+    return column == kValueColumn
+               ? ColumnBound(tempo->GetBpm(), 1, kLargestTempoBpm, &event, column)
+               : nullptr;
   if (auto* data = dynamic_cast<CMidiMetaData*>(&event))
-    return column == kValueColumn ? std::make_unique<CMidiHexDataParam>(data->GetBytes(), &event, column, "")
-                                  : nullptr;
+    return column == kValueColumn
+               ? std::make_unique<CMidiHexDataParam>(data->GetBytes(), &event, column, "")
+               : nullptr;
   if (auto* number = dynamic_cast<CMidiMetaNumber*>(&event))
     return column == kValueColumn
-               ? std::make_unique<CMidiNumericParam>(static_cast<int32_t>(number->GetValue()), &event, column, "")
+               ? std::make_unique<CMidiNumericParam>(static_cast<int32_t>(number->GetValue()),
+                                                     &event, column, "")
                : nullptr;
   if (auto* text = dynamic_cast<CMidiMetaText*>(&event))
-    return column == kValueColumn ? std::make_unique<CMidiStringParam>(text->GetString(), &event, column, "", -1)
-                                  : nullptr;
+    return column == kValueColumn
+               ? std::make_unique<CMidiStringParam>(text->GetString(), &event, column, "", -1)
+               : nullptr;
   if (auto* sysex = dynamic_cast<CMidiSysExEvent*>(&event))
-    return column == kValueColumn ? std::make_unique<CMidiHexDataParam>(sysex->GetBytes(), &event, column, "")
-                                  : nullptr;
+    return column == kValueColumn
+               ? std::make_unique<CMidiHexDataParam>(sysex->GetBytes(), &event, column, "")
+               : nullptr;
   return nullptr;
 }
 
@@ -137,9 +152,11 @@ bool ColumnApplyClassParam(CMidiTrackEvent& event, COperationManager& manager, C
       });
     }
     if (column == kPitchColumn)
-      return ColumnStep(manager, IDS_EDIT_NOTE_PITCH, [&] { note->ChangeNote(manager, value, note->GetVelocity()); });
+      return ColumnStep(manager, IDS_EDIT_NOTE_PITCH,
+                        [&] { note->ChangeNote(manager, value, note->GetVelocity()); });
     if (column == kValueColumn)
-      return ColumnStep(manager, IDS_CHANGE_NOTE_VELOCITY, [&] { note->ChangeNote(manager, note->GetKey(), value); });
+      return ColumnStep(manager, IDS_CHANGE_NOTE_VELOCITY,
+                        [&] { note->ChangeNote(manager, note->GetKey(), value); });
     return false;
   }
   if (auto* control = dynamic_cast<CMidiControlEvent*>(&event)) {
@@ -152,29 +169,36 @@ bool ColumnApplyClassParam(CMidiTrackEvent& event, COperationManager& manager, C
       changed = column == kValueColumn ? ((value << 7) & 0x3FFF) | (old & 0x7F)
                                        : (old & 0x3F80) | (value & 0x7F);
     return ColumnStep(manager, IDS_CHANGE_CONTROLLER_VALUE,
-                [&] { control->ChangeValue(manager, control->GetController(), changed); });
+                      [&] { control->ChangeValue(manager, control->GetController(), changed); });
   }
-  if (!numeric && (dynamic_cast<CMidiEvent*>(&event) || dynamic_cast<CMidiMetaKeySignature*>(&event) ||
-                   dynamic_cast<CMidiTimeSignature*>(&event) || dynamic_cast<CMidiTempo*>(&event) ||
-                   dynamic_cast<CMidiMetaNumber*>(&event) || dynamic_cast<CMidiMetaSMPTE*>(&event)))
+  if (!numeric &&
+      (dynamic_cast<CMidiEvent*>(&event) || dynamic_cast<CMidiMetaKeySignature*>(&event) ||
+       dynamic_cast<CMidiTimeSignature*>(&event) || dynamic_cast<CMidiTempo*>(&event) ||
+       dynamic_cast<CMidiMetaNumber*>(&event) || dynamic_cast<CMidiMetaSMPTE*>(&event)))
     return false;
   if (auto* program = dynamic_cast<CMidiProgramChange*>(&event))
-    return column == kValueColumn &&
-           ColumnStep(manager, IDS_CHANGE_INSTRUMENT, [&] { program->ChangeProgram(manager, numeric->GetValue()); });
+    return column == kValueColumn && ColumnStep(manager, IDS_CHANGE_INSTRUMENT, [&] {
+             program->ChangeProgram(manager, numeric->GetValue());
+           });
   if (auto* bend = dynamic_cast<CMidiPitchBend*>(&event))
-    return column == kValueColumn &&
-           ColumnStep(manager, IDS_CHANGE_PITCH_BEND, [&] { bend->ChangeBend(manager, numeric->GetValue()); });
-  if (auto* keyPressure = dynamic_cast<CMidiKeyPressure*>(&event); keyPressure && column == kPitchColumn)
-    return ColumnStep(manager, IDS_CHANGE_KEY_PRESSURE, [&] { keyPressure->ChangeKey(manager, numeric->GetValue()); });
+    return column == kValueColumn && ColumnStep(manager, IDS_CHANGE_PITCH_BEND, [&] {
+             bend->ChangeBend(manager, numeric->GetValue());
+           });
+  if (auto* keyPressure = dynamic_cast<CMidiKeyPressure*>(&event);
+      keyPressure && column == kPitchColumn)
+    return ColumnStep(manager, IDS_CHANGE_KEY_PRESSURE,
+                      [&] { keyPressure->ChangeKey(manager, numeric->GetValue()); });
   if (auto* pressure = dynamic_cast<CMidiChannelPressure*>(&event))
     return column == kValueColumn && ColumnStep(manager, IDS_CHANGE_CHANNEL_PRESSURE, [&] {
              pressure->ChangePressure(manager, numeric->GetValue());
            });
   if (auto* key = dynamic_cast<CMidiMetaKeySignature*>(&event)) {
     if (column == kValueColumn)
-      return ColumnStep(manager, IDS_CHANGE_KEY_SIGNATURE, [&] { key->ChangeSharpsFlats(manager, numeric->GetValue()); });
+      return ColumnStep(manager, IDS_CHANGE_KEY_SIGNATURE,
+                        [&] { key->ChangeSharpsFlats(manager, numeric->GetValue()); });
     if (column == kSecondValueColumn)
-      return ColumnStep(manager, IDS_CHANGE_KEY_SIGNATURE, [&] { key->ChangeTonality(manager, numeric->GetValue()); });
+      return ColumnStep(manager, IDS_CHANGE_KEY_SIGNATURE,
+                        [&] { key->ChangeTonality(manager, numeric->GetValue()); });
     return false;
   }
   if (auto* signature = dynamic_cast<CMidiTimeSignature*>(&event)) {
@@ -198,12 +222,14 @@ bool ColumnApplyClassParam(CMidiTrackEvent& event, COperationManager& manager, C
     uint8_t bytes[CMidiMetaSMPTE::kByteCount];
     for (int i = 0; i < CMidiMetaSMPTE::kByteCount; ++i) bytes[i] = smpte->GetByte(i);
     bytes[index] = static_cast<uint8_t>(numeric->GetValue());
-    return ColumnStep(manager, IDS_CHANGE_SMPTE_OFFSET, [&] { smpte->ChangeOffset(manager, bytes); });
+    return ColumnStep(manager, IDS_CHANGE_SMPTE_OFFSET,
+                      [&] { smpte->ChangeOffset(manager, bytes); });
   }
   if (auto* data = dynamic_cast<CMidiMetaData*>(&event)) {
     auto* hex = dynamic_cast<CMidiHexDataParam*>(&param);
-    return column == kValueColumn && hex &&
-           ColumnStep(manager, IDS_CHANGE_MIDI_EVENT, [&] { data->ChangeData(manager, hex->GetBytes()); });
+    return column == kValueColumn && hex && ColumnStep(manager, IDS_CHANGE_MIDI_EVENT, [&] {
+             data->ChangeData(manager, hex->GetBytes());
+           });
   }
   if (auto* number = dynamic_cast<CMidiMetaNumber*>(&event))
     return column == kValueColumn && ColumnStep(manager, IDS_CHANGE_MIDI_EVENT, [&] {
@@ -211,13 +237,15 @@ bool ColumnApplyClassParam(CMidiTrackEvent& event, COperationManager& manager, C
            });
   if (auto* text = dynamic_cast<CMidiMetaText*>(&event)) {
     auto* string = dynamic_cast<CMidiStringParam*>(&param);
-    return column == kValueColumn && string &&
-           ColumnStep(manager, IDS_CHANGE_TEXT, [&] { text->ChangeString(manager, string->GetText()); });
+    return column == kValueColumn && string && ColumnStep(manager, IDS_CHANGE_TEXT, [&] {
+             text->ChangeString(manager, string->GetText());
+           });
   }
   if (auto* sysex = dynamic_cast<CMidiSysExEvent*>(&event)) {
     auto* hex = dynamic_cast<CMidiHexDataParam*>(&param);
-    return column == kValueColumn && hex &&
-           ColumnStep(manager, IDS_CHANGE_MIDI_EVENT, [&] { sysex->ChangeData(manager, hex->GetBytes()); });
+    return column == kValueColumn && hex && ColumnStep(manager, IDS_CHANGE_MIDI_EVENT, [&] {
+             sysex->ChangeData(manager, hex->GetBytes());
+           });
   }
   return false;
 }
@@ -258,7 +286,8 @@ bool CMidiTrackEvent::ApplyParam(COperationManager& manager, CMidiParam& param) 
     if (column != kTimeColumn) return target->ApplyParam(manager, param);
     auto* time = dynamic_cast<CMidiTimeParam*>(&param);
     if (!time) return false;
-    const int32_t start = param.GetNotated() == 1 ? target->GetAbsoluteTick() : target->GetAbsoluteTime();
+    const int32_t start =
+        param.GetNotated() == 1 ? target->GetAbsoluteTick() : target->GetAbsoluteTime();
     CMidiDurationParam duration(target, kDurationColumn, "");
     duration.SetValue(std::max(0, time->GetValue() - start));
     return target->ApplyParam(manager, duration);

@@ -694,8 +694,7 @@ bool CSmfParser::OpenBody(CMidiByteReader& in, CMidiByteReader& body) {
   return true;
 }
 
-bool CSmfParser::ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor,
-                           CMidiByteReader& in) {
+bool CSmfParser::ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in) {
   const size_t start = cursor.position;
   CMidiByteReader body(nullptr, 0);
   if (!OpenBody(in, body)) return false;
@@ -995,8 +994,8 @@ bool CMidiFileReader::ReadSpan(CMidi& midi, std::span<const uint8_t> bytes) {
 
 std::string CMidiFileReader::DescribeError() const {
   if (m_errorNamesFile) return m_result.errorText;
-  std::string text = m_result.errorText.empty() ? nv::LoadResString(IDS_MIDI_OPEN_ERROR)
-                                                : m_result.errorText;
+  std::string text =
+      m_result.errorText.empty() ? nv::LoadResString(IDS_MIDI_OPEN_ERROR) : m_result.errorText;
   return m_path + ": " + WithMidiErrorPosition(std::move(text), m_result.position);
 }
 
@@ -1012,7 +1011,7 @@ std::string WithMidiErrorPosition(std::string text, size_t position) {
 
 std::string CMidiFileReader::DescribeWarning() const {
   if (m_result.cutTracks == 0) return {};
-  return nv::FormatPercentArgs(nv::LoadResString(IDS_MIDI_TRACKS_CUT),
-                               {std::filesystem::path(m_path).filename().string(),
-                                std::to_string(m_result.cutTracks)});
+  return nv::FormatPercentArgs(
+      nv::LoadResString(IDS_MIDI_TRACKS_CUT),
+      {std::filesystem::path(m_path).filename().string(), std::to_string(m_result.cutTracks)});
 }

@@ -65,9 +65,9 @@ bool CMidiFileWriter::Build(bool forNotation, bool riff, std::string* error) {
   m_chunkCount = 0;
   if (m_midi.GetDivision() > kMaxDivision) {
     if (error)
-      *error = nv::FormatPercentArgs(nv::LoadResString(IDS_MIDI_DIVISION_TOO_LARGE),
-                                     {std::to_string(m_midi.GetDivision()),
-                                      std::to_string(kMaxDivision)});
+      *error = nv::FormatPercentArgs(
+          nv::LoadResString(IDS_MIDI_DIVISION_TOO_LARGE),
+          {std::to_string(m_midi.GetDivision()), std::to_string(kMaxDivision)});
     return false;
   }
   if (riff) m_out.WriteBytes(std::vector<uint8_t>(kRiffHeaderBytes, 0));
@@ -148,7 +148,8 @@ void CMidiFileWriter::WriteFormat0(const std::vector<CMidiTrack*>& tracks) {
   it.SeekTo(m_timeKind, -1);
   while (it.Step()) {
     const CMidiTrackIterator* front = it.GetFront();
-    const auto part = static_cast<size_t>(std::max(front->GetTrack()->GetPart()->GetPartIndex(), 0));
+    const auto part =
+        static_cast<size_t>(std::max(front->GetTrack()->GetPart()->GetPartIndex(), 0));
     WriteStep(it.GetPosition(), it.GetTime(m_timeKind), front->GetBarBefore(),
               pending[std::min(part, pending.size() - 1)]);
   }
@@ -157,7 +158,8 @@ void CMidiFileWriter::WriteFormat0(const std::vector<CMidiTrack*>& tracks) {
   int32_t rangeEnd = 0;
   for (int32_t p = 0; p < m_midi.GetPartCount(); ++p) {
     const TPlayOrder* order = it.GetPlayOrder(p);
-    rangeEnd = std::max(rangeEnd, order ? order->TotalPlayLength() : m_midi.GetPart(p)->GetEndTime());
+    rangeEnd =
+        std::max(rangeEnd, order ? order->TotalPlayLength() : m_midi.GetPart(p)->GetEndTime());
   }
   EndChunk(lists, rangeEnd);
 }

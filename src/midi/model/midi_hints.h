@@ -31,7 +31,7 @@ inline constexpr int kPlayState = 13;    // the play or recording state changed
 inline constexpr int kTempo = 14;
 inline constexpr int kChannelVolume = 15;
 inline constexpr int kChannelPan = 16;
-inline constexpr int kChannelFlag = 17;        // the channel's transposition changed
+inline constexpr int kChannelFlag = 17;         // the channel's transposition changed
 inline constexpr int kInstrumentSettings = 18;  // a program was applied to the channel
 inline constexpr int kInstrumentInUse = 19;
 inline constexpr int kLastCode = kInstrumentInUse;
@@ -111,7 +111,9 @@ class CSynchronizeHint : public CHint {
 class CPlayHighlight : public CHint {
  public:
   CPlayHighlight(CMidiTrackEvent* event, CMidiMeasure* barMeasure, bool on)
-      : CHint(nv::midi_update::kPlayHighlight), m_pEvent(event), m_pBarMeasure(barMeasure),
+      : CHint(nv::midi_update::kPlayHighlight),
+        m_pEvent(event),
+        m_pBarMeasure(barMeasure),
         m_on(on) {}
   CMidiTrackEvent* GetEvent() const { return m_pEvent; }
   CMidiMeasure* GetBarMeasure() const { return m_pBarMeasure; }
@@ -130,8 +132,13 @@ class CPlayTimeHint : public CHint {
  public:
   CPlayTimeHint(CMidi* midi, std::vector<int32_t> partPositions, int32_t tick, bool running,
                 bool linear, bool forward)
-      : CHint(nv::midi_update::kPlayTime), m_pMidi(midi), m_partPositions(std::move(partPositions)),
-        m_tick(tick), m_running(running), m_linear(linear), m_forward(forward) {}
+      : CHint(nv::midi_update::kPlayTime),
+        m_pMidi(midi),
+        m_partPositions(std::move(partPositions)),
+        m_tick(tick),
+        m_running(running),
+        m_linear(linear),
+        m_forward(forward) {}
   CMidi* GetMidi() const { return m_pMidi; }
   const std::vector<int32_t>& GetPartPositions() const { return m_partPositions; }
   int32_t GetTick() const { return m_tick; }

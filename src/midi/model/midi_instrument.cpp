@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_instrument_operations.h"
@@ -23,6 +21,8 @@
 #include "model/score.h"
 #include "model/score_document.h"
 #include "model/staff.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -159,8 +159,7 @@ int32_t CMidiInstrument::GetProgram() const {
 }
 
 uint8_t CMidiInstrument::GetCurrentProgram() const {
-  return m_currentProgram != kFollowProgram ? m_currentProgram
-                                            : static_cast<uint8_t>(GetProgram());
+  return m_currentProgram != kFollowProgram ? m_currentProgram : static_cast<uint8_t>(GetProgram());
 }
 
 void CMidiInstrument::SetCurrentProgram(uint8_t program) {
@@ -324,8 +323,8 @@ void CMidiInstrument::ReadProgramAt(const CMidiTrack* track, int32_t tick) {
   }
 }
 
-int32_t CMidiInstrument::ReadControllerAt(const CMidiTrack* track, int32_t tick,
-                                          int32_t controller, int32_t fallback) const {
+int32_t CMidiInstrument::ReadControllerAt(const CMidiTrack* track, int32_t tick, int32_t controller,
+                                          int32_t fallback) const {
   if (!track) return fallback;
   for (CMidiTrackEvent* event = track->FindLastBefore(tick + 1, st::kControlChange, controller);
        event; event = track->FindPreviousOfKind(event, st::kControlChange, controller)) {
@@ -361,8 +360,8 @@ bool CMidiInstrument::ChangeProgram(COperationManager& manager, int32_t program)
   return changed;
 }
 
-void CMidiInstrument::ChangeController(COperationManager& manager, int32_t tick,
-                                       int32_t controller, int32_t value) {
+void CMidiInstrument::ChangeController(COperationManager& manager, int32_t tick, int32_t controller,
+                                       int32_t value) {
   CMidi* midi = GetMidi();
   if (!midi) return;
   manager.Begin(IDS_CHANGE_CONTROLLER_VALUE);
@@ -555,8 +554,7 @@ void CMidiInstrumentList::ReadControllerStates(int32_t tick) {
 CMidiInstrument* CMidiInstrumentList::GetStaffVoiceInstrument(CStaff* staff, int32_t voice) {
   for (const auto& instrument : m_instruments) {
     int32_t linkedVoice = -1;
-    if (instrument->GetStaff(linkedVoice) == staff && linkedVoice == voice)
-      return instrument.get();
+    if (instrument->GetStaff(linkedVoice) == staff && linkedVoice == voice) return instrument.get();
   }
   if (!m_pDocument) return nullptr;
   CMidiInstrument* instrument = CreateInstrument();
@@ -566,9 +564,8 @@ CMidiInstrument* CMidiInstrumentList::GetStaffVoiceInstrument(CStaff* staff, int
 }
 
 CMidiInstrument* CMidiInstrumentList::GetTrackInstrument(COperationManager& manager,
-                                                         CMidiTrack* track,
-                                                         int32_t channelOrVoice, int32_t program,
-                                                         bool drum) {
+                                                         CMidiTrack* track, int32_t channelOrVoice,
+                                                         int32_t program, bool drum) {
   if (CStaff* staff = track ? track->GetStaff() : nullptr)
     return GetStaffVoiceInstrument(staff, std::clamp(channelOrVoice, 0, 3));
   const int32_t channel = std::clamp(channelOrVoice, 0, 15);

@@ -88,8 +88,8 @@ bool COpMidiInstrumentDel::Execute() {
 }
 
 std::unique_ptr<COperation> COpMidiInstrumentDel::Invert() {
-  return std::unique_ptr<COperation>(new COpMidiInstrumentIns(
-      GetMidi(), static_cast<int32_t>(m_targetIds[0]), m_settings));
+  return std::unique_ptr<COperation>(
+      new COpMidiInstrumentIns(GetMidi(), static_cast<int32_t>(m_targetIds[0]), m_settings));
 }
 
 // ---------------------------------------------------------------------------
@@ -112,5 +112,6 @@ bool COpMidiInstrumentIns::Execute() {
 }
 
 std::unique_ptr<COperation> COpMidiInstrumentIns::Invert() {
-  return std::unique_ptr<COperation>(new COpMidiInstrumentDel(GetMidi(), m_targetIds[0], m_settings));
+  return std::unique_ptr<COperation>(
+      new COpMidiInstrumentDel(GetMidi(), m_targetIds[0], m_settings));
 }

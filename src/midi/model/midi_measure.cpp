@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "history/operation_manager.h"
+#include "midi/conversion/score_to_midi.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_chunk_twins.h"
@@ -14,12 +15,11 @@
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_note_group.h"
-#include "midi/model/midi_style.h"
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_part.h"
+#include "midi/model/midi_style.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/conversion/score_to_midi.h"
 #include "model/measure.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"

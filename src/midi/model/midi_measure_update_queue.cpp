@@ -30,10 +30,9 @@ bool CMidiMeasureUpdateQueue::Contains(const CMidiMeasure* measure) const {
 void CMidiMeasureUpdateQueue::Add(CMidiMeasure* measure) {
   if (!measure || Contains(measure)) return;
   // The set is sorted already: one insertion step places the newcomer.
-  const auto at = std::upper_bound(m_changed.begin(), m_changed.end(), measure,
-                                   [](const CMidiMeasure* a, const CMidiMeasure* b) {
-                                     return Precedes(a, b);
-                                   });
+  const auto at =
+      std::upper_bound(m_changed.begin(), m_changed.end(), measure,
+                       [](const CMidiMeasure* a, const CMidiMeasure* b) { return Precedes(a, b); });
   m_changed.insert(at, measure);
   m_pending.push_back(measure);
 }

@@ -55,7 +55,8 @@ Event* InsertMetaEventStep(COperationManager& manager, CMidiMeasure* measure, in
 // last one of its kind before it in its track, else nothing.
 uint32_t PreviousMetaWord(const CMidiTrackEvent& event, int32_t type) {
   const CMidiTrack* track = event.GetTrack();
-  const CMidiTrackEvent* before = track ? track->FindPreviousOfKind(&event, st::kMeta, type) : nullptr;
+  const CMidiTrackEvent* before =
+      track ? track->FindPreviousOfKind(&event, st::kMeta, type) : nullptr;
   return before ? before->GetMessage(1) : 0;
 }
 
@@ -419,7 +420,9 @@ bool CMidiTempo::ChangeTempo(COperationManager& manager, int32_t microseconds) {
   return manager.Add(new COpMidiTempoChg(this, microseconds));
 }
 
-CMidi* CMidiTempo::ModelOf() const { return m_pDefaultOf ? m_pDefaultOf : GetMidi(); }
+CMidi* CMidiTempo::ModelOf() const {
+  return m_pDefaultOf ? m_pDefaultOf : GetMidi();
+}
 
 bool CMidiTempo::ChangeTime(COperationManager& manager, int32_t tick) {
   auto* mark = dynamic_cast<CMeasureChunk*>(GetScorePartner());
@@ -544,8 +547,7 @@ void CMidiTimeSignature::GetValues(int32_t& numerator, int32_t& denominator, int
 }
 
 bool CMidiTimeSignature::ChangeValues(COperationManager& manager, int32_t numerator,
-                                      int32_t denominator, int32_t clocks,
-                                      int32_t thirtySeconds) {
+                                      int32_t denominator, int32_t clocks, int32_t thirtySeconds) {
   CMidiSystem* bar = GetMeasure() ? GetMeasure()->GetSystem() : nullptr;
   if (!bar || bar->HasTimeSignature(numerator, denominator, clocks, thirtySeconds)) return false;
   // The score's bar holds the numerator and denominator of a score-made bar.
@@ -624,8 +626,7 @@ CMidiTrackEvent* CMidiTimeSignature::CopyToMeasure(COperationManager& manager,
                                                    CMidiMeasure* measure, int32_t tick) const {
   int32_t numerator = 0, denominator = 0, clocks = 0, thirtySeconds = 0;
   GetValues(numerator, denominator, clocks, thirtySeconds);
-  return InsertTimeSignature(manager, measure, tick, numerator, denominator, clocks,
-                             thirtySeconds);
+  return InsertTimeSignature(manager, measure, tick, numerator, denominator, clocks, thirtySeconds);
 }
 
 void CMidiTimeSignature::DumpValues(std::ostream& out) const {
@@ -660,8 +661,7 @@ void CMidiMetaSMPTE::SetOffset(uint32_t timeWord, uint8_t fraction) {
   m_bytes[4] = fraction;
 }
 
-bool CMidiMetaSMPTE::ChangeOffset(COperationManager& manager,
-                                  const uint8_t (&bytes)[kByteCount]) {
+bool CMidiMetaSMPTE::ChangeOffset(COperationManager& manager, const uint8_t (&bytes)[kByteCount]) {
   if (std::equal(bytes, bytes + kByteCount, m_bytes)) return false;
   const uint32_t word = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
                         uint32_t{bytes[3]} << 24;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "history/note_head_operations.h"
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_byte_stream.h"
@@ -14,7 +15,6 @@
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_value_operations.h"
-#include "history/note_head_operations.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -27,7 +27,9 @@ using nv::midi_status::kNoteOff;
 using nv::midi_status::kNoteOn;
 
 namespace {
-uint8_t Clamped7Bit(int32_t value) { return static_cast<uint8_t>(ClampTo7Bit(value)); }
+uint8_t Clamped7Bit(int32_t value) {
+  return static_cast<uint8_t>(ClampTo7Bit(value));
+}
 }  // namespace
 
 CMidiNote::CMidiNote(int32_t id, uint32_t status) : CMidiDurationEvent(id, status, kNoteOff) {}
@@ -229,8 +231,7 @@ void CMidiNote::Write(CMidiByteWriter& out, bool forNotation) const {
 void CMidiNote::WriteEnd(CMidiByteWriter& out, bool forNotation) const {
   out.WriteByte(static_cast<uint8_t>(GetStatusWord(-1)));
   out.WriteByte(static_cast<uint8_t>(TransposedKey(m_key)));
-  out.WriteByte(
-      static_cast<uint8_t>(forNotation ? m_notatedReleaseVelocity : m_releaseVelocity));
+  out.WriteByte(static_cast<uint8_t>(forNotation ? m_notatedReleaseVelocity : m_releaseVelocity));
 }
 
 bool CMidiNote::ShouldWrite(bool forNotation) const {
@@ -257,15 +258,13 @@ std::string CMidiNote::GetColumnText(int column, bool notated) const {
       return bar && midi ? FormatDurationText(*midi, *bar, GetTotalDuration(notated))
                          : std::string();
     }
-    case nv::midi_column::kPitch:
-      return FormatPitchName(m_key);
+    case nv::midi_column::kPitch: return FormatPitchName(m_key);
     case nv::midi_column::kFirstValue: {
       const int32_t velocity = notated ? m_notatedVelocity : m_velocity;
       const CMidi* midi = GetMidi();
       return FormatNumericValue(velocity, 0, 127, midi && midi->IsVelocityInPercent());
     }
-    default:
-      return CMidiDurationEvent::GetColumnText(column, notated);
+    default: return CMidiDurationEvent::GetColumnText(column, notated);
   }
 }
 
@@ -355,8 +354,8 @@ CMidiNote* InsertMidiNote(COperationManager& manager, CMidiMeasure* measure,
                           CMidiInstrument* instrument, int32_t tick, int32_t duration, int32_t key,
                           int32_t velocity) {
   manager.Begin(IDS_INSERT_MIDI_EVENT);
-  auto* note = dynamic_cast<CMidiNote*>(
-      InsertMidiEventInMeasure(manager, measure, tick, kNoteOn, 0));
+  auto* note =
+      dynamic_cast<CMidiNote*>(InsertMidiEventInMeasure(manager, measure, tick, kNoteOn, 0));
   if (note) {
     note->ChangeInstrument(manager, instrument);
     note->ChangeDuration(manager, duration);
@@ -379,8 +378,7 @@ CMidiTrackEvent* CMidiNote::CopyToMeasure(COperationManager& manager, CMidiMeasu
   return InsertLike(manager, measure, tick, GetDuration());
 }
 
-bool CMidiNote::ChangeTimeAndDuration(COperationManager& manager, int32_t tick,
-                                      int32_t duration) {
+bool CMidiNote::ChangeTimeAndDuration(COperationManager& manager, int32_t tick, int32_t duration) {
   if (tick == GetAbsoluteTime() && duration == GetTotalDuration()) return false;
   CMidiTrack* track = GetTrack();
   if (!track) return false;

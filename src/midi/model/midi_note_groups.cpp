@@ -16,9 +16,13 @@ namespace {
 constexpr int32_t kOffBit = 0x80;
 constexpr int32_t kPercentMask = 0x7f;
 
-int32_t Clamp7(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, 127)); }
+int32_t Clamp7(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, 0, 127));
+}
 
-int32_t EndOf(const CMidiNote& note) { return note.GetTime() + note.GetDuration(); }
+int32_t EndOf(const CMidiNote& note) {
+  return note.GetTime() + note.GetDuration();
+}
 
 // The members that are notes of the measure and on which the group acts.
 std::vector<CMidiNote*> NotesIn(const CMidiNoteGroup& group, const CMidiMeasure& measure) {
@@ -36,7 +40,9 @@ int32_t DivisionOf(const CMidiMeasure& measure) {
 
 }  // namespace
 
-int32_t RoundHalfUp(double value) { return static_cast<int32_t>(std::floor(value + 0.5)); }
+int32_t RoundHalfUp(double value) {
+  return static_cast<int32_t>(std::floor(value + 0.5));
+}
 
 // ---------------------------------------------------------------------------
 // Groups that change their members
@@ -48,7 +54,8 @@ void CMidiCrescendo::Render(CMidiMeasure& measure) {
   for (CMidiNote* note : NotesIn(*this, measure)) {
     const int64_t t = note->GetAbsoluteTime();
     const int32_t velocity =
-        last - first < 1 ? m_begin : Clamp7(m_begin + (t - first) * (m_end - m_begin) / (last - first));
+        last - first < 1 ? m_begin
+                         : Clamp7(m_begin + (t - first) * (m_end - m_begin) / (last - first));
     note->SetVelocity(velocity, true);
   }
 }

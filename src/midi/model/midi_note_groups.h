@@ -21,7 +21,9 @@ class CMidiNote;
 class CMidiCrescendo : public CMidiNoteGroup {
  public:
   CMidiCrescendo(int32_t id, int32_t beginVelocity, int32_t endVelocity)
-      : CMidiNoteGroup(id, nv::note_group::kCrescendo), m_begin(beginVelocity), m_end(endVelocity) {}
+      : CMidiNoteGroup(id, nv::note_group::kCrescendo),
+        m_begin(beginVelocity),
+        m_end(endVelocity) {}
   void Render(CMidiMeasure& measure) override;
   void SetVelocities(int32_t begin, int32_t end) {
     m_begin = begin;
@@ -137,8 +139,8 @@ class CMidiNoteAddingGroup : public CMidiNoteGroup {
 class CMidiMordent : public CMidiNoteAddingGroup {
  public:
   CMidiMordent(int32_t id, bool lower, int32_t auxiliaryKey)
-      : CMidiNoteAddingGroup(id, lower ? nv::note_group::kLowerMordent
-                                       : nv::note_group::kUpperMordent),
+      : CMidiNoteAddingGroup(id,
+                             lower ? nv::note_group::kLowerMordent : nv::note_group::kUpperMordent),
         m_auxiliaryKey(auxiliaryKey) {}
   void RenderNotes(CMidiMeasure& measure) override;
 
@@ -150,7 +152,9 @@ class CMidiMordent : public CMidiNoteAddingGroup {
 class CMidiTurn : public CMidiNoteAddingGroup {
  public:
   CMidiTurn(int32_t id, int32_t lowerKey, int32_t upperKey)
-      : CMidiNoteAddingGroup(id, nv::note_group::kTurn), m_lowerKey(lowerKey), m_upperKey(upperKey) {}
+      : CMidiNoteAddingGroup(id, nv::note_group::kTurn),
+        m_lowerKey(lowerKey),
+        m_upperKey(upperKey) {}
   void RenderNotes(CMidiMeasure& measure) override;
 
  private:

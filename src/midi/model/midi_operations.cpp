@@ -405,7 +405,10 @@ CMidiAtomOperation::IdPath CMidiEventMoveAtom::GetPathAfter() const {
 }
 
 COpMidiEventTimeChg::COpMidiEventTimeChg(CMidiTrackEvent* event, int32_t tick, bool atBarEnd)
-    : CMidiEventMoveAtom(event), m_old(event->GetAbsoluteTime()), m_new(tick), m_atBarEnd(atBarEnd) {}
+    : CMidiEventMoveAtom(event),
+      m_old(event->GetAbsoluteTime()),
+      m_new(tick),
+      m_atBarEnd(atBarEnd) {}
 
 COpMidiEventTimeChg::COpMidiEventTimeChg(CMidi* midi, const IdPath& ids, int32_t oldTick,
                                          int32_t newTick, bool atBarEnd, ObjectId measureAfter,

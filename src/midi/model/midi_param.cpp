@@ -7,8 +7,6 @@
 #include <sstream>
 
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_event_names.h"
@@ -20,6 +18,8 @@
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
 #include "model/instrument_names.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -41,7 +41,9 @@ void ParamReadColonFields(const std::string& text, int& a, int& b, int& c) {
 CMidiParam::CMidiParam(CMidiTrackEvent* event, int32_t column, std::string caption)
     : m_column(column), m_caption(std::move(caption)), m_pEvent(event) {}
 
-void CMidiParam::SetEditorFactory(IMidiParamEditorFactory* factory) { ParamEditorFactory = factory; }
+void CMidiParam::SetEditorFactory(IMidiParamEditorFactory* factory) {
+  ParamEditorFactory = factory;
+}
 
 IMidiParamEditor* CMidiParam::CreateEditor(const CRect& rect, CWnd* parent, int controlId) const {
   const TMidiParamEditorLayout layout = GetEditorLayout();
@@ -49,9 +51,13 @@ IMidiParamEditor* CMidiParam::CreateEditor(const CRect& rect, CWnd* parent, int 
   return ParamEditorFactory->CreateEditor(layout, rect, parent, controlId);
 }
 
-bool CMidiParam::ReadFromEditor(const IMidiParamEditor&) { return true; }
+bool CMidiParam::ReadFromEditor(const IMidiParamEditor&) {
+  return true;
+}
 
-const CMidi* CMidiParam::GetMidi() const { return m_pEvent ? m_pEvent->GetMidi() : nullptr; }
+const CMidi* CMidiParam::GetMidi() const {
+  return m_pEvent ? m_pEvent->GetMidi() : nullptr;
+}
 
 bool CMidiParam::Apply(COperationManager& manager) {
   if (!m_pEvent || !IsModified()) return false;
@@ -90,7 +96,9 @@ std::string CMidiNumericParam::GetAllowedChars() const {
   return allowed;
 }
 
-std::string CMidiNumericParam::GetText() const { return std::to_string(GetValue()); }
+std::string CMidiNumericParam::GetText() const {
+  return std::to_string(GetValue());
+}
 
 bool CMidiNumericParam::Parse(const std::string& text, int32_t& value) const {
   char* end = nullptr;
@@ -207,8 +215,8 @@ void CMidiChannelParam::Reload() {
 
 // --- Program
 
-CMidiInstrumentParam::CMidiInstrumentParam(int32_t program, CMidiTrackEvent* event,
-                                           int32_t column, std::string caption)
+CMidiInstrumentParam::CMidiInstrumentParam(int32_t program, CMidiTrackEvent* event, int32_t column,
+                                           std::string caption)
     : CMidiNumericBoundParam(program, 0, 127, event, column, std::move(caption)) {}
 
 TMidiParamEditorLayout CMidiInstrumentParam::GetEditorLayout() const {
@@ -265,8 +273,9 @@ const CMidiMetaKeySignature* ParamKeySignatureOf(const CMidiTrackEvent* event) {
 
 CMidiKeySignatureParam::CMidiKeySignatureParam(CMidiTrackEvent* event, int32_t column,
                                                std::string caption)
-    : CMidiNumericBoundParam(ParamKeySignatureOf(event) ? ParamKeySignatureOf(event)->GetSharpsFlats() : 0,
-                             -7, 7, event, column, std::move(caption)) {}
+    : CMidiNumericBoundParam(
+          ParamKeySignatureOf(event) ? ParamKeySignatureOf(event)->GetSharpsFlats() : 0, -7, 7,
+          event, column, std::move(caption)) {}
 
 std::string CMidiKeySignatureParam::GetText() const {
   const int32_t value = GetValue();
@@ -280,7 +289,8 @@ TMidiParamEditorLayout CMidiKeySignatureParam::GetEditorLayout() const {
   layout.kind = TMidiParamEditorLayout::kCombo;
   for (int flats = 7; flats >= 1; --flats) layout.items.push_back(nv::FormatPrintf("%d b", flats));
   layout.items.push_back("C");
-  for (int sharps = 1; sharps <= 7; ++sharps) layout.items.push_back(nv::FormatPrintf("%d #", sharps));
+  for (int sharps = 1; sharps <= 7; ++sharps)
+    layout.items.push_back(nv::FormatPrintf("%d #", sharps));
   layout.selection = GetValue() + 7;
   return layout;
 }
@@ -295,10 +305,10 @@ void CMidiKeySignatureParam::Reload() {
   if (const auto* key = ParamKeySignatureOf(GetEvent())) Load(key->GetSharpsFlats());
 }
 
-CMidiTonalityParam::CMidiTonalityParam(CMidiTrackEvent* event, int32_t column,
-                                       std::string caption)
-    : CMidiNumericBoundParam(ParamKeySignatureOf(event) ? ParamKeySignatureOf(event)->GetTonality() : 0, 0,
-                             1, event, column, std::move(caption)) {}
+CMidiTonalityParam::CMidiTonalityParam(CMidiTrackEvent* event, int32_t column, std::string caption)
+    : CMidiNumericBoundParam(
+          ParamKeySignatureOf(event) ? ParamKeySignatureOf(event)->GetTonality() : 0, 0, 1, event,
+          column, std::move(caption)) {}
 
 std::string CMidiTonalityParam::GetText() const {
   return nv::LoadResString(GetValue() != 0 ? IDS_MINOR : IDS_MAJOR);
@@ -330,7 +340,8 @@ std::pair<int32_t, int32_t> ParamMetrumOf(const CMidiTrackEvent* event) {
 
 CMidiMetrumNumerator::CMidiMetrumNumerator(CMidiTrackEvent* event, int32_t column,
                                            std::string caption)
-    : CMidiNumericBoundParam(ParamMetrumOf(event).first, 1, 32, event, column, std::move(caption)) {}
+    : CMidiNumericBoundParam(ParamMetrumOf(event).first, 1, 32, event, column, std::move(caption)) {
+}
 
 TMidiParamEditorLayout CMidiMetrumNumerator::GetEditorLayout() const {
   TMidiParamEditorLayout layout;
@@ -346,7 +357,8 @@ void CMidiMetrumNumerator::Reload() {
 
 CMidiMetrumDenominator::CMidiMetrumDenominator(CMidiTrackEvent* event, int32_t column,
                                                std::string caption)
-    : CMidiNumericBoundParam(ParamMetrumOf(event).second, 1, 64, event, column, std::move(caption)) {}
+    : CMidiNumericBoundParam(ParamMetrumOf(event).second, 1, 64, event, column,
+                             std::move(caption)) {}
 
 TMidiParamEditorLayout CMidiMetrumDenominator::GetEditorLayout() const {
   TMidiParamEditorLayout layout;
@@ -407,10 +419,13 @@ bool CMidiTimeParam::SetText(const std::string& text) {
   return true;
 }
 
-void CMidiTimeParam::SetValue(int32_t value) { CMidiNumericParam::SetValue(std::max(0, value)); }
+void CMidiTimeParam::SetValue(int32_t value) {
+  CMidiNumericParam::SetValue(std::max(0, value));
+}
 
 void CMidiTimeParam::Reload() {
-  if (GetEvent()) Load(GetNotated() == 1 ? GetEvent()->GetAbsoluteTick() : GetEvent()->GetAbsoluteTime());
+  if (GetEvent())
+    Load(GetNotated() == 1 ? GetEvent()->GetAbsoluteTick() : GetEvent()->GetAbsoluteTime());
 }
 
 namespace {
@@ -457,7 +472,8 @@ bool CMidiDurationParam::SetText(const std::string& text) {
 }
 
 void CMidiDurationParam::Reload() {
-  if (dynamic_cast<const CMidiNote*>(GetEvent())) Load(ParamTotalDurationOf(GetEvent(), GetNotated() == 1));
+  if (dynamic_cast<const CMidiNote*>(GetEvent()))
+    Load(ParamTotalDurationOf(GetEvent(), GetNotated() == 1));
 }
 
 // ---------------------------------------------------------------------------
@@ -501,7 +517,9 @@ CMidiHexDataParam::CMidiHexDataParam(std::vector<uint8_t> bytes, CMidiTrackEvent
       m_loadedBytes(m_bytes),
       m_maxLength(maxLength) {}
 
-std::string CMidiHexDataParam::GetText() const { return FormatHexBytes(m_bytes); }
+std::string CMidiHexDataParam::GetText() const {
+  return FormatHexBytes(m_bytes);
+}
 
 bool CMidiHexDataParam::IsValidText(const std::string& text) const {
   const std::string allowed = GetAllowedChars();

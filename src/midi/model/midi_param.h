@@ -104,7 +104,10 @@ class CMidiNumericParam : public CMidiParam {
   void Reload() override;
 
   virtual int32_t GetValue() const { return m_value; }
-  virtual bool IsInRange(int32_t value) const { (void)value; return true; }
+  virtual bool IsInRange(int32_t value) const {
+    (void)value;
+    return true;
+  }
   virtual void SetValue(int32_t value) { m_value = value; }
   int32_t GetLoadedValue() const { return m_loadedValue; }
 

@@ -298,8 +298,8 @@ void CMidiPart::RemoveSystem(CMidiSystem* bar, bool removeAllMeasures) {
 
 CMidiSystem* CMidiPart::GetSystemAtDirect(int32_t tick, bool endInclusive, CMidiSystem* from) {
   const int64_t shift = endInclusive ? 1 : 0;
-  CMidiSystem* bar = FindSystemFrom(from && from->GetPart() == this ? from : nullptr, tick,
-                                    endInclusive);
+  CMidiSystem* bar =
+      FindSystemFrom(from && from->GetPart() == this ? from : nullptr, tick, endInclusive);
   while (!bar || tick >= bar->GetEndTick() + shift) {
     bar = InsertSystem(NextId(m_pMidi), GetSystemCount(), true);
     if (bar->GetLength() <= 0) return nullptr;

@@ -35,7 +35,9 @@ CMidiNote* NoteOf(const CNoteChunk* head) {
   return dynamic_cast<CMidiNote*>(head->GetMidiPartner());
 }
 
-bool IsTied(const CMidiNote* note) { return note && (note->GetTiePrev() || note->GetTieNext()); }
+bool IsTied(const CMidiNote* note) {
+  return note && (note->GetTiePrev() || note->GetTieNext());
+}
 
 bool AnyTied(const CStemChunk& stem) {
   return std::any_of(stem.GetNotes().begin(), stem.GetNotes().end(),
@@ -90,8 +92,8 @@ void CStyleSwing::ApplyToMeasure(CMidiMeasure& measure) {
             note->SetDuration(4 * d / 3);
           } else if (delay > 0) {
             // The first eighth ends the previous bar: it goes on here.
-            CMidiNote* piece = AddNote(measure, *note, nullptr, note->GetKey(), 0, delay,
-                                       note->GetVelocity());
+            CMidiNote* piece =
+                AddNote(measure, *note, nullptr, note->GetKey(), 0, delay, note->GetVelocity());
             note->SetTieNext(piece);
           }
         }

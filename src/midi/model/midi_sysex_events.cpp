@@ -60,9 +60,10 @@ std::string CMidiSysExEvent::GetColumnText(int column, bool notated) const {
   return CMidiBodyEvent::GetColumnText(column, notated);
 }
 
-CMidiTrackEvent* CMidiSysExEvent::CopyToMeasure(COperationManager& manager,
-                                                CMidiMeasure* measure, int32_t tick) const {
-  if (GetStatus() == st::kSysCommon) return InsertSysCommon(manager, GetType(), measure, tick, m_data);
+CMidiTrackEvent* CMidiSysExEvent::CopyToMeasure(COperationManager& manager, CMidiMeasure* measure,
+                                                int32_t tick) const {
+  if (GetStatus() == st::kSysCommon)
+    return InsertSysCommon(manager, GetType(), measure, tick, m_data);
   return InsertSysEx(manager, measure, tick, m_data);
 }
 
@@ -82,7 +83,8 @@ void CMidiSysExEvent::DumpValues(std::ostream& out) const {
 CMidiSysExEvent* InsertSysEx(COperationManager& manager, CMidiMeasure* measure, int32_t tick,
                              const std::vector<uint8_t>& bytes) {
   if (ScoreMeasureForInsert(manager, measure))
-    return InsertSysExThroughScore<CMidiSysExEvent>(manager, static_cast<int32_t>(st::kSysEx), *measure, tick, bytes);
+    return InsertSysExThroughScore<CMidiSysExEvent>(manager, static_cast<int32_t>(st::kSysEx),
+                                                    *measure, tick, bytes);
   return InsertMidiEventStep<CMidiSysExEvent>(
       manager, measure, tick, st::kSysEx, st::kSysEx,
       [&](CMidiSysExEvent& event) { event.ChangeData(manager, bytes); });

@@ -201,7 +201,8 @@ int32_t CMidiSystem::BarBeatTickToDuration(int32_t bars, int32_t beats, int32_t 
     --bars;
     bar = bar->GetNextSystem();
   }
-  if (bars >= 1 && bar) return SaturateToInt32(sum + bar->BarBeatTickToDuration(bars, beats, ticks));
+  if (bars >= 1 && bar)
+    return SaturateToInt32(sum + bar->BarBeatTickToDuration(bars, beats, ticks));
   // Past the last bar the run goes on with this bar's length, as in
   // DurationToBarBeatTick, so that the two stay inverse.
   if (bars >= 1) sum += length * bars;
@@ -224,7 +225,8 @@ void CMidiSystem::UpdateStartTimes() {
   if (CMidi* midi = m_pPart ? m_pPart->GetMidi() : nullptr) midi->StopUnlessRecording();
   for (CMidiSystem* bar = this; bar; bar = bar->GetNextSystem()) {
     const CMidiSystem* previous = bar->GetPreviousSystem();
-    bar->m_start = previous ? SaturateToInt32(int64_t{previous->m_start} + previous->GetLength()) : 0;
+    bar->m_start =
+        previous ? SaturateToInt32(int64_t{previous->m_start} + previous->GetLength()) : 0;
   }
   // A score's tracks end with its last bar: when the bars grow or shrink
   // (a multi-measure rest, a time signature, an undo of either) their ends

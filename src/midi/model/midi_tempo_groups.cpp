@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "midi/conversion/score_to_midi.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_meta_events.h"
@@ -9,7 +10,6 @@
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/conversion/score_to_midi.h"
 #include "model/measure.h"
 #include "notation/duration_chunk.h"
 #include "notation/long_chunk_end.h"

@@ -175,8 +175,7 @@ void CMidiInstrumentNameText::Write(CMidiByteWriter& out, bool forNotation) cons
 }
 
 CMidiTrackEvent* CMidiInstrumentNameText::CopyToMeasure(COperationManager& manager,
-                                                        CMidiMeasure* measure,
-                                                        int32_t tick) const {
+                                                        CMidiMeasure* measure, int32_t tick) const {
   return InsertInstrumentName(manager, measure, tick, m_pInstrument);
 }
 

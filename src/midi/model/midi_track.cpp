@@ -10,12 +10,12 @@
 #include "midi/model/midi_event_factory.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_id_replay.h"
-#include "midi/model/midi_style.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_part.h"
+#include "midi/model/midi_style.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_text_events.h"
 #include "model/staff.h"
@@ -551,8 +551,8 @@ bool CMidiTrack::Rename(COperationManager& manager, const std::string& name) {
   // The own name first: undoing the event's insertion names the track from
   // its events, and this atom's undo then gives the old name back.
   manager.Apply(new COpMidiTrackNameChg(this, name));
-  auto* event = dynamic_cast<CMidiMetaText*>(
-      FindNextOfKind(nullptr, st::kMeta, nv::meta_type::kTrackName));
+  auto* event =
+      dynamic_cast<CMidiMetaText*>(FindNextOfKind(nullptr, st::kMeta, nv::meta_type::kTrackName));
   if (!event && GetFirstMeasure())
     event = dynamic_cast<CMidiMetaText*>(InsertMidiEventInMeasure(
         manager, GetFirstMeasure(), 0, st::kMeta, nv::meta_type::kTrackName));
@@ -582,7 +582,9 @@ void CMidiTrack::EraseCount(UseTable& table, TUseCache& cache, CMidiInstrument* 
   table.erase(instrument);
 }
 
-void CMidiTrack::AddUse(CMidiInstrument* instrument) { AddUses(instrument, 1, 0); }
+void CMidiTrack::AddUse(CMidiInstrument* instrument) {
+  AddUses(instrument, 1, 0);
+}
 
 void CMidiTrack::RemoveUse(CMidiInstrument* instrument) {
   int32_t* uses = FindCount(m_uses, m_lastUse, instrument);
@@ -595,7 +597,9 @@ void CMidiTrack::RemoveUse(CMidiInstrument* instrument) {
   if (count < 2) RemoveFollowProgramChange(instrument);
 }
 
-void CMidiTrack::AddNoteUse(CMidiInstrument* instrument) { AddUses(instrument, 0, 1); }
+void CMidiTrack::AddNoteUse(CMidiInstrument* instrument) {
+  AddUses(instrument, 0, 1);
+}
 
 void CMidiTrack::AddUses(CMidiInstrument* instrument, int32_t uses, int32_t noteUses) {
   if (!instrument || uses + noteUses < 1) return;

@@ -45,8 +45,7 @@ bool COpMidiControlChg::Apply(CMidi&, CMidiControlEvent& event, const TControlle
   return true;
 }
 
-COpMidiKeyPressureChg::COpMidiKeyPressureChg(CMidiKeyPressure* event, int32_t pressure,
-                                             int32_t key)
+COpMidiKeyPressureChg::COpMidiKeyPressureChg(CMidiKeyPressure* event, int32_t pressure, int32_t key)
     : TMidiEventValueChg(event, {event->GetPressure(), event->GetKey()}, {pressure, key}) {}
 
 bool COpMidiKeyPressureChg::Apply(CMidi&, CMidiKeyPressure& event, const TKeyPressureValue& value) {
@@ -203,9 +202,11 @@ COpMidiEventTimeDurationChg::COpMidiEventTimeDurationChg(CMidiNote* note, int32_
       m_oldDuration(note->GetTotalDuration()),
       m_newDuration(duration) {}
 
-COpMidiEventTimeDurationChg::COpMidiEventTimeDurationChg(
-    CMidi* midi, const IdPath& ids, int32_t oldTick, int32_t newTick, int32_t oldDuration,
-    int32_t newDuration, ObjectId measureAfter, ObjectId barAfter, TMidiIdReplays replays)
+COpMidiEventTimeDurationChg::COpMidiEventTimeDurationChg(CMidi* midi, const IdPath& ids,
+                                                         int32_t oldTick, int32_t newTick,
+                                                         int32_t oldDuration, int32_t newDuration,
+                                                         ObjectId measureAfter, ObjectId barAfter,
+                                                         TMidiIdReplays replays)
     : CMidiEventMoveAtom(midi, ids, measureAfter, barAfter, std::move(replays)),
       m_oldTick(oldTick),
       m_newTick(newTick),
@@ -224,6 +225,6 @@ bool COpMidiEventTimeDurationChg::Execute() {
 
 std::unique_ptr<COperation> COpMidiEventTimeDurationChg::Invert() {
   return std::unique_ptr<COperation>(new COpMidiEventTimeDurationChg(
-      GetMidi(), GetPathAfter(), m_newTick, m_oldTick, m_newDuration, m_oldDuration,
-      m_targetIds[3], m_targetIds[1], GetReplays().Swapped()));
+      GetMidi(), GetPathAfter(), m_newTick, m_oldTick, m_newDuration, m_oldDuration, m_targetIds[3],
+      m_targetIds[1], GetReplays().Swapped()));
 }

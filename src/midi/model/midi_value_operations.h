@@ -98,7 +98,8 @@ class COpMidiKeyPressureChg
   static bool Apply(CMidi& midi, CMidiKeyPressure& event, const TKeyPressureValue& value);
 };
 
-class COpMidiPitchBendChg : public TMidiEventValueChg<COpMidiPitchBendChg, CMidiPitchBend, int32_t> {
+class COpMidiPitchBendChg
+    : public TMidiEventValueChg<COpMidiPitchBendChg, CMidiPitchBend, int32_t> {
  public:
   COpMidiPitchBendChg(CMidiPitchBend* event, int32_t value);
   using TMidiEventValueChg::TMidiEventValueChg;

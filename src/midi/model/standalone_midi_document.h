@@ -3,10 +3,10 @@
 // id counter they draw from: for the programs that read and write MIDI files
 // without the application (the developer tools, benchmarks, fuzzing). It has
 // no score, no views and no undo history.
-#include "options/properties_owner.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_instrument.h"
 #include "model/score_document.h"
+#include "options/properties_owner.h"
 
 class CStandaloneMidiDocument : public IScoreDocument {
  public:

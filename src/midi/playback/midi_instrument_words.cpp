@@ -15,7 +15,9 @@ constexpr uint8_t kAllNotesOff = 123;
 constexpr uint8_t kPan = 10;
 constexpr uint8_t kVolume = 7;
 
-uint8_t Data(int32_t value) { return static_cast<uint8_t>(std::clamp(value, 0, 127)); }
+uint8_t Data(int32_t value) {
+  return static_cast<uint8_t>(std::clamp(value, 0, 127));
+}
 }  // namespace
 
 uint32_t MakeChannelWord(const CMidiInstrument& instrument, uint8_t status, uint8_t data1,
@@ -26,9 +28,7 @@ uint32_t MakeChannelWord(const CMidiInstrument& instrument, uint8_t status, uint
 }
 
 void SendInstrumentSetup(const CMidiInstrument& instrument, uint32_t outputMask) {
-  const auto send = [&](uint32_t word) {
-    TmrMidiMessage(word, static_cast<int32_t>(outputMask));
-  };
+  const auto send = [&](uint32_t word) { TmrMidiMessage(word, static_cast<int32_t>(outputMask)); };
   send(MakeChannelWord(instrument, kControlChange, kResetAllControllers, 0));
   send(MakeChannelWord(instrument, kProgramChange, instrument.GetCurrentProgram(), 0));
   TmrMidiMessage(PackPortChannelValue(timer_code::kTransposition, instrument.GetPort(),

@@ -48,8 +48,8 @@ CMidiPart* TPlayEventRef::GetPart() const {
 // ---------------------------------------------------------------------------
 // CMidiTrackIterator
 
-CMidiTrackIterator::CMidiTrackIterator(bool forward, CMidiTrack* track,
-                                       const TPlayOrder* playOrder, bool ownsPlayOrder)
+CMidiTrackIterator::CMidiTrackIterator(bool forward, CMidiTrack* track, const TPlayOrder* playOrder,
+                                       bool ownsPlayOrder)
     : m_pTrack(track),
       m_pPlayOrder(playOrder),
       m_ownsPlayOrder(ownsPlayOrder),
@@ -344,8 +344,8 @@ const TPlayOrder* CMidiFlatIterator::GetPlayOrder(int32_t partIndex) const {
 
 void CMidiFlatIterator::AddIterator(CMidiTrack* track) {
   if (!track) return;
-  m_iterators.push_back(std::make_unique<CMidiTrackIterator>(m_forward, track,
-                                                             PlayOrderFor(track->GetPart()), false));
+  m_iterators.push_back(std::make_unique<CMidiTrackIterator>(
+      m_forward, track, PlayOrderFor(track->GetPart()), false));
 }
 
 bool CMidiFlatIterator::Less(const CMidiTrackIterator& a, const CMidiTrackIterator& b) const {
@@ -412,10 +412,12 @@ void CMidiFlatIterator::MoveFrontToPlace() {
   // Forward the front moves on past the iterators now before it; backward
   // back before those now after it. Equal ones stay behind it.
   if (m_forward) {
-    for (size_t i = 0; i + 1 < m_iterators.size() && Less(*m_iterators[i + 1], *m_iterators[i]); ++i)
+    for (size_t i = 0; i + 1 < m_iterators.size() && Less(*m_iterators[i + 1], *m_iterators[i]);
+         ++i)
       std::swap(m_iterators[i], m_iterators[i + 1]);
   } else {
-    for (size_t i = m_iterators.size() - 1; i > 0 && Less(*m_iterators[i], *m_iterators[i - 1]); --i)
+    for (size_t i = m_iterators.size() - 1; i > 0 && Less(*m_iterators[i], *m_iterators[i - 1]);
+         --i)
       std::swap(m_iterators[i], m_iterators[i - 1]);
   }
 }
@@ -478,9 +480,8 @@ void CMidiFlatIterator::SetDirection(bool forward) {
     if (it.get() != oldFront) it->Step();
   }
   std::reverse(m_iterators.begin(), m_iterators.end());
-  std::stable_sort(m_iterators.begin(), m_iterators.end(), [](const auto& a, const auto& b) {
-    return TrackIteratorLessByTime(*a, *b);
-  });
+  std::stable_sort(m_iterators.begin(), m_iterators.end(),
+                   [](const auto& a, const auto& b) { return TrackIteratorLessByTime(*a, *b); });
   m_forward = forward;
   CopyFront();
 }

@@ -1,13 +1,13 @@
 #include "midi/playback/midi_keyboard_map.h"
-#include "midi/timer/midi_channels.h"
 
 #include <memory>
 
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "midi/playback/midi_port_manager.h"
 #include "midi/playback/timer_binding.h"
 #include "midi/playback/timer_words.h"
+#include "midi/timer/midi_channels.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/virtual_keys.h"
 
 namespace {
@@ -20,7 +20,7 @@ struct TDrumKey {
 };
 // The standard kit: letters by their own codes, the comma by its key.
 constexpr TDrumKey kDefaultDrumKeys[] = {
-    {35, 'Z'}, {36, 'X'}, {38, 'C'}, {40, 'V'}, {41, 'A'}, {42, 'N'}, {44, 'M'}, {45, 'S'},
+    {35, 'Z'},  {36, 'X'}, {38, 'C'}, {40, 'V'}, {41, 'A'}, {42, 'N'}, {44, 'M'}, {45, 'S'},
     {46, 0xBC}, {48, 'D'}, {49, 'J'}, {51, 'H'}, {54, 'B'}, {63, 'G'}, {64, 'F'}, {81, 'K'},
 };
 
@@ -47,7 +47,8 @@ void CMidiKeyboardMap::Load(const IPropertiesOwner& settings) {
 void CMidiKeyboardMap::Save(IPropertiesOwner& settings) const {
   for (int note = 0; note < kNoteCount; ++note)
     settings.SetSettingInt(nv::opt::kKeyboardMapFirst + note, 0);
-  for (const auto& [code, note] : m_map) settings.SetSettingInt(nv::opt::kKeyboardMapFirst + note, code);
+  for (const auto& [code, note] : m_map)
+    settings.SetSettingInt(nv::opt::kKeyboardMapFirst + note, code);
 }
 
 void CMidiKeyboardMap::LoadDefaults() {
@@ -61,7 +62,8 @@ int CMidiKeyboardMap::NoteOf(int keyCode) const {
 }
 
 void CMidiKeyboardMap::Assign(int keyCode, int note) {
-  for (auto it = m_map.begin(); it != m_map.end();) it = it->second == note ? m_map.erase(it) : std::next(it);
+  for (auto it = m_map.begin(); it != m_map.end();)
+    it = it->second == note ? m_map.erase(it) : std::next(it);
   if (keyCode != 0 && note >= 0 && note < kNoteCount) m_map[keyCode & 0xFFFF] = note;
 }
 

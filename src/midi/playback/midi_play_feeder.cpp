@@ -105,8 +105,7 @@ void CMidiPlayFeeder::BuildIterator(bool byMidiTime, int32_t time) {
   ClearHighlights();
   CMidi* midi = GetMidi();
   const bool usePlayOrder = !m_player.IsRecordingFlagSet() && !m_player.IsLinear();
-  if (m_pIterator && (m_pIterator->GetPlayOrder(0) != nullptr) != usePlayOrder)
-    m_pIterator.reset();
+  if (m_pIterator && (m_pIterator->GetPlayOrder(0) != nullptr) != usePlayOrder) m_pIterator.reset();
   m_resumeWord = 0;
   if (!midi) return;
   if (!m_pIterator) m_pIterator = std::make_unique<CMidiFlatIterator>(true, *midi, usePlayOrder);

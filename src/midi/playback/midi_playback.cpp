@@ -12,14 +12,14 @@
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track_event.h"
 #include "midi/playback/midi_play_feeder.h"
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "midi/playback/midi_port_manager.h"
 #include "midi/playback/midi_recorder.h"
 #include "midi/playback/midi_score_player.h"
 #include "midi/playback/timer_binding.h"
 #include "midi/playback/timer_message_relay.h"
 #include "midi/playback/timer_words.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 
 namespace {
 CMidiPlayback* g_pPlayback = nullptr;
@@ -30,7 +30,8 @@ std::pair<int32_t, int32_t> BarAndBeatMs(const CMidiPlayer& player) {
   const CMidi* midi = player.GetMidi();
   const CMidiSystem* bar = player.GetCurrentBar();
   if (!midi || !bar) return {2000, 500};
-  return {midi->TicksToMilliseconds(bar->GetLength()), midi->TicksToMilliseconds(bar->GetBeatLength())};
+  return {midi->TicksToMilliseconds(bar->GetLength()),
+          midi->TicksToMilliseconds(bar->GetBeatLength())};
 }
 }  // namespace
 
@@ -93,10 +94,8 @@ bool CMidiPlayback::OnTimerMessage(uint32_t message, uintptr_t wParam, intptr_t 
       if (m_pPlayer) m_pPlayer->OnInputEvent();
       return true;
     case WM_TIMER_RESERVED_A:
-    case WM_TIMER_RESERVED_B:
-      return true;
-    default:
-      return false;
+    case WM_TIMER_RESERVED_B: return true;
+    default: return false;
   }
 }
 
@@ -178,10 +177,9 @@ bool CMidiPlayback::StartRecordAt(int32_t time, int32_t end, bool synchro, int32
   const int32_t mode = stepTime ? 0 : 1;
   const TTimerBuffer output = m_pPlayer->GetFeeder()->GetOutputBuffer();
   TmrSetTimerData(mode, barMs, beatMs, -1, time, m_pRelay.get(), output, flags, outputMask);
-  const int result = TmrStartRecord(mode, m_pRelay.get(), output,
-                                    m_pPlayer->GetRecorder()->GetInputBuffer(), time, end,
-                                    synchro ? 1 : 0,
-                                    type == nv::midi_record::kDrumKit ? 0 : inputMask >> 1);
+  const int result =
+      TmrStartRecord(mode, m_pRelay.get(), output, m_pPlayer->GetRecorder()->GetInputBuffer(), time,
+                     end, synchro ? 1 : 0, type == nv::midi_record::kDrumKit ? 0 : inputMask >> 1);
   m_playing = m_recording = result != 0;
   if (!m_recording) TmrStopRecord();
   if (!m_playing) {
@@ -284,15 +282,16 @@ void CMidiPlayback::SendEventWords(const CMidiTrackEvent& event, int32_t step, i
 // ---------------------------------------------------------------------------
 // Preview notes
 
-void CMidiPlayback::PlayPreviewNote(int32_t key, int32_t durationTicks,
-                                    CMidiInstrument* instrument, bool sustain) {
+void CMidiPlayback::PlayPreviewNote(int32_t key, int32_t durationTicks, CMidiInstrument* instrument,
+                                    bool sustain) {
   StopPreview();
   if (durationTicks <= 0 && !sustain) return;
   m_pPreview = std::make_unique<CMidiNote>(0, key, kPreviewVelocity, 0, std::max(durationTicks, 0));
   m_pPreview->SetInstrument(instrument);
   m_pPreviewInstrument = instrument;
   if (instrument)
-    if (CMidiPortManager* ports = CMidiPortManager::GetInstance()) ports->RegisterInstrument(*instrument);
+    if (CMidiPortManager* ports = CMidiPortManager::GetInstance())
+      ports->RegisterInstrument(*instrument);
   const CMidi* midi = m_pPlayer ? m_pPlayer->GetMidi() : nullptr;
   m_previewMs = midi ? midi->TicksToMilliseconds(durationTicks)
                      : ::TicksToMilliseconds(CMidi::kDefaultDivision, durationTicks,

@@ -5,18 +5,17 @@
 #include <tuple>
 #include <utility>
 
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/playback/midi_instrument_words.h"
 #include "midi/playback/timer_binding.h"
 #include "midi/playback/timer_words.h"
 #include "midi/timer/midi_channels.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/profile_store.h"
 
 namespace {
-
 
 constexpr int kChannels = 16;
 constexpr const char* kDeviceSection = "Midi Devs";
@@ -61,7 +60,9 @@ uint32_t MaskOfStoredNames(const std::vector<Port>& ports, const std::string& st
 
 // ------------------------------------------------------------ ports
 
-uint32_t TMidiOutPort::GetMaskBit() const { return PortMaskBit(number); }
+uint32_t TMidiOutPort::GetMaskBit() const {
+  return PortMaskBit(number);
+}
 
 bool TMidiOutPort::IsDrumChannel(int channel) const {
   if (channel < 0 || channel >= kChannels) return false;
@@ -72,13 +73,14 @@ bool TMidiOutPort::IsDrumChannel(int channel) const {
 
 void TMidiOutPort::SendVolume() const {
   const int index = GetPortIndex();
-  TmrMidiMessage(PackEventWord(timer_code::kPortVolumeLeft, index,
-                               static_cast<uint32_t>(volumeLeft)), 0);
-  TmrMidiMessage(PackEventWord(timer_code::kPortVolumeRight, index,
-                               static_cast<uint32_t>(volumeRight)), 0);
+  TmrMidiMessage(
+      PackEventWord(timer_code::kPortVolumeLeft, index, static_cast<uint32_t>(volumeLeft)), 0);
+  TmrMidiMessage(
+      PackEventWord(timer_code::kPortVolumeRight, index, static_cast<uint32_t>(volumeRight)), 0);
   const int64_t loudest = std::max(volumeLeft, volumeRight);
-  TmrMidiMessage(PackEventWord(timer_code::kPortLevel, index,
-                               static_cast<uint32_t>(loudest * 100 / 65535)), 0);
+  TmrMidiMessage(
+      PackEventWord(timer_code::kPortLevel, index, static_cast<uint32_t>(loudest * 100 / 65535)),
+      0);
 }
 
 TMidiOutCaps MakeMidiMapperCaps() {
@@ -398,7 +400,8 @@ bool CMidiPortManager::MoveInstrument(CMidiInstrument* instrument, int port, int
 void CMidiPortManager::ApplyChannelSettings(const std::vector<TMidiOutPort>& ports) {
   const size_t count = std::min(ports.size(), m_outPorts.size());
   for (size_t i = 0; i < count; ++i)
-    std::copy(std::begin(ports[i].channels), std::end(ports[i].channels), std::begin(m_outPorts[i].channels));
+    std::copy(std::begin(ports[i].channels), std::end(ports[i].channels),
+              std::begin(m_outPorts[i].channels));
 }
 
 namespace {

@@ -25,8 +25,8 @@ struct TMidiChannelConfig {
 };
 
 struct TMidiChannelSlot {
-  uint16_t config = 0;   // index into the port's configurations
-  uint8_t program = 255; // 255: no instrument on the channel
+  uint16_t config = 0;    // index into the port's configurations
+  uint8_t program = 255;  // 255: no instrument on the channel
   int32_t volume = 100;
   int32_t pan = 64;
   int8_t transposition = 0;
@@ -123,7 +123,8 @@ class CMidiPortManager : public IMidiPortServices {
 
   // Runs the instrument settings dialog on a copy of the ports, listing the
   // ports in use (indexes in the table); true on OK.
-  using SettingsDialog = std::function<bool(std::vector<TMidiOutPort>& ports, const std::vector<int32_t>& listed)>;
+  using SettingsDialog =
+      std::function<bool(std::vector<TMidiOutPort>& ports, const std::vector<int32_t>& listed)>;
   // The user interface installs the dialog; answers the one before.
   static SettingsDialog SetSettingsDialog(SettingsDialog dialog);
   // The dialog on every port, all banks; after OK every port takes the bank

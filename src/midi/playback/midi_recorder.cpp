@@ -1,11 +1,8 @@
 #include "midi/playback/midi_recorder.h"
-#include "midi/timer/midi_channels.h"
 
 #include <algorithm>
 
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "history/undo_history.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
@@ -21,8 +18,11 @@
 #include "midi/playback/midi_score_player.h"
 #include "midi/playback/step_keypad.h"
 #include "midi/playback/timer_binding.h"
+#include "midi/timer/midi_channels.h"
 #include "model/score_document.h"
 #include "model/staff.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/string_ids.h"
 
 namespace rec = nv::midi_record;
@@ -51,8 +51,9 @@ int32_t FirstOutputPort() {
   if (!ports) return 0;
   const int index = ports->GetFirstOutputIndex();
   const auto& out = ports->GetOutPorts();
-  return index >= 0 && index < static_cast<int>(out.size()) ? out[static_cast<size_t>(index)].GetPortIndex()
-                                                            : 0;
+  return index >= 0 && index < static_cast<int>(out.size())
+             ? out[static_cast<size_t>(index)].GetPortIndex()
+             : 0;
 }
 
 }  // namespace
@@ -203,7 +204,7 @@ void CMidiRecorder::Begin(int32_t type) {
     // for back steps.
     if (type == rec::kStepTime) m_pHistory = std::make_unique<CUndoHistory>();
     m_pOwnManager = std::make_unique<COperationManager>(midi->GetDocument(), m_pHistory.get(),
-                                                       midi->GetObjectIdCounter());
+                                                        midi->GetObjectIdCounter());
     m_pManager = m_pOwnManager.get();
   } else {
     m_pManager = midi->GetOperationRecorder();
@@ -284,8 +285,9 @@ CMidiInstrument* CMidiRecorder::InstrumentFor(size_t target, int32_t channel, in
   if (m_type == rec::kDrumKit) return list->GetPercussionInstrument();
   std::vector<CMidiInstrument*>& cache = m_instruments[static_cast<size_t>(channel)];
   // A port byte that names no input device counts as the first device.
-  const size_t device =
-      portByte >= 0 && static_cast<size_t>(portByte) < cache.size() ? static_cast<size_t>(portByte) : 0;
+  const size_t device = portByte >= 0 && static_cast<size_t>(portByte) < cache.size()
+                            ? static_cast<size_t>(portByte)
+                            : 0;
   if (cache.empty()) cache.assign(1, nullptr);
   CMidiInstrument*& entry = cache[device];
   if (entry) return entry;
@@ -306,7 +308,8 @@ CMidiInstrument* CMidiRecorder::InstrumentFor(size_t target, int32_t channel, in
 int32_t CMidiRecorder::PendingNoteCount() const {
   int32_t count = 0;
   for (const auto& channel : m_pending)
-    for (const std::vector<TPendingNote>& stack : channel) count += static_cast<int32_t>(stack.size());
+    for (const std::vector<TPendingNote>& stack : channel)
+      count += static_cast<int32_t>(stack.size());
   return count;
 }
 
@@ -329,8 +332,8 @@ void CMidiRecorder::RecordEvent(int32_t time, uint32_t word) {
 
   const size_t target = TargetIndexOf(key);
   CMidiTrack* track = m_targets[target];
-  const int32_t tick = m_type == rec::kStepTime ? m_player.GetPosition()
-                                                : m_player.PlayTimeToMidiTime(0, time);
+  const int32_t tick =
+      m_type == rec::kStepTime ? m_player.GetPosition() : m_player.PlayTimeToMidiTime(0, time);
   CMidiMeasure* measure = track->GetMeasureAt(*m_pManager, tick, false);
   CMidiInstrument* instrument = InstrumentFor(target, channel, portByte, tick);
   CMidi* midi = m_player.GetMidi();
@@ -341,7 +344,8 @@ void CMidiRecorder::RecordEvent(int32_t time, uint32_t word) {
     m_pending[static_cast<size_t>(channel)][static_cast<size_t>(key)].push_back({tick, data2});
     m_newNote = true;
   } else if (noteOff) {
-    std::vector<TPendingNote>& stack = m_pending[static_cast<size_t>(channel)][static_cast<size_t>(key)];
+    std::vector<TPendingNote>& stack =
+        m_pending[static_cast<size_t>(channel)][static_cast<size_t>(key)];
     if (stack.empty()) return;
     const TPendingNote pending = stack.back();
     int32_t duration = tick - pending.time;
@@ -354,9 +358,11 @@ void CMidiRecorder::RecordEvent(int32_t time, uint32_t word) {
       if (m_type == rec::kStepTime) OpenStepEdit();
       CMidiMeasure* start = track->GetMeasureAt(*m_pManager, pending.time, false);
       if (start) {
-        CMidiNote* note = InsertMidiNote(*m_pManager, start, instrument, pending.time - start->GetStart(),
-                                         duration, key, pending.velocity);
-        for (CMidiNote* piece = note ? note->GetTieHead() : nullptr; piece; piece = piece->GetTieNext())
+        CMidiNote* note =
+            InsertMidiNote(*m_pManager, start, instrument, pending.time - start->GetStart(),
+                           duration, key, pending.velocity);
+        for (CMidiNote* piece = note ? note->GetTieHead() : nullptr; piece;
+             piece = piece->GetTieNext())
           piece->SetVoice(m_voices[target]);
       }
       if (m_type == rec::kStepTime) CloseStepEdit();
@@ -367,9 +373,12 @@ void CMidiRecorder::RecordEvent(int32_t time, uint32_t word) {
     InsertMidiKeyPressure(*m_pManager, measure, instrument, offset, data2, key);
   } else if (status == 0xB0) {
     const int32_t controller = key;
-    const int32_t first = controller < 32 ? controller : controller < 64 ? controller - 32 : controller;
+    const int32_t first = controller < 32   ? controller
+                          : controller < 64 ? controller - 32
+                                            : controller;
     const bool isSecond = controller >= 32;
-    CMidiControlEvent*& slot = m_controllers[static_cast<size_t>(channel)][static_cast<size_t>(first)];
+    CMidiControlEvent*& slot =
+        m_controllers[static_cast<size_t>(channel)][static_cast<size_t>(first)];
     if (isSecond && slot && slot->Is14Bit() && slot->GetMeasure() == measure &&
         slot->GetTime() == offset) {
       slot->SetLsb(data2);
@@ -384,7 +393,8 @@ void CMidiRecorder::RecordEvent(int32_t time, uint32_t word) {
     }
   } else if (status == 0xC0) {
     instrument->ChangeProgram(*m_pManager, key);
-    if (!track->GetStaff()) InsertMidiProgramChange(*m_pManager, measure, instrument, offset, false);
+    if (!track->GetStaff())
+      InsertMidiProgramChange(*m_pManager, measure, instrument, offset, false);
   } else if (status == 0xD0) {
     InsertMidiChannelPressure(*m_pManager, measure, instrument, offset, key);
   } else if (status == 0xE0) {
@@ -454,7 +464,9 @@ bool CMidiRecorder::OnStepCommand(int command) {
       else
         MoveTo(previous ? previous->GetStart() : 0);
       return true;
-    case sc::kNextBar: MoveTo(next && repetition == 0 ? next->GetStart() : barStart + length); return true;
+    case sc::kNextBar:
+      MoveTo(next && repetition == 0 ? next->GetStart() : barStart + length);
+      return true;
     default: return false;
   }
 }

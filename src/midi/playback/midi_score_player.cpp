@@ -32,8 +32,12 @@ CMidiPortManager* PortManager() {
 CMidiInstrumentList* CMidiModelPortDocument::GetPortInstrumentList() {
   return m_midi.GetInstrumentList();
 }
-bool CMidiModelPortDocument::UpdateInstrumentList() { return m_midi.UpdateInstrumentList(); }
-bool CMidiModelPortDocument::HasScore() const { return m_midi.GetScore() != nullptr; }
+bool CMidiModelPortDocument::UpdateInstrumentList() {
+  return m_midi.UpdateInstrumentList();
+}
+bool CMidiModelPortDocument::HasScore() const {
+  return m_midi.GetScore() != nullptr;
+}
 int CMidiModelPortDocument::GetNormalStaffIndex(const CMidiInstrument& instrument) const {
   const CStaff* staff = instrument.GetStaff();
   return staff ? staff->GetNormalStaffIndex() : -1;

@@ -15,10 +15,10 @@ struct TStepKey {
 
 // The keys besides those of the buttons: the main keyboard's 9 and Delete.
 constexpr TStepKey kStepKeys[] = {
-    {111, 310, 0}, {106, 311, 0}, {109, 312, 0}, {103, 313, 0}, {104, 314, 0}, {105, 315, 0},
-    {57, 315, 0},  {96, 316, 0},  {97, 317, 0},  {98, 318, 0},  {99, 319, 0},  {100, 320, 0},
-    {101, 321, 0}, {102, 322, 0}, {110, 323, 0}, {46, 323, 0},  {37, 324, 326}, {39, 325, 327},
-    {13, 325, 0},  {107, 327, 0},
+    {111, 310, 0}, {106, 311, 0},  {109, 312, 0},  {103, 313, 0}, {104, 314, 0},
+    {105, 315, 0}, {57, 315, 0},   {96, 316, 0},   {97, 317, 0},  {98, 318, 0},
+    {99, 319, 0},  {100, 320, 0},  {101, 321, 0},  {102, 322, 0}, {110, 323, 0},
+    {46, 323, 0},  {37, 324, 326}, {39, 325, 327}, {13, 325, 0},  {107, 327, 0},
 };
 
 StepKeypadFactory& Factory() {
@@ -30,13 +30,15 @@ StepKeypadFactory& Factory() {
 
 int StepCommandForKey(int virtualKey, bool ctrl) {
   for (const TStepKey& key : kStepKeys)
-    if (key.virtualKey == virtualKey) return ctrl && key.ctrlCommand ? key.ctrlCommand : key.command;
+    if (key.virtualKey == virtualKey)
+      return ctrl && key.ctrlCommand ? key.ctrlCommand : key.command;
   return 0;
 }
 
 int StepKeypadButtonForKey(int virtualKey, bool ctrl) {
   for (int i = 0; i < kStepKeypadButtonCount; ++i)
-    if (kStepKeypadButtons[i].virtualKey == virtualKey && kStepKeypadButtons[i].ctrl == ctrl) return i;
+    if (kStepKeypadButtons[i].virtualKey == virtualKey && kStepKeypadButtons[i].ctrl == ctrl)
+      return i;
   return -1;
 }
 

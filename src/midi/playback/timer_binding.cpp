@@ -1,8 +1,8 @@
 #include "midi/playback/timer_binding.h"
 
+#include "midi/playback/timer_words.h"
 #include "options/option_ids.h"
 #include "options/properties_owner.h"
-#include "midi/playback/timer_words.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -10,6 +10,7 @@ namespace {
 
 // The entries in the order they are looked up; each pointer has the type of
 // the library's own entry.
+// clang-format off
 #define NV_TIMER_ENTRIES(X)                                                                  \
   X(InitializeDll) X(BeforeFreeDll) X(SetTimerData) X(StartTimer) X(StopTimer)               \
   X(EnableSound) X(DisableSound) X(StartNote) X(StopNote) X(MidiMessage) X(GoToTime)          \
@@ -18,6 +19,7 @@ namespace {
   X(GetEvent) X(GetNextTime) X(GetLastPutTime) X(GetLastPutEvent) X(ChangeDir) X(CBufGetDir)  \
   X(CBufSetDir) X(IsPending_WM_PERIOD) X(IsPending_WM_TAKENEVENT) X(IsPending_WM_INPUTEVENT) \
   X(SetPending_WM_PERIOD) X(SetPending_WM_TAKENEVENT) X(SetPending_WM_INPUTEVENT)
+// clang-format on
 
 struct TTimerEntries {
 #define NV_TIMER_SLOT(name) decltype(&timerlib::name) name = nullptr;
@@ -54,7 +56,9 @@ struct TUnloadAtExit {
 
 }  // namespace
 
-void SetTimerLibraryLoader(TimerLibraryLoader loader) { g_loader = std::move(loader); }
+void SetTimerLibraryLoader(TimerLibraryLoader loader) {
+  g_loader = std::move(loader);
+}
 
 bool LoadTimerLibrary(ITimerMessageSink* window, std::string* failure) {
   FreeTimerLibrary();
@@ -81,7 +85,9 @@ bool BindTimerLibrary(const ITimerLibraryModule& module, ITimerMessageSink* wind
   return g_entries.InitializeDll && g_entries.InitializeDll(window) == 1;
 }
 
-bool IsTimerLibraryLoaded() { return g_module != nullptr; }
+bool IsTimerLibraryLoaded() {
+  return g_module != nullptr;
+}
 
 void FreeTimerLibrary() {
   if (!g_module) return;
@@ -89,9 +95,9 @@ void FreeTimerLibrary() {
   UnloadModule();
 }
 
-int TmrSetTimerData(int32_t mode, int32_t barMs, int32_t beatMs, int32_t unused,
-                    int32_t startTime, ITimerMessageSink* window, TTimerBuffer output,
-                    uint32_t optionFlags, uint32_t outputMask) {
+int TmrSetTimerData(int32_t mode, int32_t barMs, int32_t beatMs, int32_t unused, int32_t startTime,
+                    ITimerMessageSink* window, TTimerBuffer output, uint32_t optionFlags,
+                    uint32_t outputMask) {
   return g_entries.SetTimerData ? g_entries.SetTimerData(mode, barMs, beatMs, unused, startTime,
                                                          window, output, optionFlags, outputMask)
                                 : 0;
@@ -100,8 +106,8 @@ int TmrSetTimerData(int32_t mode, int32_t barMs, int32_t beatMs, int32_t unused,
 int TmrStartTimer(int32_t mode, int32_t barMs, int32_t beatMs, int32_t unused, int32_t startTime,
                   ITimerMessageSink* window, TTimerBuffer output, uint32_t optionFlags,
                   uint32_t outputMask) {
-  return g_entries.StartTimer ? g_entries.StartTimer(mode, barMs, beatMs, unused, startTime,
-                                                     window, output, optionFlags, outputMask)
+  return g_entries.StartTimer ? g_entries.StartTimer(mode, barMs, beatMs, unused, startTime, window,
+                                                     output, optionFlags, outputMask)
                               : 0;
 }
 
@@ -125,9 +131,8 @@ int TmrGoToTime(int32_t time, ITimerMessageSink* window, TTimerBuffer output, in
   return g_entries.GoToTime ? g_entries.GoToTime(time, window, output, unused) : 0;
 }
 
-int TmrStartRecord(int32_t mode, ITimerMessageSink* window, TTimerBuffer output,
-                   TTimerBuffer input, int32_t startTime, int32_t endTime, int32_t synchro,
-                   uint32_t inputMask) {
+int TmrStartRecord(int32_t mode, ITimerMessageSink* window, TTimerBuffer output, TTimerBuffer input,
+                   int32_t startTime, int32_t endTime, int32_t synchro, uint32_t inputMask) {
   return g_entries.StartRecord ? g_entries.StartRecord(mode, window, output, input, startTime,
                                                        endTime, synchro, inputMask)
                                : 0;
@@ -141,7 +146,9 @@ bool TmrStartEcho(uint32_t inputMask, uint32_t outputMask) {
   return g_entries.StartEcho && g_entries.StartEcho(inputMask, outputMask) != 0;
 }
 
-bool TmrStopEcho() { return g_entries.StopEcho && g_entries.StopEcho() != 0; }
+bool TmrStopEcho() {
+  return g_entries.StopEcho && g_entries.StopEcho() != 0;
+}
 
 TTimerBuffer TmrAllocCircularBuffer(int32_t records) {
   return g_entries.AllocCircularBuffer ? g_entries.AllocCircularBuffer(records) : 0;
@@ -204,7 +211,8 @@ uint32_t GetTimerOptionFlags(const IPropertiesOwner& settings) {
   uint32_t flags = settings.GetSettingBool(nv::opt::kExternalTimer) ? kTimerOptionExternalClock : 0;
   if (settings.GetSettingBool(nv::opt::kMetronomeOn)) {
     if (settings.GetSettingBool(nv::opt::kMetronomePrimaryOn)) flags |= kTimerOptionPrimaryClick;
-    if (settings.GetSettingBool(nv::opt::kMetronomeSecondaryOn)) flags |= kTimerOptionSecondaryClick;
+    if (settings.GetSettingBool(nv::opt::kMetronomeSecondaryOn))
+      flags |= kTimerOptionSecondaryClick;
   }
   return flags;
 }

@@ -47,9 +47,9 @@ bool IsTimerLibraryLoaded();
 void FreeTimerLibrary();
 
 // ---- wrappers (same arguments as the library's entries)
-int TmrSetTimerData(int32_t mode, int32_t barMs, int32_t beatMs, int32_t unused,
-                    int32_t startTime, ITimerMessageSink* window, TTimerBuffer output,
-                    uint32_t optionFlags, uint32_t outputMask);
+int TmrSetTimerData(int32_t mode, int32_t barMs, int32_t beatMs, int32_t unused, int32_t startTime,
+                    ITimerMessageSink* window, TTimerBuffer output, uint32_t optionFlags,
+                    uint32_t outputMask);
 int TmrStartTimer(int32_t mode, int32_t barMs, int32_t beatMs, int32_t unused, int32_t startTime,
                   ITimerMessageSink* window, TTimerBuffer output, uint32_t optionFlags,
                   uint32_t outputMask);
@@ -58,9 +58,8 @@ int TmrEnableSound(uint32_t outputMask);
 void TmrDisableSound();
 int TmrMidiMessage(uint32_t word, int32_t argument);
 int TmrGoToTime(int32_t time, ITimerMessageSink* window, TTimerBuffer output, int32_t unused);
-int TmrStartRecord(int32_t mode, ITimerMessageSink* window, TTimerBuffer output,
-                   TTimerBuffer input, int32_t startTime, int32_t endTime, int32_t synchro,
-                   uint32_t inputMask);
+int TmrStartRecord(int32_t mode, ITimerMessageSink* window, TTimerBuffer output, TTimerBuffer input,
+                   int32_t startTime, int32_t endTime, int32_t synchro, uint32_t inputMask);
 void TmrStopRecord();
 bool TmrStartEcho(uint32_t inputMask, uint32_t outputMask);
 bool TmrStopEcho();

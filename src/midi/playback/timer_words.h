@@ -12,7 +12,9 @@
 constexpr uint32_t PortMaskBit(int port) {
   return port >= -1 && port <= 30 ? uint32_t{1} << (port + 1) : 0;
 }
-constexpr bool PortMaskTest(int port, uint32_t mask) { return (mask & PortMaskBit(port)) != 0; }
+constexpr bool PortMaskTest(int port, uint32_t mask) {
+  return (mask & PortMaskBit(port)) != 0;
+}
 
 // An 11-bit pair: port (7 bits) at bit 4, channel (4 bits) at bit 0.
 constexpr uint32_t PackPortChannel(int port, int channel) {

@@ -38,9 +38,13 @@ CCaptureMidiDevices::CCaptureMidiDevices(const ITimerClock& clock,
                                          std::vector<std::string> inputNames)
     : m_clock(clock), m_outputNames(std::move(outputNames)), m_inputNames(std::move(inputNames)) {}
 
-std::vector<std::string> CCaptureMidiDevices::OutputDeviceNames() { return m_outputNames; }
+std::vector<std::string> CCaptureMidiDevices::OutputDeviceNames() {
+  return m_outputNames;
+}
 
-std::vector<std::string> CCaptureMidiDevices::InputDeviceNames() { return m_inputNames; }
+std::vector<std::string> CCaptureMidiDevices::InputDeviceNames() {
+  return m_inputNames;
+}
 
 std::unique_ptr<IMidiOutputPort> CCaptureMidiDevices::OpenOutput(int portIndex) {
   if (portIndex < 0 || portIndex > static_cast<int>(m_outputNames.size())) return nullptr;

@@ -33,10 +33,8 @@ constexpr float kFullGain = 0.65f;
 
 std::string FindGeneralMidiSoundFont() {
   static const char* const kPlaces[] = {
-      "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-      "/usr/share/sounds/sf2/default-GM.sf2",
-      "/usr/share/soundfonts/default.sf2",
-      "/usr/share/soundfonts/FluidR3_GM.sf2",
+      "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
+      "/usr/share/soundfonts/default.sf2",    "/usr/share/soundfonts/FluidR3_GM.sf2",
       "/usr/share/sounds/sf2/TimGM6mb.sf2",
   };
   std::error_code error;
@@ -116,30 +114,18 @@ void CFluidSynthOutput::Send(const uint8_t* bytes, size_t size) {
   const int data1 = size > 1 ? bytes[1] : 0;
   const int data2 = size > 2 ? bytes[2] : 0;
   switch (bytes[0] & 0xF0) {
-    case 0x80:
-      fluid_synth_noteoff(synth, channel, data1);
-      break;
+    case 0x80: fluid_synth_noteoff(synth, channel, data1); break;
     case 0x90:
       if (data2 == 0)
         fluid_synth_noteoff(synth, channel, data1);
       else
         fluid_synth_noteon(synth, channel, data1, data2);
       break;
-    case 0xA0:
-      fluid_synth_key_pressure(synth, channel, data1, data2);
-      break;
-    case 0xB0:
-      fluid_synth_cc(synth, channel, data1, data2);
-      break;
-    case 0xC0:
-      fluid_synth_program_change(synth, channel, data1);
-      break;
-    case 0xD0:
-      fluid_synth_channel_pressure(synth, channel, data1);
-      break;
-    case 0xE0:
-      fluid_synth_pitch_bend(synth, channel, data1 | data2 << 7);
-      break;
+    case 0xA0: fluid_synth_key_pressure(synth, channel, data1, data2); break;
+    case 0xB0: fluid_synth_cc(synth, channel, data1, data2); break;
+    case 0xC0: fluid_synth_program_change(synth, channel, data1); break;
+    case 0xD0: fluid_synth_channel_pressure(synth, channel, data1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth, channel, data1 | data2 << 7); break;
     default:
       if (bytes[0] == 0xFF) fluid_synth_system_reset(synth);
       break;

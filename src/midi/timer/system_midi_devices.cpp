@@ -51,11 +51,25 @@ class CSequencerOutput : public IMidiOutputPort {
     // Universal real-time master volume and balance.
     const int loudest = std::max(leftPercent, rightPercent);
     const int volume = std::clamp(loudest * 16383 / 100, 0, 16383);
-    const int balance = loudest > 0 ? std::clamp(8192 + (rightPercent - leftPercent) * 8191 / loudest, 0, 16383) : 8192;
-    const uint8_t master[] = {0xF0, 0x7F, 0x7F, 0x04, 0x01, static_cast<uint8_t>(volume & 0x7F),
-                              static_cast<uint8_t>(volume >> 7), 0xF7};
-    const uint8_t pan[] = {0xF0, 0x7F, 0x7F, 0x04, 0x02, static_cast<uint8_t>(balance & 0x7F),
-                           static_cast<uint8_t>(balance >> 7), 0xF7};
+    const int balance =
+        loudest > 0 ? std::clamp(8192 + (rightPercent - leftPercent) * 8191 / loudest, 0, 16383)
+                    : 8192;
+    const uint8_t master[] = {0xF0,
+                              0x7F,
+                              0x7F,
+                              0x04,
+                              0x01,
+                              static_cast<uint8_t>(volume & 0x7F),
+                              static_cast<uint8_t>(volume >> 7),
+                              0xF7};
+    const uint8_t pan[] = {0xF0,
+                           0x7F,
+                           0x7F,
+                           0x04,
+                           0x02,
+                           static_cast<uint8_t>(balance & 0x7F),
+                           static_cast<uint8_t>(balance >> 7),
+                           0xF7};
     Send(master, sizeof master);
     Send(pan, sizeof pan);
   }

@@ -14,9 +14,13 @@ int64_t SteadyNs() {
 
 CRealTimeClock::CRealTimeClock() : m_originNs(SteadyNs()) {}
 
-CRealTimeClock::~CRealTimeClock() { Attach(nullptr); }
+CRealTimeClock::~CRealTimeClock() {
+  Attach(nullptr);
+}
 
-int64_t CRealTimeClock::NowUs() const { return (SteadyNs() - m_originNs) / 1000; }
+int64_t CRealTimeClock::NowUs() const {
+  return (SteadyNs() - m_originNs) / 1000;
+}
 
 void CRealTimeClock::Wake() {
   std::lock_guard lock(m_mutex);

@@ -23,7 +23,9 @@ constexpr uint32_t kVolumeByUser = 2;
 constexpr int kPortCount = 32;
 constexpr int kNoEchoPort = 0x7F;  // a 7-bit port field holding "none"
 
-uint32_t PortBit(int port) { return port >= 0 && port < kPortCount ? 1u << port : 0; }
+uint32_t PortBit(int port) {
+  return port >= 0 && port < kPortCount ? 1u << port : 0;
+}
 
 // Length of a short message by its status byte; 0 for what a word can't carry.
 size_t MessageLength(uint8_t status) {
@@ -31,19 +33,15 @@ size_t MessageLength(uint8_t status) {
   if (status < 0xF0) return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
   switch (status) {
     case 0xF1:
-    case 0xF3:
-      return 2;
-    case 0xF2:
-      return 3;
+    case 0xF3: return 2;
+    case 0xF2: return 3;
     case 0xF6:
     case 0xF8:
     case 0xFA:
     case 0xFB:
     case 0xFC:
-    case 0xFF:
-      return 1;
-    default:
-      return 0;
+    case 0xFF: return 1;
+    default: return 0;
   }
 }
 
@@ -52,9 +50,13 @@ int SignExtend12(uint32_t value) {
   return value & 0x800 ? static_cast<int>(value) - 0x1000 : static_cast<int>(value);
 }
 
-int64_t FloorMod(int64_t a, int64_t b) { return ((a % b) + b) % b; }
+int64_t FloorMod(int64_t a, int64_t b) {
+  return ((a % b) + b) % b;
+}
 
-bool ExternalClock(uint32_t flags) { return (flags & kTimerOptionExternalClock) != 0; }
+bool ExternalClock(uint32_t flags) {
+  return (flags & kTimerOptionExternalClock) != 0;
+}
 
 uint32_t SoundingKey(int port, uint8_t channel, uint8_t key) {
   return static_cast<uint32_t>(port) << 16 | static_cast<uint32_t>(channel) << 8 | key;
@@ -281,7 +283,9 @@ int64_t CTimerEngine::NextBeatTick(int64_t position) const {
   return rest == 0 ? position : position + (m_beatTicks - rest);
 }
 
-void CTimerEngine::RestartBeats() { m_nextBeat = NextBeatTick(m_anchorTick); }
+void CTimerEngine::RestartBeats() {
+  m_nextBeat = NextBeatTick(m_anchorTick);
+}
 
 int64_t CTimerEngine::NextItemWall(int64_t* tick) const {
   int64_t bestWall = kTimerNever;
@@ -445,7 +449,8 @@ void CTimerEngine::Start(const TTimerStart& start, Motion motion) {
   // lengths given, at the tempo in force now.
   const int64_t beatTicks = static_cast<int64_t>(start.beatMs) * 1000 * m_division / m_tempo;
   m_beatTicks = std::max<int64_t>(beatTicks, 1);
-  m_beatsPerBar = start.beatMs > 0 ? std::max(1, (start.barMs + start.beatMs / 2) / start.beatMs) : 4;
+  m_beatsPerBar =
+      start.beatMs > 0 ? std::max(1, (start.barMs + start.beatMs / 2) / start.beatMs) : 4;
   m_beatOrigin = 0;
   RestartBeats();
   m_nextPeriodUs = now + kPeriodUs;
@@ -689,8 +694,8 @@ void CTimerEngine::Click(int64_t beatTick) {
   const uint32_t wanted = primary ? kTimerOptionPrimaryClick : kTimerOptionSecondaryClick;
   if (!inLeadIn && !(m_optionFlags & wanted)) return;
   const int which = primary ? 0 : 1;
-  const uint8_t bytes[3] = {static_cast<uint8_t>(kNoteOn | m_metronomeChannel),
-                            m_clickPitch[which], m_clickVolume[which]};
+  const uint8_t bytes[3] = {static_cast<uint8_t>(kNoteOn | m_metronomeChannel), m_clickPitch[which],
+                            m_clickVolume[which]};
   SendBytes(m_metronomePort, bytes, 3);
   m_clickOffs.push_back({beatTick + std::max<int64_t>(1, m_beatTicks / 4), m_metronomePort,
                          m_metronomeChannel, m_clickPitch[which]});
@@ -784,9 +789,7 @@ void CTimerEngine::ApplyControl(uint32_t word, int32_t argument, bool buffered) 
       }
       break;
     }
-    case timer_code::kMetronomePort:
-      m_metronomePort = static_cast<int>(value16);
-      break;
+    case timer_code::kMetronomePort: m_metronomePort = static_cast<int>(value16); break;
     case timer_code::kMetronomeChannel:
       m_metronomeChannel = static_cast<uint8_t>(value16 & 0xF);
       break;
@@ -798,12 +801,8 @@ void CTimerEngine::ApplyControl(uint32_t word, int32_t argument, bool buffered) 
     case timer_code::kSecondaryClickPitch:
       m_clickPitch[code - timer_code::kPrimaryClickPitch] = static_cast<uint8_t>(value16 & 0x7F);
       break;
-    case timer_code::kLeadInMeasures:
-      m_leadInMeasures = static_cast<int>(value16);
-      break;
-    case timer_code::kOptionNumber:
-      m_optionNumber = value16;
-      break;
+    case timer_code::kLeadInMeasures: m_leadInMeasures = static_cast<int>(value16); break;
+    case timer_code::kOptionNumber: m_optionNumber = value16; break;
     case timer_code::kOptionValue:
       // Options 1 and 6 both carry the option flags of the next (or the
       // running) play.
@@ -832,9 +831,7 @@ void CTimerEngine::ApplyControl(uint32_t word, int32_t argument, bool buffered) 
       m_echoPort = port == kNoEchoPort ? -1 : port;
       m_echoChannel = channel;
       break;
-    case timer_code::kReset:
-      ResetPlayState();
-      break;
+    case timer_code::kReset: ResetPlayState(); break;
     case timer_code::kMoveInstrument: {
       const uint32_t from = (word >> 12) & 0x7FF;
       const uint32_t to = word & 0x7FF;
@@ -852,8 +849,7 @@ void CTimerEngine::ApplyControl(uint32_t word, int32_t argument, bool buffered) 
       TakeInput(0, bytes, 3, true, static_cast<uint32_t>(argument));
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -1028,7 +1024,8 @@ void CTimerEngine::TakeInput(int device, const uint8_t* bytes, size_t size, bool
 
   // Echo (or the sound of a key of the computer keyboard).
   if (channelMessage && (fromKeyboard || m_echo)) {
-    uint8_t out[3] = {status, length > 1 ? bytes[1] : uint8_t{0}, length > 2 ? bytes[2] : uint8_t{0}};
+    uint8_t out[3] = {status, length > 1 ? bytes[1] : uint8_t{0},
+                      length > 2 ? bytes[2] : uint8_t{0}};
     if (m_echoPort >= 0) {
       out[0] = static_cast<uint8_t>((status & 0xF0) | m_echoChannel);
       SendBytes(m_echoPort, out, length);
@@ -1083,7 +1080,8 @@ void CTimerEngine::Flush() {
     closed.swap(m_closedInputs);
   }
   closed.clear();
-  for (const TPost& post : posts) post.sink->PostTimerMessage(post.message, post.wParam, post.lParam);
+  for (const TPost& post : posts)
+    post.sink->PostTimerMessage(post.message, post.wParam, post.lParam);
 }
 
 // ---------------------------------------------------------------- state

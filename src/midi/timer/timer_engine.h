@@ -24,10 +24,10 @@ inline constexpr int64_t kTimerNever = std::numeric_limits<int64_t>::max();
 
 // The arguments of a timer start.
 struct TTimerStart {
-  int32_t mode = 1;        // 1 runs the clock; 0 holds it (step time, shuttle)
-  int32_t barMs = 2000;    // length of the current bar at the start
-  int32_t beatMs = 500;    // length of its beat
-  int32_t startTime = 0;   // ticks
+  int32_t mode = 1;       // 1 runs the clock; 0 holds it (step time, shuttle)
+  int32_t barMs = 2000;   // length of the current bar at the start
+  int32_t beatMs = 500;   // length of its beat
+  int32_t startTime = 0;  // ticks
   ITimerMessageSink* sink = nullptr;
   TTimerBuffer output = 0;
   uint32_t optionFlags = 0;
@@ -40,8 +40,8 @@ struct TRecordStart {
   TTimerBuffer output = 0;
   TTimerBuffer input = 0;
   int32_t startTime = 0;
-  int32_t endTime = -1;  // input after it is dropped; -1 none
-  bool synchro = false;  // the clock starts with the first input message
+  int32_t endTime = -1;    // input after it is dropped; -1 none
+  bool synchro = false;    // the clock starts with the first input message
   uint32_t inputMask = 0;  // bit n = input device n
 };
 

@@ -67,22 +67,26 @@ void BeforeFreeDll() {
 
 int SetTimerData(int32_t mode, int32_t barMs, int32_t beatMs, int32_t, int32_t startTime,
                  TWindow window, TTimerBuffer output, uint32_t optionFlags, uint32_t outputMask) {
-  return State().engine ? State().engine->SetTimerData(MakeStart(mode, barMs, beatMs, startTime, window,
-                                                     output, optionFlags, outputMask))
-                  : 0;
+  return State().engine
+             ? State().engine->SetTimerData(MakeStart(mode, barMs, beatMs, startTime, window,
+                                                      output, optionFlags, outputMask))
+             : 0;
 }
 
 int StartTimer(int32_t mode, int32_t barMs, int32_t beatMs, int32_t, int32_t startTime,
                TWindow window, TTimerBuffer output, uint32_t optionFlags, uint32_t outputMask) {
-  return State().engine ? State().engine->StartTimer(MakeStart(mode, barMs, beatMs, startTime, window,
-                                                   output, optionFlags, outputMask))
-                  : 0;
+  return State().engine
+             ? State().engine->StartTimer(MakeStart(mode, barMs, beatMs, startTime, window, output,
+                                                    optionFlags, outputMask))
+             : 0;
 }
 
 void StopTimer() {
   if (State().engine) State().engine->StopTimer();
 }
-int EnableSound(uint32_t outputMask) { return State().engine ? State().engine->EnableSound(outputMask) : 0; }
+int EnableSound(uint32_t outputMask) {
+  return State().engine ? State().engine->EnableSound(outputMask) : 0;
+}
 void DisableSound() {
   if (State().engine) State().engine->DisableSound();
 }
@@ -120,7 +124,9 @@ int StartRecord(int32_t mode, TWindow window, TTimerBuffer output, TTimerBuffer 
 int StartEcho(uint32_t inputMask, uint32_t outputMask) {
   return State().engine ? State().engine->StartEcho(inputMask, outputMask) : 0;
 }
-int StopEcho() { return State().engine ? State().engine->StopEcho() : 0; }
+int StopEcho() {
+  return State().engine ? State().engine->StopEcho() : 0;
+}
 TTimerBuffer AllocCircularBuffer(int32_t records) {
   return State().engine ? State().engine->AllocBuffer(records) : 0;
 }
@@ -130,23 +136,33 @@ void ClearCircularBuffer(TTimerBuffer buffer) {
 void FreeCircularBuffer(TTimerBuffer buffer) {
   if (State().engine) State().engine->FreeBuffer(buffer);
 }
-int IsBufFull(TTimerBuffer buffer) { return State().engine ? State().engine->IsBufFull(buffer) : 1; }
-int IsBufEmpty(TTimerBuffer buffer) { return State().engine ? State().engine->IsBufEmpty(buffer) : 1; }
+int IsBufFull(TTimerBuffer buffer) {
+  return State().engine ? State().engine->IsBufFull(buffer) : 1;
+}
+int IsBufEmpty(TTimerBuffer buffer) {
+  return State().engine ? State().engine->IsBufEmpty(buffer) : 1;
+}
 void PutEvent(TTimerBuffer buffer, const TTimerEvent* record) {
   if (State().engine && record) State().engine->PutEvent(buffer, *record);
 }
 int GetEvent(TTimerBuffer buffer, TTimerEvent* record) {
   return State().engine && record ? State().engine->GetEvent(buffer, *record) : 0;
 }
-int32_t GetNextTime(TTimerBuffer buffer) { return State().engine ? State().engine->GetNextTime(buffer) : -1; }
+int32_t GetNextTime(TTimerBuffer buffer) {
+  return State().engine ? State().engine->GetNextTime(buffer) : -1;
+}
 int32_t GetLastPutTime(TTimerBuffer buffer) {
   return State().engine ? State().engine->GetLastPutTime(buffer) : 0;
 }
 int GetLastPutEvent(TTimerBuffer buffer, TTimerEvent* record) {
   return State().engine && record ? State().engine->GetLastPutEvent(buffer, *record) : 0;
 }
-int ChangeDir(TTimerBuffer buffer) { return State().engine ? State().engine->ChangeDir(buffer) : 0; }
-int CBufGetDir(TTimerBuffer buffer) { return State().engine ? State().engine->GetDir(buffer) : 0; }
+int ChangeDir(TTimerBuffer buffer) {
+  return State().engine ? State().engine->ChangeDir(buffer) : 0;
+}
+int CBufGetDir(TTimerBuffer buffer) {
+  return State().engine ? State().engine->GetDir(buffer) : 0;
+}
 int CBufSetDir(TTimerBuffer buffer, int32_t direction) {
   return State().engine ? State().engine->SetDir(buffer, direction) : 0;
 }
@@ -183,7 +199,8 @@ TTimerProc Proc(F* function) {
   return reinterpret_cast<TTimerProc>(function);
 }
 
-#define NV_TIMER_EXPORT(name) {#name, Proc(&timerlib::name)}
+#define NV_TIMER_EXPORT(name) \
+  { #name, Proc(&timerlib::name) }
 const TExport kExports[] = {
     NV_TIMER_EXPORT(InitializeDll),
     NV_TIMER_EXPORT(BeforeFreeDll),
@@ -231,8 +248,14 @@ TTimerProc TimerLibraryFindEntry(const char* name) {
   return nullptr;
 }
 
-int TimerLibraryEntryCount() { return static_cast<int>(std::size(kExports)); }
+int TimerLibraryEntryCount() {
+  return static_cast<int>(std::size(kExports));
+}
 
-void SetTimerBackendFactory(TimerBackendFactory factory) { State().factory = std::move(factory); }
+void SetTimerBackendFactory(TimerBackendFactory factory) {
+  State().factory = std::move(factory);
+}
 
-CTimerEngine* GetTimerEngine() { return State().engine.get(); }
+CTimerEngine* GetTimerEngine() {
+  return State().engine.get();
+}

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 struct TBitmapStore {
   std::map<uint32_t, QPixmap> plain;
   std::map<uint32_t, QPixmap> keyed;
@@ -118,8 +117,8 @@ bool CMCButton::LoadImage(int group, int variant, uint32_t id) {
   return true;
 }
 
-bool CMCButton::SetImages(uint32_t normal0, uint32_t pressed0, uint32_t normal1,
-                          uint32_t pressed1, uint32_t normal2, uint32_t pressed2) {
+bool CMCButton::SetImages(uint32_t normal0, uint32_t pressed0, uint32_t normal1, uint32_t pressed1,
+                          uint32_t normal2, uint32_t pressed2) {
   bool ok = normal0 && pressed0;
   ok &= LoadImage(kNormal, 0, normal0);
   ok &= LoadImage(kPressed, 0, pressed0);
@@ -293,10 +292,10 @@ bool CMCScrollBar::CreateFromTemplate(QScrollBar* holder) {
   return true;
 }
 
-bool CMCScrollBar::SetImages(uint32_t background, uint32_t thumb, int trackStartX,
-                             int trackStartY, int trackEndX, int trackEndY,
-                             uint32_t backgroundMask, uint32_t thumbMask,
-                             uint32_t disabledBackground, uint32_t disabledThumb) {
+bool CMCScrollBar::SetImages(uint32_t background, uint32_t thumb, int trackStartX, int trackStartY,
+                             int trackEndX, int trackEndY, uint32_t backgroundMask,
+                             uint32_t thumbMask, uint32_t disabledBackground,
+                             uint32_t disabledThumb) {
   QSize thumbSize;
   bool ok = CMCBitmapCache::GetBitmap(background) != nullptr;
   ok &= CMCBitmapCache::GetBitmap(thumb, &thumbSize) != nullptr;
@@ -333,7 +332,9 @@ int CMCScrollBar::SetPos(int position, bool redraw) {
   return previous;
 }
 
-int CMCScrollBar::GetPos() const { return m_pHolder ? m_pHolder->value() : 0; }
+int CMCScrollBar::GetPos() const {
+  return m_pHolder ? m_pHolder->value() : 0;
+}
 
 void CMCScrollBar::SetRange(int minimum, int maximum, bool redraw) {
   if (!m_pHolder) return;
@@ -467,8 +468,7 @@ void CMCScrollBar::changeEvent(QEvent* event) {
 
 // --- CMCPopUnrollWnd
 
-CMCPopUnrollWnd::CMCPopUnrollWnd(CMCComboBox& owner)
-    : QFrame(&owner, Qt::Popup), m_owner(owner) {
+CMCPopUnrollWnd::CMCPopUnrollWnd(CMCComboBox& owner) : QFrame(&owner, Qt::Popup), m_owner(owner) {
   setObjectName("MCComboBox-PopUnroll");
   setFrameShape(QFrame::NoFrame);
   m_pList = new QListWidget(this);
@@ -484,8 +484,8 @@ CMCPopUnrollWnd::CMCPopUnrollWnd(CMCComboBox& owner)
   m_pBar->SetNotify([this](int code, int position) {
     int minimum, maximum;
     m_pBar->GetRange(minimum, maximum);
-    const int top = StepBarValue(m_pBar->GetPos(), code, position, 1, m_visibleRows - 1, minimum,
-                                 maximum);
+    const int top =
+        StepBarValue(m_pBar->GetPos(), code, position, 1, m_visibleRows - 1, minimum, maximum);
     if (top != m_pBar->GetPos()) {
       m_pBar->SetPos(top);
       m_pList->scrollToItem(m_pList->item(top), QAbstractItemView::PositionAtTop);
@@ -495,8 +495,7 @@ CMCPopUnrollWnd::CMCPopUnrollWnd(CMCComboBox& owner)
 
 void CMCPopUnrollWnd::SetItemHeight(int height) {
   m_itemHeight = std::max(height, 1);
-  for (int i = 0; i < m_pList->count(); ++i)
-    m_pList->item(i)->setSizeHint(QSize(0, m_itemHeight));
+  for (int i = 0; i < m_pList->count(); ++i) m_pList->item(i)->setSizeHint(QSize(0, m_itemHeight));
 }
 
 void CMCPopUnrollWnd::Place(const QRect& combo) {
@@ -536,7 +535,9 @@ void CMCPopUnrollWnd::ShowPopup(const QRect& combo) {
   m_pList->setFocus();
 }
 
-void CMCPopUnrollWnd::HidePopup() { hide(); }
+void CMCPopUnrollWnd::HidePopup() {
+  hide();
+}
 
 void CMCPopUnrollWnd::hideEvent(QHideEvent* event) {
   // Rows highlighted by the pointer without a click change nothing.
@@ -659,8 +660,12 @@ void CMCComboBox::CommitListSelection() {
   if (m_notify) m_notify();
 }
 
-int CMCComboBox::GetCount() const { return m_pPopup->GetList()->count(); }
-int CMCComboBox::GetCurSel() const { return m_pPopup->GetList()->currentRow(); }
+int CMCComboBox::GetCount() const {
+  return m_pPopup->GetList()->count();
+}
+int CMCComboBox::GetCurSel() const {
+  return m_pPopup->GetList()->currentRow();
+}
 
 int CMCComboBox::AddString(const std::string& text) {
   QListWidget* list = m_pPopup->GetList();
@@ -685,7 +690,9 @@ void CMCComboBox::ResetContent() {
   m_pFace->clear();
 }
 
-std::string CMCComboBox::GetText() const { return m_pFace->text().toStdString(); }
+std::string CMCComboBox::GetText() const {
+  return m_pFace->text().toStdString();
+}
 
 void CMCComboBox::SetTextAlignment(int mode) {
   const Qt::Alignment horizontal = mode == 2   ? Qt::AlignRight

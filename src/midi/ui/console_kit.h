@@ -144,9 +144,8 @@ class CMCScrollBar : public QWidget {
   // Takes the place of a template scroll bar, which becomes the hidden holder.
   bool CreateFromTemplate(QScrollBar* holder);
   bool SetImages(uint32_t background, uint32_t thumb, int trackStartX, int trackStartY,
-                 int trackEndX, int trackEndY, uint32_t backgroundMask = 0,
-                 uint32_t thumbMask = 0, uint32_t disabledBackground = 0,
-                 uint32_t disabledThumb = 0);
+                 int trackEndX, int trackEndY, uint32_t backgroundMask = 0, uint32_t thumbMask = 0,
+                 uint32_t disabledBackground = 0, uint32_t disabledThumb = 0);
   void SetNotify(Notify notify) { m_notify = std::move(notify); }
   void SetBackgroundColor(COLORREF colour) { m_background = colour; }
 

@@ -15,20 +15,20 @@
 #include "app/notevander4_doc.h"
 #include "app/ui/color_dialog.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "history/staff_operations.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/viewmodels/console_model.h"
-#include "midi/viewmodels/console_rules.h"
 #include "midi/playback/midi_port_manager.h"
 #include "midi/ui/console_kit.h"
+#include "midi/viewmodels/console_model.h"
+#include "midi/viewmodels/console_rules.h"
 #include "model/instrument_names.h"
 #include "model/score.h"
 #include "model/staff.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/ui/color_ref.h"
@@ -43,8 +43,6 @@ std::set<CTrPlDlg*>& Panels() {
   static std::set<CTrPlDlg*> panels;
   return panels;
 }
-
-
 
 CMCScrollBar* MakeBar(QWidget* parent, const QRect& cell, int height) {
   auto* bar = new CMCScrollBar(parent);
@@ -75,9 +73,13 @@ TConsoleStrip::~TConsoleStrip() {
   for (QWidget* control : m_controls) delete control;
 }
 
-CMidi& TConsoleStrip::Midi() const { return *m_panel.GetMidi(); }
+CMidi& TConsoleStrip::Midi() const {
+  return *m_panel.GetMidi();
+}
 
-bool TConsoleStrip::IsPlaying() const { return Midi().IsPlaying(); }
+bool TConsoleStrip::IsPlaying() const {
+  return Midi().IsPlaying();
+}
 
 void TConsoleStrip::UpdateViews() const {
   if (auto* document = dynamic_cast<CNotevander4Doc*>(Midi().GetDocument()))
@@ -259,9 +261,7 @@ void TConsoleStrip::Refresh(int first, int last) {
         if (bar->GetPos() != value) bar->SetPos(value);
         break;
       }
-      case kColVolumeText:
-        static_cast<QLabel*>(control)->setNum(instrument.GetVolume());
-        break;
+      case kColVolumeText: static_cast<QLabel*>(control)->setNum(instrument.GetVolume()); break;
       case kColPanText: static_cast<QLabel*>(control)->setNum(instrument.GetPan() - 64); break;
       case kColTransposition:
         static_cast<CMCComboBox*>(control)->SelectIndex(
@@ -346,22 +346,21 @@ void TConsoleStrip::OnControl(int column, int code, int position) {
       return;
     }
     case kColMute:
-      ApplyConsoleMute(midi, instrument, static_cast<CMCCheckBox*>(m_controls[kColMute])->IsChecked(),
-                       IsPlaying());
+      ApplyConsoleMute(midi, instrument,
+                       static_cast<CMCCheckBox*>(m_controls[kColMute])->IsChecked(), IsPlaying());
       RefreshConsoleStrips(nullptr, kColMute, kColSolo);
       return;
     case kColSolo:
-      ApplyConsoleSolo(midi, instrument, static_cast<CMCCheckBox*>(m_controls[kColSolo])->IsChecked(),
-                       IsPlaying());
+      ApplyConsoleSolo(midi, instrument,
+                       static_cast<CMCCheckBox*>(m_controls[kColSolo])->IsChecked(), IsPlaying());
       RefreshConsoleStrips(nullptr, kColMute, kColSolo);
       return;
     case kColVolume:
     case kColPan: {
       const int controller = column == kColVolume ? 7 : 10;
       bool recorded = false;
-      const int value =
-          ApplyConsoleController(recorder, instrument, controller, code, position, IsPlaying(),
-                                 &recorded);
+      const int value = ApplyConsoleController(recorder, instrument, controller, code, position,
+                                               IsPlaying(), &recorded);
       static_cast<CMCScrollBar*>(m_controls[column])->SetPos(value);
       if (auto* text = static_cast<QLabel*>(m_controls[column + 1]))
         text->setNum(column == kColVolume ? value : value - 64);

@@ -28,7 +28,9 @@ TPreviewShare& PreviewShare() {
   return share;
 }
 
-QRect ToQRect(const CRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+QRect ToQRect(const CRect& r) {
+  return QRect(r.left, r.top, r.Width(), r.Height());
+}
 
 }  // namespace
 
@@ -51,7 +53,9 @@ CDrumStatic::~CDrumStatic() {
   if (--share.users == 0) share.instrument.reset();
 }
 
-CMidiInstrument* CDrumStatic::GetPreviewInstrument() { return PreviewShare().instrument.get(); }
+CMidiInstrument* CDrumStatic::GetPreviewInstrument() {
+  return PreviewShare().instrument.get();
+}
 
 bool CDrumStatic::Init(const TPercussionMap& map) {
   QSize size;
@@ -178,7 +182,9 @@ void CDrumStatic::focusOutEvent(QFocusEvent* event) {
 
 // --- CDrumSetDlg
 
-CDrumSetDlg::CDrumSetDlg(QWidget* parent) : CDialog(kTemplateId, parent) { m_map.InitDefaults(); }
+CDrumSetDlg::CDrumSetDlg(QWidget* parent) : CDialog(kTemplateId, parent) {
+  m_map.InitDefaults();
+}
 
 bool CDrumSetDlg::OnInitDialog() {
   m_pCanvas = new CDrumStatic(this);
@@ -225,8 +231,9 @@ void CDrumSetDlg::OnCommand(int id) {
 
 void CDrumSetDlg::OnOK() {
   if (!m_pCanvas->GetModel().IsComplete()) {
-    const int answer =
-        m_testAnswer ? m_testAnswer : AfxMessageBox(IDS_DRUM_SET_INCOMPLETE, MB_YESNO | MB_ICONQUESTION);
+    const int answer = m_testAnswer
+                           ? m_testAnswer
+                           : AfxMessageBox(IDS_DRUM_SET_INCOMPLETE, MB_YESNO | MB_ICONQUESTION);
     if (answer != IDYES) return;
   }
   m_map = m_pCanvas->GetModel().GetMap();

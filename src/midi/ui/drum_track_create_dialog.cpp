@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "midi/conversion/drum_pattern_capture.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/conversion/drum_pattern_capture.h"
 #include "model/drum_style_file.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"

@@ -8,14 +8,14 @@
 
 #include "app/notevander4_doc.h"
 #include "app/ui/color_dialog.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
 #include "midi/ui/console_kit.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/message_box.h"
 #include "platform/ui/color_ref.h"
 
@@ -39,15 +39,18 @@ struct TMenuItem {
   uint32_t command;
   const char* text;
 };
-constexpr TMenuItem kSizeItems[] = {{57394, "Lar&gest"}, {57395, "&Larger"}, {57396, "&Medium"},
-                                    {57397, "&Smaller"}, {57398, "Sm&allest"}};
-constexpr TMenuItem kFrequencyItems[] = {{57399, "Quarter"}, {57400, "Eighth"}, {57401, "Sixteenth"}};
+constexpr TMenuItem kSizeItems[] = {{57394, "Lar&gest"},
+                                    {57395, "&Larger"},
+                                    {57396, "&Medium"},
+                                    {57397, "&Smaller"},
+                                    {57398, "Sm&allest"}};
+constexpr TMenuItem kFrequencyItems[] = {
+    {57399, "Quarter"}, {57400, "Eighth"}, {57401, "Sixteenth"}};
 constexpr TMenuItem kScrollItems[] = {{57403, "&Lyrics"}, {57404, "&Ball"}};
 constexpr TMenuItem kColourItems[] = {
     {57406, "&Background..."}, {57407, "&Current lyric..."}, {57408, "&Lyric text..."}};
-constexpr int32_t kColourPreferences[] = {nv::opt::kKaraokeBackground,
-                                          nv::opt::kKaraokeCurrentLyric,
-                                          nv::opt::kKaraokeLyricText};
+constexpr int32_t kColourPreferences[] = {
+    nv::opt::kKaraokeBackground, nv::opt::kKaraokeCurrentLyric, nv::opt::kKaraokeLyricText};
 
 QFont KaraokeFont(int32_t size) {
   QFont font;
@@ -223,7 +226,8 @@ bool CMidiKaraokeView::OnKaraokeCommand(uint32_t command) {
     return true;
   }
   if (command >= kQuarter && command <= kSixteenth) {
-    if (options) options->SetPrefInt(nv::opt::kKaraokeBallFrequency, static_cast<int32_t>(command - kQuarter));
+    if (options)
+      options->SetPrefInt(nv::opt::kKaraokeBallFrequency, static_cast<int32_t>(command - kQuarter));
   } else if (command == kScrollLyrics || command == kScrollBall) {
     if (options) options->SetPrefInt(nv::opt::kKaraokeScrollMode, command == kScrollBall ? 1 : 0);
   } else if (command == kShowDashes) {
@@ -247,7 +251,8 @@ bool CMidiKaraokeView::UpdateKaraokeCommand(uint32_t command, bool& enabled, boo
   if (command >= kSizeLargest && command <= kSizeSmallest)
     checked = KaraokeTextSizeOf(static_cast<int32_t>(kSizeSmallest - command)) == style.textSize;
   else if (command >= kQuarter && command <= kSixteenth)
-    checked = KaraokeBallFrequencyOf(static_cast<int32_t>(command - kQuarter)) == style.ballFrequency;
+    checked =
+        KaraokeBallFrequencyOf(static_cast<int32_t>(command - kQuarter)) == style.ballFrequency;
   else if (command == kScrollLyrics || command == kScrollBall)
     checked = style.scrollBall == (command == kScrollBall);
   else if (command == kShowDashes)

@@ -7,17 +7,17 @@
 #include "app/ui/child_frame.h"
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
-#include "midi/model/midi_instrument.h"
 #include "midi/model/midi_hints.h"
+#include "midi/model/midi_instrument.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
+#include "midi/ui/midi_frame.h"
+#include "midi/ui/midi_piano_roll.h"
 #include "midi/viewmodels/midi_grid_rows.h"
 #include "midi/viewmodels/midi_lane_edits.h"
 #include "midi/viewmodels/midi_note_drag.h"
-#include "midi/ui/midi_frame.h"
-#include "midi/ui/midi_piano_roll.h"
 #include "model/staff.h"
 #include "platform/string_ids.h"
 
@@ -141,8 +141,7 @@ void CMidiControllersView::DrawFrame(CDC& dc) {
       continue;
     }
     const auto& carried = LaneCells().GetCarriedLevels();
-    const int32_t endLevel =
-        bar < carried.size() ? carried[bar] : LaneCells().GetLevelBefore(bar);
+    const int32_t endLevel = bar < carried.size() ? carried[bar] : LaneCells().GetLevelBefore(bar);
     if (rects.empty()) {
       const int32_t y = static_cast<int32_t>(endLevel * sy);
       dc.MoveTo(r.left, y);
@@ -154,8 +153,8 @@ void CMidiControllersView::DrawFrame(CDC& dc) {
       const int32_t x1 = r.left + static_cast<int32_t>(step.left * sx);
       const int32_t x2 = r.left + static_cast<int32_t>(step.right * sx);
       const int32_t y = static_cast<int32_t>(step.top * sy);
-      const int32_t nextY = static_cast<int32_t>(
-          (i + 1 < rects.size() ? rects[i + 1]->top : endLevel) * sy);
+      const int32_t nextY =
+          static_cast<int32_t>((i + 1 < rects.size() ? rects[i + 1]->top : endLevel) * sy);
       dc.MoveTo(x1, y);
       dc.LineTo(x2, y);
       dc.LineTo(x2, nextY);
@@ -200,7 +199,8 @@ void CMidiControllersView::DrawRow(CDC& dc, int32_t y1, int32_t y2, int32_t row)
   }
   dc.SetBkMode(TRANSPARENT);
   for (int32_t value = first; value < minimum + range; value += step) {
-    const int32_t y = y2 - static_cast<int32_t>(static_cast<double>(value - minimum) / range * height);
+    const int32_t y =
+        y2 - static_cast<int32_t>(static_cast<double>(value - minimum) / range * height);
     dc.MoveTo(0, y);
     dc.LineTo(header - kLaneLabelMargin, y);
     const std::string text = std::to_string(value);
@@ -223,8 +223,8 @@ void CMidiControllersView::UpdateHover(CPoint client) {
   if (GetRowBorderDrag() > 0 || GetColumnBorderDrag() == 0)
     SetHovered(nullptr, 0, nv::midi_grid::EGridCursor::kArrow);
   else
-    SetHovered(nullptr, 0, GetHoverCursor() == EGridCursor::kSizeAll ? EGridCursor::kArrow
-                                                                     : GetHoverCursor());
+    SetHovered(nullptr, 0,
+               GetHoverCursor() == EGridCursor::kSizeAll ? EGridCursor::kArrow : GetHoverCursor());
 }
 
 bool CMidiControllersView::CanDraw() const {
@@ -237,8 +237,8 @@ void CMidiControllersView::mousePressEvent(QMouseEvent* event) {
   const CPoint client = ClientPoint(*event);
   COperationManager* manager = GetDocumentManager();
   if (event->button() != Qt::LeftButton || !manager || !CanDraw() || IsZoomToolOn() ||
-      GetRowBorderDrag() >= 0 ||
-      GetColumnBorderDrag() >= 0 || !GetContentsRect().PtInRect(client)) {
+      GetRowBorderDrag() >= 0 || GetColumnBorderDrag() >= 0 ||
+      !GetContentsRect().PtInRect(client)) {
     CMidiViewBase::mousePressEvent(event);
     return;
   }
@@ -251,8 +251,9 @@ void CMidiControllersView::mousePressEvent(QMouseEvent* event) {
     m_writeBackMeasures.clear();
     if (GetTrack()->GetStaff()) {
       CMidi* midi = GetMidi();
-      m_pUnrecorded = std::make_unique<COperationManager>(
-          midi ? midi->GetDocument() : nullptr, nullptr, midi ? midi->GetObjectIdCounter() : nullptr);
+      m_pUnrecorded =
+          std::make_unique<COperationManager>(midi ? midi->GetDocument() : nullptr, nullptr,
+                                              midi ? midi->GetObjectIdCounter() : nullptr);
       m_pUnrecorded->Begin(0);
     }
     DrawVelocityRamp(logical, logical);

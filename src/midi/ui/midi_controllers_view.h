@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "midi/viewmodels/midi_lane_cells.h"
 #include "midi/ui/midi_grid_view.h"
+#include "midi/viewmodels/midi_lane_cells.h"
 
 class CMidiMeasure;
 

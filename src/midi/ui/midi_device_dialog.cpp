@@ -1,13 +1,13 @@
 #include "midi/ui/midi_device_dialog.h"
 
 #include <QListWidget>
-#include <algorithm>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <string>
 
-#include "midi/viewmodels/midi_dialog_rules.h"
 #include "midi/playback/midi_playback.h"
 #include "midi/playback/timer_words.h"
+#include "midi/viewmodels/midi_dialog_rules.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
 
@@ -40,7 +40,8 @@ bool CMidiDeviceDialog::OnInitDialog() {
   outputs->setSelectionMode(QAbstractItemView::ExtendedSelection);
   for (size_t i = 0; i < m_inputs.size() && i < kMaxListedDevices; ++i) {
     inputs->addItem(QString::fromStdString(m_inputs[i].caps.name));
-    inputs->item(static_cast<int>(i))->setSelected((m_inputMask & PortMaskBit(m_inputs[i].number)) != 0);
+    inputs->item(static_cast<int>(i))
+        ->setSelected((m_inputMask & PortMaskBit(m_inputs[i].number)) != 0);
   }
   for (size_t i = 0; i < m_outputs.size() && i < kMaxListedDevices; ++i) {
     outputs->addItem(QString::fromStdString(m_outputs[i].caps.name));

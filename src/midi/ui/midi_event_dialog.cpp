@@ -22,10 +22,14 @@ constexpr int kLowestKeptPlace = 3;
 }  // namespace
 
 CMidiEventDialog::CMidiEventDialog(CMidiTrackEvent& event, QWidget* parent)
-    : CDialog(kTemplateId, parent), m_event(event), m_params(kEventColumns),
+    : CDialog(kTemplateId, parent),
+      m_event(event),
+      m_params(kEventColumns),
       m_editors(kEventColumns, nullptr) {}
 
-CMidiEventDialog::~CMidiEventDialog() { DestroyEditors(); }
+CMidiEventDialog::~CMidiEventDialog() {
+  DestroyEditors();
+}
 
 IMidiParamEditor* CMidiEventDialog::CreateEditor(const TMidiParamEditorLayout& layout,
                                                  const CRect& rect, CWnd* parent, int controlId) {
@@ -69,8 +73,7 @@ bool CMidiEventDialog::OnInitDialog() {
   }
   CMidiParam::SetEditorFactory(nullptr);
   const QWidget* lowestPlace = GetDlgItem(kEventFieldPlaces[lowest]);
-  if (lowestPlace)
-    setFixedHeight(lowestPlace->geometry().bottom() + 1 + lowestPlace->height());
+  if (lowestPlace) setFixedHeight(lowestPlace->geometry().bottom() + 1 + lowestPlace->height());
   return true;
 }
 

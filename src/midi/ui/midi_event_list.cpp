@@ -12,9 +12,8 @@
 
 #include "app/ui/child_frame.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "history/undo_history.h"
+#include "midi/conversion/midi_quantizer.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_event_names.h"
@@ -23,7 +22,6 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
-#include "midi/conversion/midi_quantizer.h"
 #include "midi/ui/midi_event_dialog.h"
 #include "midi/ui/midi_event_list_box.h"
 #include "midi/ui/midi_paste_dialog.h"
@@ -31,6 +29,8 @@
 #include "midi/ui/midi_velocity_duration_dialog.h"
 #include "midi/ui/new_event_dialog.h"
 #include "model/score.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/dialog_template.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
@@ -70,8 +70,8 @@ enum : uint32_t {
 };
 
 // The header frames of the ten columns, in column order.
-constexpr int kEventListHeaders[CMidiEventListBox::kColumns] = {
-    20907, 20908, 20909, 20910, 20911, 20912, 20927, 20929, 20931, 20933};
+constexpr int kEventListHeaders[CMidiEventListBox::kColumns] = {20907, 20908, 20909, 20910, 20911,
+                                                                20912, 20927, 20929, 20931, 20933};
 // The captions Copy writes first.
 constexpr int kEventListCaptions[] = {20913, 20914, 20915, 20916, 20917, 20918};
 
@@ -80,8 +80,10 @@ struct TEventListFilterBox {
   uint16_t bits;
 };
 constexpr TEventListFilterBox kEventListFilterBoxes[] = {
-    {kListNotesOnBox, nv::midi_row_filter::kNoteOn},   {kListNotesOffBox, nv::midi_row_filter::kNoteOff},
-    {kListControlBox, nv::midi_row_filter::kControlGroup}, {kListMetaBox, nv::midi_row_filter::kMeta},
+    {kListNotesOnBox, nv::midi_row_filter::kNoteOn},
+    {kListNotesOffBox, nv::midi_row_filter::kNoteOff},
+    {kListControlBox, nv::midi_row_filter::kControlGroup},
+    {kListMetaBox, nv::midi_row_filter::kMeta},
     {kListSysExBox, nv::midi_row_filter::kSysEx},
 };
 
@@ -422,8 +424,8 @@ std::string CMidiEventList::GetCopyText() const {
     const auto* label = dynamic_cast<const QLabel*>(GetControl(id));
     captions.push_back(label ? label->text().toStdString() : std::string());
   }
-  return MidiRowsCopyText(captions, m_pListBox ? m_pListBox->GetSelectedEvents()
-                                               : std::vector<CMidiTrackEvent*>{});
+  return MidiRowsCopyText(
+      captions, m_pListBox ? m_pListBox->GetSelectedEvents() : std::vector<CMidiTrackEvent*>{});
 }
 
 bool CMidiEventList::CopyTrack() {
@@ -459,7 +461,9 @@ bool CMidiEventList::OnUpdateEventListCommand(uint32_t command, bool& enabled) c
     case kListDeleteTrack:
       enabled = m_pTrack && m_pTrack->GetPart() && m_pTrack->GetPart()->CanDeleteTrack(m_pTrack);
       return true;
-    case kListPreviousTrack: enabled = m_pTrack && midi && midi->GetPreviousTrack(m_pTrack); return true;
+    case kListPreviousTrack:
+      enabled = m_pTrack && midi && midi->GetPreviousTrack(m_pTrack);
+      return true;
     case kListNextTrack: enabled = m_pTrack && midi && midi->GetNextTrack(m_pTrack); return true;
     default: return false;
   }
@@ -496,7 +500,8 @@ bool CMidiEventList::OnEventListCommand(uint32_t command) {
         document->GetUndoHistory().Undo();
       else
         document->GetUndoHistory().Redo();
-      if (document->OwnsScore() && document->GetScore()) document->GetScore()->RelayoutParts(nullptr);
+      if (document->OwnsScore() && document->GetScore())
+        document->GetScore()->RelayoutParts(nullptr);
       UpdateEventListDocumentViews(document);
       return true;
     case kListEditSelectAll:

@@ -23,7 +23,7 @@ namespace {
 // The columns as the form lays out its header frames, in pixels, for a box
 // that has not been given the form's.
 constexpr int kEventListDefaultEdges[CMidiEventListBox::kColumns][2] = {
-    {0, 96}, {96, 156}, {156, 216}, {216, 276}, {276, 336},
+    {0, 96},    {96, 156},  {156, 216}, {216, 276}, {276, 336},
     {336, 378}, {378, 420}, {420, 462}, {462, 504}, {504, 546}};
 
 }  // namespace
@@ -47,7 +47,9 @@ CMidiEventListBox::CMidiEventListBox(QWidget* parent)
   verticalScrollBar()->setSingleStep(1);
 }
 
-CMidiEventListBox::~CMidiEventListBox() { DestroyEditors(); }
+CMidiEventListBox::~CMidiEventListBox() {
+  DestroyEditors();
+}
 
 int CMidiEventListBox::ColumnWidthFor(const std::string& text) const {
   return QFontMetrics(m_rowFont).horizontalAdvance(QString::fromStdString(text)) + 2 * m_margin;
@@ -134,9 +136,13 @@ void CMidiEventListBox::UpdateScrollRange() {
   bar->setRange(0, std::max(0, m_rows.GetRowCount() - 1));
 }
 
-int CMidiEventListBox::GetTopRow() const { return verticalScrollBar()->value(); }
+int CMidiEventListBox::GetTopRow() const {
+  return verticalScrollBar()->value();
+}
 
-void CMidiEventListBox::SetTopRow(int row) { verticalScrollBar()->setValue(row); }
+void CMidiEventListBox::SetTopRow(int row) {
+  verticalScrollBar()->setValue(row);
+}
 
 void CMidiEventListBox::ScrollToTime(int32_t tick) {
   const int row = m_rows.RowForTime(tick);
@@ -329,9 +335,9 @@ void CMidiEventListBox::BeginEdit(int row) {
     param->Reload();
     const QRect cell = CellRect(column, top, columns);
     m_pCreating = param.get();
-    IMidiParamEditor* editor = param->CreateEditor(
-        CRect(cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1), nullptr,
-        kFirstEditorId + column);
+    IMidiParamEditor* editor =
+        param->CreateEditor(CRect(cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1),
+                            nullptr, kFirstEditorId + column);
     m_pCreating = nullptr;
     m_params[static_cast<size_t>(column)] = std::move(param);
     auto* widget = dynamic_cast<QWidget*>(editor);

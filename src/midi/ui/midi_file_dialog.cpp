@@ -37,7 +37,8 @@ constexpr CRect kTempoBarRect{102, 7, 229, 19};
 std::string KeyText(int signs) {
   if (signs == 0) return "key of C";
   const int count = std::abs(signs);
-  const char* kind = signs < 0 ? (count == 1 ? "flat" : "flats") : (count == 1 ? "sharp" : "sharps");
+  const char* kind =
+      signs < 0 ? (count == 1 ? "flat" : "flats") : (count == 1 ? "sharp" : "sharps");
   return std::to_string(count) + " " + kind;
 }
 
@@ -89,7 +90,8 @@ bool CMidiFileDialog::OnInitDialog() {
     combo->setCurrentIndex(m_denominatorIndex);
   }
   if (auto* combo = GetDlgItemAs<QComboBox>(kKey)) {
-    for (int signs = -7; signs <= 7; ++signs) combo->addItem(QString::fromStdString(KeyText(signs)));
+    for (int signs = -7; signs <= 7; ++signs)
+      combo->addItem(QString::fromStdString(KeyText(signs)));
     combo->setCurrentIndex(m_keyIndex);
   }
   CheckDlgButton(m_mode == 0 ? kMajor : kMinor, 1);
@@ -106,7 +108,8 @@ bool CMidiFileDialog::OnInitDialog() {
   m_pTempoBar->setPageStep(10);
   RegisterControl(kTempoBar, m_pTempoBar);
   ShowTempo();
-  connect(m_pTempoBar, &QScrollBar::valueChanged, this, [this](int value) { OnTempoScrolled(value); });
+  connect(m_pTempoBar, &QScrollBar::valueChanged, this,
+          [this](int value) { OnTempoScrolled(value); });
   if (auto* edit = GetDlgItemAs<QLineEdit>(kTempoEdit))
     connect(edit, &QLineEdit::editingFinished, this, [this] { OnTempoEdited(); });
   return true;
@@ -125,8 +128,9 @@ void CMidiFileDialog::ShowTempo() {
 
 void CMidiFileDialog::OnTempoEdited() {
   const std::string text = GetDlgItemText(kTempoEdit);
-  const bool digits = !text.empty() && text.size() <= 9 &&
-                      std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+  const bool digits =
+      !text.empty() && text.size() <= 9 &&
+      std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
   // At least one digit other than 0.
   if (!digits || text.find_first_not_of('0') == std::string::npos) {
     QApplication::beep();
@@ -151,7 +155,8 @@ void CMidiFileDialog::OnOK() {
     return;
   }
   if (auto* combo = GetDlgItemAs<QComboBox>(kNumerator)) m_numeratorIndex = combo->currentIndex();
-  if (auto* combo = GetDlgItemAs<QComboBox>(kDenominator)) m_denominatorIndex = combo->currentIndex();
+  if (auto* combo = GetDlgItemAs<QComboBox>(kDenominator))
+    m_denominatorIndex = combo->currentIndex();
   if (auto* combo = GetDlgItemAs<QComboBox>(kKey)) m_keyIndex = combo->currentIndex();
   if (auto* combo = GetDlgItemAs<QComboBox>(kNaming)) m_namingScheme = combo->currentIndex();
   m_mode = IsDlgButtonChecked(kMinor) == 1 ? 1 : 0;

@@ -13,8 +13,7 @@ namespace {
 constexpr uint32_t kMidiFramePianoRollKind = 0x4;
 }  // namespace
 
-CMidiFrame::CMidiFrame(CNotevander4Doc& document, QWidget* parent)
-    : CChildFrame(document, parent) {
+CMidiFrame::CMidiFrame(CNotevander4Doc& document, QWidget* parent) : CChildFrame(document, parent) {
   m_pSplitter = new QSplitter(Qt::Vertical, this);
   m_pSplitter->setChildrenCollapsible(false);
   m_pTop = new CMidiPianoRoll(&document, m_pSplitter);
@@ -50,7 +49,9 @@ void CMidiFrame::InitialUpdate(CMidiPart* part, CMidiTrack* track) {
   });
 }
 
-uint32_t CMidiFrame::GetViewKind() const { return kMidiFramePianoRollKind; }
+uint32_t CMidiFrame::GetViewKind() const {
+  return kMidiFramePianoRollKind;
+}
 
 bool CMidiFrame::OnCommand(uint32_t command) {
   // The lane pages through the tracks itself when it has the focus.

@@ -49,24 +49,19 @@ constexpr uint32_t kFileSettingsCommand = 22418;
 // Shared by every grid view of every document, like the zoom tool.
 bool g_shuttleOn = false;
 
-QColor ToQColor(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
+QColor ToQColor(COLORREF color) {
+  return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+}
 
 QCursor ToQtCursor(EGridCursor cursor) {
   switch (cursor) {
-    case EGridCursor::kZoom:
-      return ToolCursor({kGridZoomCursor});
-    case EGridCursor::kSizeWE:
-      return Qt::SizeHorCursor;
-    case EGridCursor::kSizeNS:
-      return Qt::SizeVerCursor;
-    case EGridCursor::kSizeNWSE:
-      return Qt::SizeFDiagCursor;
-    case EGridCursor::kSizeNESW:
-      return Qt::SizeBDiagCursor;
-    case EGridCursor::kSizeAll:
-      return Qt::SizeAllCursor;
-    case EGridCursor::kArrow:
-      break;
+    case EGridCursor::kZoom: return ToolCursor({kGridZoomCursor});
+    case EGridCursor::kSizeWE: return Qt::SizeHorCursor;
+    case EGridCursor::kSizeNS: return Qt::SizeVerCursor;
+    case EGridCursor::kSizeNWSE: return Qt::SizeFDiagCursor;
+    case EGridCursor::kSizeNESW: return Qt::SizeBDiagCursor;
+    case EGridCursor::kSizeAll: return Qt::SizeAllCursor;
+    case EGridCursor::kArrow: break;
   }
   return Qt::ArrowCursor;
 }
@@ -147,8 +142,8 @@ void CMidiViewBase::ZoomAt(double horizontal, double vertical, int x, int y) {
   const int32_t centreY = (m_geometry.rulerHeight + client.height()) / 2;
   const int32_t scrollX = static_cast<int32_t>(logical.x * m_geometry.horizontalZoom) +
                           m_geometry.headerWidth - centreX;
-  const int32_t scrollY = static_cast<int32_t>(logical.y * m_geometry.verticalZoom) +
-                          m_geometry.rulerHeight - centreY;
+  const int32_t scrollY =
+      static_cast<int32_t>(logical.y * m_geometry.verticalZoom) + m_geometry.rulerHeight - centreY;
   ScrollTo(std::max(scrollX, 0), std::max(scrollY, 0));
   if (m_pPaneLink) m_pPaneLink->OnPaneGeometryChanged(*this);
   viewport()->update();
@@ -183,7 +178,9 @@ bool CMidiViewBase::OnUpdateZoomToolCommand(uint32_t command, bool& enabled, boo
   return true;
 }
 
-bool CMidiViewBase::IsShuttleOn() { return g_shuttleOn; }
+bool CMidiViewBase::IsShuttleOn() {
+  return g_shuttleOn;
+}
 
 bool CMidiViewBase::OnUpdateGridToolCommand(uint32_t command, bool& enabled, bool& checked) {
   if (command != kShuttleCommand) return OnUpdateZoomToolCommand(command, enabled, checked);
@@ -255,13 +252,11 @@ void CMidiViewBase::RecalcLayout() {
   const int32_t firstHeight = m_cells->GetRowHeight(std::max(m_cells->GetFirstRow(), 0));
   // The strips are part of the client area here, so the scrolled size
   // adds them: the last bar and row can still reach the window's edge.
-  SetScrollSizes(static_cast<int32_t>(m_totalLength * m_geometry.horizontalZoom) +
-                     m_geometry.headerWidth,
-                 static_cast<int32_t>(totalHeight * m_geometry.verticalZoom) +
-                     m_geometry.rulerHeight,
-                 static_cast<int32_t>(std::ceil(m_geometry.horizontalZoom)),
-                 std::max(1, static_cast<int32_t>(
-                                 std::ceil(firstHeight * m_geometry.verticalZoom / 2))));
+  SetScrollSizes(
+      static_cast<int32_t>(m_totalLength * m_geometry.horizontalZoom) + m_geometry.headerWidth,
+      static_cast<int32_t>(totalHeight * m_geometry.verticalZoom) + m_geometry.rulerHeight,
+      static_cast<int32_t>(std::ceil(m_geometry.horizontalZoom)),
+      std::max(1, static_cast<int32_t>(std::ceil(firstHeight * m_geometry.verticalZoom / 2))));
   SyncScrollToGeometry();
 }
 
@@ -271,7 +266,9 @@ void CMidiViewBase::FitRowsToHeight(int32_t row, int32_t height) {
                                          m_cells->GetFirstRow(), height));
 }
 
-void CMidiViewBase::SyncScrollToGeometry() { m_geometry.scroll = GetScrollPosition(); }
+void CMidiViewBase::SyncScrollToGeometry() {
+  m_geometry.scroll = GetScrollPosition();
+}
 
 void CMidiViewBase::OnScrolled() {
   SyncScrollToGeometry();
@@ -354,12 +351,11 @@ void CMidiViewBase::PickPositionInRect(const CRect& client) {
         const int32_t d = static_cast<int32_t>(b.bottom * m_geometry.verticalZoom);
         if (r < topLeft.x || l > bottomRight.x || d < topLeft.y || t > bottomRight.y) continue;
         event->Mark();
-        const int32_t time = GetValueMode() == kNotatedValues ? event->GetAbsoluteTick()
-                                                              : event->GetAbsoluteTime();
+        const int32_t time =
+            GetValueMode() == kNotatedValues ? event->GetAbsoluteTick() : event->GetAbsoluteTime();
         if (best < 0 || time < best) best = time;
       }
-  if (best < 0)
-    best = static_cast<int32_t>(topLeft.x / m_geometry.horizontalZoom);
+  if (best < 0) best = static_cast<int32_t>(topLeft.x / m_geometry.horizontalZoom);
   midi->SetCurrentTime(SnapTime(best, 0));
   NotifyOtherViews(nv::midi_update::kPlayCursor);
 }
@@ -399,8 +395,9 @@ void CMidiViewBase::ShowPlayTime(const CPlayTimeHint& time) {
   if (!time.IsRunning() || !GetPart()) return;
   const auto& positions = time.GetPartPositions();
   const int32_t index = GetPart()->GetPartIndex();
-  const int32_t tick =
-      index >= 0 && index < static_cast<int32_t>(positions.size()) ? positions[index] : time.GetTick();
+  const int32_t tick = index >= 0 && index < static_cast<int32_t>(positions.size())
+                           ? positions[index]
+                           : time.GetTick();
   SetPlayCursor(tick, time.IsForward(), time.IsLinear() ? kGridMarginMode : kGridPageMode);
 }
 
@@ -452,7 +449,8 @@ void CMidiViewBase::paintEvent(QPaintEvent*) {
       static_cast<int32_t>(m_cells->GetTotalHeight() * m_geometry.verticalZoom);
   if (m_playPosition >= 0) {
     const int32_t x = m_geometry.TickPointToClient(m_playPosition, 0).x;
-    if (x > m_geometry.headerWidth && x <= m_geometry.headerWidth + totalWidth - m_geometry.scroll.x) {
+    if (x > m_geometry.headerWidth &&
+        x <= m_geometry.headerWidth + totalWidth - m_geometry.scroll.x) {
       painter.setPen(QPen(ToQColor(kGridPlayLineColor), 1));
       painter.drawLine(x, 0, x,
                        std::min(m_geometry.rulerHeight + totalHeight, viewport()->height()));
@@ -485,8 +483,9 @@ void CMidiViewBase::DrawFrame(CDC& dc) {
   const int32_t visibleHeight = totalHeight - m_geometry.scroll.y;
 
   dc.FillSolidRect({0, 0, client.width(), client.height()}, RGB(255, 255, 255));
-  dc.FillSolidRect({header, ruler, client.width(), std::min(client.height(), ruler + visibleHeight)},
-                   m_contentsBackground);
+  dc.FillSolidRect(
+      {header, ruler, client.width(), std::min(client.height(), ruler + visibleHeight)},
+      m_contentsBackground);
 
   CPen frame(PS_SOLID, 2, RGB(0, 0, 0));
   CPen* oldPen = dc.SelectObject(&frame);
@@ -567,8 +566,8 @@ void CMidiViewBase::DrawRows(CDC& dc) {
   const double sy = m_geometry.verticalZoom;
   const int32_t top = m_geometry.scroll.y;
   const int32_t bottom = top + viewport()->height() - m_geometry.rulerHeight;
-  for (int32_t row = std::max(m_cells->GetFirstRow(), 0);
-       row < static_cast<int32_t>(cells.size()); ++row) {
+  for (int32_t row = std::max(m_cells->GetFirstRow(), 0); row < static_cast<int32_t>(cells.size());
+       ++row) {
     if (cells[row].empty()) continue;
     const int32_t y1 = static_cast<int32_t>(cells[row].front()->top * sy);
     const int32_t y2 = static_cast<int32_t>(cells[row].front()->bottom * sy);
@@ -649,11 +648,10 @@ void CMidiViewBase::DrawMarkedRanges(CDC& dc) {
       if (!measure || !measure->IsMarked()) continue;
       const int32_t start = measure->GetRangeStart() < 0 ? 0 : measure->GetRangeStart();
       const int32_t end = measure->GetRangeEnd() < 0 ? cell->Width() : measure->GetRangeEnd();
-      dc.FillSolidRect({static_cast<int32_t>((cell->left + start) * sx),
-                        static_cast<int32_t>(cell->top * sy),
-                        static_cast<int32_t>((cell->left + end) * sx),
-                        static_cast<int32_t>(cell->bottom * sy)},
-                       kGridMarkedRangeColor);
+      dc.FillSolidRect(
+          {static_cast<int32_t>((cell->left + start) * sx), static_cast<int32_t>(cell->top * sy),
+           static_cast<int32_t>((cell->left + end) * sx), static_cast<int32_t>(cell->bottom * sy)},
+          kGridMarkedRangeColor);
     }
 }
 
@@ -687,7 +685,9 @@ void CMidiViewBase::SetHovered(CMidiRect* rect, int dragMode, EGridCursor cursor
   m_cursor = cursor;
 }
 
-void CMidiViewBase::ApplyCursor() { viewport()->setCursor(ToQtCursor(m_cursor)); }
+void CMidiViewBase::ApplyCursor() {
+  viewport()->setCursor(ToQtCursor(m_cursor));
+}
 
 CPoint CMidiViewBase::ClientPoint(const QMouseEvent& event) {
   const QPoint point = event.position().toPoint();
@@ -715,8 +715,8 @@ void CMidiViewBase::UpdateHover(CPoint client) {
         found->GetEvent()->GetTrack() && found->GetEvent()->GetTrack()->IsEditable()) {
       const CMidiMeasureRect* owner = found->GetOwner();
       const CRect cell = owner ? owner->GetScaledRect(sx, sy) : CRect{};
-      dragMode = found->HitEdges({scaled.x - cell.left, scaled.y - cell.top}, sx, sy,
-                                 kHitTolerance);
+      dragMode =
+          found->HitEdges({scaled.x - cell.left, scaled.y - cell.top}, sx, sy, kHitTolerance);
       // A side edge wins over the top and bottom of a short note.
       if (dragMode != kInside && (dragMode & (kLeftEdge | kRightEdge)))
         dragMode &= kLeftEdge | kRightEdge;
@@ -778,8 +778,12 @@ CPoint CMidiViewBase::TakeAutoScroll(CPoint client) {
   return step;
 }
 
-void CMidiViewBase::StartAutoScroll() { m_autoScroll.start(); }
-void CMidiViewBase::StopAutoScroll() { m_autoScroll.stop(); }
+void CMidiViewBase::StartAutoScroll() {
+  m_autoScroll.start();
+}
+void CMidiViewBase::StopAutoScroll() {
+  m_autoScroll.stop();
+}
 
 void CMidiViewBase::ShowPointerTime(CPoint client) const {
   const CMidiPart* part = GetPart();
@@ -820,7 +824,8 @@ void CMidiViewBase::mouseMoveEvent(QMouseEvent* event) {
   if (m_shuttleDrag) {
     TakeAutoScroll(client);
     CMidi* midi = GetMidi();
-    if (IMidiPlayer* player = midi ? midi->FindPlayer() : nullptr; player && midi->IsPlayingLinear())
+    if (IMidiPlayer* player = midi ? midi->FindPlayer() : nullptr;
+        player && midi->IsPlayingLinear())
       player->GoToTime(std::max(m_geometry.ClientPointToTicks(client).x, 0));
   } else if (m_borderDragActive || m_rubberBand) {
     const CPoint step = TakeAutoScroll(client);
@@ -1064,8 +1069,7 @@ void CMidiViewBase::TrackTimeDrag(CPoint client) {
       outline.right = drag.current + length;
       break;
     }
-    default:
-      return;
+    default: return;
   }
   SetDragFeedback(outline);
 }

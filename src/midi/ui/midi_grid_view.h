@@ -16,7 +16,6 @@
 #include "midi/viewmodels/midi_grid_geometry.h"
 #include "midi/viewmodels/midi_note_drag.h"
 #include "platform/draw/dc.h"
-#include "platform/draw/dc.h"
 
 // What a grid view asks of the window that holds it beside another pane:
 // the other pane follows its zoom, scroll, part and track.
@@ -247,7 +246,7 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   bool m_shuttleDrag = false;
   CPoint m_dragStart;
   CPoint m_lastPoint;
-  CRect m_feedback;  // logical; empty when none
+  CRect m_feedback;      // logical; empty when none
   CRect m_bandFeedback;  // client; the rubber band or border line
   std::string m_toolTip;
   int32_t m_playPosition = -1;

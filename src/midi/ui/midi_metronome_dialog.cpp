@@ -6,13 +6,13 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "midi/model/midi_event_names.h"
-#include "midi/viewmodels/midi_dialog_rules.h"
 #include "midi/playback/midi_port_manager.h"
 #include "midi/ui/midi_param_editors.h"
+#include "midi/viewmodels/midi_dialog_rules.h"
 #include "model/instrument_names.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/ui/spin_button.h"
 
 namespace {
@@ -60,9 +60,9 @@ CMidiMetronomeDialog::CMidiMetronomeDialog(IPropertiesOwner& settings, QWidget* 
 }
 
 int32_t& CMidiMetronomeDialog::NumberOf(int editId) {
-  return editId == kMetroLeadInEdit ? leadIn
+  return editId == kMetroLeadInEdit          ? leadIn
          : editId == kMetroPrimaryVolumeEdit ? primaryVolume
-                                        : secondaryVolume;
+                                             : secondaryVolume;
 }
 
 bool CMidiMetronomeDialog::OnInitDialog() {
@@ -162,7 +162,8 @@ void CMidiMetronomeDialog::FillPitches() {
 }
 
 void CMidiMetronomeDialog::OnChannelOrPort() {
-  if (auto* channels = GetDlgItemAs<QComboBox>(kMetroChannelCombo)) channel = channels->currentIndex();
+  if (auto* channels = GetDlgItemAs<QComboBox>(kMetroChannelCombo))
+    channel = channels->currentIndex();
   if (auto* ports = GetDlgItemAs<QComboBox>(kMetroPortCombo)) port = ports->currentData().toInt();
   FillPitches();
 }
@@ -172,7 +173,8 @@ void CMidiMetronomeDialog::OnOK() {
   primaryOn = IsDlgButtonChecked(kMetroPrimaryOnBox) == 1;
   secondaryOn = IsDlgButtonChecked(kMetroSecondaryOnBox) == 1;
   synchroOn = IsDlgButtonChecked(kMetroSynchroOnBox) == 1;
-  for (int editId : {kMetroLeadInEdit, kMetroPrimaryVolumeEdit, kMetroSecondaryVolumeEdit}) TakeNumber(editId);
+  for (int editId : {kMetroLeadInEdit, kMetroPrimaryVolumeEdit, kMetroSecondaryVolumeEdit})
+    TakeNumber(editId);
   OnChannelOrPort();
   m_settings.SetSettingBool(opt::kMetronomeOn, metronomeOn);
   m_settings.SetSettingBool(opt::kMetronomePrimaryOn, primaryOn);

@@ -31,16 +31,16 @@ enum : int {
 
 CMidiTrack* RecordTrackOfRow(const QListWidget* list) {
   const QListWidgetItem* item = list ? list->currentItem() : nullptr;
-  return item && item->isSelected() ? static_cast<CMidiTrack*>(item->data(Qt::UserRole).value<void*>())
-                                    : nullptr;
+  return item && item->isSelected()
+             ? static_cast<CMidiTrack*>(item->data(Qt::UserRole).value<void*>())
+             : nullptr;
 }
 }  // namespace
 
 std::vector<CMidiTrack*> RecordableMidiTracks(const CMidi& midi) {
   std::vector<CMidiTrack*> tracks;
   for (CMidiTrack* track = midi.GetNextTrack(nullptr); track; track = midi.GetNextTrack(track)) {
-    if (track->IsMaster() &&
-        (midi.GetFileFormat() != 0 || midi.GetPartIndex(track->GetPart()) > 0))
+    if (track->IsMaster() && (midi.GetFileFormat() != 0 || midi.GetPartIndex(track->GetPart()) > 0))
       continue;
     if (!track->IsEditable()) continue;
     tracks.push_back(track);
@@ -64,13 +64,15 @@ bool CMidiNewTrackDialog::OnInitDialog() {
       connect(split, &QComboBox::activated, this, [this] { OnSplitChoice(); });
     }
   } else {
-    for (int id : {kRecLeftLabel, kRecRightLabel, kRecSplitLabel, kRecSplitCombo, kRecTwoHandsBox, kRecRightList})
+    for (int id : {kRecLeftLabel, kRecRightLabel, kRecSplitLabel, kRecSplitCombo, kRecTwoHandsBox,
+                   kRecRightList})
       ShowDlgItem(id, false);
     // The left list takes the place of both.
     QWidget* left = GetDlgItem(kRecLeftList);
     const QWidget* right = GetDlgItem(kRecRightList);
     if (left && right)
-      left->setGeometry(left->x(), left->y(), right->geometry().right() - left->x(), left->height());
+      left->setGeometry(left->x(), left->y(), right->geometry().right() - left->x(),
+                        left->height());
   }
   if (!track && midi) {
     track = midi->GetNextTrack(nullptr);
@@ -156,8 +158,7 @@ void CMidiNewTrackDialog::OnAddTrack() {
   CMidiTrack* reference = track ? track : midi->GetPreviousTrack(nullptr);
   if (!reference) return;
   CMidiPart* part = reference->GetPart();
-  CMidiTrack* made =
-      AddMidiTrack(*manager, part, part->GetTrackIndex(reference) + 1, newTrackName);
+  CMidiTrack* made = AddMidiTrack(*manager, part, part->GetTrackIndex(reference) + 1, newTrackName);
   if (!made) return;
   track = made;
   if (!twoHands) rightTrack = made;

@@ -5,11 +5,11 @@
 #include "app/app_shell.h"
 #include "app/midi_event_rows.h"
 #include "app/notevander4_app.h"
+#include "history/operation_manager.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_part.h"
-#include "history/operation_manager.h"
-#include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_track.h"
 #include "midi/viewmodels/midi_marked_snap.h"
 #include "platform/codepage.h"
@@ -41,9 +41,13 @@ CMidiOverView::CMidiOverView(CNotevander4Doc* document, QWidget* parent)
   m_maxRowFontPoints = kOverviewMaxRowFontPoints;
 }
 
-COverviewCells& CMidiOverView::RowCells() const { return static_cast<COverviewCells&>(GetCells()); }
+COverviewCells& CMidiOverView::RowCells() const {
+  return static_cast<COverviewCells&>(GetCells());
+}
 
-bool CMidiOverView::GetShowTrack0() const { return RowCells().GetShowTrack0(); }
+bool CMidiOverView::GetShowTrack0() const {
+  return RowCells().GetShowTrack0();
+}
 
 void CMidiOverView::SetShowTrack0(bool show) {
   RowCells().SetShowTrack0(show);
@@ -198,17 +202,11 @@ bool CMidiOverView::OnUpdateCommand(uint32_t command, bool& enabled, bool& check
       return true;
     case kOverviewNextPage:
     case kOverviewPreviousPage:
-    case kOverviewSelectAll:
-      enabled = true;
-      return true;
-    case kOverviewCopy:
-      enabled = marks;
-      return true;
+    case kOverviewSelectAll: enabled = true; return true;
+    case kOverviewCopy: enabled = marks; return true;
     case kOverviewCut:
     case kOverviewDelete:
-    case kOverviewVelocityDuration:
-      enabled = marks && notated;
-      return true;
+    case kOverviewVelocityDuration: enabled = marks && notated; return true;
     case kOverviewPaste:
     case kOverviewPasteSpecial:
       enabled = notated && clipboard && !clipboard->IsEmpty();
@@ -239,7 +237,7 @@ bool CMidiOverView::OnCommand(uint32_t command) {
       return true;
     case kOverviewNextPage:
     case kOverviewPreviousPage:
-      if (CMidiPart* other = !midi || !part ? nullptr
+      if (CMidiPart* other = !midi || !part                 ? nullptr
                              : command == kOverviewNextPage ? midi->GetNextPart(part)
                                                             : midi->GetPreviousPart(part)) {
         SetPart(other);
@@ -287,8 +285,7 @@ bool CMidiOverView::OnCommand(uint32_t command) {
     case kOverviewVelocityDuration:
       if (notated) CMidiPerPartView::VelocityDurationCommand();
       return true;
-    default:
-      return OnGridViewCommand(command);
+    default: return OnGridViewCommand(command);
   }
 }
 

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool IsParamCommitKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool IsParamCommitKey(int key) {
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 bool ParamRefusesCharacter(const CMidiParam& param, const QString& text) {
   if (text.isEmpty() || !text.at(0).isPrint()) return false;
@@ -51,8 +53,8 @@ class CMidiParamEdit : public QLineEdit, public IMidiParamEditor {
       setText(QString::fromStdString(m_param.GetText()));
       return;
     }
-    if (m_hooks.navigate && (key == Qt::Key_Up || key == Qt::Key_Down ||
-                             key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+    if (m_hooks.navigate && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+                             key == Qt::Key_PageDown)) {
       m_hooks.navigate(key);
       return;
     }
@@ -125,17 +127,18 @@ class CMidiParamCombo : public QComboBox, public IMidiParamEditor {
 void RefuseInvalidTyping(QLineEdit* edit, std::function<bool(const std::string&)> valid,
                          std::function<void(const std::string&)> accepted) {
   if (!edit) return;
-  QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, valid, accepted](const QString& text) {
-    const std::string typed = text.toStdString();
-    if (valid(typed)) {
-      if (accepted) accepted(typed);
-      return;
-    }
-    QApplication::beep();
-    const QSignalBlocker quiet(edit);
-    edit->undo();
-    edit->selectAll();
-  });
+  QObject::connect(edit, &QLineEdit::textEdited, edit,
+                   [edit, valid, accepted](const QString& text) {
+                     const std::string typed = text.toStdString();
+                     if (valid(typed)) {
+                       if (accepted) accepted(typed);
+                       return;
+                     }
+                     QApplication::beep();
+                     const QSignalBlocker quiet(edit);
+                     edit->undo();
+                     edit->selectAll();
+                   });
 }
 
 IMidiParamEditor* MakeMidiParamEditor(CMidiParam& param, const TMidiParamEditorLayout& layout,

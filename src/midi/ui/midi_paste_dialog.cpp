@@ -10,8 +10,8 @@
 #include "midi/model/midi.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/viewmodels/midi_dialog_rules.h"
 #include "midi/ui/midi_param_editors.h"
+#include "midi/viewmodels/midi_dialog_rules.h"
 
 namespace {
 enum : int {
@@ -70,7 +70,8 @@ bool CMidiPasteDialog::OnInitDialog() {
         [this](const std::string& text) { m_choice.startTime = m_part.ParseTime(text); });
     connect(time, &QLineEdit::editingFinished, this, [this] { ShowTime(); });
   }
-  ConnectPasteSpinBar(GetDlgItemAs<QScrollBar>(kPasteRepetitionsSpin), [this](bool up) { StepRepetitions(up); });
+  ConnectPasteSpinBar(GetDlgItemAs<QScrollBar>(kPasteRepetitionsSpin),
+                      [this](bool up) { StepRepetitions(up); });
   ConnectPasteSpinBar(GetDlgItemAs<QScrollBar>(kPasteTimeSpin), [this](bool up) { StepTime(up); });
   return true;
 }

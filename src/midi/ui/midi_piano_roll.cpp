@@ -8,9 +8,6 @@
 #include "app/midi_event_rows.h"
 #include "app/ui/child_frame.h"
 #include "history/operation_manager.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_clipboard.h"
@@ -21,13 +18,16 @@
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/viewmodels/midi_grid_rows.h"
-#include "midi/viewmodels/midi_marked_snap.h"
 #include "midi/playback/midi_playback.h"
 #include "midi/playback/midi_port_manager.h"
 #include "midi/playback/midi_recorder.h"
 #include "midi/playback/midi_score_player.h"
+#include "midi/viewmodels/midi_grid_rows.h"
+#include "midi/viewmodels/midi_marked_snap.h"
 #include "model/staff.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 
 using namespace nv::midi_grid;
 
@@ -82,7 +82,8 @@ CMidiPianoRoll::CMidiPianoRoll(CNotevander4Doc* document, QWidget* parent)
 
 void CMidiPianoRoll::SetRecordVoice(int32_t voice) {
   m_recordChannel = voice;
-  if (m_pRecordCombo && m_pRecordCombo->currentIndex() != voice && voice < m_pRecordCombo->count()) {
+  if (m_pRecordCombo && m_pRecordCombo->currentIndex() != voice &&
+      voice < m_pRecordCombo->count()) {
     const QSignalBlocker quiet(m_pRecordCombo);
     m_pRecordCombo->setCurrentIndex(voice);
   }
@@ -102,8 +103,9 @@ void CMidiPianoRoll::FillRecordCombo() {
   const int count = voices ? CStaff::kVoiceCount : kRollChannels;
   const IPropertiesOwner* options = GetProgramOptions();
   for (int i = 0; i < count; ++i) {
-    const uint32_t colour = voices ? (options ? options->GetPrefDword(nv::opt::kColourVoice1 + i) : 0)
-                                   : GetMidiChannelColor(i);
+    const uint32_t colour = voices
+                                ? (options ? options->GetPrefDword(nv::opt::kColourVoice1 + i) : 0)
+                                : GetMidiChannelColor(i);
     QPixmap swatch(kRollSwatch, kRollSwatch);
     swatch.fill(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
     m_pRecordCombo->addItem(QIcon(swatch), QString::number(i + 1));
@@ -177,14 +179,13 @@ void CMidiPianoRoll::FitToTrackKeys() {
   }
   const int32_t rows = std::min(high - low + 2, kKeyCount);
   const int32_t height = viewport()->height() - m_geometry.rulerHeight;
-  const double zoom = height > 0 ? static_cast<double>(height) / (rows * kKeyRowUnits)
-                                 : m_geometry.verticalZoom;
+  const double zoom =
+      height > 0 ? static_cast<double>(height) / (rows * kKeyRowUnits) : m_geometry.verticalZoom;
   const CRect contents = GetContentsRect();
   ZoomAt(m_geometry.horizontalZoom, zoom, (contents.left + contents.right) / 2,
          (contents.top + contents.bottom) / 2);
   const int32_t top = (KeyOfRow(high) * kKeyRowUnits) - kKeyRowUnits / 2;
-  ScrollTo(GetScrollPosition().x,
-           std::max(0, static_cast<int32_t>(top * m_geometry.verticalZoom)));
+  ScrollTo(GetScrollPosition().x, std::max(0, static_cast<int32_t>(top * m_geometry.verticalZoom)));
   viewport()->update();
 }
 
@@ -235,8 +236,7 @@ void CMidiPianoRoll::DrawRow(CDC& dc, int32_t y1, int32_t y2, int32_t row) {
   const CSize extent = dc.GetTextExtent(caption);
   if (extent.cx > text.Width() || text.Height() <= 0) return;
   dc.SetBkMode(TRANSPARENT);
-  const COLORREF oldColor =
-      dc.SetTextColor(IsBlackKey(key) ? RGB(255, 255, 255) : RGB(0, 0, 0));
+  const COLORREF oldColor = dc.SetTextColor(IsBlackKey(key) ? RGB(255, 255, 255) : RGB(0, 0, 0));
   dc.TextOut(text.right - extent.cx, text.top + (text.Height() - extent.cy) / 2, caption);
   dc.SetTextColor(oldColor);
 }
@@ -323,8 +323,8 @@ void CMidiPianoRoll::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() == Qt::LeftButton) {
-    if (GetRowBorderDrag() < 0 && GetColumnBorderDrag() < 0 &&
-        client.x < m_geometry.headerWidth && client.y > m_geometry.rulerHeight) {
+    if (GetRowBorderDrag() < 0 && GetColumnBorderDrag() < 0 && client.x < m_geometry.headerWidth &&
+        client.y > m_geometry.rulerHeight) {
       m_keyboardPlaying = true;
       m_lastPlayedKey = -1;
       PlayKey(KeyAtHeaderPoint(client));
@@ -396,21 +396,12 @@ void CMidiPianoRoll::BeginNoteDrag(CPoint client) {
   int32_t kind = 0;
   if (dynamic_cast<CMidiNote*>(event)) {
     switch (GetDragMode()) {
-      case kLeftEdge:
-        kind = nv::midi_drag::kStart;
-        break;
+      case kLeftEdge: kind = nv::midi_drag::kStart; break;
       case kTopEdge:
-      case kBottomEdge:
-        kind = nv::midi_drag::kVelocity;
-        break;
-      case kRightEdge:
-        kind = nv::midi_drag::kDuration;
-        break;
-      case kInside:
-        kind = nv::midi_drag::kMove;
-        break;
-      default:
-        return;
+      case kBottomEdge: kind = nv::midi_drag::kVelocity; break;
+      case kRightEdge: kind = nv::midi_drag::kDuration; break;
+      case kInside: kind = nv::midi_drag::kMove; break;
+      default: return;
     }
   } else {
     if (GetDragMode() != kInside) return;
@@ -526,14 +517,14 @@ void CMidiPianoRoll::EndNewNote() {
   CMidiInstrument* instrument = m_pTrack->GetInstrumentAt(start);
   if (!instrument) {
     const CMidiPortManager* ports = CMidiPortManager::GetInstance();
-    instrument = InsertMidiInstrument(edits, midi, 0, ports ? ports->GetFirstOutputIndex() : 0,
-                                      0, false, true);
+    instrument = InsertMidiInstrument(edits, midi, 0, ports ? ports->GetFirstOutputIndex() : 0, 0,
+                                      false, true);
     if (instrument) instrument->SetTransposition(0);
   }
-  CMidiNote* note = measure ? InsertMidiNote(edits, measure, instrument,
-                                             start - measure->GetStart(), end - start,
-                                             m_newNoteKey, nv::midi_drag::kNewNoteVelocity)
-                            : nullptr;
+  CMidiNote* note = measure
+                        ? InsertMidiNote(edits, measure, instrument, start - measure->GetStart(),
+                                         end - start, m_newNoteKey, nv::midi_drag::kNewNoteVelocity)
+                        : nullptr;
   if (scored) unrecorded.End();
   if (!note) {
     manager->Cancel();
@@ -573,9 +564,7 @@ bool CMidiPianoRoll::OnCommand(uint32_t command) {
       if (other) SetTrack(other);
       return true;
     }
-    case kRollCopy:
-      CopyTrack();
-      return true;
+    case kRollCopy: CopyTrack(); return true;
     case kRollCut:
       if (notated) CMidiPerTrackView::CutMarked();
       return true;
@@ -592,9 +581,7 @@ bool CMidiPianoRoll::OnCommand(uint32_t command) {
         NotifyViews(nv::midi_update::kSelectionChanged);
       }
       return true;
-    case kRollProgramChange:
-      InsertProgramChangeAtCurrentTime();
-      return true;
+    case kRollProgramChange: InsertProgramChangeAtCurrentTime(); return true;
     case kRollPasteSpecial:
       if (notated)
         CMidiPerTrackView::PasteSpecialCommand(midi ? std::max(midi->GetCurrentTime(), 0) : 0);
@@ -618,8 +605,7 @@ bool CMidiPianoRoll::OnCommand(uint32_t command) {
         document->SetRecordTarget(this, true);
       return true;
     }
-    default:
-      return OnGridViewCommand(command);
+    default: return OnGridViewCommand(command);
   }
 }
 
@@ -668,8 +654,9 @@ bool CMidiPianoRoll::OnUpdateCommand(uint32_t command, bool& enabled, bool& chec
       return true;
     case kRollRecord:
       enabled = document && document->OwnsMidi() && document->IsRecordingAvailable();
-      checked = document && m_pTrack && !document->IsDrumKitArmed() &&
-                (document->GetArmedRecordingView() == this || document->GetSecondArmedView() == this);
+      checked =
+          document && m_pTrack && !document->IsDrumKitArmed() &&
+          (document->GetArmedRecordingView() == this || document->GetSecondArmedView() == this);
       return true;
     case kRollDrumKit:
       enabled = document && document->OwnsMidi() && !document->OwnsScore() &&
@@ -692,17 +679,15 @@ CMidiTrackEvent* CMidiPianoRoll::InsertProgramChangeAtCurrentTime() {
   const int32_t tick = std::max(midi->GetCurrentTime(), 0);
   if (CMidiMeasure* measure = m_pTrack->FindMeasureAt(tick, false))
     for (CMidiTrackEvent* event : measure->GetEvents())
-      if (event->GetStatus() == nv::midi_status::kProgramChange &&
-          event->GetAbsoluteTick() == tick)
+      if (event->GetStatus() == nv::midi_status::kProgramChange && event->GetAbsoluteTick() == tick)
         return event;
   // The score's voices carry the instruments of a score-linked track.
   if (m_pTrack->GetStaff()) return nullptr;
   manager->Begin(kRollInsertEventName);
   CMidiMeasure* measure = m_pTrack->GetMeasureAt(*manager, tick, false);
   const CMidiPortManager* ports = CMidiPortManager::GetInstance();
-  CMidiInstrument* instrument =
-      InsertMidiInstrument(*manager, midi, 0, ports ? ports->GetFirstOutputIndex() : 0,
-                           m_recordChannel, false, true);
+  CMidiInstrument* instrument = InsertMidiInstrument(
+      *manager, midi, 0, ports ? ports->GetFirstOutputIndex() : 0, m_recordChannel, false, true);
   CMidiProgramChange* change =
       measure && instrument
           ? InsertMidiProgramChange(*manager, measure, instrument, tick - measure->GetStart(), true)

@@ -6,8 +6,8 @@
 // with the right one; the header keyboard sounds the keys.
 #include <QComboBox>
 
-#include "midi/viewmodels/midi_note_drag.h"
 #include "midi/ui/midi_grid_view.h"
+#include "midi/viewmodels/midi_note_drag.h"
 
 class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {
   Q_OBJECT

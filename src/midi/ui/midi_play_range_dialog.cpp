@@ -46,7 +46,8 @@ bool CMidiPlayRangeDialog::OnInitDialog() {
 
 void CMidiPlayRangeDialog::OnChoice() {
   playAll = IsDlgButtonChecked(kRangePlayAllRadio) == 1;
-  for (int id : {kRangeFromEdit, kRangeToEdit, kRangeFromSpin, kRangeToSpin, kRangeFirstBarButton, kRangeLastBarButton})
+  for (int id : {kRangeFromEdit, kRangeToEdit, kRangeFromSpin, kRangeToSpin, kRangeFirstBarButton,
+                 kRangeLastBarButton})
     EnableDlgItem(id, !playAll);
 }
 

@@ -6,13 +6,13 @@
 #include <QSignalBlocker>
 
 #include "app/notevander4_doc.h"
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_track.h"
 #include "midi/playback/midi_port_manager.h"
 #include "midi/ui/midi_param_editors.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 
 namespace {
 enum : int {
@@ -92,7 +92,8 @@ bool CMidiSelectionDialog::OnInitDialog() {
           });
       connect(edit, &QLineEdit::editingFinished, this, [this] {
         m_range.from = std::clamp(m_range.from, m_range.minimum, m_range.maximum);
-        m_range.to = std::clamp(std::max(m_range.to, m_range.from), m_range.minimum, m_range.maximum);
+        m_range.to =
+            std::clamp(std::max(m_range.to, m_range.from), m_range.minimum, m_range.maximum);
         Refresh();
       });
     }
@@ -111,8 +112,8 @@ void CMidiSelectionDialog::OnTracksChanged() {
   auto* tracks = GetDlgItemAs<QListWidget>(kSelTracks);
   m_range.OnTracksChanged(SelectedTrackCount(tracks));
   Refresh();
-  CheckDlgButton(kSelTracksAll, tracks && tracks->count() > 0 &&
-                                    SelectedTrackCount(tracks) == tracks->count());
+  CheckDlgButton(kSelTracksAll,
+                 tracks && tracks->count() > 0 && SelectedTrackCount(tracks) == tracks->count());
 }
 
 void CMidiSelectionDialog::OnFull() {

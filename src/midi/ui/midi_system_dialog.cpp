@@ -10,8 +10,8 @@
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
-#include "midi/viewmodels/midi_dialog_rules.h"
 #include "midi/ui/midi_param_editors.h"
+#include "midi/viewmodels/midi_dialog_rules.h"
 
 namespace {
 enum : int {
@@ -25,9 +25,10 @@ enum : int {
 };
 constexpr int kBarTempoBarMinimum = 20;
 constexpr int kBarTempoBarMaximum = 300;
-constexpr const char* kBarKeyNames[] = {
-    "7 flats", "6 flats", "5 flats", "4 flats", "3 flats", "2 flats", "1 flat", "No Key Signature",
-    "1 sharp", "2 sharps", "3 sharps", "4 sharps", "5 sharps", "6 sharps", "7 sharps"};
+constexpr const char* kBarKeyNames[] = {"7 flats",  "6 flats",  "5 flats",  "4 flats",
+                                        "3 flats",  "2 flats",  "1 flat",   "No Key Signature",
+                                        "1 sharp",  "2 sharps", "3 sharps", "4 sharps",
+                                        "5 sharps", "6 sharps", "7 sharps"};
 }  // namespace
 
 CMidiSystemDialog::CMidiSystemDialog(const CMidiSystem& bar, QWidget* parent)
@@ -36,8 +37,8 @@ CMidiSystemDialog::CMidiSystemDialog(const CMidiSystem& bar, QWidget* parent)
   m_denominatorIndex = bar.GetDenominator();
   const CMidiPart* part = bar.GetPart();
   const CMidi* midi = part ? part->GetMidi() : nullptr;
-  const auto* tempo = midi ? dynamic_cast<const CMidiTempo*>(midi->FindTempoEvent(bar.GetStart()))
-                           : nullptr;
+  const auto* tempo =
+      midi ? dynamic_cast<const CMidiTempo*>(midi->FindTempoEvent(bar.GetStart())) : nullptr;
   if (!tempo && midi) tempo = midi->GetDefaultTempo();
   m_tempo = tempo ? tempo->GetBpm() : 0;
   if (const CMidiMetaKeySignature* key = bar.GetFirstKeySignatureEvent()) {

@@ -125,7 +125,8 @@ void CMidi2ScoreDialog::OnNone() {
 
 void CMidi2ScoreDialog::OnNoteModeChange() {
   m_choice.noteMode = IsDlgButtonChecked(kNoteOff) == 1 ? 0 : 1;
-  for (int id : {kShorten, kLengthen, kJustify}) EnableDlgItem(id, !m_none && m_choice.noteMode == 1);
+  for (int id : {kShorten, kLengthen, kJustify})
+    EnableDlgItem(id, !m_none && m_choice.noteMode == 1);
   SetDlgItemText(kDurationLabel, nv::LoadResString(m_choice.noteMode == 1 ? IDS_NOTE_DURATION_LABEL
                                                                           : IDS_NOTE_OFF_LABEL));
 }

@@ -10,8 +10,8 @@
 #include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/viewmodels/midi_dialog_rules.h"
 #include "midi/ui/midi_param_editors.h"
+#include "midi/viewmodels/midi_dialog_rules.h"
 #include "platform/string_ids.h"
 #include "platform/ui/spin_button.h"
 
@@ -111,7 +111,8 @@ void CMidiTrackDialog::OnDuplicateTrack() {
   if (!m_pTrack || !manager || !m_pTrack->IsEditable() || m_pTrack->IsMaster()) return;
   CMidiPart* part = m_pTrack->GetPart();
   manager->Begin(IDS_ADD_MIDI_TRACK);
-  CMidiTrack* copy = AddMidiTrack(*manager, part, part->GetTrackCount(), GetDlgItemText(kPropsNameEdit));
+  CMidiTrack* copy =
+      AddMidiTrack(*manager, part, part->GetTrackCount(), GetDlgItemText(kPropsNameEdit));
   if (copy) {
     CMidiClipboard clipboard;
     m_pTrack->SetMarkSavedAll(1, true);
@@ -134,8 +135,9 @@ void CMidiTrackDialog::OnCommand(int id) {
     case kPropsPianoRollButton:
     case kPropsEventListButton:
       if (m_pTrack)
-        m_document.OpenMidiView(id == kPropsPianoRollButton ? kPropsPianoRollView : kPropsEventListView,
-                                m_pTrack->GetPart(), m_pTrack);
+        m_document.OpenMidiView(
+            id == kPropsPianoRollButton ? kPropsPianoRollView : kPropsEventListView,
+            m_pTrack->GetPart(), m_pTrack);
       break;
     default: CDialog::OnCommand(id); return;
   }

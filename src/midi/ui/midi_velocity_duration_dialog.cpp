@@ -5,8 +5,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-#include "midi/viewmodels/midi_dialog_rules.h"
 #include "midi/ui/midi_param_editors.h"
+#include "midi/viewmodels/midi_dialog_rules.h"
 
 namespace {
 enum : int {

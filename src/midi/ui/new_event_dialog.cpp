@@ -6,7 +6,11 @@
 #include "midi/viewmodels/midi_dialog_rules.h"
 
 namespace {
-enum : int { kNewEventKindCombo = 20906, kNewEventSubtypeLabel = 20927, kNewEventSubtypeCombo = 20926 };
+enum : int {
+  kNewEventKindCombo = 20906,
+  kNewEventSubtypeLabel = 20927,
+  kNewEventSubtypeCombo = 20926
+};
 
 uint32_t SelectedKindData(const QComboBox* combo) {
   return combo && combo->currentIndex() >= 0 ? combo->currentData().toUInt() : 0;
@@ -33,9 +37,8 @@ void CNewEventDialog::OnKindChange() {
   auto* subtypes = GetDlgItemAs<QComboBox>(kNewEventSubtypeCombo);
   if (!subtypes) return;
   subtypes->clear();
-  const std::vector<TMidiSubtypeItem> items =
-      MidiNewEventSubtypes(SelectedKindData(GetDlgItemAs<QComboBox>(kNewEventKindCombo)),
-                           scorePresent, masterTrack);
+  const std::vector<TMidiSubtypeItem> items = MidiNewEventSubtypes(
+      SelectedKindData(GetDlgItemAs<QComboBox>(kNewEventKindCombo)), scorePresent, masterTrack);
   for (const TMidiSubtypeItem& item : items)
     subtypes->addItem(QString::fromStdString(item.name), item.value);
   subtypes->setCurrentIndex(items.empty() ? -1 : 0);
@@ -47,6 +50,7 @@ void CNewEventDialog::OnOK() {
   kind = SelectedKindData(GetDlgItemAs<QComboBox>(kNewEventKindCombo));
   subType = 0;
   if (kind == nv::midi_status::kControlChange || kind == nv::midi_status::kMeta)
-    subType = static_cast<int32_t>(SelectedKindData(GetDlgItemAs<QComboBox>(kNewEventSubtypeCombo)));
+    subType =
+        static_cast<int32_t>(SelectedKindData(GetDlgItemAs<QComboBox>(kNewEventSubtypeCombo)));
   CDialog::OnOK();
 }

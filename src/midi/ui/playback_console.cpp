@@ -12,17 +12,17 @@
 
 #include "app/notevander4_doc.h"
 #include "app/ui/main_frame.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
-#include "midi/viewmodels/console_kit_rules.h"
-#include "midi/viewmodels/console_rules.h"
 #include "midi/playback/midi_port_manager.h"
 #include "midi/playback/midi_score_player.h"
 #include "midi/ui/console_kit.h"
 #include "midi/ui/console_track_rows.h"
+#include "midi/viewmodels/console_kit_rules.h"
+#include "midi/viewmodels/console_rules.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/ui/color_ref.h"
 
 namespace {
@@ -73,17 +73,20 @@ struct TTransportImages {
   uint32_t normal, pressed, hover, disabled;
 };
 constexpr TTransportImages kConsoleTransportImages[] = {
-    {kIdRewind, 0, 661, 660, 663, 0}, {kIdStop, 0, 666, 666, 0, 0},   {kIdStop, 1, 665, 664, 667, 0},
-    {kIdPlay, 0, 653, 652, 655, 0},   {kIdPlay, 1, 655, 652, 0, 0},   {kIdPlay, 2, 652, 652, 0, 0},
+    {kIdRewind, 0, 661, 660, 663, 0},   {kIdStop, 0, 666, 666, 0, 0},
+    {kIdStop, 1, 665, 664, 667, 0},     {kIdPlay, 0, 653, 652, 655, 0},
+    {kIdPlay, 1, 655, 652, 0, 0},       {kIdPlay, 2, 652, 652, 0, 0},
     {kIdRecord, 0, 657, 656, 659, 658}, {kIdRecord, 1, 656, 656, 0, 0},
 };
 // Left to right.
 constexpr int kConsoleTransportOrder[] = {kIdRewind, kIdPlay, kIdStop, kIdRecord};
 
-const int kConsoleLightFrames[] = {kIdVolumeFrame, kIdTranspositionFrame, kIdTempoFrame,
-                            kIdTransportFrame, kIdButtonsFrame,    kIdHeaderFrame};
+const int kConsoleLightFrames[] = {kIdVolumeFrame,    kIdTranspositionFrame, kIdTempoFrame,
+                                   kIdTransportFrame, kIdButtonsFrame,       kIdHeaderFrame};
 
-IPropertiesOwner* Settings() { return GetProgramOptions(); }
+IPropertiesOwner* Settings() {
+  return GetProgramOptions();
+}
 
 // The rows' scroll area: a line step is one row, a page five, whatever the
 // area sets when it lays its bars out again.
@@ -138,7 +141,9 @@ CMidiConsole::~CMidiConsole() {
   if (g_console == this) g_console = nullptr;
 }
 
-CMidiConsole* CMidiConsole::GetInstance() { return g_console; }
+CMidiConsole* CMidiConsole::GetInstance() {
+  return g_console;
+}
 
 bool CMidiConsole::CreateConsole() {
   if (!Create()) return false;
@@ -230,7 +235,8 @@ bool CMidiConsole::OnInitDialog() {
   };
   setButton(kIdRewind, {kConsoleTransportImages[0]});
   setButton(kIdStop, {kConsoleTransportImages[1], kConsoleTransportImages[2]});
-  setButton(kIdPlay, {kConsoleTransportImages[3], kConsoleTransportImages[4], kConsoleTransportImages[5]});
+  setButton(kIdPlay,
+            {kConsoleTransportImages[3], kConsoleTransportImages[4], kConsoleTransportImages[5]});
   setButton(kIdRecord, {kConsoleTransportImages[6], kConsoleTransportImages[7]});
   int total = 0;
   for (CMCButton* button : m_buttons)
@@ -277,8 +283,8 @@ bool CMidiConsole::OnInitDialog() {
   if (m_pPort) m_pPort->SetNotify([this] { UpdatePortVolume(); });
 
   m_margin = GetDlgItem(kIdVolumeFrame) ? GetDlgItem(kIdVolumeFrame)->y() : 8;
-  for (int id : {kIdSeparator, kIdVolumeFrame, kIdTranspositionFrame, kIdTempoFrame, kIdTransportFrame,
-                 kIdHeaderFrame, kIdButtonsFrame})
+  for (int id : {kIdSeparator, kIdVolumeFrame, kIdTranspositionFrame, kIdTempoFrame,
+                 kIdTransportFrame, kIdHeaderFrame, kIdButtonsFrame})
     ShowDlgItem(id, false);
   for (int id = 1116; id <= 1138; ++id) {
     if (auto* label = GetDlgItemAs<QLabel>(id)) {
@@ -319,8 +325,7 @@ void CMidiConsole::Refresh() {
         TranspositionItemIndex(GetMidi() ? GetMidi()->GetTransposition() : 0));
   }
   if (m_pPosition) {
-    m_pPosition->SetRange(std::max(m_model.GetRangeStart(), 0),
-                          std::max(m_model.GetRangeEnd(), 0));
+    m_pPosition->SetRange(std::max(m_model.GetRangeStart(), 0), std::max(m_model.GetRangeEnd(), 0));
     const int position = m_model.GetPosition();
     m_pPosition->SetPos(position, false);
     SetDlgItemText(kIdPositionText, m_model.FormatPosition(position));
@@ -345,10 +350,10 @@ QRect CMidiConsole::WorkArea() const {
 void CMidiConsole::ClampToWorkArea() {
   const QRect area = WorkArea();
   const QRect window = geometry();
-  const CRect clamped = ClampConsoleRect(
-      CRect{window.left(), window.top(), window.right() + 1, window.bottom() + 1},
-      CRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1},
-      CSize{width(), m_headerHeight});
+  const CRect clamped =
+      ClampConsoleRect(CRect{window.left(), window.top(), window.right() + 1, window.bottom() + 1},
+                       CRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1},
+                       CSize{width(), m_headerHeight});
   setGeometry(clamped.left, clamped.top, clamped.Width(), clamped.Height());
 }
 
@@ -392,7 +397,8 @@ void CMidiConsole::CreateTrackPanel() {
   const int across =
       m_pPanel->width() > viewWidth ? m_pPanelArea->horizontalScrollBar()->sizeHint().height() : 0;
   const int panelHeight = std::min(rowsHeight, std::max(room - across, rowsHeight / 4));
-  m_pPanelArea->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  m_pPanelArea->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn
+                                                    : Qt::ScrollBarAlwaysOff);
   m_pPanelArea->setGeometry(m_margin, top, panelWidth, panelHeight + across);
   m_pPanelArea->show();
   setMinimumHeight(m_headerHeight);
@@ -406,7 +412,8 @@ void CMidiConsole::ScrollHeader(int dx) {
   // The column headings and the header panels follow the rows sideways.
   for (QObject* child : children()) {
     auto* widget = qobject_cast<QWidget*>(child);
-    if (widget && widget != m_pPanelArea && !widget->isWindow()) widget->move(widget->x() - dx, widget->y());
+    if (widget && widget != m_pPanelArea && !widget->isWindow())
+      widget->move(widget->x() - dx, widget->y());
   }
   m_headerScroll += dx;
   update();
@@ -523,7 +530,9 @@ void CMidiConsole::OnCommand(int id) {
   }
 }
 
-void CMidiConsole::OnCancel() { Close(); }
+void CMidiConsole::OnCancel() {
+  Close();
+}
 
 void CMidiConsole::StorePosition() {
   if (IPropertiesOwner* settings = Settings()) {
@@ -547,7 +556,8 @@ void CMidiConsole::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), ColorRefToQColor(m_dark));
   for (int id : kConsoleLightFrames)
-    if (QWidget* frame = GetDlgItem(id)) painter.fillRect(frame->geometry(), ColorRefToQColor(m_background));
+    if (QWidget* frame = GetDlgItem(id))
+      painter.fillRect(frame->geometry(), ColorRefToQColor(m_background));
 }
 
 void CMidiConsole::moveEvent(QMoveEvent* event) {
@@ -586,13 +596,15 @@ void CMidiConsole::mouseMoveEvent(QMouseEvent* event) {
     move(m_dragStart.topLeft() + moved);
     return;
   }
-  const CRect sized = SizeConsoleRect(
-      CRect{m_dragStart.left(), m_dragStart.top(), m_dragStart.right() + 1, m_dragStart.bottom() + 1},
-      m_drag, moved.y(), m_headerHeight);
+  const CRect sized = SizeConsoleRect(CRect{m_dragStart.left(), m_dragStart.top(),
+                                            m_dragStart.right() + 1, m_dragStart.bottom() + 1},
+                                      m_drag, moved.y(), m_headerHeight);
   setGeometry(sized.left, sized.top, sized.Width(), sized.Height());
 }
 
-void CMidiConsole::mouseReleaseEvent(QMouseEvent*) { m_draggingWindow = false; }
+void CMidiConsole::mouseReleaseEvent(QMouseEvent*) {
+  m_draggingWindow = false;
+}
 
 void CMidiConsole::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {

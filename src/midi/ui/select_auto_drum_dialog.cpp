@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPainter>
-#include <QStyledItemDelegate>
-#include <QTextOption>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTextOption>
 #include <QTreeWidget>
 #include <algorithm>
 #include <map>
@@ -63,8 +63,8 @@ class TabStopDelegate : public QStyledItemDelegate {
     layout.setTabStopDistance(m_tabStop);
     layout.setWrapMode(QTextOption::NoWrap);
     painter->save();
-    painter->setPen(item.palette.color(item.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                           : QPalette::Text));
+    painter->setPen(item.palette.color(
+        item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(area.adjusted(2, 0, -2, 0), text, layout);
     painter->restore();
   }
@@ -130,15 +130,14 @@ std::string DrumPlanLine(const TAutoDrumTrackEntry& entry) {
 CSelectAutoDrumPtrn::CSelectAutoDrumPtrn(const CAutoDrumTrackList& plan,
                                          std::vector<std::string> partNames, int part,
                                          QWidget* parent)
-    : CDialog(kTemplateId, parent), m_plan(plan), m_partNames(std::move(partNames)),
-      m_part(part) {}
+    : CDialog(kTemplateId, parent), m_plan(plan), m_partNames(std::move(partNames)), m_part(part) {}
 
 bool CSelectAutoDrumPtrn::OnInitDialog() {
-  SetListViewColumns(kStyleList, {{nv::LoadResString(IDS_DRUM_COLUMN_PATTERN), 130, Qt::AlignLeft},
-                                  {nv::LoadResString(IDS_DRUM_COLUMN_STYLE), 100, Qt::AlignHCenter},
-                                  {nv::LoadResString(IDS_DRUM_COLUMN_BEATS), 50, Qt::AlignHCenter},
-                                  {nv::LoadResString(IDS_DRUM_COLUMN_MEASURES), 58,
-                                   Qt::AlignHCenter}});
+  SetListViewColumns(kStyleList,
+                     {{nv::LoadResString(IDS_DRUM_COLUMN_PATTERN), 130, Qt::AlignLeft},
+                      {nv::LoadResString(IDS_DRUM_COLUMN_STYLE), 100, Qt::AlignHCenter},
+                      {nv::LoadResString(IDS_DRUM_COLUMN_BEATS), 50, Qt::AlignHCenter},
+                      {nv::LoadResString(IDS_DRUM_COLUMN_MEASURES), 58, Qt::AlignHCenter}});
   if (auto* view = GetDlgItemAs<QTreeWidget>(kStyleList))
     connect(view->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { SortStyles(column); });
@@ -150,8 +149,7 @@ bool CSelectAutoDrumPtrn::OnInitDialog() {
     spin->SetPos(1);
   }
   if (auto* plan = GetDlgItemAs<QListWidget>(kPlanList)) {
-    plan->setItemDelegate(
-        new TabStopDelegate(MapDialogSize(CSize(kPlanTabStop, 0)).width(), plan));
+    plan->setItemDelegate(new TabStopDelegate(MapDialogSize(CSize(kPlanTabStop, 0)).width(), plan));
     connect(plan, &QListWidget::currentRowChanged, this, [this](int row) {
       if (m_filling) return;
       m_plan.SetCurrent(row);

@@ -29,8 +29,8 @@ class CSelectAutoDrumPtrn : public CDialog {
   static constexpr int kFirstMeasureLimit = 999;
 
   // `partNames`: the score's parts in order; `part`: the chosen one.
-  CSelectAutoDrumPtrn(const CAutoDrumTrackList& plan, std::vector<std::string> partNames,
-                      int part, QWidget* parent = nullptr);
+  CSelectAutoDrumPtrn(const CAutoDrumTrackList& plan, std::vector<std::string> partNames, int part,
+                      QWidget* parent = nullptr);
 
   const CAutoDrumTrackList& GetPlan() const { return m_plan; }
   int GetPart() const { return m_part; }

@@ -192,7 +192,8 @@ int CBtnBmpStatic::HitTest(const QPoint& point) const {
 
 int CBtnBmpStatic::FindButtonByKey(int virtualKey, bool ctrl) const {
   for (size_t i = 0; i < m_buttons.size(); ++i)
-    if (m_buttons[i].virtualKey == virtualKey && m_buttons[i].ctrl == ctrl) return static_cast<int>(i);
+    if (m_buttons[i].virtualKey == virtualKey && m_buttons[i].ctrl == ctrl)
+      return static_cast<int>(i);
   return -1;
 }
 
@@ -227,7 +228,8 @@ void CBtnBmpStatic::paintEvent(QPaintEvent*) {
   };
   const int down = m_key >= 0 ? m_key : m_pressed;
   if (m_shownPressed && down >= 0) sunken(down);
-  if (m_hover >= 0 && m_hover != down) DrawButtonEdges(p, m_buttons[static_cast<size_t>(m_hover)], false);
+  if (m_hover >= 0 && m_hover != down)
+    DrawButtonEdges(p, m_buttons[static_cast<size_t>(m_hover)], false);
   if (m_selected >= 0 && m_selected < static_cast<int>(m_buttons.size())) sunken(m_selected);
 }
 

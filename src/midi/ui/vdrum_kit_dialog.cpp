@@ -8,10 +8,10 @@
 #include <QMouseEvent>
 #include <cstdio>
 
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "midi/playback/midi_keyboard_map.h"
 #include "model/instrument_names.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -67,7 +67,9 @@ std::string VirtualKeyDisplayName(int virtualKey) {
 CMidiVDrumKitDialog::CMidiVDrumKitDialog(CMidiKeyboardMap& map, QWidget* parent)
     : CDialog(kTemplateId, parent), m_map(map) {}
 
-CMidiVDrumKitDialog::~CMidiVDrumKitDialog() { m_map.Deactivate(); }
+CMidiVDrumKitDialog::~CMidiVDrumKitDialog() {
+  m_map.Deactivate();
+}
 
 bool CMidiVDrumKitDialog::OnInitDialog() {
   m_pRows = GetDlgItemAs<QListWidget>(kVdkList);
@@ -116,7 +118,9 @@ void CMidiVDrumKitDialog::ShowRows(int select) {
   m_pRows->setCurrentRow(select);
 }
 
-int CMidiVDrumKitDialog::GetSelectedRow() const { return m_pRows ? m_pRows->currentRow() : -1; }
+int CMidiVDrumKitDialog::GetSelectedRow() const {
+  return m_pRows ? m_pRows->currentRow() : -1;
+}
 
 void CMidiVDrumKitDialog::UpdateControls() {
   const bool selected = GetSelectedRow() >= 0;
@@ -124,7 +128,8 @@ void CMidiVDrumKitDialog::UpdateControls() {
   for (int id : {static_cast<int>(IDOK), static_cast<int>(kVdkList), static_cast<int>(kVdkAdd),
                  static_cast<int>(kVdkDefault)})
     EnableDlgItem(id, idle);
-  for (int id : {kVdkDelete, kVdkChangeInstrument, kVdkChangeKey}) EnableDlgItem(id, idle && selected);
+  for (int id : {kVdkDelete, kVdkChangeInstrument, kVdkChangeKey})
+    EnableDlgItem(id, idle && selected);
   ShowDlgItem(kVdkPrompt, m_capturing);
   EnableDlgItem(kVdkPrompt, m_capturing);
   ShowDlgItem(kVdkCombo, m_choosing);
@@ -255,10 +260,12 @@ void CMidiVDrumKitDialog::OnCancel() {
 
 void CMidiVDrumKitDialog::keyPressEvent(QKeyEvent* event) {
   const int key = VirtualKeyOf(*event);
-  const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers() | event->modifiers();
+  const Qt::KeyboardModifiers modifiers =
+      QGuiApplication::queryKeyboardModifiers() | event->modifiers();
   if (m_capturing) {
     uint16_t code = 0;
-    switch (CaptureVdkKey(key, modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier, code)) {
+    switch (
+        CaptureVdkKey(key, modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier, code)) {
       case VdkCaptureResult::kCancelled: EndCapture(kVdkKeepKey); break;
       case VdkCaptureResult::kCaptured: EndCapture(code); break;
       case VdkCaptureResult::kIgnored: break;

@@ -33,8 +33,9 @@ TPopupPlacement PlacePopup(const TPopupRequest& request) {
   if (request.selection >= 0 && request.selection < request.itemCount) {
     // The selected item's middle on the combo's middle; the list border is
     // one pixel.
-    const int itemMiddle = placed.top + 1 + (request.selection - placed.topIndex) *
-                                                request.itemHeight + request.itemHeight / 2;
+    const int itemMiddle = placed.top + 1 +
+                           (request.selection - placed.topIndex) * request.itemHeight +
+                           request.itemHeight / 2;
     placed.top += middle - itemMiddle;
   }
   if (placed.top < request.workTop) {
@@ -104,8 +105,8 @@ bool CRepeatClock::Tick() {
   return true;
 }
 
-int StepBarValue(int value, int code, int position, int line, int page, int minimum,
-                 int maximum, bool* handled) {
+int StepBarValue(int value, int code, int position, int line, int page, int minimum, int maximum,
+                 bool* handled) {
   bool known = true;
   switch (code) {
     case nv::kScrollLineUp: value -= line; break;

@@ -20,12 +20,12 @@ std::string NumberBoxText(int number);
 
 // Where a combo's pop-up list goes, in screen pixels.
 struct TPopupPlacement {
-  int rows = 0;          // rows shown
-  bool more = false;     // more items than rows: the scroll bar is shown
+  int rows = 0;       // rows shown
+  bool more = false;  // more items than rows: the scroll bar is shown
   int top = 0;
-  int height = 0;        // rows * item height + 2
-  int width = 0;         // with the scroll bar when it is shown
-  int topIndex = 0;      // the list's first visible item
+  int height = 0;    // rows * item height + 2
+  int width = 0;     // with the scroll bar when it is shown
+  int topIndex = 0;  // the list's first visible item
 };
 
 struct TPopupRequest {
@@ -36,8 +36,8 @@ struct TPopupRequest {
   int barWidth = 11;
   int comboTop = 0;
   int comboBottom = 0;
-  int width = 0;         // the drop width, or the combo's own width
-  int workTop = 0;       // the screen's work area
+  int width = 0;    // the drop width, or the combo's own width
+  int workTop = 0;  // the screen's work area
   int workBottom = 0;
 };
 
@@ -110,10 +110,9 @@ class CRepeatClock {
   bool m_active = false;
 };
 
-
 // A bar value moved by a scroll code: lines and pages by the steps given,
 // the ends to the range, thumb codes to the position; other codes keep the
 // value. The result stays inside the range. `handled` tells whether the
 // code was one of these.
-int StepBarValue(int value, int code, int position, int line, int page, int minimum,
-                 int maximum, bool* handled = nullptr);
+int StepBarValue(int value, int code, int position, int line, int page, int minimum, int maximum,
+                 bool* handled = nullptr);

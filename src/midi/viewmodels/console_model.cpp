@@ -6,10 +6,10 @@
 
 #include "midi/model/midi.h"
 #include "midi/model/midi_meta_events.h"
-#include "midi/viewmodels/console_kit_rules.h"
 #include "midi/playback/midi_port_manager.h"
 #include "midi/playback/midi_score_player.h"
 #include "midi/playback/timer_binding.h"
+#include "midi/viewmodels/console_kit_rules.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -25,8 +25,8 @@ bool CanSetVolume(const TMidiOutPort& port) {
 }
 }  // namespace
 
-std::vector<TPortItem> MakePortItems(const CMidiPortManager& ports, uint32_t mask,
-                                     PortLabel label, bool addAll) {
+std::vector<TPortItem> MakePortItems(const CMidiPortManager& ports, uint32_t mask, PortLabel label,
+                                     bool addAll) {
   std::vector<TPortItem> items;
   int inMask = 0;
   for (const TMidiOutPort& port : ports.GetOutPorts()) inMask += port.IsInMask(mask) ? 1 : 0;
@@ -41,7 +41,9 @@ std::vector<TPortItem> MakePortItems(const CMidiPortManager& ports, uint32_t mas
     switch (label) {
       case PortLabel::kNumber: std::snprintf(text, sizeof text, "%d", index); break;
       case PortLabel::kLetter: std::snprintf(text, sizeof text, "%c", 'A' + index); break;
-      case PortLabel::kDeviceName: std::snprintf(text, sizeof text, "%s", port.caps.name.c_str()); break;
+      case PortLabel::kDeviceName:
+        std::snprintf(text, sizeof text, "%s", port.caps.name.c_str());
+        break;
     }
     items.push_back({text, index});
   }
@@ -128,8 +130,12 @@ int CConsoleModel::SetTempo(int bpm) {
   return bpm;
 }
 
-int CConsoleModel::GetRangeStart() const { return m_pMidi ? m_pMidi->GetPlayRangeStart() : 0; }
-int CConsoleModel::GetRangeEnd() const { return m_pMidi ? m_pMidi->GetPlayRangeEnd() : 0; }
+int CConsoleModel::GetRangeStart() const {
+  return m_pMidi ? m_pMidi->GetPlayRangeStart() : 0;
+}
+int CConsoleModel::GetRangeEnd() const {
+  return m_pMidi ? m_pMidi->GetPlayRangeEnd() : 0;
+}
 
 int CConsoleModel::GetPosition() const {
   if (CMidiPlayer* player = Player(false)) return std::max(player->GetPosition(), 0);
@@ -152,8 +158,7 @@ int CConsoleModel::OnPositionScroll(int code, int position, int current, int tra
   if (code == nv::kScrollThumbPosition) position = trackPosition;
   bool handled = false;
   const int tick = StepBarValue(current, code, position, beat, kPositionPageBeats * beat,
-                                std::max(GetRangeStart(), 0), std::max(GetRangeEnd(), 0),
-                                &handled);
+                                std::max(GetRangeStart(), 0), std::max(GetRangeEnd(), 0), &handled);
   if (!handled) return -1;
   if (code == nv::kScrollThumbPosition) m_dragging = false;
   if (CMidiPlayer* player = Player(true)) player->SetPosition(tick);

@@ -25,8 +25,8 @@ enum class PortLabel { kNumber = 0, kLetter = 1, kDeviceName = 2 };
 
 // "All devices" first when asked and the mask holds more than one port;
 // then every port of the table that is in the mask.
-std::vector<TPortItem> MakePortItems(const CMidiPortManager& ports, uint32_t mask,
-                                     PortLabel label, bool addAll);
+std::vector<TPortItem> MakePortItems(const CMidiPortManager& ports, uint32_t mask, PortLabel label,
+                                     bool addAll);
 
 // The images the transport buttons show.
 struct TTransportVariants {

@@ -9,8 +9,8 @@
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/viewmodels/console_rules.h"
 #include "midi/viewmodels/console_kit_rules.h"
+#include "midi/viewmodels/console_rules.h"
 #include "model/instrument_templates.h"
 #include "model/score.h"
 #include "model/staff.h"
@@ -41,9 +41,8 @@ std::vector<TConsoleRow> CollectConsoleRows(const CMidi& midi) {
                                  [instrument](const auto& own) { return own.get() == instrument; });
           return it - all.begin();
         };
-        std::stable_sort(used.begin(), used.end(), [&](auto* a, auto* b) {
-          return orderOf(a) < orderOf(b);
-        });
+        std::stable_sort(used.begin(), used.end(),
+                         [&](auto* a, auto* b) { return orderOf(a) < orderOf(b); });
       }
       band = 1 - band;
       for (CMidiInstrument* instrument : used) rows.push_back({track, instrument, band});
@@ -90,9 +89,8 @@ void ApplyConsoleMute(CMidi& midi, CMidiInstrument& instrument, bool mute, bool 
   if (list && list->GetSolo()) {
     const CMidiInstrument* solo = list->GetSolo();
     list->SetSolo(nullptr);
-    ForUsedInstruments(midi, [&](CMidiInstrument& other) {
-      other.SetMuteFlag(!other.SameChannelPort(solo));
-    });
+    ForUsedInstruments(
+        midi, [&](CMidiInstrument& other) { other.SetMuteFlag(!other.SameChannelPort(solo)); });
     instrument.SetMute(mute);
   }
   if (playing) SendMutes(midi, instrument, false);
@@ -103,9 +101,8 @@ void ApplyConsoleSolo(CMidi& midi, CMidiInstrument& instrument, bool solo, bool 
   if (playing) SendMutes(midi, instrument, !solo);
 }
 
-int ApplyConsoleController(COperationManager* recorder, CMidiInstrument& instrument,
-                           int controller, int code, int position, bool playing,
-                           bool* recorded) {
+int ApplyConsoleController(COperationManager* recorder, CMidiInstrument& instrument, int controller,
+                           int code, int position, bool playing, bool* recorded) {
   if (recorded) *recorded = false;
   const bool volume = controller == kRowVolumeController;
   const int current = volume ? instrument.GetVolume() : instrument.GetPan();

@@ -62,9 +62,8 @@ void ApplyConsoleSolo(CMidi& midi, CMidiInstrument& instrument, bool solo, bool 
 // (the 7-bit value in the upper half of the 14-bit value); the thumb's
 // track only moves the display. The value shown; `recorded` tells whether a
 // step was recorded.
-int ApplyConsoleController(COperationManager* recorder, CMidiInstrument& instrument,
-                           int controller, int code, int position, bool playing,
-                           bool* recorded = nullptr);
+int ApplyConsoleController(COperationManager* recorder, CMidiInstrument& instrument, int controller,
+                           int code, int position, bool playing, bool* recorded = nullptr);
 
 // A row's part name, committed as one undoable "Change staff name" step
 // (the staff's name for a staff track, else the track's name event). False

@@ -7,13 +7,17 @@
 
 #include "midi/viewmodels/console_kit_rules.h"
 
-double PortVolumePercent(int value) { return value * 100.0 / kPortVolumeMax; }
+double PortVolumePercent(int value) {
+  return value * 100.0 / kPortVolumeMax;
+}
 
 int RoundedPortVolumePercent(int value) {
   return static_cast<int>(std::floor(PortVolumePercent(value) + 0.5));
 }
 
-int PortVolumeFromPercent(int percent) { return percent * kPortVolumeMax / 100; }
+int PortVolumeFromPercent(int percent) {
+  return percent * kPortVolumeMax / 100;
+}
 
 std::vector<TTranspositionItem> MakeTranspositionItems() {
   std::vector<TTranspositionItem> items;

@@ -51,14 +51,14 @@ std::string FormatBarBeat(int bar, int beat);
 // steps it runs, and the column ranges of every row it refreshes.
 struct TConsoleReaction {
   bool rebuild = false;
-  bool transport = false;     // transport buttons follow the model
-  bool position = false;      // the position bar follows the player
-  bool tempo = false;         // the tempo display follows the model
+  bool transport = false;  // transport buttons follow the model
+  bool position = false;   // the position bar follows the player
+  bool tempo = false;      // the tempo display follows the model
   struct TColumns {
     int first = 0;
     int last = -1;
   };
-  TColumns refresh[2];        // empty ranges have last < first
+  TColumns refresh[2];  // empty ranges have last < first
 };
 // Codes above 19, and the codes the console ignores, give an empty reaction.
 TConsoleReaction ConsoleReactionTo(int code);

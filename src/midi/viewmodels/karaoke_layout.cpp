@@ -128,8 +128,7 @@ void AlignKaraokeLines(std::vector<TKaraokeLine>& lines) {
       MapTick(map, syllable.start, x);
       if (syllable.duration > 0) {
         const int32_t end = syllable.start + syllable.duration;
-        const int32_t xEnd =
-            std::max(x + (syllable.xEnd - syllable.xStart), XAtOrBefore(map, end));
+        const int32_t xEnd = std::max(x + (syllable.xEnd - syllable.xStart), XAtOrBefore(map, end));
         MapTick(map, end, xEnd);
       }
     }

@@ -25,10 +25,14 @@ struct TNewEventKindRow {
   uint16_t maskBits;
 };
 constexpr TNewEventKindRow kNewEventKindRows[] = {
-    {nv::midi_status::kNoteOn, 0x3},           {nv::midi_status::kControlChange, 0x4},
-    {nv::midi_status::kSysEx, 0x10},           {nv::midi_status::kSysCommon, 0x10},
-    {nv::midi_status::kProgramChange, 0x20},   {nv::midi_status::kKeyPressure, 0x40},
-    {nv::midi_status::kChannelPressure, 0x80}, {nv::midi_status::kPitchBend, 0x100},
+    {nv::midi_status::kNoteOn, 0x3},
+    {nv::midi_status::kControlChange, 0x4},
+    {nv::midi_status::kSysEx, 0x10},
+    {nv::midi_status::kSysCommon, 0x10},
+    {nv::midi_status::kProgramChange, 0x20},
+    {nv::midi_status::kKeyPressure, 0x40},
+    {nv::midi_status::kChannelPressure, 0x80},
+    {nv::midi_status::kPitchBend, 0x100},
     {nv::midi_status::kMeta, 0x8},
 };
 

@@ -63,8 +63,12 @@ struct TMidiSelectionRange {
 };
 
 // ---- pitch lists (127 first)
-inline int PitchListEntry(int pitch) { return 127 - pitch; }
-inline int PitchOfListEntry(int entry) { return 127 - entry; }
+inline int PitchListEntry(int pitch) {
+  return 127 - pitch;
+}
+inline int PitchOfListEntry(int entry) {
+  return 127 - entry;
+}
 
 // ---- new event
 struct TMidiEventKindItem {

@@ -120,7 +120,9 @@ CMidiRect* CMidiGridCells::AddNoteRect(CMidiMeasureRect& cell, CMidiNote& note,
 
 // --- Piano roll
 
-int32_t CPianoRollCells::GetRowEnd() const { return m_pTrack ? kKeyCount : 0; }
+int32_t CPianoRollCells::GetRowEnd() const {
+  return m_pTrack ? kKeyCount : 0;
+}
 int32_t CPianoRollCells::GetRowHeight(int32_t row) const {
   (void)row;
   return kKeyRowUnits;
@@ -165,14 +167,15 @@ void CPianoRollCells::BuildNoteRects(CMidiMeasureRect& cell, CMidiMeasureRect& p
       rect->normalColor = instrument->GetColour();
     programCell.Add(std::move(rect));
   }
-  ForEachNoteInCell(cell, measure, [&](CMidiNote& note, int32_t e, int32_t duration,
-                                       int32_t velocity) {
-    const TUnitBand band = PianoRollNoteBand(note.GetKey(), velocity);
-    auto rect = std::make_unique<CMidiRect>(&note, CRect{e, band.top, e + duration, band.bottom});
-    if (CMidiInstrument* instrument = note.GetInstrument())
-      rect->normalColor = instrument->GetColour();
-    AddNoteRect(cell, note, std::move(rect));
-  });
+  ForEachNoteInCell(
+      cell, measure, [&](CMidiNote& note, int32_t e, int32_t duration, int32_t velocity) {
+        const TUnitBand band = PianoRollNoteBand(note.GetKey(), velocity);
+        auto rect =
+            std::make_unique<CMidiRect>(&note, CRect{e, band.top, e + duration, band.bottom});
+        if (CMidiInstrument* instrument = note.GetInstrument())
+          rect->normalColor = instrument->GetColour();
+        AddNoteRect(cell, note, std::move(rect));
+      });
 }
 
 // --- Overview

@@ -134,8 +134,7 @@ class CPianoRollCells : public CMidiGridCells {
   const CMidiCellList& GetProgramChangeCells() const { return m_programCells; }
 
  private:
-  void BuildNoteRects(CMidiMeasureRect& cell, CMidiMeasureRect& programCell,
-                      CMidiMeasure& measure);
+  void BuildNoteRects(CMidiMeasureRect& cell, CMidiMeasureRect& programCell, CMidiMeasure& measure);
 
   CMidiTrack* m_pTrack = nullptr;
   CMidiCellList m_programCells;

@@ -22,21 +22,15 @@ int HitEdges(const CRect& rect, CPoint point, int tolerance) {
 EGridCursor CursorForEdges(int edges) {
   switch (edges) {
     case kLeftEdge:
-    case kRightEdge:
-      return EGridCursor::kSizeWE;
+    case kRightEdge: return EGridCursor::kSizeWE;
     case kTopEdge:
-    case kBottomEdge:
-      return EGridCursor::kSizeNS;
+    case kBottomEdge: return EGridCursor::kSizeNS;
     case kLeftEdge | kTopEdge:
-    case kRightEdge | kBottomEdge:
-      return EGridCursor::kSizeNWSE;
+    case kRightEdge | kBottomEdge: return EGridCursor::kSizeNWSE;
     case kTopEdge | kRightEdge:
-    case kLeftEdge | kBottomEdge:
-      return EGridCursor::kSizeNESW;
-    case kInside:
-      return EGridCursor::kSizeAll;
-    default:
-      return EGridCursor::kArrow;
+    case kLeftEdge | kBottomEdge: return EGridCursor::kSizeNESW;
+    case kInside: return EGridCursor::kSizeAll;
+    default: return EGridCursor::kArrow;
   }
 }
 

@@ -13,7 +13,9 @@ bool IsBlackKey(int32_t key) {
   return q % 2 == 1;
 }
 
-int32_t KeyOfRow(int32_t row) { return kKeyCount - 1 - row; }
+int32_t KeyOfRow(int32_t row) {
+  return kKeyCount - 1 - row;
+}
 
 TUnitBand PianoRollNoteBand(int32_t key, int32_t velocity) {
   const int32_t y = (kKeyCount - 1 - key) * kKeyRowUnits;
@@ -48,9 +50,15 @@ TUnitBand OverviewNoteBand(int32_t key, const TKeyWindow& window) {
   return {top, bottom};
 }
 
-int32_t TempoToLaneY(int32_t bpm) { return (kLaneMinBpm - bpm) * 127 / 280 + 127; }
-int32_t LaneYToTempo(int32_t y) { return (127 - y) * 280 / 127 + kLaneMinBpm; }
-int32_t ValueToLaneY(int32_t value) { return 127 - value; }
+int32_t TempoToLaneY(int32_t bpm) {
+  return (kLaneMinBpm - bpm) * 127 / 280 + 127;
+}
+int32_t LaneYToTempo(int32_t y) {
+  return (127 - y) * 280 / 127 + kLaneMinBpm;
+}
+int32_t ValueToLaneY(int32_t value) {
+  return 127 - value;
+}
 
 int32_t ControllerValueAtLaneY(int32_t controller, int32_t y) {
   const int32_t value = 127 - std::clamp(y, 0, 127);

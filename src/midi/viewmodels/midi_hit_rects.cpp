@@ -9,8 +9,6 @@
 #include "midi/viewmodels/midi_grid_geometry.h"
 #include "platform/draw/dc.h"
 #include "platform/draw/music_font.h"
-#include "platform/draw/dc.h"
-#include "platform/draw/music_font.h"
 
 void CMidiRectRegistry::Remove(const CMidiTrackEvent* event, const CMidiRect* rect) {
   auto it = m_rects.find(event);
@@ -90,7 +88,9 @@ COLORREF CMidiRect::GetFillColor() const {
   return m_highlight > 0 || (m_pEvent && m_pEvent->IsSelected()) ? highlightColor : normalColor;
 }
 
-bool CMidiRect::IsEventMarked() const { return m_pEvent && m_pEvent->IsMarked(); }
+bool CMidiRect::IsEventMarked() const {
+  return m_pEvent && m_pEvent->IsMarked();
+}
 
 void CMidiRect::Draw(CDC& dc, double sx, double sy, bool drawFrame) const {
   CRect r = GetScaledRect(sx, sy);

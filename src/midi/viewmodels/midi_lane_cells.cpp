@@ -24,15 +24,41 @@ struct TLaneControllerName {
 };
 
 constexpr TLaneControllerName kLaneControllerNames[] = {
-    {1, "Modulation"},      {2, "Breath"},        {4, "Foot"},          {5, "Portamento"},
-    {6, "Data Entry MSB"},  {7, "Volume"},        {8, "Balance"},       {10, "Pan"},
-    {11, "Expression"},     {12, "Effect 1"},     {13, "Effect 2"},     {64, "Damper pedal"},
-    {65, "Portamento On/Off"}, {66, "Sostenuto"}, {67, "Soft pedal"},   {68, "Legato"},
-    {69, "Hold 2"},         {70, "Sound 1"},      {71, "Sound 2"},      {72, "Sound 3"},
-    {73, "Sound 4"},        {74, "Sound 5"},      {75, "Sound 6"},      {76, "Sound 7"},
-    {77, "Sound 8"},        {78, "Sound 9"},      {79, "Sound 10"},     {84, "Portamento"},
-    {91, "Effects 1"},      {92, "Effects 2"},    {93, "Effects 3"},    {94, "Effects 4"},
-    {95, "Effects 5"},      {96, "Data inc"},     {97, "Data dec"},
+    {1, "Modulation"},
+    {2, "Breath"},
+    {4, "Foot"},
+    {5, "Portamento"},
+    {6, "Data Entry MSB"},
+    {7, "Volume"},
+    {8, "Balance"},
+    {10, "Pan"},
+    {11, "Expression"},
+    {12, "Effect 1"},
+    {13, "Effect 2"},
+    {64, "Damper pedal"},
+    {65, "Portamento On/Off"},
+    {66, "Sostenuto"},
+    {67, "Soft pedal"},
+    {68, "Legato"},
+    {69, "Hold 2"},
+    {70, "Sound 1"},
+    {71, "Sound 2"},
+    {72, "Sound 3"},
+    {73, "Sound 4"},
+    {74, "Sound 5"},
+    {75, "Sound 6"},
+    {76, "Sound 7"},
+    {77, "Sound 8"},
+    {78, "Sound 9"},
+    {79, "Sound 10"},
+    {84, "Portamento"},
+    {91, "Effects 1"},
+    {92, "Effects 2"},
+    {93, "Effects 3"},
+    {94, "Effects 4"},
+    {95, "Effects 5"},
+    {96, "Data inc"},
+    {97, "Data dec"},
 };
 
 }  // namespace
@@ -102,9 +128,9 @@ int32_t CControllerLaneCells::GetLevelBefore(size_t bar) const {
   return m_carried[bar - 1];
 }
 
-void CControllerLaneCells::AddSteps(CMidiMeasureRect& cell, size_t bar,
-                                    const std::vector<std::pair<CMidiTrackEvent*, int32_t>>& changes,
-                                    int32_t firstLevel) {
+void CControllerLaneCells::AddSteps(
+    CMidiMeasureRect& cell, size_t bar,
+    const std::vector<std::pair<CMidiTrackEvent*, int32_t>>& changes, int32_t firstLevel) {
   int32_t level = firstLevel;
   int32_t from = 0;
   const int32_t offset = CellOffsetInMeasure(cell, *cell.GetMeasure());
@@ -162,7 +188,6 @@ void CControllerLaneCells::InitMeasureRect(CMidiMeasureRect& cell, CMidiMeasure&
   }
   // Before the first change of the first bar the line starts at that
   // change's own level rather than at an invented default.
-  const int32_t first =
-      bar == 0 && !changes.empty() ? changes.front().second : GetLevelBefore(bar);
+  const int32_t first = bar == 0 && !changes.empty() ? changes.front().second : GetLevelBefore(bar);
   AddSteps(cell, bar, changes, first);
 }

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "history/operation_manager.h"
+#include "midi/conversion/midi_quantizer.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
 #include "midi/viewmodels/midi_note_drag.h"
-#include "midi/conversion/midi_quantizer.h"
 #include "platform/string_ids.h"
 
 namespace {
@@ -28,8 +28,8 @@ std::vector<CMidiNote*> MarkedNotesOf(CMidiTrack& track) {
 bool SnapMarkedNotesOf(COperationManager& manager, const std::vector<CMidiTrack*>& tracks,
                        CMidiPart& part, int32_t grid, IMidiScoreWriteBack* writeBack) {
   CMidi* midi = part.GetMidi();
-  const bool marked = std::any_of(tracks.begin(), tracks.end(),
-                                  [](const CMidiTrack* t) { return t->HasMarks(); });
+  const bool marked =
+      std::any_of(tracks.begin(), tracks.end(), [](const CMidiTrack* t) { return t->HasMarks(); });
   if (!midi || !marked) return false;
   grid = std::max(grid, 1);
   CMidiQuantizer quantizer;

@@ -6,8 +6,8 @@
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_measure.h"
-#include "midi/model/midi_system.h"
 #include "midi/model/midi_note.h"
+#include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
 
@@ -31,8 +31,9 @@ void CollectTieChainMeasures(CMidiNote& note, std::vector<CMidiMeasure*>& measur
     CMidiMeasure* measure = piece->GetMeasure();
     if (!measure || std::find(measures.begin(), measures.end(), measure) != measures.end())
       continue;
-    measures.insert(std::upper_bound(measures.begin(), measures.end(), measure, MidiMeasureWrittenBefore),
-                    measure);
+    measures.insert(
+        std::upper_bound(measures.begin(), measures.end(), measure, MidiMeasureWrittenBefore),
+        measure);
   }
 }
 
@@ -47,7 +48,8 @@ namespace {
 void AddMeasuresOnce(std::vector<CMidiMeasure*>& into, const std::vector<CMidiMeasure*>& from) {
   for (CMidiMeasure* measure : from)
     if (std::find(into.begin(), into.end(), measure) == into.end())
-      into.insert(std::upper_bound(into.begin(), into.end(), measure, MidiMeasureWrittenBefore), measure);
+      into.insert(std::upper_bound(into.begin(), into.end(), measure, MidiMeasureWrittenBefore),
+                  measure);
 }
 
 std::vector<CMidiMeasure*> MeasuresOf(CMidiTrackEvent& event) {
@@ -103,11 +105,10 @@ bool ApplyNoteDrag(COperationManager& manager, CMidiTrackEvent& dragged, int32_t
       break;
     case nv::midi_drag::kMove:
       if (newTick == t) break;
-      changed = note ? note->ChangeTimeAndDuration(edits, newTick, d)
-                     : event.ChangeTime(edits, newTick);
+      changed =
+          note ? note->ChangeTimeAndDuration(edits, newTick, d) : event.ChangeTime(edits, newTick);
       break;
-    default:
-      break;
+    default: break;
   }
   if (unrecorded) unrecorded->End();
   if (!scored) {

@@ -16,7 +16,8 @@ inline constexpr int kVdkKeepPitch = 255;
 // The key's name (from the virtual key), then " + Shift" and " + Ctrl".
 using VirtualKeyName = std::function<std::string(int virtualKey)>;
 std::string VdkKeyText(uint16_t code, const VirtualKeyName& keyName,
-                       const std::string& shiftName = "Shift", const std::string& ctrlName = "Ctrl");
+                       const std::string& shiftName = "Shift",
+                       const std::string& ctrlName = "Ctrl");
 
 struct TVdkAssignment {
   uint16_t key = 0;

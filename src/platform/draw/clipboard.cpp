@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QString>
-
 #include <cstring>
 
 namespace nv {
@@ -24,7 +23,7 @@ TLocalClipboard& LocalClipboard() {
 
 QClipboard* SystemClipboard() {
   return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
-                                                                       : nullptr;
+                                                                      : nullptr;
 }
 
 }  // namespace

@@ -16,11 +16,17 @@
 
 namespace {
 
-QColor DcColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor DcColor(COLORREF c) {
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
-bool HasFontSystem() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
+bool HasFontSystem() {
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+}
 
-bool IsMusicFace(const LOGFONTA& f) { return f.FaceName() == nv::kMusicFontFace; }
+bool IsMusicFace(const LOGFONTA& f) {
+  return f.FaceName() == nv::kMusicFontFace;
+}
 
 int32_t MusicCellHeight(const LOGFONTA& f) {
   if (f.lfHeight > 0) return f.lfHeight;
@@ -30,8 +36,12 @@ int32_t MusicCellHeight(const LOGFONTA& f) {
 
 // The music font's cell splits like a text font's: three quarters above
 // the baseline, one below.
-double MusicAscent(const LOGFONTA& f) { return MusicCellHeight(f) * 0.75; }
-double MusicDescent(const LOGFONTA& f) { return MusicCellHeight(f) * 0.25; }
+double MusicAscent(const LOGFONTA& f) {
+  return MusicCellHeight(f) * 0.75;
+}
+double MusicDescent(const LOGFONTA& f) {
+  return MusicCellHeight(f) * 0.25;
+}
 
 constexpr int32_t kDefaultCellHeight = 16;
 
@@ -100,8 +110,7 @@ struct CDC::Impl {
     const QPen& current = painter->pen();
     if (current.style() == style && current.width() == width && current.capStyle() == cap &&
         current.joinStyle() == join && !current.isCosmetic() && current.miterLimit() == 2.0 &&
-        current.brush().style() == Qt::SolidPattern &&
-        current.color() == DcColor(p.Color()))
+        current.brush().style() == Qt::SolidPattern && current.color() == DcColor(p.Color()))
       return;
     QPen pen(DcColor(p.Color()));
     pen.setWidth(width);
@@ -144,8 +153,10 @@ struct CDC::Impl {
     return true;
   }
   void ApplyBrush() {
-    if (state.brush.Style() == BS_NULL) painter->setBrush(Qt::NoBrush);
-    else painter->setBrush(DcColor(state.brush.Color()));
+    if (state.brush.Style() == BS_NULL)
+      painter->setBrush(Qt::NoBrush);
+    else
+      painter->setBrush(DcColor(state.brush.Color()));
   }
   void ApplyTransformAndClip() {
     if (!Drawing()) return;
@@ -169,9 +180,8 @@ struct CDC::Impl {
     } else {
       painter->setClipping(false);
     }
-    painter->setCompositionMode(state.rop == R2_XORPEN
-                                    ? QPainter::RasterOp_SourceXorDestination
-                                    : QPainter::CompositionMode_SourceOver);
+    painter->setCompositionMode(state.rop == R2_XORPEN ? QPainter::RasterOp_SourceXorDestination
+                                                       : QPainter::CompositionMode_SourceOver);
   }
 
   // The Qt font of a logical font; sized so that a positive height is the
@@ -192,7 +202,8 @@ struct CDC::Impl {
       QFont reference = font;
       reference.setPixelSize(1000);
       const double cell = QFontMetricsF(reference).height();
-      font.setPixelSize(std::max(1, static_cast<int>(std::lround(height * 1000.0 / std::max(1.0, cell)))));
+      font.setPixelSize(
+          std::max(1, static_cast<int>(std::lround(height * 1000.0 / std::max(1.0, cell)))));
     }
     return fonts.emplace(f.ToRaw(), font).first->second;
   }
@@ -214,12 +225,16 @@ struct CDC::Impl {
   QPointF AlignedOrigin(int x, int y, double width, double ascent, double descent) const {
     double ox = x;
     const uint32_t h = state.align & TA_CENTER;
-    if (h == TA_CENTER) ox -= width / 2;
-    else if (h == TA_RIGHT) ox -= width;
+    if (h == TA_CENTER)
+      ox -= width / 2;
+    else if (h == TA_RIGHT)
+      ox -= width;
     double oy = y;
     const uint32_t v = state.align & TA_BASELINE;
-    if (v == TA_TOP) oy += ascent;
-    else if (v == TA_BOTTOM) oy -= descent;
+    if (v == TA_TOP)
+      oy += ascent;
+    else if (v == TA_BOTTOM)
+      oy -= descent;
     return {ox, oy};
   }
 };
@@ -241,8 +256,10 @@ CDC::CDC(QPainter* painter) : impl_(std::make_unique<Impl>()) {
 }
 
 CDC::~CDC() {
-  if (impl_->ownPainter) impl_->ownPainter->end();
-  else if (impl_->Drawing()) impl_->painter->restore();
+  if (impl_->ownPainter)
+    impl_->ownPainter->end();
+  else if (impl_->Drawing())
+    impl_->painter->restore();
 }
 
 CPen* CDC::SelectObject(CPen* pen) {
@@ -272,18 +289,40 @@ CFont* CDC::SelectObject(CFont* font) {
   return previous;
 }
 
-CPen* CDC::StockPen() { return &impl_->stockPen; }
-CBrush* CDC::StockBrush() { return &impl_->stockBrush; }
-CFont* CDC::StockFont() { return &impl_->stockFont; }
+CPen* CDC::StockPen() {
+  return &impl_->stockPen;
+}
+CBrush* CDC::StockBrush() {
+  return &impl_->stockBrush;
+}
+CFont* CDC::StockFont() {
+  return &impl_->stockFont;
+}
 
-COLORREF CDC::SetTextColor(COLORREF color) { return std::exchange(impl_->state.textColor, color); }
-COLORREF CDC::GetTextColor() const { return impl_->state.textColor; }
-COLORREF CDC::SetBkColor(COLORREF color) { return std::exchange(impl_->state.bkColor, color); }
-COLORREF CDC::GetBkColor() const { return impl_->state.bkColor; }
-int CDC::SetBkMode(int mode) { return std::exchange(impl_->state.bkMode, mode); }
-int CDC::GetBkMode() const { return impl_->state.bkMode; }
-uint32_t CDC::SetTextAlign(uint32_t align) { return std::exchange(impl_->state.align, align); }
-uint32_t CDC::GetTextAlign() const { return impl_->state.align; }
+COLORREF CDC::SetTextColor(COLORREF color) {
+  return std::exchange(impl_->state.textColor, color);
+}
+COLORREF CDC::GetTextColor() const {
+  return impl_->state.textColor;
+}
+COLORREF CDC::SetBkColor(COLORREF color) {
+  return std::exchange(impl_->state.bkColor, color);
+}
+COLORREF CDC::GetBkColor() const {
+  return impl_->state.bkColor;
+}
+int CDC::SetBkMode(int mode) {
+  return std::exchange(impl_->state.bkMode, mode);
+}
+int CDC::GetBkMode() const {
+  return impl_->state.bkMode;
+}
+uint32_t CDC::SetTextAlign(uint32_t align) {
+  return std::exchange(impl_->state.align, align);
+}
+uint32_t CDC::GetTextAlign() const {
+  return impl_->state.align;
+}
 
 int CDC::SetROP2(int rop) {
   const int previous = std::exchange(impl_->state.rop, rop);
@@ -292,14 +331,26 @@ int CDC::SetROP2(int rop) {
                                                         : QPainter::CompositionMode_SourceOver);
   return previous;
 }
-int CDC::GetROP2() const { return impl_->state.rop; }
+int CDC::GetROP2() const {
+  return impl_->state.rop;
+}
 
-const CPen& CDC::CurrentPen() const { return impl_->state.pen; }
-const CBrush& CDC::CurrentBrush() const { return impl_->state.brush; }
-const LOGFONTA& CDC::CurrentLogFont() const { return impl_->state.font; }
+const CPen& CDC::CurrentPen() const {
+  return impl_->state.pen;
+}
+const CBrush& CDC::CurrentBrush() const {
+  return impl_->state.brush;
+}
+const LOGFONTA& CDC::CurrentLogFont() const {
+  return impl_->state.font;
+}
 
-CPoint CDC::MoveTo(int x, int y) { return std::exchange(impl_->state.position, CPoint(x, y)); }
-CPoint CDC::GetCurrentPosition() const { return impl_->state.position; }
+CPoint CDC::MoveTo(int x, int y) {
+  return std::exchange(impl_->state.position, CPoint(x, y));
+}
+CPoint CDC::GetCurrentPosition() const {
+  return impl_->state.position;
+}
 
 bool CDC::LineTo(int x, int y) {
   const CPoint from = std::exchange(impl_->state.position, CPoint(x, y));
@@ -367,8 +418,10 @@ bool CDC::Ellipse(int x1, int y1, int x2, int y2) {
   if (area.isEmpty()) return true;
   impl_->ApplyPen();
   impl_->ApplyBrush();
-  if (impl_->state.pen.Style() == PS_NULL) impl_->painter->drawEllipse(QRectF(area));
-  else impl_->painter->drawEllipse(area.adjusted(0, 0, -1, -1));
+  if (impl_->state.pen.Style() == PS_NULL)
+    impl_->painter->drawEllipse(QRectF(area));
+  else
+    impl_->painter->drawEllipse(area.adjusted(0, 0, -1, -1));
   return true;
 }
 
@@ -382,7 +435,8 @@ void CDC::FillSolidRect(const CRect& r, COLORREF color) {
   impl_->painter->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), DcColor(color));
 }
 
-bool CDC::DrawBitmap(int x, int y, const QImage& bitmap, int srcX, int srcY, int width, int height) {
+bool CDC::DrawBitmap(int x, int y, const QImage& bitmap, int srcX, int srcY, int width,
+                     int height) {
   if (!impl_->Drawing() || width <= 0 || height <= 0) return false;
   impl_->painter->drawImage(QPoint(x, y), bitmap, QRect(srcX, srcY, width, height));
   return true;
@@ -396,9 +450,10 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
 
 COLORREF CDC::GetPixel(int x, int y) const {
   if (!impl_->image) return 0xFFFFFFFF;
-  const QPointF device = impl_->painter ? impl_->painter->transform().map(QPointF(x, y))
-                                        : QPointF(x, y);
-  const QPoint p(static_cast<int>(std::floor(device.x())), static_cast<int>(std::floor(device.y())));
+  const QPointF device =
+      impl_->painter ? impl_->painter->transform().map(QPointF(x, y)) : QPointF(x, y);
+  const QPoint p(static_cast<int>(std::floor(device.x())),
+                 static_cast<int>(std::floor(device.y())));
   if (!impl_->image->rect().contains(p)) return 0xFFFFFFFF;
   const QRgb c = impl_->image->pixel(p);
   return RGB(static_cast<uint8_t>(qRed(c)), static_cast<uint8_t>(qGreen(c)),
@@ -523,7 +578,8 @@ bool CDC::GetGlyphMetrics(uint8_t code, GLYPHMETRICS* out) const {
   }
   if (!HasFontSystem()) return false;
   const QFontMetricsF metrics(impl_->QtFont(f));
-  const QString s = QString::fromStdString(nv::Cp1252ToUtf8(std::string(1, static_cast<char>(code))));
+  const QString s =
+      QString::fromStdString(nv::Cp1252ToUtf8(std::string(1, static_cast<char>(code))));
   if (s.isEmpty() || !metrics.inFont(s.at(0))) return false;
   *out = DcGlyphMetrics(metrics.boundingRect(s.at(0)), metrics.horizontalAdvance(s.at(0)));
   return true;
@@ -546,7 +602,8 @@ bool CDC::GetCharABCWidths(uint32_t first, uint32_t last, ABC* out) const {
       continue;
     }
     const QFontMetricsF metrics(impl_->QtFont(f));
-    const QString s = QString::fromStdString(nv::Cp1252ToUtf8(std::string(1, static_cast<char>(c))));
+    const QString s =
+        QString::fromStdString(nv::Cp1252ToUtf8(std::string(1, static_cast<char>(c))));
     if (s.isEmpty()) continue;
     const QChar ch = s.at(0);
     const int advance = static_cast<int>(std::lround(metrics.horizontalAdvance(ch)));
@@ -607,9 +664,12 @@ void CDC::SelectClipRect(const CRect* r) {
 CRect CDC::GetClipBox() const {
   const Impl::State& s = impl_->state;
   CRect box;
-  if (s.clipped) box = s.clip;
-  else if (impl_->image) box = CRect(0, 0, impl_->image->width(), impl_->image->height());
-  else box = CRect(-(1 << 28), -(1 << 28), 1 << 28, 1 << 28);
+  if (s.clipped)
+    box = s.clip;
+  else if (impl_->image)
+    box = CRect(0, 0, impl_->image->width(), impl_->image->height());
+  else
+    box = CRect(-(1 << 28), -(1 << 28), 1 << 28, 1 << 28);
   box.OffsetRect(-s.origin.x, -s.origin.y);
   return box;
 }
@@ -636,6 +696,10 @@ CPoint CDC::SetViewportOrg(int x, int y) {
   return previous;
 }
 
-CPoint CDC::GetViewportOrg() const { return impl_->state.origin; }
+CPoint CDC::GetViewportOrg() const {
+  return impl_->state.origin;
+}
 
-bool CDC::IsDrawing() const { return impl_->Drawing(); }
+bool CDC::IsDrawing() const {
+  return impl_->Drawing();
+}

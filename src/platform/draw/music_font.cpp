@@ -22,7 +22,9 @@
 namespace nv {
 namespace fs = std::filesystem;
 
-double MusicFontStaffSpace(int32_t cellHeight) { return cellHeight * 75.0 / 480.0; }
+double MusicFontStaffSpace(int32_t cellHeight) {
+  return cellHeight * 75.0 / 480.0;
+}
 
 namespace {
 
@@ -156,20 +158,78 @@ QPainterPath ArpeggioShape() {
 QPainterPath LetterShape(char letter) {
   QPainterPath c;
   switch (letter) {
-    case 'A': c.moveTo(0, 0); c.lineTo(0.35, -1); c.lineTo(0.7, 0); c.moveTo(0.13, -0.35); c.lineTo(0.57, -0.35); break;
+    case 'A':
+      c.moveTo(0, 0);
+      c.lineTo(0.35, -1);
+      c.lineTo(0.7, 0);
+      c.moveTo(0.13, -0.35);
+      c.lineTo(0.57, -0.35);
+      break;
     case 'B':
-      c.moveTo(0, 0); c.lineTo(0, -1); c.lineTo(0.45, -1); c.cubicTo(0.7, -1, 0.7, -0.52, 0.45, -0.52);
-      c.lineTo(0, -0.52); c.moveTo(0.45, -0.52); c.cubicTo(0.75, -0.52, 0.75, 0, 0.45, 0); c.lineTo(0, 0); break;
-    case 'C': c.moveTo(0.7, -0.85); c.cubicTo(0.45, -1.15, -0.05, -1, 0, -0.5); c.cubicTo(-0.05, 0, 0.45, 0.15, 0.7, -0.15); break;
-    case 'D': c.moveTo(0, 0); c.lineTo(0, -1); c.lineTo(0.3, -1); c.cubicTo(0.85, -1, 0.85, 0, 0.3, 0); c.lineTo(0, 0); break;
-    case 'E': c.moveTo(0.65, -1); c.lineTo(0, -1); c.lineTo(0, 0); c.lineTo(0.65, 0); c.moveTo(0, -0.52); c.lineTo(0.5, -0.52); break;
-    case 'F': c.moveTo(0.65, -1); c.lineTo(0, -1); c.lineTo(0, 0); c.moveTo(0, -0.52); c.lineTo(0.5, -0.52); break;
+      c.moveTo(0, 0);
+      c.lineTo(0, -1);
+      c.lineTo(0.45, -1);
+      c.cubicTo(0.7, -1, 0.7, -0.52, 0.45, -0.52);
+      c.lineTo(0, -0.52);
+      c.moveTo(0.45, -0.52);
+      c.cubicTo(0.75, -0.52, 0.75, 0, 0.45, 0);
+      c.lineTo(0, 0);
+      break;
+    case 'C':
+      c.moveTo(0.7, -0.85);
+      c.cubicTo(0.45, -1.15, -0.05, -1, 0, -0.5);
+      c.cubicTo(-0.05, 0, 0.45, 0.15, 0.7, -0.15);
+      break;
+    case 'D':
+      c.moveTo(0, 0);
+      c.lineTo(0, -1);
+      c.lineTo(0.3, -1);
+      c.cubicTo(0.85, -1, 0.85, 0, 0.3, 0);
+      c.lineTo(0, 0);
+      break;
+    case 'E':
+      c.moveTo(0.65, -1);
+      c.lineTo(0, -1);
+      c.lineTo(0, 0);
+      c.lineTo(0.65, 0);
+      c.moveTo(0, -0.52);
+      c.lineTo(0.5, -0.52);
+      break;
+    case 'F':
+      c.moveTo(0.65, -1);
+      c.lineTo(0, -1);
+      c.lineTo(0, 0);
+      c.moveTo(0, -0.52);
+      c.lineTo(0.5, -0.52);
+      break;
     case 'G':
-      c.moveTo(0.7, -0.85); c.cubicTo(0.45, -1.15, -0.05, -1, 0, -0.5); c.cubicTo(-0.05, 0.05, 0.55, 0.1, 0.7, -0.1);
-      c.lineTo(0.7, -0.45); c.lineTo(0.4, -0.45); break;
-    case 'H': c.moveTo(0, 0); c.lineTo(0, -1); c.moveTo(0.7, 0); c.lineTo(0.7, -1); c.moveTo(0, -0.52); c.lineTo(0.7, -0.52); break;
-    case 'I': c.moveTo(0.35, 0); c.lineTo(0.35, -1); c.moveTo(0.15, -1); c.lineTo(0.55, -1); c.moveTo(0.15, 0); c.lineTo(0.55, 0); break;
-    case 'J': c.moveTo(0.6, -1); c.lineTo(0.6, -0.3); c.cubicTo(0.6, 0.1, 0.05, 0.1, 0.05, -0.25); break;
+      c.moveTo(0.7, -0.85);
+      c.cubicTo(0.45, -1.15, -0.05, -1, 0, -0.5);
+      c.cubicTo(-0.05, 0.05, 0.55, 0.1, 0.7, -0.1);
+      c.lineTo(0.7, -0.45);
+      c.lineTo(0.4, -0.45);
+      break;
+    case 'H':
+      c.moveTo(0, 0);
+      c.lineTo(0, -1);
+      c.moveTo(0.7, 0);
+      c.lineTo(0.7, -1);
+      c.moveTo(0, -0.52);
+      c.lineTo(0.7, -0.52);
+      break;
+    case 'I':
+      c.moveTo(0.35, 0);
+      c.lineTo(0.35, -1);
+      c.moveTo(0.15, -1);
+      c.lineTo(0.55, -1);
+      c.moveTo(0.15, 0);
+      c.lineTo(0.55, 0);
+      break;
+    case 'J':
+      c.moveTo(0.6, -1);
+      c.lineTo(0.6, -0.3);
+      c.cubicTo(0.6, 0.1, 0.05, 0.1, 0.05, -0.25);
+      break;
     default: break;
   }
   return Stroked(c, 0.14);
@@ -213,7 +273,8 @@ class CFontFile {
   bool Open(const std::vector<uint8_t>& bytes, std::string* error) {
     bytes_ = bytes;
     if (FT_Init_FreeType(&library_) != 0) return Fail(error, "the font engine could not start");
-    if (FT_New_Memory_Face(library_, bytes_.data(), static_cast<FT_Long>(bytes_.size()), 0, &face_) != 0)
+    if (FT_New_Memory_Face(library_, bytes_.data(), static_cast<FT_Long>(bytes_.size()), 0,
+                           &face_) != 0)
       return Fail(error, "the file is not a font");
     if (!FT_HAS_GLYPH_NAMES(face_)) return Fail(error, "the font has no glyph names");
     return true;
@@ -229,12 +290,16 @@ class CFontFile {
     TFontGlyph glyph;
     QPainterPath units;
     TOutlineSink sink{&units};
-    FT_Outline_Funcs funcs{&TOutlineSink::MoveTo, &TOutlineSink::LineTo, &TOutlineSink::ConicTo,
-                           &TOutlineSink::CubicTo, 0, 0};
+    FT_Outline_Funcs funcs{&TOutlineSink::MoveTo,
+                           &TOutlineSink::LineTo,
+                           &TOutlineSink::ConicTo,
+                           &TOutlineSink::CubicTo,
+                           0,
+                           0};
     if (FT_Outline_Decompose(&face_->glyph->outline, &funcs, &sink) != 0) return std::nullopt;
     const double perSpace = face_->units_per_EM / kSpacesPerEm;
     units.setFillRule(face_->glyph->outline.flags & FT_OUTLINE_EVEN_ODD_FILL ? Qt::OddEvenFill
-                                                                              : Qt::WindingFill);
+                                                                             : Qt::WindingFill);
     glyph.path = QTransform::fromScale(1 / perSpace, 1 / perSpace).map(units);
     glyph.advance = static_cast<double>(face_->glyph->metrics.horiAdvance) / perSpace;
     return glyph;
@@ -257,8 +322,8 @@ struct TCodeShape {
 };
 
 const std::vector<std::string> kDrawnShapes = {
-    "tremolo1", "tremolo2",  "tremolo3",      "tremolo4",      "multirest",      "measurerepeat",
-    "arpeggio", "rehearsal", "stemmedhalf",   "stemmedquarter", "space"};
+    "tremolo1", "tremolo2",  "tremolo3",    "tremolo4",       "multirest", "measurerepeat",
+    "arpeggio", "rehearsal", "stemmedhalf", "stemmedquarter", "space"};
 
 struct TMusicFont {
   bool present = false;
@@ -396,9 +461,12 @@ void PlaceShape(const TMusicFontEntry& entry, TCodeShape& shape) {
   if (entry.anchor != 'o') {
     dx -= box.left();
     shape.advance = box.width();
-    if (entry.anchor == 'b') dy -= box.bottom();
-    else if (entry.anchor == 't') dy -= box.top();
-    else if (entry.anchor == 'c') dy -= box.center().y();
+    if (entry.anchor == 'b')
+      dy -= box.bottom();
+    else if (entry.anchor == 't')
+      dy -= box.top();
+    else if (entry.anchor == 'c')
+      dy -= box.center().y();
   } else if (!entry.drawn.empty()) {
     shape.advance = std::max(shape.advance, box.right());
   }
@@ -423,13 +491,14 @@ TMusicFont LoadMusicFont() {
   }
   std::vector<uint8_t> fontBytes;
   CFontFile file;
-  if (!ReadWholeFile(font.file, fontBytes, kMaxFontBytes, &error) || !file.Open(fontBytes, &error)) {
+  if (!ReadWholeFile(font.file, fontBytes, kMaxFontBytes, &error) ||
+      !file.Open(fontBytes, &error)) {
     font.error = font.file + ": " + error;
     return font;
   }
-  std::vector<std::string> names = {"noteheads.s1", "noteheads.s2", "zero", "one",  "two",
-                                    "three",        "four",         "five", "six",  "seven",
-                                    "eight",        "nine"};
+  std::vector<std::string> names = {"noteheads.s1", "noteheads.s2", "zero",  "one",
+                                    "two",          "three",        "four",  "five",
+                                    "six",          "seven",        "eight", "nine"};
   for (const TMusicFontEntry& entry : font.map)
     for (const TMusicGlyphPart& part : entry.glyphs) names.push_back(part.name);
   for (const std::string& name : names)
@@ -506,12 +575,24 @@ bool ParseMusicFontMap(const std::string& text, std::vector<TMusicFontEntry>& ou
   return true;
 }
 
-bool IsMusicFontPresent() { return Font().present; }
-std::string MusicFontFile() { return Font().file; }
-std::string MusicFontError() { return Font().error; }
-const std::vector<TMusicFontEntry>& MusicFontMap() { return Font().map; }
-bool MusicFontHasGlyph(const std::string& name) { return Font().glyphs.count(name) != 0; }
-const std::vector<std::string>& MusicFontDrawnShapes() { return kDrawnShapes; }
+bool IsMusicFontPresent() {
+  return Font().present;
+}
+std::string MusicFontFile() {
+  return Font().file;
+}
+std::string MusicFontError() {
+  return Font().error;
+}
+const std::vector<TMusicFontEntry>& MusicFontMap() {
+  return Font().map;
+}
+bool MusicFontHasGlyph(const std::string& name) {
+  return Font().glyphs.count(name) != 0;
+}
+const std::vector<std::string>& MusicFontDrawnShapes() {
+  return kDrawnShapes;
+}
 
 bool AddMusicGlyph(uint8_t code, double staffSpace, double x, double y, QPainterPath& path,
                    double* advance) {

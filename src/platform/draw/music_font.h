@@ -44,7 +44,8 @@ struct TMusicFontEntry {
 };
 
 // Reads a font map ("code glyphs anchor dx dy" rows separated by tabs, '#'
-// comments; glyphs "name[@percent][^raise][>shift]" joined by '+'); false with a message naming the line on a malformed row.
+// comments; glyphs "name[@percent][^raise][>shift]" joined by '+'); false with a message naming the
+// line on a malformed row.
 bool ParseMusicFontMap(const std::string& text, std::vector<TMusicFontEntry>& out,
                        std::string* error);
 

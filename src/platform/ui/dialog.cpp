@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,9 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QFrame>
 #include <QTreeWidget>
-#include <QHeaderView>
 #include <charconv>
 #include <cstdio>
 
@@ -150,8 +150,8 @@ void CDialog::AddControl(const nv::TDialogControl& control, QButtonGroup*& radio
       break;
     }
     case DialogControlKind::kScrollBar:
-      widget = new QScrollBar(
-          control.flags & nv::kControlVertical ? Qt::Vertical : Qt::Horizontal, this);
+      widget = new QScrollBar(control.flags & nv::kControlVertical ? Qt::Vertical : Qt::Horizontal,
+                              this);
       break;
     case DialogControlKind::kCustom: widget = new QFrame(this); break;
   }

@@ -95,7 +95,8 @@ class CDialog : public QDialog {
   int m_created = 0;  // 0 not yet, 1 built, -1 failed
   QSize m_baseUnits{8, 16};
   std::map<int, QWidget*> m_controls;
-  QWidget* m_lastControl = nullptr;  // a spin's buddy is the control before it  // the first control of each id
+  QWidget* m_lastControl =
+      nullptr;  // a spin's buddy is the control before it  // the first control of each id
 };
 
 // The dialog font of a template: its face with common fallbacks, in points.

@@ -8,15 +8,21 @@ CMenuItemWidget::CMenuItemWidget(QAction& action, QMenu& menu) : m_action(action
   setMouseTracking(true);
 }
 
-bool CMenuItemWidget::IsHighlighted() const { return underMouse() || m_menu.activeAction() == &m_action; }
+bool CMenuItemWidget::IsHighlighted() const {
+  return underMouse() || m_menu.activeAction() == &m_action;
+}
 
 void CMenuItemWidget::FillBackground(QPainter& painter) const {
   painter.fillRect(rect(), IsHighlighted() ? palette().highlight() : palette().base());
 }
 
-void CMenuItemWidget::enterEvent(QEnterEvent*) { update(); }
+void CMenuItemWidget::enterEvent(QEnterEvent*) {
+  update();
+}
 
-void CMenuItemWidget::leaveEvent(QEvent*) { update(); }
+void CMenuItemWidget::leaveEvent(QEvent*) {
+  update();
+}
 
 void CMenuItemWidget::mouseReleaseEvent(QMouseEvent*) {
   m_action.trigger();

@@ -39,8 +39,8 @@ void CSpinButtonCtrl::Step(int delta) {
   const bool wasNumber = m_buddy && !m_buddy->text().trimmed().isEmpty();
   const int before = GetPos();
   // Wide, so a step from the int limit stays at it instead of wrapping.
-  SetPos(static_cast<int>(std::clamp<long long>(static_cast<long long>(before) + delta, m_lower,
-                                                m_upper)));
+  SetPos(static_cast<int>(
+      std::clamp<long long>(static_cast<long long>(before) + delta, m_lower, m_upper)));
   if (m_onStep && (GetPos() != before || !wasNumber)) m_onStep(GetPos());
 }
 

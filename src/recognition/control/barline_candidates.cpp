@@ -69,14 +69,16 @@ int FollowSteppedStroke(const CRunImage& image, const TShortRect& box, int line,
 TRunProfile CRecogEngine::CandidateColumnProfile(int left, int top, int right, int bottom) const {
   TShortRect box;
   box.Set(left, top, right, bottom);
-  if (right - left >= kBarlineProfileCapacity || bottom - top >= kBarlineProfileCapacity) box = TShortRect{};
+  if (right - left >= kBarlineProfileCapacity || bottom - top >= kBarlineProfileCapacity)
+    box = TShortRect{};
   return ColumnProfileOf(m_runImage, box);
 }
 
 TRunProfile CRecogEngine::CandidateRowProfile(int left, int top, int right, int bottom) const {
   TShortRect box;
   box.Set(left, top, right, bottom);
-  if (right - left >= kBarlineProfileCapacity || bottom - top >= kBarlineProfileCapacity) box = TShortRect{};
+  if (right - left >= kBarlineProfileCapacity || bottom - top >= kBarlineProfileCapacity)
+    box = TShortRect{};
   return RowProfileOf(m_runImage, box);
 }
 
@@ -90,13 +92,16 @@ TRunProfile CRecogEngine::ClippedRowProfile(int left, int top, int right, int bo
   return CandidateRowProfile(c.left, c.top, c.right, c.bottom);
 }
 
-int CRecogEngine::MeasureThroughBand(const TShortRect& box, int low, int peak, int* start, int* width) const {
+int CRecogEngine::MeasureThroughBand(const TShortRect& box, int low, int peak, int* start,
+                                     int* width) const {
   const TRunProfile p = CandidateColumnProfile(box.left, box.top, box.right, box.bottom);
   const int n = p.Size(), d = peak - 2 * m_unit, middle = n / 2;
   int at = -1;
   for (int k = 0; k <= n / 4 && at < 0; ++k) {
-    if (middle + k < n && p[middle + k] >= d) at = middle + k;
-    else if (middle - k >= 0 && p[middle - k] >= d) at = middle - k;
+    if (middle + k < n && p[middle + k] >= d)
+      at = middle + k;
+    else if (middle - k >= 0 && p[middle - k] >= d)
+      at = middle - k;
   }
   if (at < 0) return 0;
   int first = at, last = at;
@@ -112,15 +117,17 @@ int CRecogEngine::MeasureThroughBand(const TShortRect& box, int low, int peak, i
   return *width < 2 * m_unit ? kBarlineThin : *width < 4 * m_unit ? kBarlineThick : 0;
 }
 
-int CRecogEngine::MeasureCandidateBand(const TShortRect& box, int threshold, int peak, int mean, int* start,
-                                       int* width, bool lone) const {
+int CRecogEngine::MeasureCandidateBand(const TShortRect& box, int threshold, int peak, int mean,
+                                       int* start, int* width, bool lone) const {
   const int unit = m_unit;
   const TRunProfile p = CandidateColumnProfile(box.left, box.top, box.right, box.bottom);
   const int n = p.Size(), middle = n / 2;
   int at = -1;
   for (int k = 0; k < n && at < 0; ++k) {
-    if (middle + k < n && p[middle + k] >= threshold) at = middle + k;
-    else if (middle - k >= 0 && p[middle - k] >= threshold) at = middle - k;
+    if (middle + k < n && p[middle + k] >= threshold)
+      at = middle + k;
+    else if (middle - k >= 0 && p[middle - k] >= threshold)
+      at = middle - k;
   }
   if (at < 0) return lone ? 0 : -1;
   int first = at, last = at;
@@ -154,18 +161,22 @@ int CRecogEngine::MeasureCandidateBand(const TShortRect& box, int threshold, int
   return kBarlineThick;
 }
 
-int CRecogEngine::TestBarlineCandidate(int run, int index, int tolerance, TBarlineRecord& record) const {
+int CRecogEngine::TestBarlineCandidate(int run, int index, int tolerance,
+                                       TBarlineRecord& record) const {
   return TestCandidate(run, index, tolerance, record, false);
 }
 
-int CRecogEngine::TestLoneStaveCandidate(int run, int index, int tolerance, TBarlineRecord& record) const {
+int CRecogEngine::TestLoneStaveCandidate(int run, int index, int tolerance,
+                                         TBarlineRecord& record) const {
   return TestCandidate(run, index, tolerance, record, true);
 }
 
-int CRecogEngine::TestCandidate(int run, int index, int tol, TBarlineRecord& record, bool lone) const {
+int CRecogEngine::TestCandidate(int run, int index, int tol, TBarlineRecord& record,
+                                bool lone) const {
   if (run < 0 || run >= m_columnRuns.Size() || !m_staveTable) return 0;
   const TStaveRecord& stave = m_staveTable->records[m_searchStave];
-  const int unit = m_unit, gap = stave.lineGap, ink = stave.lineInk, width = Width(), height = Height();
+  const int unit = m_unit, gap = stave.lineGap, ink = stave.lineInk, width = Width(),
+            height = Height();
   const int s = m_columnRuns.Start(run), w = m_columnRuns.Width(run);
   const int previousEnd = run > 0 ? m_columnRuns.End(run - 1) : -1;
   const int nextStart = run + 1 < m_columnRuns.Size() ? m_columnRuns.Start(run + 1) : -1;
@@ -181,7 +192,8 @@ int CRecogEngine::TestCandidate(int run, int index, int tol, TBarlineRecord& rec
     const int top2 = std::max(0, y1 - tol), bottom2 = std::min(height, y5 + tol);
     const TRunProfile outer = CandidateColumnProfile(left, top2, right, bottom2);
     const int h2 = bottom2 - top2;
-    if (outer.Size() > 0 && 2 * (h2 - outer.max) <= 3 * unit && std::abs(inner.max - (y5 - y1)) <= unit) {
+    if (outer.Size() > 0 && 2 * (h2 - outer.max) <= 3 * unit &&
+        std::abs(inner.max - (y5 - y1)) <= unit) {
       const int low = lone ? 5 * ink / 4 : std::max(5 * ink / 4, outer.mean);
       TShortRect box;
       box.Set(left, top2, right, bottom2);
@@ -246,25 +258,31 @@ int CRecogEngine::TestCandidate(int run, int index, int tol, TBarlineRecord& rec
   const int bandRight = start + band;
   record.left = static_cast<int16_t>(start);
   record.right = static_cast<int16_t>(bandRight);
-  const bool atStart = lone ? start < stave.left + 2 * unit && band >= 4 * unit : start < stave.left + 4 * unit;
-  if (atStart) result = lone || band >= std::max(ink / 2, 2 * unit) ? kBarlineThick : kBarlineThin;
-  else if (result == 0) return 0;
+  const bool atStart =
+      lone ? start < stave.left + 2 * unit && band >= 4 * unit : start < stave.left + 4 * unit;
+  if (atStart)
+    result = lone || band >= std::max(ink / 2, 2 * unit) ? kBarlineThick : kBarlineThin;
+  else if (result == 0)
+    return 0;
   if (start < stave.left + 2 * unit) return box.max >= ink + 2 * gap ? result : kBarlineUnclassed;
   if (2 * box.max < 3 * gap + 2 * ink) {
     if (result != kBarlineThin) return 0;
     result = kBarlineUnclassed;
   }
   const int h = bottom - top;
-  if (box.max < h / 2 - h / 8 || (start > stave.left + gap / 2 && start < stave.left + 2 * gap)) return 0;
+  if (box.max < h / 2 - h / 8 || (start > stave.left + gap / 2 && start < stave.left + 2 * gap))
+    return 0;
   // A stem runs on beyond its stave: no white row within 8 units.
   const int endsRight = bandRight + std::max(2, unit / 2);
-  for (const auto& [from, to] : {std::pair{y1 - 8 * unit, y1 + unit}, std::pair{y5 - unit, y5 + 8 * unit}}) {
+  for (const auto& [from, to] :
+       {std::pair{y1 - 8 * unit, y1 + unit}, std::pair{y5 - unit, y5 + 8 * unit}}) {
     const TRunProfile rows = CandidateRowProfile(std::max(0, start - unit), std::max(0, from),
                                                  std::min(width, endsRight), std::min(height, to));
     if (rows.Size() == 0 || rows.min != 0) return 0;
   }
   if (m_resolution > 192) result = StemTests(run, result, start, bandRight, tol, lone);
-  if (result != 0 && start >= stave.left + 4 * unit && HasHeadsOnBothSides(start, bandRight, y1, y5, gap, ink))
+  if (result != 0 && start >= stave.left + 4 * unit &&
+      HasHeadsOnBothSides(start, bandRight, y1, y5, gap, ink))
     return 0;
   return result;
 }
@@ -276,7 +294,8 @@ int CRecogEngine::TestCandidate(int run, int index, int tol, TBarlineRecord& rec
 // keep a unit off the stroke, which a turned page slants.
 bool CRecogEngine::CarriesMassBeyondStave(int left, int right, int y1, int y5, int gap) const {
   const int unit = m_unit, side = 2 * unit;
-  for (const auto& [top, bottom] : {std::pair{y1 - 3 * gap, y1 - unit}, std::pair{y5 + unit, y5 + 3 * gap}})
+  for (const auto& [top, bottom] :
+       {std::pair{y1 - 3 * gap, y1 - unit}, std::pair{y5 + unit, y5 + 3 * gap}})
     for (const int from : {left - unit - side, right + unit})
       if (3 * ClippedColumnProfile(from, top, from + side, bottom).max >= gap) return true;
   return false;
@@ -286,7 +305,8 @@ bool CRecogEngine::CarriesMassBeyondStave(int left, int right, int y1, int y5, i
 // there, so its sides look alike along the stave as a barline's do; but
 // beside a barline there is no more than the staff lines (a repeat's dots
 // stand on one side only).
-bool CRecogEngine::HasHeadsOnBothSides(int left, int right, int y1, int y5, int gap, int ink) const {
+bool CRecogEngine::HasHeadsOnBothSides(int left, int right, int y1, int y5, int gap,
+                                       int ink) const {
   const int unit = m_unit, side = 2 * unit;
   // Rows black across the whole side box: the staff lines (`ink` rows) and
   // a head's middle. A slanted barline of a turned page only clips the
@@ -317,7 +337,9 @@ int CRecogEngine::StemTests(int run, int result, int start, int right, int, bool
   const int y1 = lines[1], y5 = lines[5];
   const int p = std::max((4 * gap + 3) / 5, (6 * ink + 3) / 5);
   auto columns = [&](int l, int t, int r, int b) { return CandidateColumnProfile(l, t, r, b); };
-  auto clippedColumns = [&](int l, int t, int r, int b) { return ClippedColumnProfile(l, t, r, b); };
+  auto clippedColumns = [&](int l, int t, int r, int b) {
+    return ClippedColumnProfile(l, t, r, b);
+  };
 
   // White above and below the band: a stem runs on beyond the outer line.
   // An ending's hook stands on a barline but leaves a row or two of white
@@ -332,7 +354,8 @@ int CRecogEngine::StemTests(int run, int result, int start, int right, int, bool
   const bool runsOnAbove = above.rect.Height() - above.max <= unit && !partedAbove();
   if (runsOnAbove || below.rect.Height() - below.max <= unit) return 0;
   const int whiteBelow = below.rect.Height() - below.max;
-  const int sideTop = lone ? y1 + unit : y1 - (unit + 1) / 2, sideBottom = lone ? y5 - unit : y5 + (unit + 1) / 2;
+  const int sideTop = lone ? y1 + unit : y1 - (unit + 1) / 2,
+            sideBottom = lone ? y5 - unit : y5 + (unit + 1) / 2;
   const TRunProfile leftSide = clippedColumns(start - 2 * unit, sideTop, start, sideBottom);
   const TRunProfile rightSide = clippedColumns(right, sideTop, right + 2 * unit, sideBottom);
   const int lm = leftSide.min, rm = rightSide.min, diff = std::abs(lm - rm);
@@ -343,8 +366,10 @@ int CRecogEngine::StemTests(int run, int result, int start, int right, int, bool
   } else {
     const int close = unit + (unit + 1) / 2;
     const bool previousClose = run > 0 && s - m_columnRuns.End(run - 1) < close;
-    const bool nextClose = run + 1 < m_columnRuns.Size() && m_columnRuns.Start(run + 1) - runEnd < close;
-    if (lm > (previousClose ? std::max(ink, gap) : p) || rm > (nextClose ? std::max(ink, gap) : p)) return 0;
+    const bool nextClose =
+        run + 1 < m_columnRuns.Size() && m_columnRuns.Start(run + 1) - runEnd < close;
+    if (lm > (previousClose ? std::max(ink, gap) : p) || rm > (nextClose ? std::max(ink, gap) : p))
+      return 0;
     if (previousClose) {
       if (rm - lm >= unit && rm - lm < gap) return 0;
       lastStep44 = false;
@@ -354,7 +379,8 @@ int CRecogEngine::StemTests(int run, int result, int start, int right, int, bool
     } else {
       int x = ink < 1 || ink > (gap + 1) / 2 ? 2 * unit : (ink + 3) / 5;
       x = std::max(x, unit + unit / 2);
-      if (diff >= x && std::abs(s - stave.right) > unit && std::abs(runEnd - stave.right) > unit) return 0;
+      if (diff >= x && std::abs(s - stave.right) > unit && std::abs(runEnd - stave.right) > unit)
+        return 0;
     }
   }
   if (lastStep44 && diff >= unit) {
@@ -373,7 +399,8 @@ int CRecogEngine::StemTests(int run, int result, int start, int right, int, bool
   // Middle and ends.
   const int mid = (y1 + y5) / 2, h = gap / 2, q = ink / 2;
   auto sideMinima = [&](int top, int bottom) {
-    return std::pair{columns(start - unit, top, start, bottom).min, columns(right, top, right + unit, bottom).min};
+    return std::pair{columns(start - unit, top, start, bottom).min,
+                     columns(right, top, right + unit, bottom).min};
   };
   auto freeRow = [&](int top, int bottom) {
     const TRunProfile rows = CandidateRowProfile(start - unit, top, right + unit, bottom);
@@ -385,10 +412,12 @@ int CRecogEngine::StemTests(int run, int result, int start, int right, int, bool
   }
   {
     const auto [l, r] = sideMinima(lone ? mid + h : mid - h, y5 + gap);
-    if (lone ? std::abs(l - r) > unit : std::abs(l - r) > q && !freeRow(y5 - unit, y5 + h)) return 0;
+    if (lone ? std::abs(l - r) > unit : std::abs(l - r) > q && !freeRow(y5 - unit, y5 + h))
+      return 0;
   }
   int x = whiteBelow;
-  const bool skipHalves = !lone && run + 1 == m_columnRuns.Size() && std::abs(runEnd - stave.right) <= unit;
+  const bool skipHalves =
+      !lone && run + 1 == m_columnRuns.Size() && std::abs(runEnd - stave.right) <= unit;
   if (!skipHalves) {
     auto half = [&](int top, int bottom, int* l, int* b, int* r) {
       *l = columns(start - unit, top, start, bottom).min;
@@ -453,10 +482,12 @@ bool CRecogEngine::FindRepeatDots(int s, int index, int direction, int mode) {
   const auto [lc, rc] = beside(c);
   if (CandidateColumnProfile(lc, y[0], rc, y[4]).max > 3 * staveHeight / 4) return false;
   const int l = direction > 0 ? t : t - 6 * unit, r = direction > 0 ? t + c : t - 3 * unit;
-  if (CandidateColumnProfile(l, y[1], r, y[3]).max > (y[3] - y[1]) - unit + (unit + 2) / 4) return false;
+  if (CandidateColumnProfile(l, y[1], r, y[3]).max > (y[3] - y[1]) - unit + (unit + 2) / 4)
+    return false;
   const int otherIndex = index - direction;
   int searchWidth = 4 * unit;
-  if (TBarlineRow::Fits(otherIndex) && otherIndex < row.Count() && std::abs(row[otherIndex].left - record.left) > 3 * unit)
+  if (TBarlineRow::Fits(otherIndex) && otherIndex < row.Count() &&
+      std::abs(row[otherIndex].left - record.left) > 3 * unit)
     searchWidth = 5 * unit;
   const int g = std::clamp(ink / 2, unit, unit + unit / 2);
   const auto [ls, rs] = beside(searchWidth);

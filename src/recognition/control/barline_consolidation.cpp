@@ -49,9 +49,15 @@ bool InsertRecord(TBarlineRow& row, int i, const TBarlineRecord& record) {
   return true;
 }
 
-bool IsThin(const TBarlineRecord& r) { return (r.flags & kBarlineThin) != 0; }
-bool IsThick(const TBarlineRecord& r) { return (r.flags & kBarlineThick) != 0; }
-bool HasDots(const TBarlineRecord& r) { return (r.flags & kBarlineRepeatDots) != 0; }
+bool IsThin(const TBarlineRecord& r) {
+  return (r.flags & kBarlineThin) != 0;
+}
+bool IsThick(const TBarlineRecord& r) {
+  return (r.flags & kBarlineThick) != 0;
+}
+bool HasDots(const TBarlineRecord& r) {
+  return (r.flags & kBarlineRepeatDots) != 0;
+}
 
 // The code of a close pair; 0 for a pattern the table does not name.
 uint8_t PairCode(const TBarlineRecord& a, const TBarlineRecord& b, int unit) {
@@ -75,7 +81,8 @@ std::vector<TSystemRows> SystemsOf(const TStaveTable& table, const CScoreBuilder
     for (int sys = 0; walker.SeekSystem(0, sys); ++sys) {
       const TBuilderSystem* system = walker.GetCursorSystem(0);
       if (system && !system->staves.empty())
-        systems.push_back({system->staves.front()->staveIndex, static_cast<int>(system->staves.size())});
+        systems.push_back(
+            {system->staves.front()->staveIndex, static_cast<int>(system->staves.size())});
     }
     return systems;
   }
@@ -103,7 +110,8 @@ bool CRecogEngine::AlignSystemBarlines(const CScoreBuilder* builder) {
     auto rowOf = [&](int k) -> TBarlineRow& { return m_barlines->rows[first + k]; };
     auto largestCount = [&] {
       int largest = 1;
-      for (int k = 0; k < n; ++k) largest = std::max(largest, std::min(rowOf(k).Count(), kBarlineRecordsPerRow));
+      for (int k = 0; k < n; ++k)
+        largest = std::max(largest, std::min(rowOf(k).Count(), kBarlineRecordsPerRow));
       return largest;
     };
     int largest = largestCount();
@@ -119,13 +127,16 @@ bool CRecogEngine::AlignSystemBarlines(const CScoreBuilder* builder) {
         }
       }
       const int meanGap = ((gapSum + n + 1) / 2) / n;
-      auto within = [&](const TBarlineRow& row) { return i < row.Count() && std::abs(row[i].left - minLeft) <= tolerance; };
+      auto within = [&](const TBarlineRow& row) {
+        return i < row.Count() && std::abs(row[i].left - minLeft) <= tolerance;
+      };
       bool someShort = false;
       for (int k = 0; k < n; ++k) {
         aligned += within(rowOf(k));
         someShort |= rowOf(k).Count() <= i;
       }
-      if (aligned < quorum || (n >= 2 && aligned < 2) || (dMin < tolerance && 2 * meanGap > tolerance)) {
+      if (aligned < quorum || (n >= 2 && aligned < 2) ||
+          (dMin < tolerance && 2 * meanGap > tolerance)) {
         for (int k = 0; k < n; ++k)
           if (within(rowOf(k))) RemoveRecord(rowOf(k), i);
         largest = largestCount();
@@ -179,7 +190,9 @@ bool CRecogEngine::ConsolidateBarlines(CScoreBuilder& builder) {
       if (staff->staveIndex >= 0 && staff->staveIndex < kMaxStaves) staffs.push_back(staff.get());
     if (staffs.empty()) continue;
     const int n = static_cast<int>(staffs.size());
-    auto rowOf = [&](int k) -> TBarlineRow& { return m_barlines->rows[staffs[static_cast<size_t>(k)]->staveIndex]; };
+    auto rowOf = [&](int k) -> TBarlineRow& {
+      return m_barlines->rows[staffs[static_cast<size_t>(k)]->staveIndex];
+    };
     auto leftOf = [&](int k) { return staffs[static_cast<size_t>(k)]->rect.left; };
     const int end = std::min(rowOf(0).Count(), kBarlineRecordsPerRow);
 
@@ -187,7 +200,8 @@ bool CRecogEngine::ConsolidateBarlines(CScoreBuilder& builder) {
     int e = 1;
     for (; e < end; ++e) {
       bool left = false;
-      for (int k = 0; k < n; ++k) left |= e < rowOf(k).Count() && rowOf(k)[e].right < leftOf(k) - 2 * unit;
+      for (int k = 0; k < n; ++k)
+        left |= e < rowOf(k).Count() && rowOf(k)[e].right < leftOf(k) - 2 * unit;
       if (!left) break;
     }
     for (int k = 0; k < n; ++k) rowOf(k).records[0].right = static_cast<int16_t>(e);
@@ -224,7 +238,9 @@ bool CRecogEngine::ConsolidateBarlines(CScoreBuilder& builder) {
       ++j;
     }
 
-    auto close = [&](const TBarlineRow& row, int a) { return row[a + 1].left - row[a].left < 8 * unit; };
+    auto close = [&](const TBarlineRow& row, int a) {
+      return row[a + 1].left - row[a].left < 8 * unit;
+    };
     int f = j + 1;
     while (f < end) {
       for (int k = 0; k < n; ++k) {
@@ -243,7 +259,8 @@ bool CRecogEngine::ConsolidateBarlines(CScoreBuilder& builder) {
         uint8_t code;
         if (f >= 3 && close(row, f - 2) && close(row, f - 1)) {
           x1 = row[f - 2].left, x2 = row[f].right, strokes = 3;
-          code = IsThin(row[f - 2]) && IsThick(row[f - 1]) && IsThin(row[f]) ? kCodeThinThickThin : 0;
+          code =
+              IsThin(row[f - 2]) && IsThick(row[f - 1]) && IsThin(row[f]) ? kCodeThinThickThin : 0;
         } else if (close(row, f - 1)) {
           x1 = row[f - 1].left, x2 = row[f].right, strokes = 2;
           code = PairCode(row[f - 1], row[f], unit);
@@ -261,7 +278,8 @@ bool CRecogEngine::ConsolidateBarlines(CScoreBuilder& builder) {
           builder.SeekStaffByIndex(0, staffs[static_cast<size_t>(k)]->staveIndex);
           CBarlineChunk* barline = builder.InsertBarline(0, x1 - leftOf(k));
           const int32_t kind = LegacyBarlineKind(code);
-          if (barline && kind != CBarlineChunk::kSingle) barline->SetParam(CBarlineChunk::kParamKind, kind);
+          if (barline && kind != CBarlineChunk::kSingle)
+            barline->SetParam(CBarlineChunk::kParamKind, kind);
         }
         if (x2 - x1 < 2 * unit) {
           const int t = (2 * unit - (x2 - x1) + 1) / 2;
@@ -269,7 +287,8 @@ bool CRecogEngine::ConsolidateBarlines(CScoreBuilder& builder) {
           x2 += t;
         }
         const TBarlineRecord source = row[f - 1];
-        row[j] = {static_cast<int16_t>(x1), source.top, static_cast<int16_t>(x2), source.bottom, source.flags};
+        row[j] = {static_cast<int16_t>(x1), source.top, static_cast<int16_t>(x2), source.bottom,
+                  source.flags};
       }
       ++j;
       f += step;

@@ -34,7 +34,8 @@ struct TWidthCluster {
 static TShortRect StaveZone(const TStaveRecord& stave, int unit, int width, int height) {
   const int gap = stave.lineGap;
   TShortRect zone;
-  zone.Set(std::max(0, stave.First().x - 4 * gap), std::max(0, std::min(stave.First().y[0], stave.Last().y[0]) - unit),
+  zone.Set(std::max(0, stave.First().x - 4 * gap),
+           std::max(0, std::min(stave.First().y[0], stave.Last().y[0]) - unit),
            std::min(width, stave.right + 2 * gap),
            std::min(height, std::max(stave.First().y[4], stave.Last().y[4]) + unit));
   return zone;
@@ -141,10 +142,12 @@ void CRecogEngine::ClassifyBarlineWidths(int first, int end) {
     for (int i = 1; i < row.Count(); ++i) {
       if (row[i].flags == 0) continue;
       const int width = row[i].right - row[i].left;
-      auto joined = std::find_if(clusters.begin(), clusters.end(),
-                                 [&](const TWidthCluster& c) { return std::abs(c.mean - width) < t1; });
+      auto joined = std::find_if(clusters.begin(), clusters.end(), [&](const TWidthCluster& c) {
+        return std::abs(c.mean - width) < t1;
+      });
       if (joined != clusters.end()) {
-        joined->mean = (width + joined->count * joined->mean + (joined->count + 1) / 2) / (joined->count + 1);
+        joined->mean =
+            (width + joined->count * joined->mean + (joined->count + 1) / 2) / (joined->count + 1);
         ++joined->count;
         continue;
       }
@@ -234,7 +237,8 @@ void CRecogEngine::CompactBarlines() {
       } else if (p == kBarlineThick && c == kBarlineThick) {
         FindRepeatDots(s, i, 1, 4);
         FindRepeatDots(s, i - 1, -1, 4);
-      } else if (p == kBarlineThin && c == kBarlineThin && 2 * (row[i].left - row[i - 1].left) < 9 * unit) {
+      } else if (p == kBarlineThin && c == kBarlineThin &&
+                 2 * (row[i].left - row[i - 1].left) < 9 * unit) {
         FindRepeatDots(s, i, 1, 2);
         FindRepeatDots(s, i - 1, -1, 2);
       } else {

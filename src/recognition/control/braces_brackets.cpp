@@ -61,8 +61,8 @@ std::vector<int16_t> Levels(const TRunProfile& p, int from, int to) {
 
 }  // namespace
 
-static bool FitsShape(const CRunImage& image, const TShortRect& box, const int16_t* levels, const TShapeLimits& limits,
-                      bool quarterForParabola) {
+static bool FitsShape(const CRunImage& image, const TShortRect& box, const int16_t* levels,
+                      const TShapeLimits& limits, bool quarterForParabola) {
   const int h = box.Height();
   float slope = 0, offset = 0, residual = 0;
   const int k = image.FitLine(levels, h, &slope, &offset, &residual);
@@ -74,7 +74,8 @@ static bool FitsShape(const CRunImage& image, const TShortRect& box, const int16
   const int kq = image.FitLineQuadratic(levels, h, &a, &b, &c, &curved);
   if (kq == 0 || (quarterForParabola && 4 * kq <= h)) return false;
   if (k > 0 && curved >= residual) return false;
-  return a > 0 && a < 0.05f && b > limits.bLow && b < limits.bHigh && c > limits.cLow && c < limits.cHigh;
+  return a > 0 && a < 0.05f && b > limits.bLow && b < limits.bHigh && c > limits.cLow &&
+         c < limits.cHigh;
 }
 
 bool CRecogEngine::IsBraceProfile(const TShortRect& box, const int16_t* levels) const {
@@ -96,11 +97,13 @@ bool CRecogEngine::FindBracesAndBrackets() {
   auto shapeOf = [&](const TRunProfile& p, int from, int to, bool bracket) {
     if (from >= to) return false;
     const std::vector<int16_t> levels = Levels(p, from, to);
-    return bracket ? IsBracketProfile(p.rect, levels.data()) : IsBraceProfile(p.rect, levels.data());
+    return bracket ? IsBracketProfile(p.rect, levels.data())
+                   : IsBraceProfile(p.rect, levels.data());
   };
   // The strong strokes one by one, the outermost first; then, when there is
   // room left of them, the fainter strokes there together.
-  auto strongStroke = [&](const TRunProfile& p, const std::vector<TValleyPair>& pairs, bool bracket) {
+  auto strongStroke = [&](const TRunProfile& p, const std::vector<TValleyPair>& pairs,
+                          bool bracket) {
     for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair)
       if (shapeOf(p, pair->left, pair->right, bracket)) return true;
     return false;
@@ -113,12 +116,14 @@ bool CRecogEngine::FindBracesAndBrackets() {
     return pairs.size() < kMaxPairs && (pairs.empty() || pairs.back().left - p.rect.left > 3);
   };
 
-  std::vector<bool> brace(static_cast<size_t>(staves), false), gapResult(static_cast<size_t>(staves), false);
+  std::vector<bool> brace(static_cast<size_t>(staves), false),
+      gapResult(static_cast<size_t>(staves), false);
   for (int m = 0; m < staves; ++m) {
     const TStaveRecord& stave = table.records[m];
     const int x0 = stave.First().x, h = stave.First().y[4] - stave.First().y[0];
     if (h <= 0) continue;
-    const TRunProfile p = ColumnProfileOf(m_runImage, Clipped(x0 - h, stave.First().y[0], x0 + unit, stave.First().y[4]));
+    const TRunProfile p = ColumnProfileOf(
+        m_runImage, Clipped(x0 - h, stave.First().y[0], x0 + unit, stave.First().y[4]));
     if (p.Size() == 0) continue;
     const std::vector<TValleyPair> pairs = WalkValleys(p, p.rect.right, h - (h + 4) / 8, kMaxPairs);
     bool found = strongStroke(p, pairs, false);
@@ -145,10 +150,12 @@ bool CRecogEngine::FindBracesAndBrackets() {
     TStaveRecord& upper = table.records[m - 1];
     TStaveRecord& stave = table.records[m];
     if ((stave.systemFlags & kJoinedToPrevious) == 0) continue;
-    const int hu = upper.First().y[4] - upper.First().y[0], hs = stave.First().y[4] - stave.First().y[0];
+    const int hu = upper.First().y[4] - upper.First().y[0],
+              hs = stave.First().y[4] - stave.First().y[0];
     const int x0 = std::max(upper.First().x, stave.First().x), e = std::max(hu, hs);
-    const TRunProfile p =
-        ColumnProfileOf(m_runImage, Clipped(x0 - e, upper.First().y[4] + unit, x0 + unit, stave.First().y[0] - unit));
+    const TRunProfile p = ColumnProfileOf(
+        m_runImage,
+        Clipped(x0 - e, upper.First().y[4] + unit, x0 + unit, stave.First().y[0] - unit));
     if (p.Size() == 0) continue;
     const int g = p.rect.Height();
     const std::vector<TValleyPair> pairs = WalkValleys(p, p.rect.right, g - (g + 4) / 8, kMaxPairs);
@@ -156,7 +163,8 @@ bool CRecogEngine::FindBracesAndBrackets() {
     if (!result && pairs.empty()) {
       result = shapeOf(p, p.rect.left, p.rect.right, true);
     } else if (!result && roomLeft(p, pairs)) {
-      std::vector<TValleyPair> faint = WalkValleys(p, pairs.back().left, (g + 2) / 4, kMaxPairs - pairs.size());
+      std::vector<TValleyPair> faint =
+          WalkValleys(p, pairs.back().left, (g + 2) / 4, kMaxPairs - pairs.size());
       result = !faint.empty() && shapeOf(p, faint.front().left, pairs.back().left, true);
     }
     gapResult[static_cast<size_t>(m)] = result;
@@ -165,7 +173,9 @@ bool CRecogEngine::FindBracesAndBrackets() {
     // line close by.
     if (pairs.empty()) continue;
     const int q = std::max((hu + 2) / 4, (hs + 2) / 4);
-    auto atStart = [&](int x) { return std::abs(x - upper.left) <= unit || std::abs(x - stave.left) <= unit; };
+    auto atStart = [&](int x) {
+      return std::abs(x - upper.left) <= unit || std::abs(x - stave.left) <= unit;
+    };
     const TValleyPair nearest = pairs.front();
     bool link = false;
     if (!atStart(nearest.left) && !atStart(nearest.right)) {
@@ -183,7 +193,9 @@ bool CRecogEngine::FindBracesAndBrackets() {
   }
 
   for (int m = 1; m < staves; ++m) {
-    if (!brace[static_cast<size_t>(m - 1)] || !brace[static_cast<size_t>(m)] || !gapResult[static_cast<size_t>(m)]) continue;
+    if (!brace[static_cast<size_t>(m - 1)] || !brace[static_cast<size_t>(m)] ||
+        !gapResult[static_cast<size_t>(m)])
+      continue;
     table.records[m - 1].braceFlags |= 4;
     table.records[m].braceFlags |= 8;
   }

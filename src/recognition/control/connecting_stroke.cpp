@@ -6,7 +6,8 @@
 
 #include "recognition/control/recog_engine.h"
 
-int CRecogEngine::TestConnectingStroke(const TStaveRecord& stave, const TShortRect& box, int tolerance) const {
+int CRecogEngine::TestConnectingStroke(const TStaveRecord& stave, const TShortRect& box,
+                                       int tolerance) const {
   const int unit = m_unit, gap = stave.lineGap, ink = stave.lineInk;
   const TRunProfile profile = ColumnProfileOf(m_runImage, box);
   if (profile.Size() == 0) return 0;
@@ -29,7 +30,8 @@ int CRecogEngine::TestConnectingStroke(const TStaveRecord& stave, const TShortRe
   int first = at, last = at;
   while (first > 0 && profile[first - 1] >= level) --first;
   while (last + 1 < profile.Size() && profile[last + 1] >= level) ++last;
-  const int bandLeft = box.left + first, bandRight = box.left + last + 1, bandMiddle = (bandLeft + bandRight) / 2;
+  const int bandLeft = box.left + first, bandRight = box.left + last + 1,
+            bandMiddle = (bandLeft + bandRight) / 2;
   auto near = [](int x, int end, int within) { return std::abs(x - end) <= within; };
   for (int x : {bandLeft, bandRight, bandMiddle})
     if (near(x, stave.right, 2 * unit + unit / 2) || near(x, stave.left, unit + unit / 2)) return 1;
@@ -46,18 +48,20 @@ int CRecogEngine::TestConnectingStroke(const TStaveRecord& stave, const TShortRe
   if (d >= t) {
     if (near(bandRight, stave.right, 2 * unit)) {
       // A closing barline: tall enough is enough.
-      const TRunProfile stroke =
-          ColumnProfileOf(m_runImage, Clipped(bandLeft - unit / 2, box.top, bandRight + unit / 2, box.bottom));
+      const TRunProfile stroke = ColumnProfileOf(
+          m_runImage, Clipped(bandLeft - unit / 2, box.top, bandRight + unit / 2, box.bottom));
       return stroke.max > gap + gap / 2 + tolerance ? 1 : 0;
     }
     if (d > unit + unit / 2 && std::max(l, r) > gap - d / 4 - unit) return 0;
   }
   const int mid = (box.top + box.bottom) / 2;
-  for (const auto& [top, bottom] : {std::pair{static_cast<int>(box.top), mid}, std::pair{mid, static_cast<int>(box.bottom)}}) {
+  for (const auto& [top, bottom] :
+       {std::pair{static_cast<int>(box.top), mid}, std::pair{mid, static_cast<int>(box.bottom)}}) {
     const int leftMin = sideMinimum(bandLeft - 4 * unit, bandLeft, top, bottom);
     const int rightMin = sideMinimum(bandRight, bandRight + 4 * unit, top, bottom);
     const int bandMax = ColumnProfileOf(m_runImage, Clipped(bandLeft, top, bandRight, bottom)).max;
-    if (std::abs(leftMin - rightMin) > gap / 2 || bandMax - std::max(leftMin, rightMin) <= gap / 2) return 0;
+    if (std::abs(leftMin - rightMin) > gap / 2 || bandMax - std::max(leftMin, rightMin) <= gap / 2)
+      return 0;
   }
   return 1;
 }

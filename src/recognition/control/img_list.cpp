@@ -9,9 +9,10 @@
 #include "platform/string_table.h"
 #include "recognition/control/recognition_page_list.h"
 
-CImgItem* CImgList::AddItem(std::string fileName, int32_t page, int32_t pageCount, int32_t partIndex,
-                            int32_t pageIndex) {
-  m_items.push_back(std::make_unique<CImgItem>(CImgItem{std::move(fileName), page, pageCount, partIndex, pageIndex}));
+CImgItem* CImgList::AddItem(std::string fileName, int32_t page, int32_t pageCount,
+                            int32_t partIndex, int32_t pageIndex) {
+  m_items.push_back(std::make_unique<CImgItem>(
+      CImgItem{std::move(fileName), page, pageCount, partIndex, pageIndex}));
   return m_items.back().get();
 }
 
@@ -36,7 +37,8 @@ std::string ImageTextOf(const CImgItem& item) {
 }
 
 std::string ScorePageTextOf(const CImgItem& item, int partCount) {
-  if (partCount < 2) return nv::FormatPrintf(nv::LoadResString(IDS_ASSOCIATE_PAGE).c_str(), item.pageIndex + 1);
+  if (partCount < 2)
+    return nv::FormatPrintf(nv::LoadResString(IDS_ASSOCIATE_PAGE).c_str(), item.pageIndex + 1);
   return nv::FormatPrintf(nv::LoadResString(IDS_ASSOCIATE_PART_PAGE).c_str(), item.partIndex + 1,
                           item.pageIndex + 1);
 }

@@ -19,7 +19,8 @@ struct CImgItem {
 
 class CImgList {
  public:
-  CImgItem* AddItem(std::string fileName, int32_t page, int32_t pageCount, int32_t partIndex, int32_t pageIndex);
+  CImgItem* AddItem(std::string fileName, int32_t page, int32_t pageCount, int32_t partIndex,
+                    int32_t pageIndex);
   int GetCount() const { return static_cast<int>(m_items.size()); }
   CImgItem* GetAt(int index) const;
   // Out of the list, for an item that moves into another's keeping.
@@ -40,5 +41,6 @@ void AssociateImage(CImgItem& scorePage, const CImgItem& imagePage);
 
 // Every page of an image file appended as a waiting item (a PDF through the
 // TIFF beside it); answers the items added.
-using ImgPdfConverter = std::function<bool(const std::string& pdfPath, const std::string& tiffPath)>;
+using ImgPdfConverter =
+    std::function<bool(const std::string& pdfPath, const std::string& tiffPath)>;
 int AddImageFilePages(CImgList& list, const std::string& path, const ImgPdfConverter& convertPdf);

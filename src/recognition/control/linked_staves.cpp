@@ -16,14 +16,23 @@ namespace {
 // Header fields of a barline row while the linked staves are placed: how
 // many of the row's barlines stop at the stave above (second field) and
 // below (third), and the same two marks of the barline being placed.
-int16_t& UpperEnds(TBarlineRow& row) { return row[0].top; }
-int16_t& LowerEnds(TBarlineRow& row) { return row[0].right; }
-int16_t& UpperMark(TBarlineRow& row) { return row[0].bottom; }
-uint16_t& LowerMark(TBarlineRow& row) { return row[0].flags; }
-
+int16_t& UpperEnds(TBarlineRow& row) {
+  return row[0].top;
+}
+int16_t& LowerEnds(TBarlineRow& row) {
+  return row[0].right;
+}
+int16_t& UpperMark(TBarlineRow& row) {
+  return row[0].bottom;
+}
+uint16_t& LowerMark(TBarlineRow& row) {
+  return row[0].flags;
+}
 
 // Measures of a profile of the end tests.
-bool HasWhiteRow(const TRunProfile& rows) { return rows.Size() > 0 && rows.min == 0; }
+bool HasWhiteRow(const TRunProfile& rows) {
+  return rows.Size() > 0 && rows.min == 0;
+}
 // Some column is black over more than num/den of the box height.
 bool ReachesShare(const TRunProfile& columns, int num, int den) {
   return den * columns.max > num * columns.rect.Height();
@@ -53,7 +62,8 @@ void CRecogEngine::ProcessLinkedStaves() {
       BarlinesFromSpaceBarlines(a, end, false);
     } else {
       for (int s = a; s < end; ++s) {
-        table.records[s].connectionFlags &= ~(kConnectedThroughSystem | kConnectedToPrevious | kConnectedToNext);
+        table.records[s].connectionFlags &=
+            ~(kConnectedThroughSystem | kConnectedToPrevious | kConnectedToNext);
         table.records[s].barlineFlags &= ~(2 | 4 | 8);
       }
       if (end == staves) BarlinesFromSpaceBarlines(a, end, true);
@@ -74,7 +84,8 @@ void CRecogEngine::BarlinesFromSpaceBarlines(int a, int end, bool pageEnd) {
 
   auto unlink = [&] {
     for (int s = a; s < end; ++s) {
-      table.records[s].connectionFlags &= ~(kConnectedThroughSystem | kConnectedToPrevious | kConnectedToNext);
+      table.records[s].connectionFlags &=
+          ~(kConnectedThroughSystem | kConnectedToPrevious | kConnectedToNext);
       table.records[s].barlineFlags &= ~(2 | 4 | 8);
     }
   };
@@ -153,7 +164,9 @@ void CRecogEngine::ConfirmSpaceBarline(int m, int a, int end, int y0, bool pageE
     }
     expectedAt[static_cast<size_t>(s - a)] = expected;
     int left = std::max(0, std::min(x, expected + previousShift - gap / 2));
-    int right = std::min(Width(), std::max<int>(piece.right, expected + previousShift + piece.right - piece.left + gap / 2));
+    int right = std::min(
+        Width(),
+        std::max<int>(piece.right, expected + previousShift + piece.right - piece.left + gap / 2));
     if (m + 1 < merged.Count() && TBarlineRow::Fits(m + 1) && merged[m + 1].left < right) {
       const int by = (right - merged[m + 1].left) / 2;
       left -= by;
@@ -188,7 +201,8 @@ void CRecogEngine::ConfirmSpaceBarline(int m, int a, int end, int y0, bool pageE
     const bool inside = start - stave.left >= gap && stave.right - (start + width) >= gap;
     const bool linked = (stave.connectionFlags & (kConnectedToNext | kConnectedToPrevious)) != 0;
     const bool alone = (m <= 1 || piece.left - merged[m - 1].right >= 2 * unit) &&
-                       (m + 1 >= merged.Count() || !TBarlineRow::Fits(m + 1) || merged[m + 1].left - piece.right >= 2 * unit);
+                       (m + 1 >= merged.Count() || !TBarlineRow::Fits(m + 1) ||
+                        merged[m + 1].left - piece.right >= 2 * unit);
     if (inside && !linked && alone) {
       TShortRect band;
       band.Set(record.left, record.top, record.right, record.bottom);
@@ -229,7 +243,8 @@ void CRecogEngine::ConfirmSpaceBarline(int m, int a, int end, int y0, bool pageE
     const TBarlineRecord& record = row[X];
     if (record.flags == 0) continue;
     const int gap = stave.lineGap, ink = stave.lineInk, c = ink + ink / 4;
-    const int top = record.top, bottom = record.bottom, bl = record.left - gap / 2, br = record.right + gap / 2;
+    const int top = record.top, bottom = record.bottom, bl = record.left - gap / 2,
+              br = record.right + gap / 2;
     auto columnMax = [&](int t, int b) {
       const TShortRect box = Clipped(bl, t, br, b);
       return std::pair{CandidateColumnProfile(box.left, box.top, box.right, box.bottom).max, box};
@@ -246,11 +261,13 @@ void CRecogEngine::ConfirmSpaceBarline(int m, int a, int end, int y0, bool pageE
     const bool separate = X <= 2 || record.left - row[X - 1].right > unit;
     {
       const auto [max, box] = columnMax(top - gap, bottom);
-      if ((max <= box.Height() - unit - unit / 2 || !stroke(box)) && farFromEnd && separate) UpperMark(row) = 1;
+      if ((max <= box.Height() - unit - unit / 2 || !stroke(box)) && farFromEnd && separate)
+        UpperMark(row) = 1;
     }
     {
       const auto [max, box] = columnMax(top, bottom + gap);
-      if ((max <= box.Height() - unit - unit / 2 || !stroke(box)) && farFromEnd && separate) LowerMark(row) = 1;
+      if ((max <= box.Height() - unit - unit / 2 || !stroke(box)) && farFromEnd && separate)
+        LowerMark(row) = 1;
     }
     const int flags = stave.barlineFlags;
     bool skip = false;
@@ -290,7 +307,8 @@ void CRecogEngine::ConfirmSpaceBarline(int m, int a, int end, int y0, bool pageE
     }
     if (m_resolution > 192) {
       const TShortRect box = Clipped(record.left - unit, top, record.right + unit, bottom);
-      if (CandidateColumnProfile(box.left, box.top, box.right, box.bottom).max <= ink + 2 * gap) --a2;
+      if (CandidateColumnProfile(box.left, box.top, box.right, box.bottom).max <= ink + 2 * gap)
+        --a2;
     }
   }
 
@@ -309,13 +327,16 @@ void CRecogEngine::ConfirmSpaceBarline(int m, int a, int end, int y0, bool pageE
   }
 }
 
-int CRecogEngine::MeasureBarlineBand(const TShortRect& box, int threshold, int* start, int* width) const {
+int CRecogEngine::MeasureBarlineBand(const TShortRect& box, int threshold, int* start,
+                                     int* width) const {
   const TRunProfile p = CandidateColumnProfile(box.left, box.top, box.right, box.bottom);
   const int n = p.Size(), middle = n / 2;
   int at = -1;
   for (int k = 0; k <= n && at < 0; ++k) {
-    if (middle + k < n && p[middle + k] >= threshold) at = middle + k;
-    else if (middle - k >= 0 && middle - k < n && p[middle - k] >= threshold) at = middle - k;
+    if (middle + k < n && p[middle + k] >= threshold)
+      at = middle + k;
+    else if (middle - k >= 0 && middle - k < n && p[middle - k] >= threshold)
+      at = middle - k;
   }
   if (at < 0) return 0;
   const int level = m_resolution <= 192 ? threshold - threshold / 16 : threshold;
@@ -338,12 +359,14 @@ int CRecogEngine::MeasureStrokeBand(const TShortRect& box, int low) const {
 int CRecogEngine::TestIsolatedStroke(int s, const TShortRect& box) const {
   const TStaveRecord& stave = m_staveTable->records[s];
   const int unit = m_unit, gap = stave.lineGap, ink = stave.lineInk;
-  const int left = box.left, right = box.right, top = box.top, bottom = box.bottom, mid = (top + bottom) / 2;
+  const int left = box.left, right = box.right, top = box.top, bottom = box.bottom,
+            mid = (top + bottom) / 2;
   auto rows = [&](int l, int t, int r, int b) { return ClippedRowProfile(l, t, r, b); };
   auto columns = [&](int l, int t, int r, int b) { return ClippedColumnProfile(l, t, r, b); };
   // A stem runs on beyond the staff: no white row within 8 units.
   const int endsRight = right + std::max(2, unit / 2);
-  for (const auto& [from, to] : {std::pair{top - 8 * unit, top + unit}, std::pair{bottom - unit, bottom + 8 * unit}}) {
+  for (const auto& [from, to] :
+       {std::pair{top - 8 * unit, top + unit}, std::pair{bottom - unit, bottom + 8 * unit}}) {
     const TRunProfile r = rows(left - unit, from, endsRight, to);
     if (r.Size() == 0 || r.min != 0) return -1;
   }
@@ -379,7 +402,8 @@ int CRecogEngine::TestIsolatedStroke(int s, const TShortRect& box) const {
 int CRecogEngine::TestStrokeSides(int s, const TShortRect& box, int z) const {
   const TStaveRecord& stave = m_staveTable->records[s];
   const int unit = m_unit, gap = stave.lineGap, ink = stave.lineInk;
-  const int left = box.left, right = box.right, top = box.top, bottom = box.bottom, mid = (top + bottom) / 2;
+  const int left = box.left, right = box.right, top = box.top, bottom = box.bottom,
+            mid = (top + bottom) / 2;
   auto columns = [&](int l, int t, int r, int b) { return ClippedColumnProfile(l, t, r, b); };
   const int L = columns(left - 2 * unit, top + unit, left, bottom - unit).min;
   const int R = columns(right, top + unit, right + 2 * unit, bottom - unit).min;
@@ -390,7 +414,8 @@ int CRecogEngine::TestStrokeSides(int s, const TShortRect& box, int z) const {
   }
   if (d >= unit) {
     if (std::abs(right - stave.right) <= 2 * unit)
-      return columns(left - unit / 2, top, right + unit / 2, bottom).max > ink + ink / 2 + z ? 1 : 0;
+      return columns(left - unit / 2, top, right + unit / 2, bottom).max > ink + ink / 2 + z ? 1
+                                                                                             : 0;
     if (2 * d > 3 * unit && std::max(L, R) > ink - d / 4 - unit) return 0;
   }
   auto half = [&](int t, int b, int* l, int* band, int* r) {
@@ -402,7 +427,8 @@ int CRecogEngine::TestStrokeSides(int s, const TShortRect& box, int z) const {
   half(top, mid, &lu, &bu, &ru);
   if (std::abs(lu - ru) > 3 * unit) return 0;
   if (std::abs(lu - ru) > 2 * unit) {
-    const TRunProfile span = CandidateColumnProfile(left - unit / 2, top - 2 * unit, right + unit / 2, bottom + 2 * unit);
+    const TRunProfile span = CandidateColumnProfile(left - unit / 2, top - 2 * unit,
+                                                    right + unit / 2, bottom + 2 * unit);
     if (std::abs(span.max - 4 * gap) > unit) return 0;
     lu = span.min;
   }
@@ -421,7 +447,11 @@ int CRecogEngine::TestBarlineTop(int s, const TShortRect& box) const {
   const int left = box.left, right = box.right, top = box.top, bottom = box.bottom;
   if (m_resolution <= 192) {
     if (HasWhiteRow(ClippedRowProfile(left - gap, top - 2 * unit, right + gap, top))) return 1;
-    return ReachesShare(ClippedColumnProfile(left - unit, top - unit - 2 * gap, right + unit, top - unit), 1, 4) ? 0 : 1;
+    return ReachesShare(
+               ClippedColumnProfile(left - unit, top - unit - 2 * gap, right + unit, top - unit), 1,
+               4)
+               ? 0
+               : 1;
   }
   bool on = true;
   for (const auto& [t, b] : {std::pair{top - gap, top}, std::pair{top - unit - 2 * gap, top - unit},
@@ -430,13 +460,16 @@ int CRecogEngine::TestBarlineTop(int s, const TShortRect& box) const {
   on &= !HasWhiteRow(ClippedRowProfile(left - gap, top - 2 * unit, right + gap, top + 2 * unit));
   if (!on) {
     if ((stave.barlineFlags & 4) == 0) return 1;
-    if (RunsThrough(ClippedColumnProfile(left - unit, top + gap, right + unit, bottom + 3 * gap))) return 1;
+    if (RunsThrough(ClippedColumnProfile(left - unit, top + gap, right + unit, bottom + 3 * gap)))
+      return 1;
     const int c = (left + right) / 2;
     const int lmin = ClippedColumnProfile(left - 2 * unit, top - gap / 2, c, bottom + gap / 2).min;
     const int rmin = ClippedColumnProfile(c, top - gap / 2, right + 2 * unit, bottom + gap / 2).min;
     if (std::abs(lmin - rmin) > 4 * unit) return 0;
   }
-  return NearlyFull(ClippedColumnProfile(left - unit, top - unit, right + unit, bottom + 4 * gap)) ? 1 : 0;
+  return NearlyFull(ClippedColumnProfile(left - unit, top - unit, right + unit, bottom + 4 * gap))
+             ? 1
+             : 0;
 }
 
 int CRecogEngine::TestBarlineBottom(int s, const TShortRect& box) const {
@@ -444,18 +477,25 @@ int CRecogEngine::TestBarlineBottom(int s, const TShortRect& box) const {
   const int unit = m_unit, gap = stave.lineGap;
   const int left = box.left, right = box.right, top = box.top, bottom = box.bottom;
   if (m_resolution <= 192) {
-    if (HasWhiteRow(ClippedRowProfile(left - gap, bottom, right + gap, bottom + 2 * unit))) return 1;
-    return ReachesShare(ClippedColumnProfile(left - unit, bottom + unit, right + unit, bottom + unit + 2 * gap), 1, 4)
+    if (HasWhiteRow(ClippedRowProfile(left - gap, bottom, right + gap, bottom + 2 * unit)))
+      return 1;
+    return ReachesShare(ClippedColumnProfile(left - unit, bottom + unit, right + unit,
+                                             bottom + unit + 2 * gap),
+                        1, 4)
                ? 0
                : 1;
   }
   bool on = true;
-  for (const auto& [t, b] : {std::pair{bottom, bottom + gap}, std::pair{bottom + unit, bottom + unit + 2 * gap},
-                             std::pair{bottom + unit, bottom + unit + 4 * gap}})
+  for (const auto& [t, b] :
+       {std::pair{bottom, bottom + gap}, std::pair{bottom + unit, bottom + unit + 2 * gap},
+        std::pair{bottom + unit, bottom + unit + 4 * gap}})
     on &= ReachesShare(ClippedColumnProfile(left - unit, t, right + unit, b), 1, 2);
   if (!on) {
     if ((stave.barlineFlags & 8) == 0) return 1;
-    if (RunsThrough(ClippedColumnProfile(left - unit, top - 3 * gap, right + unit, bottom - gap))) return 1;
+    if (RunsThrough(ClippedColumnProfile(left - unit, top - 3 * gap, right + unit, bottom - gap)))
+      return 1;
   }
-  return NearlyFull(ClippedColumnProfile(left - unit, top - 4 * gap, right + unit, bottom + unit)) ? 1 : 0;
+  return NearlyFull(ClippedColumnProfile(left - unit, top - 4 * gap, right + unit, bottom + unit))
+             ? 1
+             : 0;
 }

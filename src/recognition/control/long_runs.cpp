@@ -27,9 +27,11 @@ int CRecogEngine::CollectLongRunGroup(int start, TRunLine row, TLongRunList& lis
   int index = 0;  // the entry the group opened
   bool halfSeen = false;
   int rows = 0;
-  for (int l = start; l < height && l < start + q / 8 && row; ++l, row = l < height ? row.Next() : TRunLine()) {
+  for (int l = start; l < height && l < start + q / 8 && row;
+       ++l, row = l < height ? row.Next() : TRunLine()) {
     const int core = CountBlackInRun(b, b + 2 * c, row);
-    const int total = core + CountBlackInRun(b + 2 * c, b + 3 * c, row) + CountBlackInRun(b - c, b, row);
+    const int total =
+        core + CountBlackInRun(b + 2 * c, b + 3 * c, row) + CountBlackInRun(b - c, b, row);
     if (2 * core < total) halfSeen = true;
     if (!(core > c || (total > c && halfSeen))) break;
     const int u = core > c ? core : total / 2;
@@ -67,7 +69,8 @@ int CRecogEngine::CollectLongRunGroup(int start, TRunLine row, TLongRunList& lis
   int leftRunEnd = 0, rightRunStart = 0;
   bool leftFollowed = false, rightFollowed = false;
   TRunLine line = m_runImage.GetRowRecord(e.firstRow);
-  for (int y = e.firstRow; y <= lastRow && line; ++y, line = y < height ? line.Next() : TRunLine()) {
+  for (int y = e.firstRow; y <= lastRow && line;
+       ++y, line = y < height ? line.Next() : TRunLine()) {
     auto longest = [&](std::initializer_list<int> probes) {
       int bestLength = 0, bestEnd = 0;
       bool first = true;
@@ -91,7 +94,8 @@ int CRecogEngine::CollectLongRunGroup(int start, TRunLine row, TLongRunList& lis
       leftRunEnd = leftEnd;
       leftFollowed = true;
     }
-    const auto [rightLength, rightEnd] = longest({b + 2 * c + m_unit, b + 2 * c + c / 4, b + 2 * c + c / 2});
+    const auto [rightLength, rightEnd] =
+        longest({b + 2 * c + m_unit, b + 2 * c + c / 4, b + 2 * c + c / 2});
     if (rightLength > c && rightEnd > e.right) {
       e.right = static_cast<int16_t>(rightEnd);
       e.rightRow = static_cast<int16_t>(y);
@@ -127,7 +131,8 @@ int CRecogEngine::CollectLongRuns(TLongRunList& list, int c) {
   int y = 4 * unit;
   // A black border at the top of the scan is skipped, but never further
   // than a sixth of an inch and two units.
-  while (y < q + 2 * unit && y < height && m_runImage.GetRowRecord(y).BlackCount() > 3 * width / 4) ++y;
+  while (y < q + 2 * unit && y < height && m_runImage.GetRowRecord(y).BlackCount() > 3 * width / 4)
+    ++y;
   auto band = [&](int end, bool skipBlackRows) {
     for (; y < end; ++y) {
       const TRunLine row = m_runImage.GetRowRecord(y);
@@ -202,7 +207,8 @@ int CRecogEngine::BridgedRunLength(TRunLine row, int x, int* end) const {
   if (gapAfter < d32 && gapAfter < 2 * len && gapAfter < 2 * length(k + 1)) {
     last = k + 1;
     const int gapBeyond = row.Start(k + 2) - row.End(k + 1);
-    if (length(k + 2) >= d16 && gapBeyond < 2 * length(k + 1) && gapBeyond < d16 && gapBeyond < 2 * length(k + 2))
+    if (length(k + 2) >= d16 && gapBeyond < 2 * length(k + 1) && gapBeyond < d16 &&
+        gapBeyond < 2 * length(k + 2))
       last = k + 2;
   }
   int black = 0, gaps = 0;
@@ -237,7 +243,8 @@ bool CRecogEngine::ExtendLongRunEnd(TLongRunEntry& entry, int side) {
       while (moved) {
         moved = false;
         const int outward = right ? 1 : -1;
-        const int probes[3][2] = {{end.x, q / 2}, {end.x + outward * q / 2, q / 2}, {end.x + outward * q, q}};
+        const int probes[3][2] = {
+            {end.x, q / 2}, {end.x + outward * q / 2, q / 2}, {end.x + outward * q, q}};
         for (const auto& probe : probes) {
           int runEnd = 0;
           const int length = RunLengthAt(line, probe[0], &runEnd);
@@ -297,8 +304,9 @@ int CRecogEngine::EstimateLineDistance(const TLongRunList& list) const {
     if (a.Length() <= width / 4 || b.Length() <= width / 4) continue;
     const int e = ((b.leftRow + b.rightRow) - (a.leftRow + a.rightRow)) / 2;
     if (e <= unit || e >= m_resolution / 8) continue;
-    auto it = std::find_if(clusters.begin(), clusters.end(),
-                           [&](const TCluster& c) { return std::abs(c.value - e) <= (unit + 1) / 2; });
+    auto it = std::find_if(clusters.begin(), clusters.end(), [&](const TCluster& c) {
+      return std::abs(c.value - e) <= (unit + 1) / 2;
+    });
     if (it != clusters.end()) {
       it->value = (it->value + e + 1) / 2;
       ++it->count;
@@ -306,7 +314,8 @@ int CRecogEngine::EstimateLineDistance(const TLongRunList& list) const {
       clusters.push_back({e, 1});
     }
   }
-  std::stable_sort(clusters.begin(), clusters.end(), [](const TCluster& a, const TCluster& b) { return a.value < b.value; });
+  std::stable_sort(clusters.begin(), clusters.end(),
+                   [](const TCluster& a, const TCluster& b) { return a.value < b.value; });
   const TCluster* best = nullptr;
   for (const TCluster& c : clusters)
     if (c.value + (c.value + 1) / 2 > unit && (!best || c.count > best->count)) best = &c;
@@ -337,7 +346,8 @@ int CRecogEngine::MergeCloseLongRuns(TLongRunList& list) {
   for (int i = 2; i < list.header.count; ++i) {
     TLongRunEntry& p = list.Entry(kept);
     const TLongRunEntry& q = list.Entry(i);
-    const int total = score(q.leftRow - p.leftRow) + score(q.rightRow - p.rightRow) + score(q.bestRow - p.bestRow);
+    const int total = score(q.leftRow - p.leftRow) + score(q.rightRow - p.rightRow) +
+                      score(q.bestRow - p.bestRow);
     if (total < 5) {
       if (q.Length() > p.Length()) p = q;  // one thick line: the longer entry stays
     } else {
@@ -358,7 +368,8 @@ int CRecogEngine::EstimateLineGap(TLongRunList& list) {
     const int diffs[3] = {b.bestRow - a.bestRow, b.rightRow - a.rightRow, b.leftRow - a.leftRow};
     const int d = (diffs[0] + diffs[1] + diffs[2] + 1) / 3;
     auto it = std::find_if(clusters.begin(), clusters.end(), [&](const TCluster& c) {
-      return std::all_of(std::begin(diffs), std::end(diffs), [&](int v) { return std::abs(v - c.value) <= t; });
+      return std::all_of(std::begin(diffs), std::end(diffs),
+                         [&](int v) { return std::abs(v - c.value) <= t; });
     });
     if (it != clusters.end()) {
       it->value = (d + it->value * it->count) / (it->count + 1);
@@ -367,8 +378,9 @@ int CRecogEngine::EstimateLineGap(TLongRunList& list) {
     }
     if (clusters.size() == 10) {
       // The least frequent cluster (the first of equal ones) makes room.
-      auto smallest = std::min_element(clusters.begin(), clusters.end(),
-                                       [](const TCluster& x, const TCluster& y) { return x.count < y.count; });
+      auto smallest =
+          std::min_element(clusters.begin(), clusters.end(),
+                           [](const TCluster& x, const TCluster& y) { return x.count < y.count; });
       clusters.erase(smallest);
     }
     clusters.push_back({d, 1});
@@ -380,14 +392,17 @@ int CRecogEngine::EstimateLineGap(TLongRunList& list) {
       if (&c != skip && (!best || c.count >= best->count)) best = &c;
     return best;
   };
-  auto qualifies = [&](const TCluster* c) { return c && c->count > 4 && c->value > unit && c->value < q; };
+  auto qualifies = [&](const TCluster* c) {
+    return c && c->count > 4 && c->value > unit && c->value < q;
+  };
   const TCluster* first = mostFrequent(nullptr);
   int gap = 0;
   list.header.secondGap = 0;
   if (qualifies(first)) {
     gap = first->value;
     const TCluster* second = mostFrequent(first);
-    if (qualifies(second)) list.header.secondGap = static_cast<int16_t>(std::min(gap, second->value));
+    if (qualifies(second))
+      list.header.secondGap = static_cast<int16_t>(std::min(gap, second->value));
   }
   list.header.gap = static_cast<int16_t>(gap);
 

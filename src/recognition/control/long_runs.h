@@ -20,16 +20,16 @@ struct TLongRunEntry {
 };
 
 struct TLongRunHeader {
-  int16_t count = 0;         // 0: entries + 1 (entries are 1 .. count - 1); 0 when none
-  int16_t meanLength = 0;    // 1
+  int16_t count = 0;       // 0: entries + 1 (entries are 1 .. count - 1); 0 when none
+  int16_t meanLength = 0;  // 1
   int16_t word2 = 0;
   int16_t word3 = 0;
-  int16_t collected = 0;     // 4: the count right after collection
-  int16_t gap = 0;           // 5: line gap, 0 when not found
+  int16_t collected = 0;  // 4: the count right after collection
+  int16_t gap = 0;        // 5: line gap, 0 when not found
   int16_t word6 = 0;
   int16_t word7 = 0;
-  int16_t secondGap = 0;     // 8: the smaller of the two most frequent gaps
-  int16_t minDistance = 0;   // 9: smallest line distance
+  int16_t secondGap = 0;    // 8: the smaller of the two most frequent gaps
+  int16_t minDistance = 0;  // 9: smallest line distance
 };
 
 namespace nv::recognition {

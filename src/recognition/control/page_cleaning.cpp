@@ -35,7 +35,9 @@ bool BetweenAcross(const uint8_t* at, int32_t w) {
 bool BetweenDown(const uint8_t* at, int32_t w) {
   return at[-w] && at[-2 * w] && at[w] && at[2 * w] && !(at[-1] && at[1]);
 }
-bool Pinhole(const uint8_t* at, int32_t w) { return at[-1] && at[1] && at[-w] && at[w]; }
+bool Pinhole(const uint8_t* at, int32_t w) {
+  return at[-1] && at[1] && at[-w] && at[w];
+}
 
 // Calls `paper` with every paper pixel two or more from the page's edge.
 template <typename OnPaper>
@@ -140,12 +142,13 @@ TPatches PatchesOf(int32_t width, int32_t height, int32_t dpi, CountInk count) {
 }
 
 TPatches InkPatches(const TInkPage& page, int32_t dpi) {
-  return PatchesOf(page.width, page.height, dpi, [&page](const TPatches& patches, std::vector<int32_t>& ink) {
-    for (int32_t y = 0; y < page.height; ++y)
-      for (int32_t x = 0; x < page.width; ++x)
-        ink[static_cast<size_t>(y / patches.side) * patches.columns + x / patches.side] +=
-            page.At(x, y);
-  });
+  return PatchesOf(
+      page.width, page.height, dpi, [&page](const TPatches& patches, std::vector<int32_t>& ink) {
+        for (int32_t y = 0; y < page.height; ++y)
+          for (int32_t x = 0; x < page.width; ++x)
+            ink[static_cast<size_t>(y / patches.side) * patches.columns + x / patches.side] +=
+                page.At(x, y);
+      });
 }
 
 // The dark patches with most of their neighbours dark too: music never
@@ -296,14 +299,15 @@ TPageDirt MeasureDirt(const CRunImage& runs, const uint8_t* bits) {
   const TPageBitmapInfo& info = runs.Page();
   const int32_t width = info.width, height = info.height, dpi = std::max(runs.Dpi(), 1);
   TPageDirt dirt;
-  dirt.squareInches = std::max<int32_t>(
-      1, static_cast<int32_t>(int64_t{width} * height / (int64_t{dpi} * dpi)));
+  dirt.squareInches =
+      std::max<int32_t>(1, static_cast<int32_t>(int64_t{width} * height / (int64_t{dpi} * dpi)));
   // The commonest run down the page, from the columns' runs.
   std::array<int32_t, 64> counts{};
   TRunLine column = runs.GetColumnRecord(0);
   for (int32_t x = 0; x < width && column; ++x, column = column.Next())
     ForRunsOf(column, height, [&counts](int32_t start, int32_t end) {
-      if (end - start < static_cast<int32_t>(counts.size())) ++counts[static_cast<size_t>(end - start)];
+      if (end - start < static_cast<int32_t>(counts.size()))
+        ++counts[static_cast<size_t>(end - start)];
     });
   dirt.lineWeight = std::max<int32_t>(
       1, static_cast<int32_t>(std::max_element(counts.begin() + 1, counts.end()) - counts.begin()));
@@ -338,13 +342,14 @@ TPageDirt MeasureDirt(const CRunImage& runs, const uint8_t* bits) {
   for (int32_t x = 0; x < width && column; ++x, column = column.Next()) {
     if (x < 2 || x + 2 >= width) continue;
     gaps(column, height, [&](int32_t y, int32_t before, int32_t after) {
-      if (y >= 2 && y + 2 < height && before >= 2 && after >= 2 && !(ink(x - 1, y) && ink(x + 1, y)))
+      if (y >= 2 && y + 2 < height && before >= 2 && after >= 2 &&
+          !(ink(x - 1, y) && ink(x + 1, y)))
         ++dirt.breaks;
     });
   }
   dirt.specks = CountSmallPieces(runs, std::max(2, dirt.lineWeight));
-  const TPatches patches =
-      PatchesOf(width, height, dpi, [&runs, width, height](const TPatches& p, std::vector<int32_t>& inkOf) {
+  const TPatches patches = PatchesOf(
+      width, height, dpi, [&runs, width, height](const TPatches& p, std::vector<int32_t>& inkOf) {
         TRunLine line = runs.GetRowRecord(0);
         for (int32_t y = 0; y < height && line; ++y, line = line.Next()) {
           int32_t* patchRow = &inkOf[static_cast<size_t>(y / p.side) * p.columns];

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "options/option_ids.h"
 #include "model/page_format.h"
+#include "options/option_ids.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
-#include "recognition/control/recog_engine.h"
 #include "recognition/control/page_cleaning.h"
+#include "recognition/control/recog_engine.h"
 #include "recognition/control/recog_job.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/symbol_pass.h"
@@ -138,7 +138,8 @@ bool LinesStandOut(const CRunImage& image, const TStaveRecord& stave, int piece)
 std::string CRecogEngine::LastFailureText() const {
   if (m_failureReason == 0) return {};
   if (m_failureDetail != 0)
-    return nv::FormatPercentArgs(nv::LoadResString(m_failureDetail), {std::to_string(m_failureDpi)});
+    return nv::FormatPercentArgs(nv::LoadResString(m_failureDetail),
+                                 {std::to_string(m_failureDpi)});
   return nv::LoadResString(m_failureReason);
 }
 
@@ -181,7 +182,8 @@ void CRecogEngine::HandOverBarlines(const TStaveTable& table) {
       for (int j = 1; j < spaceRow.Count() && TBarlineRow::Fits(j); ++j) {
         if (spaceRow[j].left > row[i].left + near) break;
         if (spaceRow[j].left >= row[i].left - near)
-          manager.AddBarline(s, {spaceRow[j].left, spaceRow[j].top, spaceRow[j].right, spaceRow[j].bottom}, 1);
+          manager.AddBarline(
+              s, {spaceRow[j].left, spaceRow[j].top, spaceRow[j].right, spaceRow[j].bottom}, 1);
       }
     }
   }
@@ -253,7 +255,8 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
     }
   } else if (space > 0 && space < kSmallestEnlargedSpace) {
     FailPage(kTooCoarse.reason, kTooCoarse.text);
-  } else if (space > 0 && space < kSmallestReadableSpace && page.firstAttempt && page.scanWidth == 0) {
+  } else if (space > 0 && space < kSmallestReadableSpace && page.firstAttempt &&
+             page.scanWidth == 0) {
     // Read again enlarged; should that fail, the resolution is why.
     page.enlargeTo = Resolution() * kReadableSpace / space;
     FailPage(kTooCoarse.reason, kTooCoarse.text);
@@ -288,7 +291,8 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
           // The barlines are handed over by stave index, so after the ossia
           // search has inserted its records: handed over before, every
           // stave below an ossia would take the barlines of the one above.
-          if (m_recogOptions.IsSet(nv::opt::kRecogOssias)) RecognizeOssias(table, barlines, page, progress);
+          if (m_recogOptions.IsSet(nv::opt::kRecogOssias))
+            RecognizeOssias(table, barlines, page, progress);
           HandOverBarlines(table);
           result = RecognizeSigns(table, barlines, page, progress) != 0;
           if (!result && m_failureReason == 0) m_failureReason = IDS_PAGE_FAILED_SYMBOLS;
@@ -320,7 +324,8 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
   return result;
 }
 
-void CRecogEngine::RecognizeOssias(TStaveTable& table, TBarlineTable& barlines, TRecogPage&, IProgress&) {
+void CRecogEngine::RecognizeOssias(TStaveTable& table, TBarlineTable& barlines, TRecogPage&,
+                                   IProgress&) {
   m_builder->ResetCursor(0);
   TSymbolPassBuffers buffers;
   if (!buffers.AllocateChords(Width(), Height())) {
@@ -337,7 +342,8 @@ void CRecogEngine::RecognizeOssias(TStaveTable& table, TBarlineTable& barlines, 
       if (row.Count() <= 1) {
         // A stand-in barline at the stave's end for the zone search.
         row.SetCount(2);
-        row[1] = {static_cast<int16_t>(record.right - 2 * Unit()), 0, static_cast<int16_t>(record.right), 0, 0};
+        row[1] = {static_cast<int16_t>(record.right - 2 * Unit()), 0,
+                  static_cast<int16_t>(record.right), 0, 0};
       }
       const int first = row.Count() > 1 && row[1].left - record.left <= record.lineGap ? 1 : 0;
       TStaveZone zone;

@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 
-#include "options/option_ids.h"
 #include "imaging/image.h"
 #include "imaging/image_handle.h"
 #include "imaging/image_ops.h"
@@ -15,6 +14,7 @@
 #include "model/score_object.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "options/option_ids.h"
 #include "recognition/control/recog_host.h"
 #include "recognition/control/recog_thread.h"
 
@@ -39,7 +39,9 @@ CRecogResultList::TPage::~TPage() {
 CRecogResultList::CRecogResultList(CScore* target, const TScoreBuilderOptions& options)
     : m_target(target), m_options(options) {}
 
-CRecogResultList::~CRecogResultList() { RemoveAll(); }
+CRecogResultList::~CRecogResultList() {
+  RemoveAll();
+}
 
 CScoreBuilder* CRecogResultList::AddPage() {
   try {
@@ -55,13 +57,18 @@ CScoreBuilder* CRecogResultList::AddPage() {
 }
 
 void CRecogResultList::RemovePage(CScoreBuilder* builder) {
-  std::erase_if(m_pages, [builder](const std::unique_ptr<TPage>& page) { return page->builder.get() == builder; });
+  std::erase_if(m_pages, [builder](const std::unique_ptr<TPage>& page) {
+    return page->builder.get() == builder;
+  });
 }
 
-void CRecogResultList::RemoveAll() { m_pages.clear(); }
+void CRecogResultList::RemoveAll() {
+  m_pages.clear();
+}
 
 CScoreBuilder* CRecogResultList::GetAt(int index) const {
-  return index >= 0 && index < GetCount() ? m_pages[static_cast<size_t>(index)]->builder.get() : nullptr;
+  return index >= 0 && index < GetCount() ? m_pages[static_cast<size_t>(index)]->builder.get()
+                                          : nullptr;
 }
 
 bool CRecogResultList::MergeInto(bool matchFromBottom) {
@@ -77,7 +84,8 @@ bool CRecogResultList::MergeInto(bool matchFromBottom) {
     if (CSystemManager* bars = part->GetSystemManager())
       for (CSystem* bar : bars->GetSystems())
         for (int i = 0; i < bar->GetSlotCount(); ++i) objects.push_back(bar->GetMeasure(i));
-  if (TObjectIdCounter* counter = m_target->GetIdCounter()) CObjectIdAssigner(*counter).AssignFreshIds(objects);
+  if (TObjectIdCounter* counter = m_target->GetIdCounter())
+    CObjectIdAssigner(*counter).AssignFreshIds(objects);
   m_target->SetParam(0, 1);
   m_target->PostProcessRecognition();
   return true;
@@ -181,7 +189,8 @@ bool CRecogController::LoadPageImage(TRecogPage& page, int /*thread*/) {
   // page it wrote at 100 dpi reads as 100.
   int32_t x = nv::GetImageXDpi(image), y = nv::GetImageYDpi(image);
   const auto usable = [](int32_t dpi) { return dpi >= kLowestPageDpi && dpi <= kHighestPageDpi; };
-  if ((!usable(x) || !usable(y)) && m_host && m_host->AskResolution(page.fileName, page.pageNumber, &x, &y)) {
+  if ((!usable(x) || !usable(y)) && m_host &&
+      m_host->AskResolution(page.fileName, page.pageNumber, &x, &y)) {
     nv::SetImageXResolution(image, static_cast<int32_t>(x / 0.0254));
     nv::SetImageYResolution(image, static_cast<int32_t>(y / 0.0254));
   }
@@ -234,4 +243,6 @@ void CRecogController::CountPageDone() {
   if (m_host) m_host->CountPageDone();
 }
 
-bool CRecogController::IsAborted() const { return m_host && m_host->IsAborted(); }
+bool CRecogController::IsAborted() const {
+  return m_host && m_host->IsAborted();
+}

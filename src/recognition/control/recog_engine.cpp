@@ -47,11 +47,14 @@ void CRecogEngine::SetPageGeometry(const BITMAPINFOHEADER& header) {
   m_page.blackIsZero = 1;
 }
 
-void CRecogEngine::Report(uint32_t textId, uint32_t captionId, unsigned type, const std::string& text) {
+void CRecogEngine::Report(uint32_t textId, uint32_t captionId, unsigned type,
+                          const std::string& text) {
   m_messages.push_back({textId, text.empty() ? nv::LoadResString(textId) : text, captionId, type});
 }
 
-TRecogMessages CRecogEngine::TakeMessages() { return std::exchange(m_messages, {}); }
+TRecogMessages CRecogEngine::TakeMessages() {
+  return std::exchange(m_messages, {});
+}
 
 bool CRecogEngine::ClipToPage(TShortRect* out, const TShortRect& in) const {
   if (in.IsEmpty()) return false;
@@ -61,8 +64,10 @@ bool CRecogEngine::ClipToPage(TShortRect* out, const TShortRect& in) const {
 }
 
 bool CRecogEngine::InflateWithinPage(TShortRect* rect, int dx, int dy) const {
-  const int left = rect->left - dx, top = rect->top - dy, right = rect->right + dx, bottom = rect->bottom + dy;
-  rect->Set(std::max(left, 0), std::max(top, 0), std::min(right, Width()), std::min(bottom, Height()));
+  const int left = rect->left - dx, top = rect->top - dy, right = rect->right + dx,
+            bottom = rect->bottom + dy;
+  rect->Set(std::max(left, 0), std::max(top, 0), std::min(right, Width()),
+            std::min(bottom, Height()));
   return left >= 0 && top >= 0 && right <= Width() && bottom <= Height();
 }
 
@@ -82,7 +87,9 @@ void CRecogEngine::FreePageBuffers() {
   m_runImage.FreeTables();
 }
 
-bool CRecogEngine::PreparePage(const uint8_t* bits) { return EncodePage(bits) && FindStaves(); }
+bool CRecogEngine::PreparePage(const uint8_t* bits) {
+  return EncodePage(bits) && FindStaves();
+}
 
 bool CRecogEngine::EncodePage(const uint8_t* bits) {
   if (m_headerDpi < 1 || m_headerDpi > kMaxDpi) {
@@ -178,7 +185,9 @@ bool CRecogEngine::FindStaves() {
     ExtendLongRuns(*list, 3);
     ExtendLongRuns(*list, 3);
     const int mean = list->header.meanLength, width = Width();
-    DropShortLongRuns(*list, mean < width / 2 ? mean / 5 : mean < 2 * width / 3 ? mean / 3 : mean / 2);
+    DropShortLongRuns(*list, mean < width / 2       ? mean / 5
+                             : mean < 2 * width / 3 ? mean / 3
+                                                    : mean / 2);
     EstimateLineGap(*list);
     DetectStaves(*list);
     if (m_staveTable->count > 0) break;

@@ -127,14 +127,17 @@ class CRecogEngine {
   // Stave ends.
   int ReachStaveEnds(TStaveTrace& trace, int mode, int side);
   int ImproveEnds(TStaveTrace& trace, int* endX, TShortRect* window, int side);
-  static int FindLineBand(int* row, int* peak, int gap, int profileMax, int threshold, const int16_t* profile,
-                          int rows, int unit);
-  int FindEmptyColumns(int* position, int* count, int side, const TShortRect& window, const int16_t* profile) const;
+  static int FindLineBand(int* row, int* peak, int gap, int profileMax, int threshold,
+                          const int16_t* profile, int rows, int unit);
+  int FindEmptyColumns(int* position, int* count, int side, const TShortRect& window,
+                       const int16_t* profile) const;
   void CheckStaveEnds(TStaveTable& table);
   void RelocateStaffLines(const TShortRect& rect, int profileMax, int gap, TStaveSample& sample,
                           const int16_t* profile) const;
-  void FindStaveStart(const TShortRect& rect, int profileMax, TStaveRecord& stave, const int16_t* profile) const;
-  void FindStaveEnd(const TShortRect& rect, int profileMax, TStaveRecord& stave, const int16_t* profile) const;
+  void FindStaveStart(const TShortRect& rect, int profileMax, TStaveRecord& stave,
+                      const int16_t* profile) const;
+  void FindStaveEnd(const TShortRect& rect, int profileMax, TStaveRecord& stave,
+                    const int16_t* profile) const;
   int CheckRightEndBlock(TStaveRecord& stave, int extension);
 
   // Stave detection.
@@ -158,7 +161,8 @@ class CRecogEngine {
   bool GetBarlines();
   // The usual black count of a column through the stave's five lines.
   int MeasureLineInk(const TStaveRecord& stave) const;
-  int FindColumnRuns(int threshold, const TShortRect& zone, const int16_t* profile, TColumnRunList& list) const;
+  int FindColumnRuns(int threshold, const TShortRect& zone, const int16_t* profile,
+                     TColumnRunList& list) const;
   // Searches one stave's row (the stave must have no record yet).
   void SearchStaveBarlines(int stave);
   void ClassifyBarlineWidths(int first, int end);
@@ -169,8 +173,8 @@ class CRecogEngine {
   int TestBarlineCandidate(int run, int index, int tolerance, TBarlineRecord& record) const;
   int TestLoneStaveCandidate(int run, int index, int tolerance, TBarlineRecord& record) const;
   int MeasureThroughBand(const TShortRect& box, int low, int peak, int* start, int* width) const;
-  int MeasureCandidateBand(const TShortRect& box, int threshold, int peak, int mean, int* start, int* width,
-                           bool lone) const;
+  int MeasureCandidateBand(const TShortRect& box, int threshold, int peak, int mean, int* start,
+                           int* width, bool lone) const;
   // Repeat dots beside record `index` of the stave's row, on the right
   // (direction 1) or left (-1); or-s the dots flag into the record.
   bool FindRepeatDots(int stave, int index, int direction, int mode);
@@ -214,8 +218,10 @@ class CRecogEngine {
   // --- Flags at a stem's free end (the heads at its bottom or top): the
   // count, and the flags' rectangle when one was found. By dark stretches
   // right of the stem, or by slanted segments traced from it.
-  int CheckStemProfile(const CRect& stem, bool headsAtBottom, CRect& flags, const CLocStaveParams& params) const;
-  int CheckStemSegment(const CRect& stem, bool headsAtBottom, CRect& flags, const CLocStaveParams& params) const;
+  int CheckStemProfile(const CRect& stem, bool headsAtBottom, CRect& flags,
+                       const CLocStaveParams& params) const;
+  int CheckStemSegment(const CRect& stem, bool headsAtBottom, CRect& flags,
+                       const CLocStaveParams& params) const;
   // Per row of top..bottom, the length of the black run at x up to its
   // right end (at most clipX - x); 0 where the row is white at x.
   void RunLengthProfile(int x, int top, int bottom, int clipX, int16_t* buffer) const;
@@ -225,8 +231,8 @@ class CRecogEngine {
   static void CleanProfile(int16_t* profile, int count, int limit, bool clean);
   // Follows one flag segment from the hump row away from the hump; the box
   // (in: stem right x, top and height; out: the segment) when it counts.
-  bool TraceFlag(TShortRect& box, int humpRow, int humpValue, int stemWidth, const CLocStaveParams& params,
-                 bool headsAtBottom) const;
+  bool TraceFlag(TShortRect& box, int humpRow, int humpValue, int stemWidth,
+                 const CLocStaveParams& params, bool headsAtBottom) const;
   // Marks the staves joined by a brace or a bracket left of them.
   bool FindBracesAndBrackets();
   bool IsBraceProfile(const TShortRect& box, const int16_t* levels) const;
@@ -243,10 +249,12 @@ class CRecogEngine {
   // Every barline of the page, with the space barlines near it, to the
   // page localiser.
   void HandOverBarlines(const TStaveTable& table);
-  void RecognizeOssias(TStaveTable& table, TBarlineTable& barlines, TRecogPage& page, IProgress& progress);
+  void RecognizeOssias(TStaveTable& table, TBarlineTable& barlines, TRecogPage& page,
+                       IProgress& progress);
   // 1 when the page was processed, 0 when not (no staves, no memory, a
   // cancel, a recognition exception).
-  int RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TRecogPage& page, IProgress& progress);
+  int RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TRecogPage& page,
+                     IProgress& progress);
   // Sets the stave table's previous, current and next stave for stave s,
   // passing over ossias and the pieces of split staves.
   void SetStaveNeighbours(TStaveTable& table, int s) const;
@@ -266,9 +274,12 @@ class CRecogEngine {
   void FailNextBarlineSearch() { m_failBarlineSearch = true; }
 
   // --- Staff-sign stages.
-  int RecognizeClef(TSignRecord& record, TShortRect* box, const TStaveRecord& stave, int staveIndex);
-  int RecognizeKeySignature(int firstLevel, int clef, TShortRect* keyRecord, TSymbolPassBuffers& buffers);
-  int RecognizeTimeSignatures(int flag, TSymbolPassBuffers& buffers, TSignLevel& level, const TStaveTable& table);
+  int RecognizeClef(TSignRecord& record, TShortRect* box, const TStaveRecord& stave,
+                    int staveIndex);
+  int RecognizeKeySignature(int firstLevel, int clef, TShortRect* keyRecord,
+                            TSymbolPassBuffers& buffers);
+  int RecognizeTimeSignatures(int flag, TSymbolPassBuffers& buffers, TSignLevel& level,
+                              const TStaveTable& table);
   // The zone of bar k of the current stave (between barlines k and k + 1 of
   // its row); 0 when the bar gives none.
   int GetStaveZone(int k, const TStaveTable& table, const TBarlineRow& row, TStaveZone& zone) const;
@@ -279,7 +290,8 @@ class CRecogEngine {
   int ScanStaveZone(const TStaveTable& table, TSymbolPassBuffers& buffers, const TStaveZone& zone);
   int CheckClefChange(const TShortRect& measure, TSymbolPassBuffers& buffers, int stave);
   int RecognizeSignChanges(int stave, int barlineX, TSignLevel& level, TSymbolPassBuffers& buffers);
-  int RecognizeGuitarFrames(int slot, const TStaveTable& table, TSymbolPassBuffers& buffers, const TStaveZone& zone);
+  int RecognizeGuitarFrames(int slot, const TStaveTable& table, TSymbolPassBuffers& buffers,
+                            const TStaveZone& zone);
   // The symbols between the staves.
   int FindLostSymbols(TRecogPage& page, const TStaveTable& table);
   // A compact, roughly convex black blob (a dot) in the area, between
@@ -287,8 +299,8 @@ class CRecogEngine {
   // area's right edge: its right edge, 0 when there is none. The buffers
   // take a profile of the area's rows. With `acrossLines` the dot may have
   // a staff line through its top or bottom rows.
-  int FindBlackSegment(const TShortRect& area, int16_t* profile, int16_t* runs, int minSize, int maxSize, int margin,
-                       TShortRect* out, bool acrossLines = false) const;
+  int FindBlackSegment(const TShortRect& area, int16_t* profile, int16_t* runs, int minSize,
+                       int maxSize, int margin, TShortRect* out, bool acrossLines = false) const;
   static TShortRect UnionShortRects(const TShortRect& a, const TShortRect& b);
   // The marks at a chord box, each kind in its own bands above and below
   // the box (u the stave's staff-line weight, wB its filled-head width,
@@ -312,7 +324,8 @@ class CRecogEngine {
   int FindChordMarksF(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const;
   // The accidentals in front of a chord's heads (CNoteAccidentals): boxes
   // and position codes in, accidental rectangles and codes (0 none) out.
-  bool FindNoteAccidentals(TShortRect* boxes, int* codes, int count, const TStaveRecord& stave) const;
+  bool FindNoteAccidentals(TShortRect* boxes, int* codes, int count,
+                           const TStaveRecord& stave) const;
 
  private:
   void Report(uint32_t textId, uint32_t captionId, unsigned type, const std::string& text = {});
@@ -367,8 +380,8 @@ class CRecogEngine {
   // page's dpi).
   void FailPage(uint32_t reason, uint32_t detail);
   uint32_t m_failureReason = 0;
-  int m_failureDpi = 0;                   // the resolution a low-resolution failure names
-  uint32_t m_failureDetail = 0;           // the string of the precise reason, when there is one
-  bool m_sawLongRuns = false;             // the last stave finding met rows of line-like runs
+  int m_failureDpi = 0;          // the resolution a low-resolution failure names
+  uint32_t m_failureDetail = 0;  // the string of the precise reason, when there is one
+  bool m_sawLongRuns = false;    // the last stave finding met rows of line-like runs
   bool m_failBarlineSearch = false;
 };

@@ -12,8 +12,9 @@ using namespace nv::recog_options;
 namespace {
 
 int BoxIndex(int control) {
-  const auto* it = std::find_if(kOptionBoxes.begin(), kOptionBoxes.end(),
-                                [control](const TOptionBox& box) { return box.control == control; });
+  const auto* it =
+      std::find_if(kOptionBoxes.begin(), kOptionBoxes.end(),
+                   [control](const TOptionBox& box) { return box.control == control; });
   return it == kOptionBoxes.end() ? -1 : static_cast<int>(it - kOptionBoxes.begin());
 }
 
@@ -35,14 +36,15 @@ int ClampEntry(int entry, const std::array<std::string_view, N>& entries, int fa
 }  // namespace
 
 void CRecogOptionForm::Load(const IPropertiesOwner& settings) {
-  for (size_t i = 0; i < kOptionBoxes.size(); ++i) m_checked[i] = settings.GetSettingBool(kOptionBoxes[i].setting);
+  for (size_t i = 0; i < kOptionBoxes.size(); ++i)
+    m_checked[i] = settings.GetSettingBool(kOptionBoxes[i].setting);
   // Neither font switch outlives the run; each showing starts them off.
   SetChecked(kHymnalBox, false);
   SetChecked(kHeavyBeamsBox, false);
   m_partLinking = ClampEntry(settings.GetSettingInt(nv::opt::kRecogPartLinking), kPartLinkings, 0);
   // The stored choice is shown, so that it survives the next showing.
-  m_joinOffsetVoices = ClampEntry(settings.GetSettingInt(nv::opt::kRecogJoinOffsetVoices), kJoinOffsetVoices,
-                                  kDefaultJoinOffsetVoices);
+  m_joinOffsetVoices = ClampEntry(settings.GetSettingInt(nv::opt::kRecogJoinOffsetVoices),
+                                  kJoinOffsetVoices, kDefaultJoinOffsetVoices);
   const int32_t strings = settings.GetSettingInt(nv::opt::kRecogFretboardStrings);
   m_showFretboard = strings > 0;
   m_fretboardEntry = -1;
@@ -57,9 +59,11 @@ void CRecogOptionForm::Load(const IPropertiesOwner& settings) {
 }
 
 void CRecogOptionForm::Store(IPropertiesOwner& settings) const {
-  for (size_t i = 0; i < kOptionBoxes.size(); ++i) settings.SetSettingBool(kOptionBoxes[i].setting, m_checked[i]);
+  for (size_t i = 0; i < kOptionBoxes.size(); ++i)
+    settings.SetSettingBool(kOptionBoxes[i].setting, m_checked[i]);
   if (m_partLinking >= 0) settings.SetSettingInt(nv::opt::kRecogPartLinking, m_partLinking);
-  if (m_joinOffsetVoices >= 0) settings.SetSettingInt(nv::opt::kRecogJoinOffsetVoices, m_joinOffsetVoices);
+  if (m_joinOffsetVoices >= 0)
+    settings.SetSettingInt(nv::opt::kRecogJoinOffsetVoices, m_joinOffsetVoices);
   if (settings.GetSettingInt(nv::opt::kRecogFretboardStrings) > 0 && m_fretboardEntry >= 0 &&
       m_fretboardEntry < static_cast<int>(kFretboardStrings.size()))
     settings.SetSettingInt(nv::opt::kRecogFretboardStrings,
@@ -72,7 +76,8 @@ bool CRecogOptionForm::IsChecked(int control) const {
 }
 
 void CRecogOptionForm::SetChecked(int control, bool checked) {
-  if (const int index = BoxIndex(control); index >= 0) m_checked[static_cast<size_t>(index)] = checked;
+  if (const int index = BoxIndex(control); index >= 0)
+    m_checked[static_cast<size_t>(index)] = checked;
 }
 
 bool CRecogOptionForm::IsEnabled(int control) const {

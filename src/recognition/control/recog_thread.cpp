@@ -19,7 +19,9 @@ CRecogThread::CRecogThread(CRecogController& controller, int index)
   m_engine->SetRecognitionOptions(controller.GetOptions());
 }
 
-CRecogThread::~CRecogThread() { Join(); }
+CRecogThread::~CRecogThread() {
+  Join();
+}
 
 bool CRecogThread::Start() {
   if (m_thread.joinable()) return false;
@@ -82,7 +84,8 @@ bool CRecogThread::PageLoop() {
       lock.unlock();
       const auto start = std::chrono::steady_clock::now();
       recognised = m_engine->RecognizePage(page, row);
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       TRecogMessages messages = m_engine->TakeMessages();
       lock.lock();
       m_engine->SetBuilder(nullptr);

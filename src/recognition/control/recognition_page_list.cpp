@@ -19,7 +19,8 @@ namespace {
 // The list box's order: texts compared without regard to case.
 bool SortsBefore(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) <
+           std::tolower(static_cast<unsigned char>(y));
   });
 }
 
@@ -44,13 +45,15 @@ bool CRecognitionPageList::IsGroup(int index) const {
 }
 
 int CRecognitionPageList::InsertSorted(TEntry entry) {
-  const auto at = std::upper_bound(m_entries.begin(), m_entries.end(), entry.text,
-                                   [](const std::string& text, const TEntry& e) { return SortsBefore(text, e.text); });
+  const auto at = std::upper_bound(
+      m_entries.begin(), m_entries.end(), entry.text,
+      [](const std::string& text, const TEntry& e) { return SortsBefore(text, e.text); });
   const auto placed = m_entries.insert(at, std::move(entry));
   return static_cast<int>(placed - m_entries.begin());
 }
 
-int CRecognitionPageList::InsertFile(const std::string& path, const PdfConverter& convertPdf, std::string* message) {
+int CRecognitionPageList::InsertFile(const std::string& path, const PdfConverter& convertPdf,
+                                     std::string* message) {
   const std::optional<std::string> imageFile = ImageFileToRead(path, convertPdf);
   if (!imageFile) return 0;
   const std::string& imagePath = *imageFile;
@@ -148,7 +151,8 @@ bool CRecognitionPageList::GroupSelected(const std::string& name) {
   const std::vector<int> selection = GetSelection();
   if (selection.empty() || SelectedKinds() != kPageKind) return false;
   auto group = std::make_unique<CRecogItem>(name, 0, std::make_unique<CRecogList>());
-  for (int index : selection) group->GetGroup()->Add(std::move(m_entries[static_cast<size_t>(index)].item));
+  for (int index : selection)
+    group->GetGroup()->Add(std::move(m_entries[static_cast<size_t>(index)].item));
   std::erase_if(m_entries, [](const TEntry& entry) { return entry.selected; });
   const auto at = m_entries.begin() + std::min(selection.front(), GetCount());
   m_entries.insert(at, TEntry{nv::LoadResString(IDS_PART_ENTRY) + name, std::move(group), true});
@@ -165,7 +169,8 @@ bool CRecognitionPageList::BuildJob(CRecogList& job) {
       for (auto& page : taken) job.Add(std::move(page));
     }
   } else if (kinds == kPageKind) {
-    job.Add(std::make_unique<CRecogItem>(CutAtLastDot(m_entries.front().text), 0, std::make_unique<CRecogList>()));
+    job.Add(std::make_unique<CRecogItem>(CutAtLastDot(m_entries.front().text), 0,
+                                         std::make_unique<CRecogList>()));
     for (TEntry& entry : m_entries) job.Add(std::move(entry.item));
   } else {
     return false;

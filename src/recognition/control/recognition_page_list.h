@@ -13,7 +13,8 @@
 #include "recognition/control/recog_job.h"
 
 struct TPageListButtons {
-  bool remove = false, moveUp = false, moveDown = false, saveAs = false, group = false, begin = false;
+  bool remove = false, moveUp = false, moveDown = false, saveAs = false, group = false,
+       begin = false;
 };
 
 class CRecognitionPageList {
@@ -81,4 +82,5 @@ class CRecognitionPageList {
 
 // The image file to read for `path`: the path itself or, for a PDF, the TIFF
 // beside it that `convertPdf` wrote; nullopt when the conversion fails.
-std::optional<std::string> ImageFileToRead(const std::string& path, const CRecognitionPageList::PdfConverter& convertPdf);
+std::optional<std::string> ImageFileToRead(const std::string& path,
+                                           const CRecognitionPageList::PdfConverter& convertPdf);

@@ -22,18 +22,21 @@ bool TShortRect::Offset(int dx, int dy) {
 bool TShortRect::Overlaps(const TShortRect& other) const {
   if (IsEmpty() || other.IsEmpty()) return false;
   auto within = [](int x, const TShortRect& r) { return x >= r.left && x < r.right; };
-  return within(other.left, *this) || within(other.right, *this) || within(left, other) || within(right, other);
+  return within(other.left, *this) || within(other.right, *this) || within(left, other) ||
+         within(right, other);
 }
 
 bool TShortRect::Intersect(TShortRect* out, const TShortRect& a, const TShortRect& b) {
   if (a.IsEmpty() || b.IsEmpty()) return false;
-  out->Set(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom));
+  out->Set(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom));
   return !out->IsEmpty();
 }
 
 bool TShortRect::Union(TShortRect* out, const TShortRect& a, const TShortRect& b) {
   if (a.IsEmpty() || b.IsEmpty()) return false;
-  out->Set(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom));
+  out->Set(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+           std::max(a.bottom, b.bottom));
   return true;
 }
 
@@ -115,7 +118,8 @@ size_t EncodeRowRuns(const TPageBitmapInfo& info, const uint8_t* bits, TRunTable
     std::fill(record, record + 8, uint16_t{0});
     record[1] = static_cast<uint16_t>(previousLength);
     int black = 0;
-    const int n = EncodeRow(TopRowFirst(info, bits, y), info.bytesPerRow, info.blackIsZero != 0, record + 8, &black);
+    const int n = EncodeRow(TopRowFirst(info, bits, y), info.bytesPerRow, info.blackIsZero != 0,
+                            record + 8, &black);
     record[0] = static_cast<uint16_t>(8 + n);
     record[2] = static_cast<uint16_t>(black);
     previousLength = record[0];
@@ -134,7 +138,8 @@ size_t EncodeColumnRuns(const TPageBitmapInfo& info, const uint8_t* bits, TRunTa
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  const size_t margin = std::max<size_t>(kColumnTableMarginWords, size_t{kGroup} * (static_cast<size_t>(height) + 16));
+  const size_t margin = std::max<size_t>(kColumnTableMarginWords,
+                                         size_t{kGroup} * (static_cast<size_t>(height) + 16));
   const uint16_t invert = info.blackIsZero ? 0xFFFF : 0x0000;
   size_t used = 2 * (info.width / 16) + 8;
   int previousLength = 0;
@@ -147,7 +152,8 @@ size_t EncodeColumnRuns(const TPageBitmapInfo& info, const uint8_t* bits, TRunTa
       const uint8_t* row = TopRowFirst(info, bits, y) + 2 * group;
       const uint16_t v = static_cast<uint16_t>(((row[0] << 8) | row[1]) ^ invert);
       // Only the columns that change colour at this row write a boundary.
-      for (uint16_t changed = v ^ previous; changed != 0; changed &= static_cast<uint16_t>(changed - 1)) {
+      for (uint16_t changed = v ^ previous; changed != 0;
+           changed &= static_cast<uint16_t>(changed - 1)) {
         const int bit = __builtin_ctz(changed);
         const int c = kGroup - 1 - bit;
         scratch[c][count[c]++] = static_cast<uint16_t>(y);
@@ -186,7 +192,8 @@ void DecodeRowRuns(const TPageBitmapInfo& info, const TRunTable& rows, uint8_t* 
     uint8_t* row = const_cast<uint8_t*>(TopRowFirst(info, bits, y));
     std::fill(row, row + info.bytesPerRow, paper);
     for (int k = 0; k < line.PairCount(); ++k)
-      for (int x = line.Start(k); x < line.End(k); ++x) row[x >> 3] ^= static_cast<uint8_t>(0x80 >> (x & 7));
+      for (int x = line.Start(k); x < line.End(k); ++x)
+        row[x >> 3] ^= static_cast<uint8_t>(0x80 >> (x & 7));
   }
 }
 
@@ -237,7 +244,8 @@ int CountBlackInRun(int a, int b, TRunLine line) {
   return sum;
 }
 
-CRunImage::CRunImage(const TPageBitmapInfo* page, const int16_t* resolution, const int16_t* sixth, const int16_t* unit)
+CRunImage::CRunImage(const TPageBitmapInfo* page, const int16_t* resolution, const int16_t* sixth,
+                     const int16_t* unit)
     : m_page(page), m_resolution(resolution), m_sixth(sixth), m_unit(unit) {}
 
 void CRunImage::FreeTables() {
@@ -292,7 +300,8 @@ bool CRunImage::GetColumnRunAt(int x, int* y, int* end) const {
 namespace {
 
 // A profile over lines first..end-1, each counted over [a, b).
-int Profile(TRunLine line, int first, int end, int a, int b, int* min, int* max, int* mean, int16_t* buffer) {
+int Profile(TRunLine line, int first, int end, int a, int b, int* min, int* max, int* mean,
+            int16_t* buffer) {
   int lo = INT_MAX, hi = INT_MIN;
   long sum = 0;
   for (int i = first; i < end; ++i) {
@@ -312,22 +321,26 @@ int Profile(TRunLine line, int first, int end, int a, int b, int* min, int* max,
 
 }  // namespace
 
-int CRunImage::GetRowProfile(const TShortRect& rect, int* min, int* max, int* mean, int16_t* buffer) const {
-  if (rect.top < 0 || rect.left < 0 || rect.bottom > m_page->height || rect.right > m_page->width || rect.IsEmpty() ||
-      m_rows.empty()) {
+int CRunImage::GetRowProfile(const TShortRect& rect, int* min, int* max, int* mean,
+                             int16_t* buffer) const {
+  if (rect.top < 0 || rect.left < 0 || rect.bottom > m_page->height || rect.right > m_page->width ||
+      rect.IsEmpty() || m_rows.empty()) {
     *min = *max = *mean = 0;
     return 0;
   }
-  return Profile(GetRowRecord(rect.top), rect.top, rect.bottom, rect.left, rect.right, min, max, mean, buffer);
+  return Profile(GetRowRecord(rect.top), rect.top, rect.bottom, rect.left, rect.right, min, max,
+                 mean, buffer);
 }
 
-int CRunImage::GetColumnProfile(const TShortRect& rect, int* min, int* max, int* mean, int16_t* buffer) const {
-  if (rect.top < 0 || rect.left < 0 || rect.bottom > m_page->height || rect.right > m_page->width || rect.IsEmpty() ||
-      m_columns.empty()) {
+int CRunImage::GetColumnProfile(const TShortRect& rect, int* min, int* max, int* mean,
+                                int16_t* buffer) const {
+  if (rect.top < 0 || rect.left < 0 || rect.bottom > m_page->height || rect.right > m_page->width ||
+      rect.IsEmpty() || m_columns.empty()) {
     *min = *max = *mean = 0;
     return 0;
   }
-  return Profile(GetColumnRecord(rect.left), rect.left, rect.right, rect.top, rect.bottom, min, max, mean, buffer);
+  return Profile(GetColumnRecord(rect.left), rect.left, rect.right, rect.top, rect.bottom, min, max,
+                 mean, buffer);
 }
 
 namespace {
@@ -336,16 +349,20 @@ TRunProfile ProfileOf(const CRunImage& image, const TShortRect& rect, bool rows)
   TRunProfile profile;
   profile.rect = rect;
   profile.values.assign(static_cast<size_t>(std::max(0, rows ? rect.Height() : rect.Width())), 0);
-  (image.*(rows ? &CRunImage::GetRowProfile : &CRunImage::GetColumnProfile))(rect, &profile.min, &profile.max,
-                                                                            &profile.mean, profile.values.data());
+  (image.*(rows ? &CRunImage::GetRowProfile : &CRunImage::GetColumnProfile))(
+      rect, &profile.min, &profile.max, &profile.mean, profile.values.data());
   return profile;
 }
 
 }  // namespace
 
-TRunProfile RowProfileOf(const CRunImage& image, const TShortRect& rect) { return ProfileOf(image, rect, true); }
+TRunProfile RowProfileOf(const CRunImage& image, const TShortRect& rect) {
+  return ProfileOf(image, rect, true);
+}
 
-TRunProfile ColumnProfileOf(const CRunImage& image, const TShortRect& rect) { return ProfileOf(image, rect, false); }
+TRunProfile ColumnProfileOf(const CRunImage& image, const TShortRect& rect) {
+  return ProfileOf(image, rect, false);
+}
 
 TRunProfile RowProfileOf(const CRunImage& image, int left, int top, int right, int bottom) {
   TShortRect rect;

@@ -101,7 +101,8 @@ void DecodeRowRuns(const TPageBitmapInfo& info, const TRunTable& rows, uint8_t* 
 // own the page bitmap.
 class CRunImage {
  public:
-  CRunImage(const TPageBitmapInfo* page, const int16_t* resolution, const int16_t* sixth, const int16_t* unit);
+  CRunImage(const TPageBitmapInfo* page, const int16_t* resolution, const int16_t* sixth,
+            const int16_t* unit);
 
   const TPageBitmapInfo& Page() const { return *m_page; }
   int Width() const { return m_page->width; }
@@ -132,7 +133,8 @@ class CRunImage {
   // answers max - min, and zeros without touching the buffer when the
   // rectangle is not inside the page or is empty.
   int GetRowProfile(const TShortRect& rect, int* min, int* max, int* mean, int16_t* buffer) const;
-  int GetColumnProfile(const TShortRect& rect, int* min, int* max, int* mean, int16_t* buffer) const;
+  int GetColumnProfile(const TShortRect& rect, int* min, int* max, int* mean,
+                       int16_t* buffer) const;
 
   // Measurements over profiles (profile entry 0 belongs to the rectangle's
   // first line). Scanning from the last entry towards the first, the first
@@ -142,8 +144,10 @@ class CRunImage {
   static int LastColumnAtLeast(int limit, const TShortRect& rect, const int16_t* profile);
   // Least-squares fits over profile[1..k-1], k being the first zero entry
   // (or count), with k as the point count; 0 when refused.
-  int FitLine(const int16_t* profile, int count, float* slope, float* offset, float* residual) const;
-  int FitLineQuadratic(const int16_t* profile, int count, float* a, float* b, float* c, float* residual) const;
+  int FitLine(const int16_t* profile, int count, float* slope, float* offset,
+              float* residual) const;
+  int FitLineQuadratic(const int16_t* profile, int count, float* a, float* b, float* c,
+                       float* residual) const;
   // Rectangle growth (coordinates of the neighbour lines as right + 1 and
   // bottom + 1).
   bool ExtendRectHorizontally(TShortRect* rect) const;
@@ -151,8 +155,10 @@ class CRunImage {
   bool GrowRect(TShortRect* rect, int sizeLimit) const;
   // The longest straight run in the rectangle, gaps shorter than `maxGap`
   // bridged, followed to its real ends across neighbouring lines.
-  bool FindLongestRowRun(const TShortRect& rect, int maxGap, int16_t left[2], int16_t right[2]) const;
-  bool FindLongestColumnRun(const TShortRect& rect, int maxGap, int16_t top[2], int16_t bottom[2]) const;
+  bool FindLongestRowRun(const TShortRect& rect, int maxGap, int16_t left[2],
+                         int16_t right[2]) const;
+  bool FindLongestColumnRun(const TShortRect& rect, int maxGap, int16_t top[2],
+                            int16_t bottom[2]) const;
   // The page's turn measured from its rows alone, for a page turned so far
   // that no stave was found to measure it by: the slope at which the black
   // of the rows falls into the fewest, fullest rows, as pixels along a line
@@ -182,7 +188,8 @@ int BuildProfileHistogram(const TShortRect& rect, const int16_t* profile, int16_
 int FindHistogramPeak(const int16_t* record);
 // out[k] = columns x in [firstX, min(endX, right)) whose value is at least k,
 // k = 0 .. height - 1.
-void BuildLevelCounts(const TShortRect& rect, int firstX, int endX, const int16_t* profile, int16_t* out);
+void BuildLevelCounts(const TShortRect& rect, int firstX, int endX, const int16_t* profile,
+                      int16_t* out);
 
 // A profile with its rectangle and statistics, for code that takes many of
 // them: the values are zeros (and min, max and mean 0) when the rectangle is

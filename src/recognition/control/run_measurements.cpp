@@ -20,10 +20,12 @@ int CRunImage::LastColumnAtLeast(int limit, const TShortRect& rect, const int16_
   return rect.left - 1;
 }
 
-void BuildLevelCounts(const TShortRect& rect, int firstX, int endX, const int16_t* profile, int16_t* out) {
+void BuildLevelCounts(const TShortRect& rect, int firstX, int endX, const int16_t* profile,
+                      int16_t* out) {
   const int height = rect.Height();
   std::fill(out, out + std::max(height, 0), int16_t{0});
-  for (int x = std::max(firstX, static_cast<int>(rect.left)); x < std::min(endX, static_cast<int>(rect.right)); ++x) {
+  for (int x = std::max(firstX, static_cast<int>(rect.left));
+       x < std::min(endX, static_cast<int>(rect.right)); ++x) {
     const int top = std::min(static_cast<int>(profile[x - rect.left]), height - 1);
     for (int k = 0; k <= top; ++k) ++out[k];
   }
@@ -88,7 +90,8 @@ int SamplePointCount(const int16_t* profile, int count) {
 
 }  // namespace
 
-int CRunImage::FitLine(const int16_t* profile, int count, float* slope, float* offset, float* residual) const {
+int CRunImage::FitLine(const int16_t* profile, int count, float* slope, float* offset,
+                       float* residual) const {
   const int k = SamplePointCount(profile, count);
   if (k < std::max(count / 4, 2 * Unit())) return 0;
   long double sx = 0, sxx = 0, sy = 0, sxy = 0;
@@ -130,9 +133,11 @@ int CRunImage::FitLineQuadratic(const int16_t* profile, int count, float* a, flo
   const long double n = k;
   // The normal equations [s4 s3 s2; s3 s2 s1; s2 s1 n] (a b c) = (sxxy sxy sy)
   // by Cramer's rule.
-  auto det3 = [](long double a11, long double a12, long double a13, long double a21, long double a22, long double a23,
-                 long double a31, long double a32, long double a33) {
-    return a11 * (a22 * a33 - a23 * a32) - a12 * (a21 * a33 - a23 * a31) + a13 * (a21 * a32 - a22 * a31);
+  auto det3 = [](long double a11, long double a12, long double a13, long double a21,
+                 long double a22, long double a23, long double a31, long double a32,
+                 long double a33) {
+    return a11 * (a22 * a33 - a23 * a32) - a12 * (a21 * a33 - a23 * a31) +
+           a13 * (a21 * a32 - a22 * a31);
   };
   const long double d = det3(s4, s3, s2, s3, s2, s1, s2, s1, n);
   if (std::fabs(static_cast<double>(d)) < 1e-10) return 0;
@@ -159,7 +164,8 @@ bool CRunImage::RowWhiteOver(int y, int left, int right) const {
 }
 
 bool CRunImage::ExtendRectHorizontally(TShortRect* rect) const {
-  while (rect->right < Width() - 1 && !ColumnWhiteOver(rect->right + 1, rect->top, rect->bottom)) ++rect->right;
+  while (rect->right < Width() - 1 && !ColumnWhiteOver(rect->right + 1, rect->top, rect->bottom))
+    ++rect->right;
   while (rect->left > 0 && !ColumnWhiteOver(rect->left - 1, rect->top, rect->bottom)) --rect->left;
   return true;
 }
@@ -186,9 +192,11 @@ bool CRunImage::GrowRect(TShortRect* rect, int sizeLimit) const {
   while (rect->Width() < sizeLimit && rect->right + 1 < Width() &&
          !ColumnWhiteOver(rect->right + 1, rect->top, rect->bottom))
     ++rect->right;
-  while (rect->Width() < sizeLimit && rect->left > 0 && !ColumnWhiteOver(rect->left - 1, rect->top, rect->bottom))
+  while (rect->Width() < sizeLimit && rect->left > 0 &&
+         !ColumnWhiteOver(rect->left - 1, rect->top, rect->bottom))
     --rect->left;
-  while (rect->Height() < sizeLimit && rect->top > 0 && !RowWhiteOver(rect->top - 1, rect->left, rect->right))
+  while (rect->Height() < sizeLimit && rect->top > 0 &&
+         !RowWhiteOver(rect->top - 1, rect->left, rect->right))
     --rect->top;
   while (rect->Height() < sizeLimit && rect->bottom + 1 < Height() &&
          !RowWhiteOver(rect->bottom + 1, rect->left, rect->right))
@@ -200,7 +208,8 @@ bool CRunImage::GrowRect(TShortRect* rect, int sizeLimit) const {
 // positions y. `first` and `last` receive (x, y) of the two ends; the last
 // end is exclusive along the line.
 template <bool kRows>
-bool CRunImage::FindLongestRun(const TShortRect& rect, int maxGap, int16_t first[2], int16_t last[2]) const {
+bool CRunImage::FindLongestRun(const TShortRect& rect, int maxGap, int16_t first[2],
+                               int16_t last[2]) const {
   struct TRun {
     int start = 0;
     int end = 0;
@@ -258,12 +267,12 @@ bool CRunImage::FindLongestRun(const TShortRect& rect, int maxGap, int16_t first
   if (maxGap > 0 && best.Length() > 0) {
     TRun next;
     if (runAt(bestLine, best.end, &next) == false && next.end - best.end < maxGap &&
-        runAt(bestLine, next.end, &next) &&
-        next.Length() > std::max(best.Length(), 2 * Unit()) / 4)
+        runAt(bestLine, next.end, &next) && next.Length() > std::max(best.Length(), 2 * Unit()) / 4)
       best.end = next.end;
     TRun previous;
-    if (best.start > 0 && !runAt(bestLine, best.start - 1, &previous) && best.start - previous.start < maxGap &&
-        previous.start > 0 && runAt(bestLine, previous.start - 1, &previous) &&
+    if (best.start > 0 && !runAt(bestLine, best.start - 1, &previous) &&
+        best.start - previous.start < maxGap && previous.start > 0 &&
+        runAt(bestLine, previous.start - 1, &previous) &&
         previous.Length() > std::max(best.Length(), 2 * Unit()) / 4)
       best.start = previous.start;
   }
@@ -296,7 +305,8 @@ bool CRunImage::FindLongestRun(const TShortRect& rect, int maxGap, int16_t first
       if (sides[1].found && (!pick || sides[1].run.Length() > pick->run.Length())) pick = &sides[1];
       if (!pick) return;
       const int beyond = forward ? reach(pick->run) - *endPos : *endPos - reach(pick->run);
-      const int overlap = std::min(pick->run.end, current.end) - std::max(pick->run.start, current.start);
+      const int overlap =
+          std::min(pick->run.end, current.end) - std::max(pick->run.start, current.start);
       if (beyond <= 0 || pick->run.Length() <= (pick->twoLines ? 2 * eighth : eighth) ||
           overlap <= pick->run.Length() / 4)
         return;
@@ -324,11 +334,13 @@ bool CRunImage::FindLongestRun(const TShortRect& rect, int maxGap, int16_t first
   return true;
 }
 
-bool CRunImage::FindLongestRowRun(const TShortRect& rect, int maxGap, int16_t left[2], int16_t right[2]) const {
+bool CRunImage::FindLongestRowRun(const TShortRect& rect, int maxGap, int16_t left[2],
+                                  int16_t right[2]) const {
   return FindLongestRun<true>(rect, maxGap, left, right);
 }
 
-bool CRunImage::FindLongestColumnRun(const TShortRect& rect, int maxGap, int16_t top[2], int16_t bottom[2]) const {
+bool CRunImage::FindLongestColumnRun(const TShortRect& rect, int maxGap, int16_t top[2],
+                                     int16_t bottom[2]) const {
   return FindLongestRun<false>(rect, maxGap, top, bottom);
 }
 

@@ -54,10 +54,14 @@ uint32_t GroupBits(int32_t value, uint32_t member, uint32_t first, uint32_t last
 uint32_t ConnectedBracketing(uint32_t word, const TStaveRecord& record) {
   const bool next = (record.connectionFlags & nv::recognition::kConnectedToNext) != 0;
   const bool previous = (record.connectionFlags & nv::recognition::kConnectedToPrevious) != 0;
-  if (next && previous) word &= ~(kBarlineToNext | kBarlineFromPrevious);
-  else if (next) word &= ~kBarlineFromPrevious;
-  else if (previous) word &= ~kBarlineToNext;
-  else word |= kBarlineToNext | kBarlineFromPrevious;
+  if (next && previous)
+    word &= ~(kBarlineToNext | kBarlineFromPrevious);
+  else if (next)
+    word &= ~kBarlineFromPrevious;
+  else if (previous)
+    word &= ~kBarlineToNext;
+  else
+    word |= kBarlineToNext | kBarlineFromPrevious;
   word |= GroupBits(record.bracketFlags, kBracketMember, kBracketFirst, kBracketLast);
   word |= GroupBits(record.braceFlags, kBraceMember, kBraceFirst, kBraceLast);
   return word;
@@ -87,7 +91,9 @@ CScoreBuilder::CScoreBuilder(CScore* pageScore, const TScoreBuilderOptions& opti
   m_pManager->Begin(0);
 }
 
-CScoreBuilder::~CScoreBuilder() { m_pManager->End(); }
+CScoreBuilder::~CScoreBuilder() {
+  m_pManager->End();
+}
 
 int32_t CScoreBuilder::ToUnits(int32_t pixels) const {
   const int32_t dpi = m_resolution > 0 ? m_resolution : kFallbackResolution;
@@ -111,8 +117,7 @@ void CScoreBuilder::ClearPart() {
 }
 
 void CScoreBuilder::BeginPage(const std::string& fileName, int32_t pageNumber,
-                              const TPageFormat& format, int32_t resolution,
-                              TScanGrid scanGrid) {
+                              const TPageFormat& format, int32_t resolution, TScanGrid scanGrid) {
   m_state = kPageBegun;
   m_lineFirstBars.clear();
   ++m_pageIndex;
@@ -136,7 +141,9 @@ void CScoreBuilder::BuildSystems(const TStaveTable& table) {
 int CScoreBuilder::BuildSystem(const TStaveTable& table, int first) {
   const int count = std::clamp(table.count, 0, nv::recognition::kMaxStaves);
   int n = 1;
-  while (first + n < count && (table.records[first + n - 1].systemFlags & nv::recognition::kJoinedToNext)) ++n;
+  while (first + n < count &&
+         (table.records[first + n - 1].systemFlags & nv::recognition::kJoinedToNext))
+    ++n;
   const TStaveRecord& last = table.records[first + n - 1];
   const int32_t width = ToUnits(last.Last().x - last.First().x);
 
@@ -240,7 +247,8 @@ void CScoreBuilder::MarkActiveStaves(CSystem* bar, int staffCount) const {
 CMeasure* CScoreBuilder::ShownMeasure(const CSystem* bar, int k) {
   if (!bar || k < 0) return nullptr;
   for (int slot = 0; slot < bar->GetSlotCount(); ++slot)
-    if (CMeasure* measure = bar->GetMeasure(slot); measure && measure->IsShown() && k-- == 0) return measure;
+    if (CMeasure* measure = bar->GetMeasure(slot); measure && measure->IsShown() && k-- == 0)
+      return measure;
   return nullptr;
 }
 
@@ -249,7 +257,9 @@ CSystem* CScoreBuilder::LineFirstBar(int system) const {
   return m_lineFirstBars[static_cast<size_t>(system)];
 }
 
-CSystem* CScoreBuilder::NextLineFirstBar(int system) const { return LineFirstBar(system + 1); }
+CSystem* CScoreBuilder::NextLineFirstBar(int system) const {
+  return LineFirstBar(system + 1);
+}
 
 void CScoreBuilder::LayoutStaffDistances() {
   if (!m_pSystems) return;
@@ -261,7 +271,8 @@ void CScoreBuilder::LayoutStaffDistances() {
     for (size_t k = 0; k < staves.size(); ++k) {
       const TBuilderStaff& staff = *staves[k];
       CMeasure* measure = ShownMeasure(bar, static_cast<int>(k));
-      int32_t gap = previousStaff ? ToUnits(staff.rect.top - previousStaff->rect.bottom) : ToUnits(staff.rect.top);
+      int32_t gap = previousStaff ? ToUnits(staff.rect.top - previousStaff->rect.bottom)
+                                  : ToUnits(staff.rect.top);
       if (bar && k == 0) bar->SetStaffOverlap(gap < 0 ? gap : 0);
       if (gap < 0) {
         if (bar && k > 0) bar->SetStaffOverlap(gap);
@@ -274,7 +285,8 @@ void CScoreBuilder::LayoutStaffDistances() {
     }
   }
   if (previous && previousStaff)
-    previous->SetParam(CMeasure::kParamBottomDistance, m_pageFormat.height - ToUnits(previousStaff->rect.bottom));
+    previous->SetParam(CMeasure::kParamBottomDistance,
+                       m_pageFormat.height - ToUnits(previousStaff->rect.bottom));
 }
 
 void CScoreBuilder::MovePlacesToScanGrid() {
@@ -321,18 +333,23 @@ void CScoreBuilder::EndPage() {
     for (CSystem* bar : m_lineFirstBars) {
       bar->SetParam(CSystem::kParamLeftIndent, bar->GetParam(CSystem::kParamLeftIndent) - left);
       bar->SetParam(CSystem::kParamVerticalOffset, kQuarterInch - left);
-      bar->SetParam(CSystem::kParamSecondOffset, bar->GetParam(CSystem::kParamSecondOffset) - right);
+      bar->SetParam(CSystem::kParamSecondOffset,
+                    bar->GetParam(CSystem::kParamSecondOffset) - right);
     }
     m_pageFormat.leftMargin = left;
     m_pageFormat.rightMargin = right;
     if (CMeasure* top = m_lineFirstBars.front()->FindFirstShownMeasure()) {
-      const int32_t margin = std::min(top->GetParam(CMeasure::kParamTopDistance), kThreeQuarterInch);
-      top->SetParam(CMeasure::kParamTopDistance, top->GetParam(CMeasure::kParamTopDistance) - margin);
+      const int32_t margin =
+          std::min(top->GetParam(CMeasure::kParamTopDistance), kThreeQuarterInch);
+      top->SetParam(CMeasure::kParamTopDistance,
+                    top->GetParam(CMeasure::kParamTopDistance) - margin);
       m_pageFormat.topMargin = margin;
     }
     if (CMeasure* bottom = m_lineFirstBars.back()->FindLastShownMeasure()) {
-      const int32_t margin = std::min(bottom->GetParam(CMeasure::kParamBottomDistance), kThreeQuarterInch);
-      bottom->SetParam(CMeasure::kParamBottomDistance, bottom->GetParam(CMeasure::kParamBottomDistance) - margin);
+      const int32_t margin =
+          std::min(bottom->GetParam(CMeasure::kParamBottomDistance), kThreeQuarterInch);
+      bottom->SetParam(CMeasure::kParamBottomDistance,
+                       bottom->GetParam(CMeasure::kParamBottomDistance) - margin);
       m_pageFormat.bottomMargin = margin;
     }
   }
@@ -353,7 +370,8 @@ CBarlineChunk* CScoreBuilder::InsertBarline(int slot, int32_t x) {
 
   CSystemManager& manager = *m_pPart->GetSystemManager();
   const int index = bar->GetIndex() + 1;
-  CSystem* added = manager.InsertSystem(m_pManager->NewObjectId(), m_pManager->NewObjectId(), index, true);
+  CSystem* added =
+      manager.InsertSystem(m_pManager->NewObjectId(), m_pManager->NewObjectId(), index, true);
   for (int slotIndex = 0; slotIndex < manager.GetStaffCount(); ++slotIndex) {
     CStaff* staff = manager.GetStaff(slotIndex);
     auto* measure = new CMeasure(m_pManager->NewObjectId());
@@ -363,7 +381,8 @@ CBarlineChunk* CScoreBuilder::InsertBarline(int slot, int32_t x) {
         measure->SetParam(p, old->GetParam(p));
       CRecogRect left = old->GetRecogRect();
       CRecogRect right = left;
-      const int32_t cut = left.left + static_cast<int32_t>(int64_t{left.right - left.left} * offset / width);
+      const int32_t cut =
+          left.left + static_cast<int32_t>(int64_t{left.right - left.left} * offset / width);
       left.right = cut;
       right.left = cut;
       const_cast<CMeasure*>(old)->SetRecogRect(left);
@@ -413,31 +432,46 @@ bool CScoreBuilder::SetBarlineFlagsAt(int slot, const TPixelBox& box, bool first
 }
 
 bool CScoreBuilder::ContainsBar(const CMeasure* measure) const {
-  return measure && std::find(m_lineFirstBars.begin(), m_lineFirstBars.end(), measure->GetBar()) != m_lineFirstBars.end();
+  return measure && std::find(m_lineFirstBars.begin(), m_lineFirstBars.end(), measure->GetBar()) !=
+                        m_lineFirstBars.end();
 }
 
-void CScoreBuilder::GetStaffVerticalEvents(std::vector<CVerticalEventChunk*>& list, int slot) const {
+void CScoreBuilder::GetStaffVerticalEvents(std::vector<CVerticalEventChunk*>& list,
+                                           int slot) const {
   const TCursor& cursor = m_cursors[static_cast<size_t>(slot)];
   const CSystem* end = NextLineFirstBar(cursor.system);
-  for (const CSystem* bar = LineFirstBar(cursor.system); bar && bar != end; bar = bar->GetNextSystem())
-    if (const CMeasure* measure = ShownMeasure(bar, cursor.staff)) measure->CollectVerticalEvents(list);
+  for (const CSystem* bar = LineFirstBar(cursor.system); bar && bar != end;
+       bar = bar->GetNextSystem())
+    if (const CMeasure* measure = ShownMeasure(bar, cursor.staff))
+      measure->CollectVerticalEvents(list);
 }
 
 // --- Cursors
 
-void CScoreBuilder::ResetCursor(int slot) { m_cursors[static_cast<size_t>(slot)] = {}; }
+void CScoreBuilder::ResetCursor(int slot) {
+  m_cursors[static_cast<size_t>(slot)] = {};
+}
 
-void CScoreBuilder::ResetStaffCursor(int slot) { m_cursors[static_cast<size_t>(slot)].staff = -1; }
+void CScoreBuilder::ResetStaffCursor(int slot) {
+  m_cursors[static_cast<size_t>(slot)].staff = -1;
+}
 
-void CScoreBuilder::CopyCursor(int from, int to) { m_cursors[static_cast<size_t>(to)] = m_cursors[static_cast<size_t>(from)]; }
+void CScoreBuilder::CopyCursor(int from, int to) {
+  m_cursors[static_cast<size_t>(to)] = m_cursors[static_cast<size_t>(from)];
+}
 
-int CScoreBuilder::GetCursorStaffIndex(int slot) const { return m_cursors[static_cast<size_t>(slot)].staff; }
+int CScoreBuilder::GetCursorStaffIndex(int slot) const {
+  return m_cursors[static_cast<size_t>(slot)].staff;
+}
 
-int CScoreBuilder::GetSystemCount() const { return m_pSystems ? static_cast<int>(m_pSystems->size()) : 0; }
+int CScoreBuilder::GetSystemCount() const {
+  return m_pSystems ? static_cast<int>(m_pSystems->size()) : 0;
+}
 
 int CScoreBuilder::GetTotalStaffCount() const {
   int total = 0;
-  for (int s = 0; s < GetSystemCount(); ++s) total += static_cast<int>((*m_pSystems)[static_cast<size_t>(s)]->staves.size());
+  for (int s = 0; s < GetSystemCount(); ++s)
+    total += static_cast<int>((*m_pSystems)[static_cast<size_t>(s)]->staves.size());
   return total;
 }
 
@@ -455,7 +489,9 @@ bool CScoreBuilder::SeekSystem(int slot, int index) {
 
 bool CScoreBuilder::SeekStaff(int slot, int index) {
   TCursor& cursor = m_cursors[static_cast<size_t>(slot)];
-  const int target = index == kNextIndex ? cursor.staff + 1 : index == -1 ? cursor.staff - 1 : index;
+  const int target = index == kNextIndex ? cursor.staff + 1
+                     : index == -1       ? cursor.staff - 1
+                                         : index;
   const TBuilderSystem* system = GetCursorSystem(slot);
   if (!system || target < 0 || target >= static_cast<int>(system->staves.size())) {
     cursor.staff = -1;
@@ -533,9 +569,11 @@ bool CScoreBuilder::SeekStaffContainingY(int slot, int32_t y) {
   const int total = GetTotalStaffCount();
   std::vector<const TBuilderStaff*> all;
   for (int s = 0; s < GetSystemCount(); ++s)
-    for (const auto& staff : (*m_pSystems)[static_cast<size_t>(s)]->staves) all.push_back(staff.get());
+    for (const auto& staff : (*m_pSystems)[static_cast<size_t>(s)]->staves)
+      all.push_back(staff.get());
   for (int i = total - 1; i >= 0; --i)
-    if (!all[static_cast<size_t>(i)]->ossia && all[static_cast<size_t>(i)]->rect.bottom < y) return SeekStaffByIndex(slot, i);
+    if (!all[static_cast<size_t>(i)]->ossia && all[static_cast<size_t>(i)]->rect.bottom < y)
+      return SeekStaffByIndex(slot, i);
   return false;
 }
 

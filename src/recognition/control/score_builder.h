@@ -229,7 +229,8 @@ class CScoreBuilder {
   CMeasureChunk* AddDynamic(int slot, const TPixelBox& box, int32_t kind);
   CMeasureChunk* AddTempoSymbol(int slot, const TPixelBox& box, int32_t kind);
   // A metronome mark read from the text over a staff.
-  CTempoMarkChunk* AddMetronomeMark(int slot, const TPixelBox& box, const CTempoMarkChunk::TTempo& tempo);
+  CTempoMarkChunk* AddMetronomeMark(int slot, const TPixelBox& box,
+                                    const CTempoMarkChunk::TTempo& tempo);
   CTextChunk* AddText(int slot, const TPixelBox& box, const std::string& text, int32_t height,
                       bool italic);
   CJumpChunk* AddJump(int slot, const TPixelBox& box, int32_t kind);
@@ -237,7 +238,9 @@ class CScoreBuilder {
   // builder's library lacks joins it.
   CGuitarChordChunk* AddGuitarChord(int slot, const TPixelBox& box, const CGuitarChunkData& chord,
                                     bool addToLibrary, const TPixelBox& frame);
-  void SetChordLibrary(std::unique_ptr<IChordLibrary> library) { m_pChordLibrary = std::move(library); }
+  void SetChordLibrary(std::unique_ptr<IChordLibrary> library) {
+    m_pChordLibrary = std::move(library);
+  }
   CLongChunkData* AddHairpin(int slot, const TPixelBox& box, bool crescendo);
   CLongChunkData* AddCrescendo(int slot, const TPixelBox& box, int32_t kind);
   CLongChunkData* AddAccelerando(int slot, const TPixelBox& box, int32_t kind);
@@ -280,7 +283,8 @@ class CScoreBuilder {
   // content offset, so that every staff of the bar measures from there).
   static void RaiseContentStart(CMeasure* measure, int32_t offset);
   bool StartsLine(const CSystem* bar) const;
-  CMeasureChunk* AddSimpleSymbol(int slot, const TPixelBox& box, ChunkTag tag, int32_t kind, int32_t y);
+  CMeasureChunk* AddSimpleSymbol(int slot, const TPixelBox& box, ChunkTag tag, int32_t kind,
+                                 int32_t y);
   CLongChunkData* AddSpanner(int slot, const TPixelBox& box, ChunkTag tag, int32_t kind);
   std::optional<int32_t> VerticalAt(int slot, int32_t y) const;
 

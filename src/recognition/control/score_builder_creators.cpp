@@ -58,16 +58,23 @@ constexpr uint32_t kBracketBelow = 0x87FFA00;
 constexpr int32_t kJumpCoda = CJumpChunk::kCoda;
 constexpr int32_t kJumpToCoda = CJumpChunk::kToCoda;
 
-MeasurePos Clamped(int32_t position) { return std::max(position, 0); }
+MeasurePos Clamped(int32_t position) {
+  return std::max(position, 0);
+}
 
-uint32_t Absolute(int32_t vertical) { return static_cast<uint32_t>(vertical) | kAbsolute; }
+uint32_t Absolute(int32_t vertical) {
+  return static_cast<uint32_t>(vertical) | kAbsolute;
+}
 
-uint32_t PositionWord(int32_t vertical) { return (static_cast<uint32_t>(vertical) >> 8) | kOwnStaff; }
+uint32_t PositionWord(int32_t vertical) {
+  return (static_cast<uint32_t>(vertical) >> 8) | kOwnStaff;
+}
 
 // The recognition rectangle of an event: its first voice's.
 const CRecogRect* EventRect(const CVerticalEventChunk& ve) {
   for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
-    if (const CDurationChunk* chunk = ve.GetVoiceChunk(slot); chunk && chunk->GetRecogRect().HasPage())
+    if (const CDurationChunk* chunk = ve.GetVoiceChunk(slot);
+        chunk && chunk->GetRecogRect().HasPage())
       return &chunk->GetRecogRect();
   return nullptr;
 }
@@ -91,7 +98,8 @@ bool HasEventBeyond(const CNoteChunk& note, bool before) {
     const CRecogRect* rect = EventRect(*ve);
     if (rect && ownRect) {
       if (before ? rect->right < ownRect->left : rect->left > ownRect->right) return true;
-    } else if (before ? ve->GetPosition() < own->GetPosition() : ve->GetPosition() > own->GetPosition()) {
+    } else if (before ? ve->GetPosition() < own->GetPosition()
+                      : ve->GetPosition() > own->GetPosition()) {
       return true;
     }
   }
@@ -142,7 +150,8 @@ const CSystem* BarOf(const CNoteChunk& note) {
 // the head on its own side, of the new head's pitch, in the bar across the
 // line break from the new head's bar. `first` is the new half's head when it
 // goes on to the next line, else null (it comes in at `second`).
-CTieChunkData* HalfTieAcrossTheBreak(const CStaff& staff, const CNoteChunk* first, const CNoteChunk* second) {
+CTieChunkData* HalfTieAcrossTheBreak(const CStaff& staff, const CNoteChunk* first,
+                                     const CNoteChunk* second) {
   const bool comesIn = first == nullptr;
   const CNoteChunk* own = comesIn ? second : first;
   const CSystem* bar = own ? BarOf(*own) : nullptr;
@@ -154,7 +163,8 @@ CTieChunkData* HalfTieAcrossTheBreak(const CStaff& staff, const CNoteChunk* firs
     const CNoteChunk* open = comesIn ? tie->GetSecondNote() : tie->GetFirstNote();
     if (!other || open || other->GetPitch() != own->GetPitch()) continue;
     const CSystem* otherBar = BarOf(*other);
-    if (otherBar && (comesIn ? otherBar->GetNextSystem() == bar : bar->GetNextSystem() == otherBar)) return tie;
+    if (otherBar && (comesIn ? otherBar->GetNextSystem() == bar : bar->GetNextSystem() == otherBar))
+      return tie;
   }
   return nullptr;
 }
@@ -199,7 +209,8 @@ CSlurChunkData* HalfSlurBeforeTheBreak(const CStaff& staff, const CSystem* bar) 
     const CLongChunkEnd* start = slur ? slur->GetStartMarker() : nullptr;
     const CLongChunkEnd* end = slur ? slur->GetEndMarker() : nullptr;
     const CMeasure* measure = end ? end->GetMeasure() : nullptr;
-    if (!start || !measure || !measure->GetBar() || !start->GetMeasure() || start->GetMeasure()->GetBar() == bar)
+    if (!start || !measure || !measure->GetBar() || !start->GetMeasure() ||
+        start->GetMeasure()->GetBar() == bar)
       continue;
     const CVerticalEventChunk* last = measure->FindNearestVerticalEvent(end->GetPosition(), -1);
     const bool pastTheLastChord = measure->GetBar()->GetNextSystem() == bar && last &&
@@ -233,11 +244,12 @@ bool CScoreBuilder::StartsLine(const CSystem* bar) const {
 
 // --- Notes and rests
 
-CStemChunk* CScoreBuilder::AddChord(int slot, int32_t x, int32_t durationCode, int32_t dots, bool leftSide,
-                                    CBeamChunkData* beam) {
+CStemChunk* CScoreBuilder::AddChord(int slot, int32_t x, int32_t durationCode, int32_t dots,
+                                    bool leftSide, CBeamChunkData* beam) {
   const TPlace place = PlaceAt(slot, x);
   if (!place.measure) return nullptr;
-  const MeasurePos position = Clamped(place.measure->PositionFromX(place.offset + (leftSide ? -1 : 1)));
+  const MeasurePos position =
+      Clamped(place.measure->PositionFromX(place.offset + (leftSide ? -1 : 1)));
   CVerticalEventChunk* ve = InsertVeWithUndo(*m_pManager, place.measure, position);
   CStemChunk* stem = ve ? InsertStemWithUndo(*m_pManager, ve, 0, durationCode) : nullptr;
   if (!stem) return nullptr;
@@ -247,14 +259,15 @@ CStemChunk* CScoreBuilder::AddChord(int slot, int32_t x, int32_t durationCode, i
   return stem;
 }
 
-CNoteChunk* CScoreBuilder::AddNote(int32_t positionCode, int32_t accidental, int32_t side, const TPixelBox& box) {
+CNoteChunk* CScoreBuilder::AddNote(int32_t positionCode, int32_t accidental, int32_t side,
+                                   const TPixelBox& box) {
   if (!m_pCurrentStem) return nullptr;
   const uint32_t staff = side < 0 ? kStaffAbove : side == 0 ? kOwnStaff : kStaffBelow;
   const uint32_t pitch = static_cast<uint32_t>(positionCode + kCodeToPitch) | staff;
   CNoteChunk* note = InsertNoteHeadWithUndo(*m_pManager, m_pCurrentStem, pitch);
   if (!note) return nullptr;
-  const bool accepted = std::find(std::begin(kAcceptedAccidentals), std::end(kAcceptedAccidentals), accidental) !=
-                        std::end(kAcceptedAccidentals);
+  const bool accepted = std::find(std::begin(kAcceptedAccidentals), std::end(kAcceptedAccidentals),
+                                  accidental) != std::end(kAcceptedAccidentals);
   if (accepted) note->SetAccidental(static_cast<uint8_t>(accidental));
   CRecogRect rect;
   rect.Assign(m_pageInPart, box.left, box.top, box.right, box.bottom);
@@ -263,7 +276,8 @@ CNoteChunk* CScoreBuilder::AddNote(int32_t positionCode, int32_t accidental, int
 }
 
 bool CScoreBuilder::SetStemPosition(int slot, CStemChunk* stem, bool up, const TPixelBox& box) {
-  const std::optional<int32_t> top = VerticalAt(slot, box.top), bottom = VerticalAt(slot, box.bottom);
+  const std::optional<int32_t> top = VerticalAt(slot, box.top),
+                               bottom = VerticalAt(slot, box.bottom);
   if (!stem || !top || !bottom) return false;
   const int32_t height = std::abs(*top - *bottom);
   stem->SetStemHeight(up ? height : -height);
@@ -273,7 +287,8 @@ bool CScoreBuilder::SetStemPosition(int slot, CStemChunk* stem, bool up, const T
   return true;
 }
 
-CRestChunk* CScoreBuilder::AddRest(int slot, int32_t x, int32_t kind, int32_t value, const TPixelBox& box) {
+CRestChunk* CScoreBuilder::AddRest(int slot, int32_t x, int32_t kind, int32_t value,
+                                   const TPixelBox& box) {
   const TPlace place = PlaceAt(slot, x);
   const std::optional<int32_t> vertical = VerticalAt(slot, kind < 4 ? box.bottom : box.CentreY());
   if (!place.measure || !vertical) return nullptr;
@@ -283,7 +298,8 @@ CRestChunk* CScoreBuilder::AddRest(int slot, int32_t x, int32_t kind, int32_t va
     if (step < 32770) step -= 1;
     if (step > 32774) step += 1;
   }
-  CVerticalEventChunk* ve = InsertVeWithUndo(*m_pManager, place.measure, Clamped(place.measure->PositionFromX(place.offset)));
+  CVerticalEventChunk* ve = InsertVeWithUndo(*m_pManager, place.measure,
+                                             Clamped(place.measure->PositionFromX(place.offset)));
   CRestChunk* rest = ve ? InsertRestWithUndo(*m_pManager, ve, 0, kind) : nullptr;
   if (!rest) return nullptr;
   rest->SetDots(value);
@@ -294,25 +310,29 @@ CRestChunk* CScoreBuilder::AddRest(int slot, int32_t x, int32_t kind, int32_t va
   return rest;
 }
 
-CVerticalEventChunk* CScoreBuilder::AddGraceNotes(int slot, const TPixelBox& box, int32_t positionCode) {
+CVerticalEventChunk* CScoreBuilder::AddGraceNotes(int slot, const TPixelBox& box,
+                                                  int32_t positionCode) {
   const TPlace place = PlaceAt(slot, box.left);
   if (!place.measure) return nullptr;
-  CVerticalEventChunk* ve = InsertVeWithUndo(*m_pManager, place.measure, place.measure->PositionFromX(place.offset));
+  CVerticalEventChunk* ve =
+      InsertVeWithUndo(*m_pManager, place.measure, place.measure->PositionFromX(place.offset));
   if (!ve) return nullptr;
   ve->SetGrace(true);
   CStemChunk* stem = InsertStemWithUndo(*m_pManager, ve, 0, kGraceCode);
   if (!stem) return ve;
   stem->SetStemHeight(CStemChunk::kDefaultHeight / 2);
-  InsertNoteHeadWithUndo(*m_pManager, stem, static_cast<uint32_t>(positionCode + kCodeToPitch) | kOwnStaff);
+  InsertNoteHeadWithUndo(*m_pManager, stem,
+                         static_cast<uint32_t>(positionCode + kCodeToPitch) | kOwnStaff);
   return ve;
 }
 
 CBeamChunkData* CScoreBuilder::AddBeam(int slot, int32_t startY, int32_t endY) {
   const TBuilderStaff* cursorStaff = GetCursorStaff(slot);
   const std::optional<int32_t> start = VerticalAt(slot, startY), end = VerticalAt(slot, endY);
-  CMeasure* measure = cursorStaff ? ShownMeasure(LineFirstBar(m_cursors[static_cast<size_t>(slot)].system),
-                                                 m_cursors[static_cast<size_t>(slot)].staff)
-                                  : nullptr;
+  CMeasure* measure = cursorStaff
+                          ? ShownMeasure(LineFirstBar(m_cursors[static_cast<size_t>(slot)].system),
+                                         m_cursors[static_cast<size_t>(slot)].staff)
+                          : nullptr;
   if (!measure || !start || !end) return nullptr;
   CBeamChunkData* beam = CreateBeamWithUndo(*m_pManager, measure->GetStaff());
   if (!beam) return nullptr;
@@ -321,13 +341,16 @@ CBeamChunkData* CScoreBuilder::AddBeam(int slot, int32_t startY, int32_t endY) {
   return beam;
 }
 
-CArpeggioChunk* CScoreBuilder::AddArpeggio(int slot, CVerticalEventChunk* chord, const TPixelBox& segment,
-                                          CArpeggioChunk* above) {
-  const std::optional<int32_t> top = VerticalAt(slot, segment.top), bottom = VerticalAt(slot, segment.bottom);
+CArpeggioChunk* CScoreBuilder::AddArpeggio(int slot, CVerticalEventChunk* chord,
+                                           const TPixelBox& segment, CArpeggioChunk* above) {
+  const std::optional<int32_t> top = VerticalAt(slot, segment.top),
+                               bottom = VerticalAt(slot, segment.bottom);
   if (!chord || !top || !bottom) return nullptr;
-  auto* arpeggio = new CArpeggioChunk(m_pManager->NewObjectId(), 0, CArpeggioChunk::kDefaultPlayStyle);
+  auto* arpeggio =
+      new CArpeggioChunk(m_pManager->NewObjectId(), 0, CArpeggioChunk::kDefaultPlayStyle);
   arpeggio->AttachToVe(chord);
-  arpeggio->SetPitchRange(static_cast<int32_t>(PositionWord(*top)), static_cast<int32_t>(PositionWord(*bottom)));
+  arpeggio->SetPitchRange(static_cast<int32_t>(PositionWord(*top)),
+                          static_cast<int32_t>(PositionWord(*bottom)));
   if (above) above->ConnectTo(arpeggio, true);
   return arpeggio;
 }
@@ -338,29 +361,33 @@ CClefChunk* CScoreBuilder::AddClef(int slot, const TPixelBox& box, int32_t kind)
   const TPlace place = PlaceAt(slot, box.left);
   if (!place.measure) return nullptr;
   const MeasurePos position = Clamped(place.measure->PositionFromX(place.offset));
-  const bool change = (kind & kClefChange) || (place.measure->IsOnOssiaStaff() && position > 0x4000);
-  CClefChunk* clef = InsertClefWithUndo(*m_pManager, place.measure, change ? position : 0, m_pManager->NewObjectId());
+  const bool change =
+      (kind & kClefChange) || (place.measure->IsOnOssiaStaff() && position > 0x4000);
+  CClefChunk* clef = InsertClefWithUndo(*m_pManager, place.measure, change ? position : 0,
+                                        m_pManager->NewObjectId());
   if (!clef) return nullptr;
   clef->SetKind(kind & ~kClefChange);
-  if (!change) RaiseContentStart(place.measure, place.offset + ToUnits(box.right) - ToUnits(box.left));
+  if (!change)
+    RaiseContentStart(place.measure, place.offset + ToUnits(box.right) - ToUnits(box.left));
   return clef;
 }
 
-CKeySignatureChunk* CScoreBuilder::AddKeySignature(int slot, const TPixelBox& box, bool flats, int32_t count,
-                                                   bool courtesy) {
+CKeySignatureChunk* CScoreBuilder::AddKeySignature(int slot, const TPixelBox& box, bool flats,
+                                                   int32_t count, bool courtesy) {
   const TPlace place = PlaceAt(slot, box.CentreX());
   // A measure holds one key signature: a second one read inside it (its
   // barline was not found) would overwrite the first and fail its edit.
   if (!place.measure || place.measure->OwnsKeySignature()) return nullptr;
-  CKeySignatureChunk* key = InsertKeySignatureWithUndo(*m_pManager, m_pManager->NewObjectId(), place.measure);
+  CKeySignatureChunk* key =
+      InsertKeySignatureWithUndo(*m_pManager, m_pManager->NewObjectId(), place.measure);
   if (!key) return nullptr;
   key->SetKey(count, flats ? 0x20 : 0x80, courtesy);
   RaiseContentStart(place.measure, place.offset + ToUnits(box.right) - ToUnits(box.CentreX()));
   return key;
 }
 
-CTimeSignatureChunk* CScoreBuilder::AddTimeSignature(int slot, const TPixelBox& box, int32_t numerator,
-                                                     int32_t denominator) {
+CTimeSignatureChunk* CScoreBuilder::AddTimeSignature(int slot, const TPixelBox& box,
+                                                     int32_t numerator, int32_t denominator) {
   const TBuilderSystem* system = GetCursorSystem(slot);
   if (!system || system->staves.empty()) return nullptr;
   int32_t offset = 0;
@@ -371,18 +398,21 @@ CTimeSignatureChunk* CScoreBuilder::AddTimeSignature(int slot, const TPixelBox& 
   const bool rightOfSystem = box.right - system->rect.left > systemWidth / 2;
   if (rightOfBar && rightOfSystem) return nullptr;
   if (box.right + system->staves.front()->Height() / 4 > system->rect.right) return nullptr;
-  CTimeSignatureChunk* signature = InsertTimeSignatureWithUndo(*m_pManager, bar, m_pManager->NewObjectId());
+  CTimeSignatureChunk* signature =
+      InsertTimeSignatureWithUndo(*m_pManager, bar, m_pManager->NewObjectId());
   if (!signature) return nullptr;
-  if (numerator != 0) signature->Set(numerator, denominator, true);
-  else signature->Set(denominator, 0, true);
+  if (numerator != 0)
+    signature->Set(numerator, denominator, true);
+  else
+    signature->Set(denominator, 0, true);
   for (int i = 0; i < bar->GetSlotCount(); ++i) RaiseContentStart(bar->GetMeasure(i), offset);
   return signature;
 }
 
 // --- Symbols in measures
 
-CMeasureChunk* CScoreBuilder::AddSimpleSymbol(int slot, const TPixelBox& box, ChunkTag tag, int32_t kind,
-                                              int32_t y) {
+CMeasureChunk* CScoreBuilder::AddSimpleSymbol(int slot, const TPixelBox& box, ChunkTag tag,
+                                              int32_t kind, int32_t y) {
   const TPlace place = PlaceAt(slot, box.left);
   const std::optional<int32_t> vertical = VerticalAt(slot, y);
   if (!place.measure || !vertical) return nullptr;
@@ -406,24 +436,27 @@ CMeasureChunk* CScoreBuilder::AddTempoSymbol(int slot, const TPixelBox& box, int
   return AddSimpleSymbol(slot, box, tags::kTempoWord, kind, box.bottom);
 }
 
-CTempoMarkChunk* CScoreBuilder::AddMetronomeMark(int slot, const TPixelBox& box, const CTempoMarkChunk::TTempo& tempo) {
+CTempoMarkChunk* CScoreBuilder::AddMetronomeMark(int slot, const TPixelBox& box,
+                                                 const CTempoMarkChunk::TTempo& tempo) {
   const TPlace place = PlaceAt(slot, box.left);
   const std::optional<int32_t> vertical = VerticalAt(slot, box.bottom);
   if (!place.measure || !vertical) return nullptr;
   CTempoMarkChunk* mark = InsertTempoMarkWithUndo(*m_pManager, place.measure,
-                                                  place.measure->PositionFromX(place.offset), m_pManager->NewObjectId());
+                                                  place.measure->PositionFromX(place.offset),
+                                                  m_pManager->NewObjectId());
   if (!mark) return nullptr;
   mark->SetTempoWithUndo(*m_pManager, tempo);
   mark->SetPositionWord(Absolute(*vertical));
   return mark;
 }
 
-CTextChunk* CScoreBuilder::AddText(int slot, const TPixelBox& box, const std::string& text, int32_t height,
-                                   bool italic) {
+CTextChunk* CScoreBuilder::AddText(int slot, const TPixelBox& box, const std::string& text,
+                                   int32_t height, bool italic) {
   const TPlace place = PlaceAt(slot, box.left);
   const std::optional<int32_t> vertical = VerticalAt(slot, box.top);
   if (!place.measure || !vertical) return nullptr;
-  CTextChunk* chunk = InsertTextWithUndo(*m_pManager, place.measure, place.measure->PositionFromX(place.offset));
+  CTextChunk* chunk =
+      InsertTextWithUndo(*m_pManager, place.measure, place.measure->PositionFromX(place.offset));
   if (!chunk) return nullptr;
   CETextStyleMgr& styles = m_pScore->GetTextStyles();
   const int size = ToUnits(height) / kPointsPerUnit;
@@ -458,14 +491,16 @@ CJumpChunk* CScoreBuilder::AddJump(int slot, const TPixelBox& box, int32_t kind)
   return barline->FindJump(id);
 }
 
-CGuitarChordChunk* CScoreBuilder::AddGuitarChord(int slot, const TPixelBox& box, const CGuitarChunkData& chord,
-                                                bool addToLibrary, const TPixelBox& frame) {
+CGuitarChordChunk* CScoreBuilder::AddGuitarChord(int slot, const TPixelBox& box,
+                                                 const CGuitarChunkData& chord, bool addToLibrary,
+                                                 const TPixelBox& frame) {
   (void)frame;
   const TPlace place = PlaceAt(slot, box.CentreX());
   const std::optional<int32_t> vertical = VerticalAt(slot, box.bottom);
   if (!place.measure || !vertical) return nullptr;
   const ObjectId id = m_pManager->NewObjectId();
-  m_pManager->Apply(new COpGuitarChordChunkIns(place.measure, id, Clamped(place.measure->PositionFromX(place.offset))));
+  m_pManager->Apply(new COpGuitarChordChunkIns(
+      place.measure, id, Clamped(place.measure->PositionFromX(place.offset))));
   auto* chunk = dynamic_cast<CGuitarChordChunk*>(place.measure->FindChunkById(id));
   if (!chunk) return nullptr;
   chunk->SetChord(chord);
@@ -474,7 +509,8 @@ CGuitarChordChunk* CScoreBuilder::AddGuitarChord(int slot, const TPixelBox& box,
   if (addToLibrary && !m_pChordLibrary->Contains(chord)) m_pChordLibrary->Add(chord);
   // The key in effect: the nearest key signature at or before the measure.
   const CKeySignatureChunk* key = nullptr;
-  for (const CMeasure* measure = place.measure; measure && !key; measure = measure->GetPrevMeasure())
+  for (const CMeasure* measure = place.measure; measure && !key;
+       measure = measure->GetPrevMeasure())
     key = measure->GetKeySignature();
   const bool sharpKey = key && key->GetKind() == CKeySignatureChunk::kSharps;
   const bool flatKey = key && key->GetKind() == CKeySignatureChunk::kFlats;
@@ -484,13 +520,14 @@ CGuitarChordChunk* CScoreBuilder::AddGuitarChord(int slot, const TPixelBox& box,
 
 // --- Spanners
 
-CLongChunkData* CScoreBuilder::AddSpanner(int slot, const TPixelBox& box, ChunkTag tag, int32_t kind) {
+CLongChunkData* CScoreBuilder::AddSpanner(int slot, const TPixelBox& box, ChunkTag tag,
+                                          int32_t kind) {
   const TPlace start = PlaceAt(slot, box.left), end = PlaceAt(slot, box.right);
   const std::optional<int32_t> vertical = VerticalAt(slot, box.CentreY());
   if (!start.measure || !end.measure || !vertical) return nullptr;
-  CLongChunkData* spanner =
-      CreateSpannerWithUndo(*m_pManager, tag, kind, start.measure, Clamped(start.measure->PositionFromX(start.offset)),
-                            end.measure, Clamped(end.measure->PositionFromX(end.offset)));
+  CLongChunkData* spanner = CreateSpannerWithUndo(
+      *m_pManager, tag, kind, start.measure, Clamped(start.measure->PositionFromX(start.offset)),
+      end.measure, Clamped(end.measure->PositionFromX(end.offset)));
   if (spanner) spanner->SetBasePitch(Absolute(*vertical));
   return spanner;
 }
@@ -528,7 +565,8 @@ CTupletChunkData* CScoreBuilder::AddTuplet(int slot, const TPixelBox& box) {
   }
   if (const CVerticalEventChunk* ve = start.measure->FindNearestVerticalEvent(ps, 0))
     ps = std::max(ve->GetPosition() - 1, 0);
-  if (const CVerticalEventChunk* ve = end.measure->FindNearestVerticalEvent(pe, -1)) pe = ve->GetPosition() + 1;
+  if (const CVerticalEventChunk* ve = end.measure->FindNearestVerticalEvent(pe, -1))
+    pe = ve->GetPosition() + 1;
   CTupletChunkData* tuplet = CreateTupletWithUndo(*m_pManager, start.measure, ps, end.measure, pe);
   if (!tuplet) return nullptr;
   tuplet->SetRatio(3, 2, "3");
@@ -539,8 +577,8 @@ CTupletChunkData* CScoreBuilder::AddTuplet(int slot, const TPixelBox& box) {
   return tuplet;
 }
 
-bool CScoreBuilder::AddTie(int slot, TPixelPoint start, TPixelPoint end, bool down, const TPixelBox& arcBox,
-                           const TPixelBox& curveBox) {
+bool CScoreBuilder::AddTie(int slot, TPixelPoint start, TPixelPoint end, bool down,
+                           const TPixelBox& arcBox, const TPixelBox& curveBox) {
   const TBuilderStaff* staff = GetCursorStaff(slot);
   if (!staff) return false;
   const int32_t g = staff->Height() / 4;
@@ -598,7 +636,9 @@ bool CScoreBuilder::AddTie(int slot, TPixelPoint start, TPixelPoint end, bool do
     return false;
   }
   CNoteChunk* owner = first ? first : second;
-  CStaff* ownerStaff = EventOf(*owner) && EventOf(*owner)->GetMeasure() ? EventOf(*owner)->GetMeasure()->GetStaff() : nullptr;
+  CStaff* ownerStaff = EventOf(*owner) && EventOf(*owner)->GetMeasure()
+                           ? EventOf(*owner)->GetMeasure()->GetStaff()
+                           : nullptr;
   if (!ownerStaff) return false;
   if (!first || !second) {
     if (CTieChunkData* half = HalfTieAcrossTheBreak(*ownerStaff, first, second)) {
@@ -614,15 +654,16 @@ bool CScoreBuilder::AddTie(int slot, TPixelPoint start, TPixelPoint end, bool do
   return true;
 }
 
-bool CScoreBuilder::AddSlur(int slot, TPixelPoint start, TPixelPoint end, bool down, const TPixelBox& arcBox,
-                            const TPixelBox& curveBox) {
+bool CScoreBuilder::AddSlur(int slot, TPixelPoint start, TPixelPoint end, bool down,
+                            const TPixelBox& arcBox, const TPixelBox& curveBox) {
   const TBuilderStaff* staff = GetCursorStaff(slot);
   if (!staff) return false;
   const int32_t g = ToUnits(staff->Height() / 4);
   const int32_t startX = ToUnits(start.x) - g, endX = ToUnits(end.x) + g / 4;
   const int32_t middleX = (ToUnits(arcBox.left) + ToUnits(arcBox.right)) / 2;
   const TPlace from = PlaceAtUnits(slot, startX), to = PlaceAtUnits(slot, endX);
-  const std::optional<int32_t> startHeight = VerticalAt(slot, start.y), endHeight = VerticalAt(slot, end.y);
+  const std::optional<int32_t> startHeight = VerticalAt(slot, start.y),
+                               endHeight = VerticalAt(slot, end.y);
   const std::optional<int32_t> apex = VerticalAt(slot, down ? curveBox.bottom : curveBox.top);
   if (!from.measure || !to.measure || !startHeight || !endHeight || !apex) return false;
   const MeasurePos startPosition = Clamped(from.measure->PositionFromX(from.offset));
@@ -676,10 +717,12 @@ bool CScoreBuilder::AddSlur(int slot, TPixelPoint start, TPixelPoint end, bool d
   // A start drawn at the line's very start may have been placed at the end
   // of the bar before it, after that bar's last chord.
   const CMeasure* lineStart = nullptr;
-  if (StartsLine(from.measure->GetBar()) && !from.measure->FindNearestVerticalEvent(startPosition - 1, -1))
+  if (StartsLine(from.measure->GetBar()) &&
+      !from.measure->FindNearestVerticalEvent(startPosition - 1, -1))
     lineStart = from.measure;
   else if (const CMeasure* next = from.measure->GetNextMeasure();
-           next && StartsLine(next->GetBar()) && !from.measure->FindNearestVerticalEvent(startPosition, 1))
+           next && StartsLine(next->GetBar()) &&
+           !from.measure->FindNearestVerticalEvent(startPosition, 1))
     lineStart = next;
   if (lineStart && lineStart->GetStaff())
     before = HalfSlurBeforeTheBreak(*lineStart->GetStaff(), lineStart->GetBar());
@@ -719,8 +762,9 @@ bool CScoreBuilder::AddSlur(int slot, TPixelPoint start, TPixelPoint end, bool d
   return true;
 }
 
-bool CScoreBuilder::AddArc(int slot, TPixelPoint start, TPixelPoint end, bool down, const TPixelBox& arcBox,
-                           const TPixelBox& curveBox, bool slurAllowed, int32_t* made) {
+bool CScoreBuilder::AddArc(int slot, TPixelPoint start, TPixelPoint end, bool down,
+                           const TPixelBox& arcBox, const TPixelBox& curveBox, bool slurAllowed,
+                           int32_t* made) {
   if (AddTie(slot, start, end, down, arcBox, curveBox)) {
     if (made) *made = kMadeTie;
     return true;

@@ -30,7 +30,8 @@ void CRecogEngine::FindSpaceBarlines(int t) {
   const int unit = m_unit, gap = stave.lineGap;
   int top = std::max(0, std::min(above.First().y[4], above.Last().y[4]) - unit);
   int bottom = std::min(Height(), std::max(stave.First().y[0], stave.Last().y[0]) + unit);
-  const int space = std::min(stave.First().y[0], stave.Last().y[0]) - std::max(above.First().y[4], above.Last().y[4]);
+  const int space = std::min(stave.First().y[0], stave.Last().y[0]) -
+                    std::max(above.First().y[4], above.Last().y[4]);
   if (m_resolution > 192 && space > 2 * gap && bottom - top > 4 * gap) {
     top += (bottom - 4 * gap - top) / 4;
     bottom -= (bottom - 4 * gap - top) / 4;
@@ -38,7 +39,8 @@ void CRecogEngine::FindSpaceBarlines(int t) {
   const TShortRect zone = Clipped(stave.First().x - 4 * gap, top, stave.right + 2 * gap, bottom);
   if (zone.IsEmpty()) return;
   const TRunProfile profile = ColumnProfileOf(m_runImage, zone);
-  const int threshold = m_resolution > 192 ? zone.Height() / 2 : (zone.Height() / 2 + profile.mean) / 2;
+  const int threshold =
+      m_resolution > 192 ? zone.Height() / 2 : (zone.Height() / 2 + profile.mean) / 2;
   if (FindColumnRuns(threshold, zone, profile.values.data(), m_columnRuns) == 0) return;
 
   const int runs = m_columnRuns.Size();
@@ -108,7 +110,8 @@ int CRecogEngine::ClassifySpaceBarline(int run, int, int gap, TBarlineRecord& re
   TStaveTableRef::GetStaffLinesAt(lower, below);
   const TShortRect box = Clipped(left, upper[5] + unit, right, lower[1] - unit);
   if (box.IsEmpty()) return 0;
-  const bool apart = (!hasPrevious || s - previousEnd >= 3) && (!hasNext || nextStart - (s + w) >= 3);
+  const bool apart =
+      (!hasPrevious || s - previousEnd >= 3) && (!hasNext || nextStart - (s + w) >= 3);
   if (apart && TestConnectingStroke(below, box, (above.lineGap + below.lineGap) / 2) != 1) return 0;
   const TRunProfile p = CandidateColumnProfile(box.left, box.top, box.right, box.bottom);
   if (p.Size() == 0 || IsVerticalStroke(box)) return 0;
@@ -151,7 +154,8 @@ int CRecogEngine::ClassifySpaceBarline(int run, int, int gap, TBarlineRecord& re
   if (W - B > unit || std::abs(A - W) + std::abs(B - A) + std::abs(B - W) > 2 * unit) return 5;
   const bool wideRun = w > 4 * unit;
   if (B > 2 * unit) {
-    if (A > 2 * unit && W > 2 * unit && A <= 4 * unit && B <= 4 * unit && W <= 4 * unit) return wideRun ? 3 : 2;
+    if (A > 2 * unit && W > 2 * unit && A <= 4 * unit && B <= 4 * unit && W <= 4 * unit)
+      return wideRun ? 3 : 2;
     return 6;
   }
   if (A > 2 * unit || W > 2 * unit) return 6;
@@ -174,11 +178,13 @@ void CRecogEngine::AlignSpaceBarlines() {
     int mode = kMergeByOffsets;
     for (int e = first + 1; e < end; ++e) {
       TStaveRecord& stave = table.records[e];
-      const int previousLeft = table.records[e - 1].leftOffset, previousRight = table.records[e - 1].rightOffset;
+      const int previousLeft = table.records[e - 1].leftOffset,
+                previousRight = table.records[e - 1].rightOffset;
       stave.leftOffset = stave.left - lead.left;
       stave.rightOffset = stave.right - lead.right;
       stave.drift = DriftRatio(stave, kNoDrift);
-      if (std::abs(stave.leftOffset - previousLeft) >= 2 * unit || std::abs(stave.rightOffset - previousRight) >= 2 * unit)
+      if (std::abs(stave.leftOffset - previousLeft) >= 2 * unit ||
+          std::abs(stave.rightOffset - previousRight) >= 2 * unit)
         mode = kMergeByDrift;
     }
     lead.mergeMode = mode;
@@ -192,7 +198,8 @@ void CRecogEngine::AlignSpaceBarlines() {
       if (mode == kMergeByDrift) return -RoundedDiv(r.top - y0, stave.drift);
       const int length = stave.right - stave.left;
       if (length <= 0) return 0;
-      return (stave.leftOffset * std::max(0, stave.right - r.left) + stave.rightOffset * std::max(0, r.left - stave.left)) /
+      return (stave.leftOffset * std::max(0, stave.right - r.left) +
+              stave.rightOffset * std::max(0, r.left - stave.left)) /
              length;
     };
     auto mapped = [&](int e, const TBarlineRecord& r) {
@@ -219,7 +226,8 @@ void CRecogEngine::AlignSpaceBarlines() {
           }
           const int x = mapped(e, r);
           lastMapped = e;
-          if ((haveLast && std::abs(x - lastX) <= tx) || (bestStave >= 0 && std::abs(x - bestX) <= tx)) {
+          if ((haveLast && std::abs(x - lastX) <= tx) ||
+              (bestStave >= 0 && std::abs(x - bestX) <= tx)) {
             ++cursor[e];
             continue;
           }
@@ -240,7 +248,8 @@ void CRecogEngine::AlignSpaceBarlines() {
       haveLast = true;
       if (!TBarlineRow::Fits(count + 1)) continue;
       TBarlineRecord record = piece;
-      const int shift = mode == kMergeByDrift ? shiftAt(lastMapped, piece) : shiftAt(bestStave, piece);
+      const int shift =
+          mode == kMergeByDrift ? shiftAt(lastMapped, piece) : shiftAt(bestStave, piece);
       record.bottom = static_cast<int16_t>(record.bottom - (record.top - y0));
       record.left = static_cast<int16_t>(record.left - std::abs(shift));
       record.right = static_cast<int16_t>(record.right + std::abs(shift));

@@ -144,7 +144,8 @@ bool CRecogEngine::StoreStave(TStaveTable& table, const TStaveTrace& trace) {
     if (line.PointCount() < 1) return false;
     stave.samples[0].y[m] = line.FirstPoint().y;
     stave.samples[samples - 1].y[m] = line.LastPoint().y;
-    for (int j = 1; j + 1 < samples; ++j) stave.samples[j].y[m] = TraceLineYAt(trace, stave.samples[j].x, slot);
+    for (int j = 1; j + 1 < samples; ++j)
+      stave.samples[j].y[m] = TraceLineYAt(trace, stave.samples[j].x, slot);
   }
 
   if (length < Width() / 8) return false;

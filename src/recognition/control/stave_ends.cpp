@@ -21,8 +21,8 @@ TShortRect RectOf(int left, int top, int right, int bottom) {
 
 }  // namespace
 
-int CRecogEngine::FindLineBand(int* row, int* peak, int gap, int profileMax, int threshold, const int16_t* profile,
-                               int rows, int unit) {
+int CRecogEngine::FindLineBand(int* row, int* peak, int gap, int profileMax, int threshold,
+                               const int16_t* profile, int rows, int unit) {
   const int pos = std::max(0, *row);
   const int last = std::min(pos + gap, rows - 1);
   int level = profileMax - (unit > 1 ? 2 * unit : 4);
@@ -63,7 +63,9 @@ int CRecogEngine::FindEmptyColumns(int* position, int* count, int side, const TS
   *count = 0;
   if (x < window.left || x >= window.right) return -1;
   *position = x;
-  for (int y = x; y >= window.left && y < window.right && profile[y - window.left] < threshold; y += step) ++*count;
+  for (int y = x; y >= window.left && y < window.right && profile[y - window.left] < threshold;
+       y += step)
+    ++*count;
   return x;
 }
 
@@ -76,7 +78,8 @@ int CRecogEngine::ImproveEnds(TStaveTrace& trace, int* endX, TShortRect* window,
   const int lineSlot = main.line;
   const int yL = right ? trace.Line(lineSlot).LastPoint().y : trace.Line(lineSlot).FirstPoint().y;
   window->top = static_cast<int16_t>(std::max(0, yL - (lineSlot - h.first) * gap - gap / 4));
-  window->bottom = static_cast<int16_t>(std::min(height, yL + (h.end - lineSlot - 1) * gap + gap / 4));
+  window->bottom =
+      static_cast<int16_t>(std::min(height, yL + (h.end - lineSlot - 1) * gap + gap / 4));
   const TRunProfile profile = ColumnProfileOf(m_runImage, *window);
   window->top = static_cast<int16_t>(std::max(0, window->top - gap / 2));
   window->bottom = static_cast<int16_t>(std::min(height, window->bottom + gap / 2));
@@ -91,11 +94,13 @@ int CRecogEngine::ImproveEnds(TStaveTrace& trace, int* endX, TShortRect* window,
       (right ? line.LastPoint() : line.FirstPoint()).x = static_cast<int16_t>(x);
       if (!right) {
         window->left = static_cast<int16_t>(std::max(0, x - 2 * gap));
-        window->right = static_cast<int16_t>(std::min(width, std::max(window->right - 2 * gap, window->left + 8 * gap)));
+        window->right = static_cast<int16_t>(
+            std::min(width, std::max(window->right - 2 * gap, window->left + 8 * gap)));
       } else {
         window->left = static_cast<int16_t>(window->left + 2 * gap);
         window->right = static_cast<int16_t>(std::min(width, x + 2 * gap));
-        window->left = static_cast<int16_t>(std::max(0, std::min<int>(window->left, window->right - 8 * gap)));
+        window->left =
+            static_cast<int16_t>(std::max(0, std::min<int>(window->left, window->right - 8 * gap)));
       }
       *endX = x;
       return 1;
@@ -112,8 +117,10 @@ int CRecogEngine::ReachStaveEnds(TStaveTrace& trace, int mode, int side) {
   const TTraceCluster& main = right ? h.rightMain : h.leftMain;
   if (gap <= 0 || main.count == 0 || main.line < h.first || main.line >= h.end) return 1;
   const int lineSlot = main.line;
-  const TTracePoint endPoint = right ? trace.Line(lineSlot).LastPoint() : trace.Line(lineSlot).FirstPoint();
-  TShortRect window = RectOf(std::max(0, endPoint.x - 4 * gap), std::max(0, endPoint.y - (lineSlot - h.first + 2) * gap),
+  const TTracePoint endPoint =
+      right ? trace.Line(lineSlot).LastPoint() : trace.Line(lineSlot).FirstPoint();
+  TShortRect window = RectOf(std::max(0, endPoint.x - 4 * gap),
+                             std::max(0, endPoint.y - (lineSlot - h.first + 2) * gap),
                              std::min(width, endPoint.x + 4 * gap),
                              std::min(height, endPoint.y + (h.end - lineSlot + 1) * gap));
   int result = 0;
@@ -141,7 +148,9 @@ int CRecogEngine::ReachStaveEnds(TStaveTrace& trace, int mode, int side) {
   int found = 0, smallestPeak = 0, peakSum = 0;
   auto search = [&](int slot, int centre) {
     int row = centre - window.top - gap / 2, peak = 0;
-    if (FindLineBand(&row, &peak, gap, rows.max, threshold, rows.values.data(), rows.Size(), unit) == 0) return -1;
+    if (FindLineBand(&row, &peak, gap, rows.max, threshold, rows.values.data(), rows.Size(),
+                     unit) == 0)
+      return -1;
     bandRow[static_cast<size_t>(slot)] = window.top + row;
     bandPeak[static_cast<size_t>(slot)] = peak;
     smallestPeak = found == 0 ? peak : std::min(smallestPeak, peak);
@@ -192,7 +201,8 @@ int CRecogEngine::ReachStaveEnds(TStaveTrace& trace, int mode, int side) {
     // left of the stave must not drag the others' good ends 16 gaps in.
     const TTraceLine& mainLine = trace.Line(lineSlot);
     const int tolerance = (unit + 1) / 2 + 1;
-    if (mainLine.PointCount() >= 2 && mainLine.points[mainLine.first + 1].x - mainLine.FirstPoint().x > 16 * gap) {
+    if (mainLine.PointCount() >= 2 &&
+        mainLine.points[mainLine.first + 1].x - mainLine.FirstPoint().x > 16 * gap) {
       for (int slot = h.first; slot < h.end; ++slot) {
         if (!searched[static_cast<size_t>(slot)]) continue;
         TTraceLine& line = trace.Line(slot);
@@ -224,11 +234,13 @@ int CRecogEngine::ReachStaveEnds(TStaveTrace& trace, int mode, int side) {
       if (band < 0) continue;
       TTraceLine& line = trace.Line(slot);
       if (!right) {
-        if (std::abs(line.FirstPoint().y - band) > (gap - 1) / 2 && line.end > kMadeLineFirstPoint + 1)
+        if (std::abs(line.FirstPoint().y - band) > (gap - 1) / 2 &&
+            line.end > kMadeLineFirstPoint + 1)
           line.first = kMadeLineFirstPoint;
         line.FirstPoint() = {static_cast<int16_t>(endX), static_cast<int16_t>(band)};
       } else {
-        if (std::abs(line.LastPoint().y - band) > (gap - 1) / 2 && line.first < kMadeLineFirstPoint + 3)
+        if (std::abs(line.LastPoint().y - band) > (gap - 1) / 2 &&
+            line.first < kMadeLineFirstPoint + 3)
           line.end = kMadeLineFirstPoint + 4;
         line.LastPoint() = {static_cast<int16_t>(endX), static_cast<int16_t>(band)};
       }
@@ -237,8 +249,8 @@ int CRecogEngine::ReachStaveEnds(TStaveTrace& trace, int mode, int side) {
   return result + (failed ? 1 : 0);
 }
 
-void CRecogEngine::RelocateStaffLines(const TShortRect& rect, int profileMax, int gap, TStaveSample& sample,
-                                      const int16_t* profile) const {
+void CRecogEngine::RelocateStaffLines(const TShortRect& rect, int profileMax, int gap,
+                                      TStaveSample& sample, const int16_t* profile) const {
   const int unit = m_unit;
   const int level = profileMax - 4 * unit;
   const int rows = rect.Height();
@@ -324,14 +336,17 @@ int CRecogEngine::CheckRightEndBlock(TStaveRecord& stave, int extension) {
   const int q = m_sixth, unit = m_unit, gap = stave.lineGap, width = Width();
   stave.value15 = stave.value16 = stave.linesStopX = stave.checkedRight = 0;
   const TStaveSample& last = stave.Last();
-  TShortRect band = Clipped(std::max(0, last.x) - 4 * q, last.y[0] - 2 * gap, last.x, last.y[4] + 2 * gap);
+  TShortRect band =
+      Clipped(std::max(0, last.x) - 4 * q, last.y[0] - 2 * gap, last.x, last.y[4] + 2 * gap);
   TRunProfile rows = RowProfileOf(m_runImage, band);
-  for (int moves = 0; moves < 2 && rows.Size() > 0 && band.Width() - rows.mean < (gap + 1) / 2; ++moves) {
+  for (int moves = 0; moves < 2 && rows.Size() > 0 && band.Width() - rows.mean < (gap + 1) / 2;
+       ++moves) {
     band = Clipped(band.left - 4 * q, band.top, band.right, band.bottom);
     rows = RowProfileOf(m_runImage, band);
   }
   if (band.IsEmpty()) return 0;
-  const TShortRect wide = Clipped(band.left, band.top, std::min(width, band.right + extension), band.bottom);
+  const TShortRect wide =
+      Clipped(band.left, band.top, std::min(width, band.right + extension), band.bottom);
   const TRunProfile columns = ColumnProfileOf(m_runImage, wide);
   const int height = wide.Height();
   const int needed = std::min((unit + 1) / 2, 3);
@@ -368,7 +383,8 @@ int CRecogEngine::CheckRightEndBlock(TStaveRecord& stave, int extension) {
     if (!moved.IsEmpty() && again.mean > 7 * moved.Width() / 8) {
       stave.checkedRight = moved.right - (again.max + again.mean + 1) / 2;
       stave.linesStopX = moved.right - (again.min + again.mean + 1) / 2;
-      stave.right = stave.Last().x = std::max(stave.left, std::min(stave.checkedRight - 2 * gap, stave.right));
+      stave.right = stave.Last().x =
+          std::max(stave.left, std::min(stave.checkedRight - 2 * gap, stave.right));
       return 1;
     }
   }
@@ -387,19 +403,25 @@ void CRecogEngine::CheckStaveEnds(TStaveTable& table) {
       RelocateStaffLines(rect, rows.max, gap, sample, rows.values.data());
     };
     TStaveSample& first = stave.First();
-    relocate(first, Clipped(first.x, first.y[0] - 4 * unit, first.x + 2 * q, first.y[4] + 4 * unit), false);
+    relocate(first, Clipped(first.x, first.y[0] - 4 * unit, first.x + 2 * q, first.y[4] + 4 * unit),
+             false);
     {
-      const TShortRect rect = Clipped(first.x - 8 * unit, first.y[0] - 4 * unit, first.x + 2 * q, first.y[4] + 4 * unit);
+      const TShortRect rect = Clipped(first.x - 8 * unit, first.y[0] - 4 * unit, first.x + 2 * q,
+                                      first.y[4] + 4 * unit);
       const TRunProfile columns = ColumnProfileOf(m_runImage, rect);
       if (columns.Size() > 0) FindStaveStart(rect, columns.max, stave, columns.values.data());
     }
     for (int k = 1; k + 1 < stave.sampleCount; ++k) {
       TStaveSample& sample = stave.samples[k];
-      relocate(sample, Clipped(sample.x - q, sample.y[0] - 4 * unit, sample.x + q, sample.y[4] + 4 * unit), true);
+      relocate(sample,
+               Clipped(sample.x - q, sample.y[0] - 4 * unit, sample.x + q, sample.y[4] + 4 * unit),
+               true);
     }
     TStaveSample& last = stave.Last();
-    relocate(last, Clipped(last.x - 2 * q, last.y[0] - 4 * unit, last.x, last.y[4] + 4 * unit), false);
-    const TShortRect rect = Clipped(last.x - 2 * q, last.y[0] - r, last.x + 8 * unit, last.y[4] + r);
+    relocate(last, Clipped(last.x - 2 * q, last.y[0] - 4 * unit, last.x, last.y[4] + 4 * unit),
+             false);
+    const TShortRect rect =
+        Clipped(last.x - 2 * q, last.y[0] - r, last.x + 8 * unit, last.y[4] + r);
     const TRunProfile columns = ColumnProfileOf(m_runImage, rect);
     if (columns.Size() > 0) FindStaveEnd(rect, columns.max, stave, columns.values.data());
   }

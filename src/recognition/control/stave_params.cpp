@@ -41,11 +41,13 @@ void CLocStaveParams::Reset() {
   m_cut = m_cutWeight = m_cutTotal = 0;
 }
 
-void CLocStaveParams::Init(const TStaveRecord* stave, const TPageBitmapInfo* page, int g, int h, bool heavyBeams) {
+void CLocStaveParams::Init(const TStaveRecord* stave, const TPageBitmapInfo* page, int g, int h,
+                           bool heavyBeams) {
   m_valid = 1;
   m_stave = stave;
   m_page = page;
-  const bool sampled = stave && stave->sampleCount > 0 && stave->sampleCount <= nv::recognition::kMaxSamples;
+  const bool sampled =
+      stave && stave->sampleCount > 0 && stave->sampleCount <= nv::recognition::kMaxSamples;
   if (sampled) {
     const TStaveSample& middle = stave->samples[stave->sampleCount / 2];
     m_height = middle.y[4] - middle.y[0];
@@ -64,7 +66,8 @@ void CLocStaveParams::Init(const TStaveRecord* stave, const TPageBitmapInfo* pag
   m_countA = 1;
   if (!sampled || stave->sampleCount < 2) throw CLocExc_BadStaveParamsCut();
   if (stave->left < stave->right)
-    m_drift = static_cast<double>(stave->Last().y[0] - stave->First().y[0]) / (stave->right - stave->left);
+    m_drift = static_cast<double>(stave->Last().y[0] - stave->First().y[0]) /
+              (stave->right - stave->left);
 }
 
 void CLocStaveParams::SetCutSize(int value) {
@@ -81,9 +84,13 @@ int CLocStaveParams::GetLineGap() const {
   return m_stave && m_stave->lineGap > 0 ? m_stave->lineGap : m_height / 4;
 }
 
-int CLocStaveParams::AddSampleA(int width) { return m_meanA = RunningMean(m_totalA, m_countA, width); }
+int CLocStaveParams::AddSampleA(int width) {
+  return m_meanA = RunningMean(m_totalA, m_countA, width);
+}
 
-int CLocStaveParams::AddSampleB(int width) { return m_meanB = RunningMean(m_totalB, m_countB, width); }
+int CLocStaveParams::AddSampleB(int width) {
+  return m_meanB = RunningMean(m_totalB, m_countB, width);
+}
 
 int CLocStaveParams::AddWeightedSample(int size, int k) {
   const int w = 4 - k;
@@ -97,7 +104,9 @@ int CLocStaveParams::AddWeightedSample(int size, int k) {
 void CLocStaveParams::ClampRectToPage(int rect[4]) const {
   if (!m_page) return;
   const int width = m_page->width, height = m_page->height;
-  const auto clamp = [](int value, int limit) { return std::clamp(value, 0, std::max(limit - 1, 0)); };
+  const auto clamp = [](int value, int limit) {
+    return std::clamp(value, 0, std::max(limit - 1, 0));
+  };
   rect[0] = clamp(rect[0], width);
   rect[1] = clamp(rect[1], height);
   rect[2] = clamp(rect[2], width);

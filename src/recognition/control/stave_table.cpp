@@ -25,7 +25,8 @@ bool TStaveTableRef::GetStaffLinesAt(int32_t values[6], const TStaveRecord& stav
   const TStaveSample& b = stave.samples[std::min(k + 1, stave.sampleCount - 1)];
   values[0] = x;
   for (int line = 0; line < kStaffLines; ++line)
-    values[1 + line] = b.x == a.x ? a.y[line] : a.y[line] + (b.y[line] - a.y[line]) * (x - a.x) / (b.x - a.x);
+    values[1 + line] =
+        b.x == a.x ? a.y[line] : a.y[line] + (b.y[line] - a.y[line]) * (x - a.x) / (b.x - a.x);
   return true;
 }
 

@@ -21,7 +21,9 @@ int SegmentSlope(int ax, int ay, int bx, int by) {
   return static_cast<int>((static_cast<int64_t>(by - ay) * 65536 / (bx - ax)) / 64);
 }
 
-int EntrySlope(const TLongRunEntry& e) { return SegmentSlope(e.left, e.leftRow, e.right, e.rightRow); }
+int EntrySlope(const TLongRunEntry& e) {
+  return SegmentSlope(e.left, e.leftRow, e.right, e.rightRow);
+}
 
 // The row correction of a centre offset (sum of the two core edges of one
 // line minus those of another) along a slope x 1024: r / 2048 rounded half
@@ -39,7 +41,8 @@ int CoreSum(const TTraceLine& line) {
 
 }  // namespace
 
-void CRecogEngine::MakeTraceLine(TStaveTrace& trace, int slot, const TLongRunEntry& entry, int extension) const {
+void CRecogEngine::MakeTraceLine(TStaveTrace& trace, int slot, const TLongRunEntry& entry,
+                                 int extension) const {
   TTraceLine& line = trace.Line(slot);
   line = TTraceLine{};
   int left = entry.left, right = entry.right;
@@ -147,14 +150,16 @@ int CRecogEngine::BuildStaveTrace(int /*mode*/, int i, TStaveTrace& trace, TLong
     const int slope = EntrySlope(candidate);
     if (bestDistance > 2 * gap + dmin / 4 || std::abs(slope) >= 64) break;
     candidate.slope = static_cast<int16_t>(slope);
-    const int s = SlopeCorrection((candidate.coreLeft + candidate.coreRight) - CoreSum(lastLine), p);
+    const int s =
+        SlopeCorrection((candidate.coreLeft + candidate.coreRight) - CoreSum(lastLine), p);
     const int d = bestDistance - s;
     if (std::abs(slope - p) <= 15 && std::abs(d - gap) <= dmin / 4 + 1) {
       takeEntry(j);
       gap = (d + gap) / 2;
     } else if (std::abs(d - 2 * gap) <= dmin / 4 + 2) {
       // One line is missing between: look for it where it should be.
-      if (last + 1 < kTraceLineSlots - 1 && search(lastLine.BestRow() + gap - dmin / 4, dmin / 2 + 1)) {
+      if (last + 1 < kTraceLineSlots - 1 &&
+          search(lastLine.BestRow() + gap - dmin / 4, dmin / 2 + 1)) {
         MakeTraceLine(trace, ++last, scratch.Entry(1), q);
         takeEntry(j);
         gap = (d + gap) / 3;
@@ -219,7 +224,8 @@ int CRecogEngine::TrimTrace(TStaveTrace& trace, int mode) const {
     for (int k = 0; k < kMadeLinePoints; ++k) p[k].y = static_cast<int16_t>(p[k].y + dy);
     const auto [lo, hi] = std::minmax({p[0].y, p[1].y, p[2].y, p[3].y});
     if (hi - lo <= unit) {
-      const int xs[4] = {width / 2 - 2 * gap, width / 2 - gap, width / 2 + gap, width / 2 + 2 * gap};
+      const int xs[4] = {width / 2 - 2 * gap, width / 2 - gap, width / 2 + gap,
+                         width / 2 + 2 * gap};
       for (int k = 0; k < kMadeLinePoints; ++k) p[k].x = static_cast<int16_t>(xs[k]);
     } else {
       p[0] = {static_cast<int16_t>(p[1].x - unit), p[1].y};
@@ -240,7 +246,8 @@ int CRecogEngine::TrimTrace(TStaveTrace& trace, int mode) const {
       ++assumed;
       grown = true;
     }
-    if (h.end - h.first + assumed < 7 && h.end < 12 && trace.Line(h.end - 1).BestRow() + gap < height - unit) {
+    if (h.end - h.first + assumed < 7 && h.end < 12 &&
+        trace.Line(h.end - 1).BestRow() + gap < height - unit) {
       pad(h.end - 1, h.end, gap);
       ++h.end;
       grown = true;
@@ -302,7 +309,8 @@ bool CRecogEngine::FollowLineEnd(TTraceSegment& segment, int side, int type) con
   for (int copy = 0; copy < 2; ++copy) {
     const int direction = copy == 0 ? -1 : 1;
     TTracePoint& end = ends[copy];
-    for (int i = 0, y = start.y; i < dpi / 32 - dpi / 128 && y >= 0 && y < Height(); ++i, y += direction) {
+    for (int i = 0, y = start.y; i < dpi / 32 - dpi / 128 && y >= 0 && y < Height();
+         ++i, y += direction) {
       const TRunLine line = m_runImage.GetRowRecord(y);
       bool moved = true;
       while (moved) {
@@ -318,8 +326,8 @@ bool CRecogEngine::FollowLineEnd(TTraceSegment& segment, int side, int type) con
                                   {end.x + outward * q, q, true}};
         for (const TProbe& probe : probes) {
           int runEnd = 0;
-          const int length =
-              probe.bridged ? BridgedRunLength(line, probe.x, &runEnd) : RunLengthAt(line, probe.x, &runEnd);
+          const int length = probe.bridged ? BridgedRunLength(line, probe.x, &runEnd)
+                                           : RunLengthAt(line, probe.x, &runEnd);
           if (length <= probe.minLength) continue;
           const int far = right ? runEnd : runEnd - length;
           if (beyond(far, end.x) <= dpi / 64) continue;
@@ -336,7 +344,8 @@ bool CRecogEngine::FollowLineEnd(TTraceSegment& segment, int side, int type) con
   bool passes[2];
   for (int copy = 0; copy < 2; ++copy) {
     const int moved = std::abs(ends[copy].x - start.x);
-    const int slope = moved > unit ? SegmentSlope(start.x, start.y, ends[copy].x, ends[copy].y) : 4095;
+    const int slope =
+        moved > unit ? SegmentSlope(start.x, start.y, ends[copy].x, ends[copy].y) : 4095;
     const int difference = std::abs(slope - v);
     const int farEnough = type == 1 ? 2 * q : type == 2 ? q : -1;
     passes[copy] = difference < 15 || (farEnough >= 0 && difference < 63 && moved > farEnough);
@@ -361,7 +370,8 @@ void CRecogEngine::ExtendTraceLines(TStaveTrace& trace, int type, int side) {
     if (line.PointCount() < 2) continue;
     if (!right && line.FirstPoint().x <= dpi / 64 + dpi / 128) continue;
     for (int round = 0; round < 9; ++round) {
-      const TTracePoint& neighbour = right ? line.points[line.end - 2] : line.points[line.first + 1];
+      const TTracePoint& neighbour =
+          right ? line.points[line.end - 2] : line.points[line.first + 1];
       TTraceSegment segment{line.FirstPoint(), line.LastPoint(), neighbour};
       if (!FollowLineEnd(segment, right ? 2 : 0, type)) break;
       if (right) {

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 namespace nv::recognition {
-inline constexpr int kTracePoints = 18;       // a line's point slots
+inline constexpr int kTracePoints = 18;        // a line's point slots
 inline constexpr int kMadeLineFirstPoint = 7;  // a line made from a long run: points 7 .. 10
 inline constexpr int kMadeLinePoints = 4;
-inline constexpr int kTraceLineSlots = 14;     // slots 1 .. 14 (lines use 1 .. 13)
+inline constexpr int kTraceLineSlots = 14;  // slots 1 .. 14 (lines use 1 .. 13)
 inline constexpr int kTraceSlotsPerTable = 37;
 }  // namespace nv::recognition
 

@@ -2,6 +2,8 @@
 // their fixed order over the page whose staves, systems and barlines are
 // known, sharing work buffers allocated once for the page, in twelve
 // progress steps with a cancel check after each group.
+#include "recognition/control/symbol_pass.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -15,7 +17,6 @@
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/recog_job.h"
 #include "recognition/control/score_builder.h"
-#include "recognition/control/symbol_pass.h"
 #include "recognition/shapes/loc_exc.h"
 #include "recognition/shapes/text_recognizer.h"
 #include "recognition/staffsigns/key_signature_search.h"
@@ -28,8 +29,12 @@ namespace {
 struct TCancelled {};
 
 // The y of the top and the bottom staff line at the stave's first sample.
-int TopLine(const TStaveRecord& stave) { return stave.First().y[0]; }
-int BottomLine(const TStaveRecord& stave) { return stave.First().y[kStaffLines - 1]; }
+int TopLine(const TStaveRecord& stave) {
+  return stave.First().y[0];
+}
+int BottomLine(const TStaveRecord& stave) {
+  return stave.First().y[kStaffLines - 1];
+}
 
 // Where the signs at the start of a level end: the time signature, else the
 // last accidental of the key signature, else the clef.
@@ -43,7 +48,8 @@ int SignatureEnd(const TSignLevel& level, int slot) {
 
 }  // namespace
 
-int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TRecogPage& page, IProgress& progress) {
+int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TRecogPage& page,
+                                 IProgress& progress) {
   m_lastSignBytes = 0;
   if (table.count <= 0 || !m_builder) return 0;
   progress.PushRange(kSymbolPassSteps);
@@ -73,7 +79,8 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
 
   int result = 0;
   try {
-    if (m_recogOptions.IsSet(nv::opt::kRecogText)) text.FindTextRegions(page, table, progress, Resolution());
+    if (m_recogOptions.IsSet(nv::opt::kRecogText))
+      text.FindTextRegions(page, table, progress, Resolution());
     progress.Step(1);
 
     // The levels: one at the start of the staves and one after each barline
@@ -116,7 +123,8 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
       const int key = RecognizeKeySignature(1, start.clefs[s], record.key, buffers);
       if (key != 0) {
         start.keys[s] = static_cast<int16_t>(key);
-        localizer.KeySignatures().AddKeySignature(s, (key & kKeyFlats) != 0, key & 0xff, record.key);
+        localizer.KeySignatures().AddKeySignature(s, (key & kKeyFlats) != 0, key & 0xff,
+                                                  record.key);
       }
     });
     RecognizeTimeSignatures(1, buffers, start, table);
@@ -138,7 +146,9 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
         end = std::max(end, SignatureEnd(start, s));
       }
       for (int s : staves)
-        if (barlines.rows[s].Count() > 1) barlines.rows[s][1].right = static_cast<int16_t>(std::max<int>(barlines.rows[s][1].right, end));
+        if (barlines.rows[s].Count() > 1)
+          barlines.rows[s][1].right =
+              static_cast<int16_t>(std::max<int>(barlines.rows[s][1].right, end));
     }
     buffers.ResetWorkLists();
 
@@ -176,12 +186,14 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
             level->keys[s] = earlier->keys[s];
             break;
           }
-        const int x0 = std::abs(level->records[s].time.right != 0 ? level->records[s].time.right : SignatureEnd(*level, s));
+        const int x0 = std::abs(level->records[s].time.right != 0 ? level->records[s].time.right
+                                                                  : SignatureEnd(*level, s));
         const int x1 = k <= last ? row[k].left : stave.right;
         if (x1 - x0 > 3 * height / 4) {
           TShortRect measure;
           measure.Set(x0, TopLine(stave), x1, BottomLine(stave));
-          if (const int clef = CheckClefChange(measure, buffers, s); clef != 0) level->clefs[s] = static_cast<int16_t>(clef);
+          if (const int clef = CheckClefChange(measure, buffers, s); clef != 0)
+            level->clefs[s] = static_cast<int16_t>(clef);
         }
         level->records[s].clef.Set(x1, TopLine(stave), x1 + Unit(), BottomLine(stave));
         if (x1 - x0 < 0 || k <= 1 || !RecognizeSignChanges(s, x1, *level, buffers)) {
@@ -198,13 +210,15 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
       builder.ResetCursor(0);
       while (builder.SeekSystem(0, CScoreBuilder::kNextIndex)) {
         systems.emplace_back();
-        while (builder.SeekStaff(0, CScoreBuilder::kNextIndex)) systems.back().push_back(builder.GetCursorStaveIndex(0));
+        while (builder.SeekStaff(0, CScoreBuilder::kNextIndex))
+          systems.back().push_back(builder.GetCursorStaveIndex(0));
       }
       for (size_t i = 0; i + 1 < systems.size(); ++i) {
         if (systems[i].size() != systems[i + 1].size()) continue;
         for (size_t j = 0; j < systems[i].size(); ++j) {
           const int s = systems[i][j], next = systems[i + 1][j];
-          if (s < 0 || s >= table.count || s >= kSignSlots || next < 0 || next >= table.count || next >= kSignSlots)
+          if (s < 0 || s >= table.count || s >= kSignSlots || next < 0 || next >= table.count ||
+              next >= kSignSlots)
             continue;
           const auto lastOf = [&](auto field) {
             for (int k = levelsFilled - 1; k >= 0; --k)
@@ -233,16 +247,20 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
           const TStaveRecord& stave = table.records[s];
           const TBarlineRow& row = barlines.rows[s];
           const int last = row.Count() - 1, height = BottomLine(stave) - TopLine(stave);
-          const int closingX = last >= 1 && stave.right - row[last].right < height / 4 ? row[last].left : stave.right;
+          const int closingX = last >= 1 && stave.right - row[last].right < height / 4
+                                   ? row[last].left
+                                   : stave.right;
           std::array<TShortRect, kKeyRecordEntries> key{};
           SetStaveNeighbours(table, s);
-          if (!CKeySignatureSearch(*this, stave).MatchCourtesyKey(lastOf(&TSignLevel::clefs), start.keys[next], closingX,
-                                                                  key.data()))
+          if (!CKeySignatureSearch(*this, stave)
+                   .MatchCourtesyKey(lastOf(&TSignLevel::clefs), start.keys[next], closingX,
+                                     key.data()))
             continue;
           localizer.KeySignatures().MarkCourtesy(next);
           const int n = start.keys[next] & 0xff;
-          localizer.Trash().AddRegion(s, CRect(key[0].left, TopLine(stave), key[static_cast<size_t>(n - 1)].right,
-                                               BottomLine(stave)));
+          localizer.Trash().AddRegion(
+              s, CRect(key[0].left, TopLine(stave), key[static_cast<size_t>(n - 1)].right,
+                       BottomLine(stave)));
         }
       }
     }
@@ -261,7 +279,8 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
         // first barline shift it.
         const int index = std::max(row.FirstIndex(), 1) + k - 1;
         if (level->records[s].time.right != 0 && TBarlineRow::Fits(index) && index < row.Count())
-          row[index].right = static_cast<int16_t>(std::max<int>(row[index].right, std::abs(level->records[s].time.right)));
+          row[index].right = static_cast<int16_t>(
+              std::max<int>(row[index].right, std::abs(level->records[s].time.right)));
       }
     }
     progress.Step(1);
@@ -291,16 +310,20 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
       TBarlineRow row = barlines.rows[s];
       if (row.Count() <= 1) {
         row.SetCount(2);
-        row[1] = {static_cast<int16_t>(stave.right - 2 * Unit()), 0, static_cast<int16_t>(stave.right), 0, 0};
+        row[1] = {static_cast<int16_t>(stave.right - 2 * Unit()), 0,
+                  static_cast<int16_t>(stave.right), 0, 0};
       }
       const int first = row[1].left - stave.left <= stave.lineGap ? 1 : 0;
       // The notes start after the clef, key and time signature.
       TStaveZone zone;
       zone.lead.Set(stave.left, TopLine(stave), std::max<int>(stave.left, SignatureEnd(start, s)),
                     BottomLine(stave));
-      for (int k = first; GetStaveZone(k, table, row, zone); ++k) localizer.ScanNoteZone(zone, buffers, zone.stave, s);
-      for (int k = first; GetStaveZone(k, table, row, zone); ++k) localizer.FindMultiMeasureRest(zone, buffers, s);
-      for (int k = first; GetStaveZone(k, table, row, zone); ++k) localizer.FindJumpSign(zone, buffers, s);
+      for (int k = first; GetStaveZone(k, table, row, zone); ++k)
+        localizer.ScanNoteZone(zone, buffers, zone.stave, s);
+      for (int k = first; GetStaveZone(k, table, row, zone); ++k)
+        localizer.FindMultiMeasureRest(zone, buffers, s);
+      for (int k = first; GetStaveZone(k, table, row, zone); ++k)
+        localizer.FindJumpSign(zone, buffers, s);
       buffers.ResetWorkLists();
       localizer.SetStaveGeometry(s, stave, PageBitmap(), blackWidth, hollowWidth);
       localizer.ImportStaveCandidates(s, buffers);

@@ -57,7 +57,10 @@ struct TSymbolPassBuffers {
   size_t SignBytes() const { return levels.size() * sizeof(TSignLevel); }
   // Null for a level beyond the buffer: the buffer is sized from the first
   // staves of the systems, while every stave walks its own barlines.
-  TSignLevel* Level(int k) { return k >= 0 && static_cast<size_t>(k) < levels.size() ? &levels[static_cast<size_t>(k)] : nullptr; }
+  TSignLevel* Level(int k) {
+    return k >= 0 && static_cast<size_t>(k) < levels.size() ? &levels[static_cast<size_t>(k)]
+                                                            : nullptr;
+  }
   // Header word 4 in the two words of lists 0 to 3 and 6, and in each slot
   // of the zone lists.
   void ResetWorkLists();

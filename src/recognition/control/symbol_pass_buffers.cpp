@@ -10,15 +10,16 @@ namespace {
 
 // Sizes of the chord buffers; 0 for the two profile buffers, which follow
 // the page.
-constexpr size_t kChordBytes[kChordBufferCount] = {kChordListBytes, kChordListBytes, kChordListBytes, kChordListBytes, 0,
-                                                   0, kChordListBytes, kChordListBytes, 100 * kZoneListBytes,
-                                                   101 * kZoneListBytes};
+constexpr size_t kChordBytes[kChordBufferCount] = {
+    kChordListBytes, kChordListBytes, kChordListBytes,      kChordListBytes,     0, 0,
+    kChordListBytes, kChordListBytes, 100 * kZoneListBytes, 101 * kZoneListBytes};
 constexpr int kStaveZoneLists = 8;
 constexpr int kGapZoneLists = 9;
 
 void WriteHeader(std::vector<uint8_t>& buffer, size_t at, int words) {
   for (int w = 0; w < words; ++w)
-    if (at + 2 * w + 2 <= buffer.size()) std::memcpy(buffer.data() + at + 2 * w, &kEmptyListHeader, 2);
+    if (at + 2 * w + 2 <= buffer.size())
+      std::memcpy(buffer.data() + at + 2 * w, &kEmptyListHeader, 2);
 }
 
 }  // namespace
@@ -41,7 +42,8 @@ bool TSymbolPassBuffers::AllocateSigns(int largestBarlineCount) {
 
 bool TSymbolPassBuffers::AllocateChords(int width, int height) {
   try {
-    for (int i = 0; i < kChordBufferCount; ++i) chord[static_cast<size_t>(i)].assign(ChordBufferBytes(i, width, height), 0);
+    for (int i = 0; i < kChordBufferCount; ++i)
+      chord[static_cast<size_t>(i)].assign(ChordBufferBytes(i, width, height), 0);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -64,6 +66,7 @@ void TSymbolPassBuffers::ResetWorkLists() {
 void TSymbolPassBuffers::ResetZoneLists() {
   for (int i : {kStaveZoneLists, kGapZoneLists}) {
     auto& buffer = chord[static_cast<size_t>(i)];
-    for (size_t at = 0; at + kZoneListBytes <= buffer.size(); at += kZoneListBytes) WriteHeader(buffer, at, 1);
+    for (size_t at = 0; at + kZoneListBytes <= buffer.size(); at += kZoneListBytes)
+      WriteHeader(buffer, at, 1);
   }
 }

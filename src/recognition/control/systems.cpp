@@ -18,8 +18,12 @@ namespace {
 constexpr int kLeftStrokeFlags = kStrokeAtLeft | kJoinedToPrevious;  // 10: the stroke reaches up
 
 // Whether stave i begins (ends) a system.
-bool StartsSystem(const TStaveRecord& stave) { return (stave.systemFlags & kJoinedToPrevious) == 0; }
-bool JoinsNext(const TStaveRecord& stave) { return (stave.systemFlags & kJoinedToNext) != 0; }
+bool StartsSystem(const TStaveRecord& stave) {
+  return (stave.systemFlags & kJoinedToPrevious) == 0;
+}
+bool JoinsNext(const TStaveRecord& stave) {
+  return (stave.systemFlags & kJoinedToNext) != 0;
+}
 
 }  // namespace
 
@@ -53,13 +57,15 @@ void CRecogEngine::FindSystems() {
       stave.left = CRunImage::LastColumnBelow(std::max(unit, 2), rect, columns.values.data());
     } else {
       stave.systemFlags = columns.max > 4 * gap ? kLeftStrokeFlags : kStrokeAtLeft;
-      stave.left = first.x = CRunImage::LastColumnAtLeast(5 * gap / 2, rect, columns.values.data()) - unit;
+      stave.left = first.x =
+          CRunImage::LastColumnAtLeast(5 * gap / 2, rect, columns.values.data()) - unit;
     }
     rect = Clipped(stave.left - gap, first.y[1], stave.left + gap, first.y[4] + 2 * gap);
     columns = ColumnProfileOf(m_runImage, rect);
     if (columns.max > 4 * gap) {
       if (stave.systemFlags == 0)
-        stave.left = first.x = CRunImage::LastColumnAtLeast(4 * gap, rect, columns.values.data()) - unit;
+        stave.left = first.x =
+            CRunImage::LastColumnAtLeast(4 * gap, rect, columns.values.data()) - unit;
       stave.systemFlags |= kJoinedToNext;
     }
   }
@@ -77,13 +83,14 @@ void CRecogEngine::FindSystems() {
     const int m = std::max(upper.lineGap, lower.lineGap);
     const int bottomOfUpper = upper.First().y[4], topOfLower = lower.First().y[0];
     const int shrink = std::max(0, topOfLower - bottomOfUpper - 2 * m) / 4;
-    const TShortRect band = Clipped(std::max(unit, std::min(upper.left, lower.left) - 2 * m), bottomOfUpper + shrink,
-                                    std::min(width, std::max(upper.left, lower.left) + 2 * m), topOfLower - shrink);
+    const TShortRect band =
+        Clipped(std::max(unit, std::min(upper.left, lower.left) - 2 * m), bottomOfUpper + shrink,
+                std::min(width, std::max(upper.left, lower.left) + 2 * m), topOfLower - shrink);
     const int bandHeight = band.Height();
     const TRunProfile columns = ColumnProfileOf(m_runImage, band);
     int x = CRunImage::LastColumnAtLeast(3 * bandHeight / 4, band, columns.values.data()) - unit;
-    const bool joined = columns.Size() > 0 && columns.max > bandHeight / 8 + bandHeight / 2 && x > band.left + unit &&
-                        x < band.left + 4 * bandHeight;
+    const bool joined = columns.Size() > 0 && columns.max > bandHeight / 8 + bandHeight / 2 &&
+                        x > band.left + unit && x < band.left + 4 * bandHeight;
     if (!joined) {
       upper.systemFlags &= ~kJoinedToNext;
       lower.systemFlags &= ~kJoinedToPrevious;
@@ -92,10 +99,12 @@ void CRecogEngine::FindSystems() {
     }
     ++inSystem;
     if (x + 2 * unit < std::min(upper.left, lower.left)) {
-      const int at = CRunImage::LastColumnAtLeast(bandHeight / 2, band, columns.values.data()) - unit;
+      const int at =
+          CRunImage::LastColumnAtLeast(bandHeight / 2, band, columns.values.data()) - unit;
       if (at < band.right - 2 * unit) x = at;
     } else if (x - 2 * unit > std::max(upper.left, lower.left)) {
-      const int at = CRunImage::LastColumnAtLeast(7 * bandHeight / 8, band, columns.values.data()) - unit;
+      const int at =
+          CRunImage::LastColumnAtLeast(7 * bandHeight / 8, band, columns.values.data()) - unit;
       if (at > band.left + 2 * unit) x = at;
     }
     if (x < upper.left - (bandHeight + 4) / 8 || x < lower.left - (bandHeight + 4) / 8) {
@@ -105,7 +114,8 @@ void CRecogEngine::FindSystems() {
     upper.left = upper.First().x = x;
     lower.left = lower.First().x = x;
     const int d = unit == 1 ? 4 : 2 * unit;
-    if (inSystem >= 3 && std::abs(x - previousX) > d && (inSystem < 4 || std::abs(x - earlierX) <= d) && s >= 1) {
+    if (inSystem >= 3 && std::abs(x - previousX) > d &&
+        (inSystem < 4 || std::abs(x - earlierX) <= d) && s >= 1) {
       TStaveRecord& above = table.records[s - 1];
       if (above.left >= x - 2 * unit) {
         above.left = above.First().x = x;
@@ -119,7 +129,8 @@ void CRecogEngine::FindSystems() {
 
     // Both left ends move to the last tall column of the stroke beside them.
     const int gapU = upper.lineGap, gapL = lower.lineGap;
-    TShortRect rect = Clipped(x - gapU / 2, upper.First().y[2], x + gapU / 2, upper.First().y[4] + 2 * gapU);
+    TShortRect rect =
+        Clipped(x - gapU / 2, upper.First().y[2], x + gapU / 2, upper.First().y[4] + 2 * gapU);
     TRunProfile strokes = ColumnProfileOf(m_runImage, rect);
     const int e = CRunImage::LastColumnAtLeast(3 * gapU, rect, strokes.values.data()) - unit;
     if (std::abs(e - upper.left) <= 2 * unit) upper.left = upper.First().x = e;
@@ -144,7 +155,8 @@ void CRecogEngine::FindSystems() {
     const bool joined = JoinsNext(upper) && (lower.systemFlags & kJoinedToPrevious);
     int strokeX = -1, start = 0, end = 0;
     for (int attempt = 0; attempt < 2 && strokeX < 0; ++attempt) {
-      const int left = std::max(0, std::min(upper.right, lower.right) - 4 * m - (attempt == 1 ? 8 * m : 0));
+      const int left =
+          std::max(0, std::min(upper.right, lower.right) - 4 * m - (attempt == 1 ? 8 * m : 0));
       const TShortRect bandU = Clipped(left, lastU.y[3], right, lastU.y[3] + 3 * gapU);
       const TShortRect bandL = Clipped(left, lastL.y[1] - 3 * gapL, right, lastL.y[1]);
       const TShortRect gapBand = Clipped(left, lastU.y[4], right, lastL.y[0]);
@@ -157,7 +169,8 @@ void CRecogEngine::FindSystems() {
         f = m_resolution < 193 ? g / 2 : g / 2 + g / 16;
       else
         f = m_resolution < 193 ? g - g / 2 : g - g / 4;
-      const bool bothCount = pu.Size() > 0 && pl.Size() > 0 && 2 * pu.max > bandU.Height() && 2 * pl.max > bandL.Height();
+      const bool bothCount = pu.Size() > 0 && pl.Size() > 0 && 2 * pu.max > bandU.Height() &&
+                             2 * pl.max > bandL.Height();
       if (!bothCount || pg.Size() == 0 || pg.max <= f) continue;
       const int x = CRunImage::LastColumnAtLeast(3 * f / 4, gapBand, pg.values.data());
       if (x < gapBand.left) continue;
@@ -167,7 +180,8 @@ void CRecogEngine::FindSystems() {
       const int i = x - gapBand.left;
       int e = i;
       while (e + 1 < pg.Size() && pg[e + 1] >= gapL) ++e;
-      const int wide = attempt == 0 ? std::max(2 * gapL, pg.max - (pg.max - pg.mean) / 3) : 2 * gapL;
+      const int wide =
+          attempt == 0 ? std::max(2 * gapL, pg.max - (pg.max - pg.mean) / 3) : 2 * gapL;
       int b = i;
       while (b > 0 && (pg[b - 1] >= wide || (attempt == 0 && b > 1 && pg[b - 2] >= wide))) --b;
       start = gapBand.left + b;
@@ -181,8 +195,8 @@ void CRecogEngine::FindSystems() {
       for (int k = 0; k < 2; ++k) {
         int32_t at[6] = {x};
         TStaveTableRef::GetStaffLinesAt(at, *staves[k]);
-        const TShortRect box = Clipped(std::min(start - unit / 2, x - 2 * unit), at[1], std::max(end + unit / 2, x + 2 * unit),
-                                       at[5]);
+        const TShortRect box = Clipped(std::min(start - unit / 2, x - 2 * unit), at[1],
+                                       std::max(end + unit / 2, x + 2 * unit), at[5]);
         if (TestConnectingStroke(*staves[k], box, staves[k]->lineGap) > 0) {
           staves[k]->connectionFlags |= kStrokeTested;
           passed[k] = true;
@@ -198,9 +212,11 @@ void CRecogEngine::FindSystems() {
       auto reach = [&](TStaveRecord& stave) {
         if (stave.right >= strokeX) return;
         const TStaveSample& last = stave.Last();
-        const TShortRect rect = Clipped(stave.right - unit, last.y[0], stave.right + 2 * m, last.y[4]);
+        const TShortRect rect =
+            Clipped(stave.right - unit, last.y[0], stave.right + 2 * m, last.y[4]);
         const TRunProfile columns = ColumnProfileOf(m_runImage, rect);
-        const int at = CRunImage::LastColumnAtLeast(7 * rect.Height() / 8, rect, columns.values.data());
+        const int at =
+            CRunImage::LastColumnAtLeast(7 * rect.Height() / 8, rect, columns.values.data());
         if (columns.Size() > 0 && at > stave.right) stave.right = at;
       };
       if (s == 0) reach(upper);
@@ -219,7 +235,8 @@ void CRecogEngine::FindSystems() {
       allConnected &= (table.records[k].connectionFlags & kConnectedToNext) != 0;
     }
     if (e > s && !allTested) {
-      for (int k = s; k < e; ++k) table.records[k].connectionFlags |= kConnectedThroughSystem | kConnectedToNext;
+      for (int k = s; k < e; ++k)
+        table.records[k].connectionFlags |= kConnectedThroughSystem | kConnectedToNext;
       for (int k = s + 1; k <= e; ++k)
         table.records[k].connectionFlags |= kConnectedThroughSystem | kConnectedToPrevious;
     }
@@ -241,7 +258,8 @@ void CRecogEngine::CompleteStavePairs() {
   int c = 0;
   for (int s = 0; s < k; ++s) c += pairBits(s, table.records[s].connectionFlags) ? 1 : 0;
   if (k - c < k / 2)
-    for (int s = 0; s < k; ++s) table.records[s].connectionFlags |= s % 2 == 0 ? kConnectedToNext : kConnectedToPrevious;
+    for (int s = 0; s < k; ++s)
+      table.records[s].connectionFlags |= s % 2 == 0 ? kConnectedToNext : kConnectedToPrevious;
 }
 
 void CRecogEngine::RemoveBackwardSamples() {
@@ -304,7 +322,9 @@ bool CRecogEngine::SplitSystemAtGap() {
   const int q = m_sixth, unit = m_unit;
   for (int f = 0; f < table.count;) {
     int z = f;
-    while (z + 1 < table.count && JoinsNext(table.records[z]) && !StartsSystem(table.records[z + 1])) ++z;
+    while (z + 1 < table.count && JoinsNext(table.records[z]) &&
+           !StartsSystem(table.records[z + 1]))
+      ++z;
     const int staves = z - f + 1;
     const TStaveRecord& first = table.records[f];
     const TStaveRecord& last = table.records[z];
@@ -358,9 +378,10 @@ bool CRecogEngine::SplitSystemAtGap() {
         }
       }
       // The table holds 36 staves: a split that would not fit is left out.
-      if (gapStart >= 0 && gapStart >= xStart + 4 * q && gapEnd <= xEnd - 4 * q && gapEnd - gapStart >= 2 * q &&
-          table.count + staves <= kMaxStaves) {
-        std::copy_backward(table.records + z + 1, table.records + table.count, table.records + table.count + staves);
+      if (gapStart >= 0 && gapStart >= xStart + 4 * q && gapEnd <= xEnd - 4 * q &&
+          gapEnd - gapStart >= 2 * q && table.count + staves <= kMaxStaves) {
+        std::copy_backward(table.records + z + 1, table.records + table.count,
+                           table.records + table.count + staves);
         std::copy(table.records + f, table.records + z + 1, table.records + z + 1);
         for (int k = 0; k < staves; ++k) {
           TStaveRecord& leftPart = table.records[f + k];
@@ -373,19 +394,21 @@ bool CRecogEngine::SplitSystemAtGap() {
           std::fill(leftPart.samples + keep, leftPart.samples + kMaxSamples, TStaveSample{});
           leftPart.sampleCount = keep;
           leftPart.right = gapStart;
-          leftPart.splitFlags |= kSplitLeftPart | (k == 0 ? kSplitLeftFirst : 0) | (k == staves - 1 ? kSplitLeftLast : 0);
+          leftPart.splitFlags |= kSplitLeftPart | (k == 0 ? kSplitLeftFirst : 0) |
+                                 (k == staves - 1 ? kSplitLeftLast : 0);
 
           TStaveRecord& rightPart = table.records[z + 1 + k];
           int from = 0;
           while (from < rightPart.sampleCount && rightPart.samples[from].x < gapEnd) ++from;
           const int kept = rightPart.sampleCount - from;
-          std::copy(rightPart.samples + from, rightPart.samples + rightPart.sampleCount, rightPart.samples);
+          std::copy(rightPart.samples + from, rightPart.samples + rightPart.sampleCount,
+                    rightPart.samples);
           std::fill(rightPart.samples + kept, rightPart.samples + kMaxSamples, TStaveSample{});
           rightPart.sampleCount = kept;
           if (kept > 0) rightPart.samples[0].x = gapEnd;
           rightPart.left = gapEnd;
-          rightPart.splitFlags |=
-              kSplitRightPart | (k == 0 ? kSplitRightFirst : 0) | (k == staves - 1 ? kSplitRightLast : 0);
+          rightPart.splitFlags |= kSplitRightPart | (k == 0 ? kSplitRightFirst : 0) |
+                                  (k == staves - 1 ? kSplitRightLast : 0);
         }
         table.count += staves;
         return true;

@@ -12,11 +12,15 @@ using nv::recognition::kArcDecrescendo;
 
 namespace {
 
-int64_t ArcheArea(const CRect& r) { return r.IsRectEmpty() ? 0 : static_cast<int64_t>(r.Width()) * r.Height(); }
+int64_t ArcheArea(const CRect& r) {
+  return r.IsRectEmpty() ? 0 : static_cast<int64_t>(r.Width()) * r.Height();
+}
 
 }  // namespace
 
-bool CArcheInfo::IsHairpin() const { return kind == kArcCrescendo || kind == kArcDecrescendo; }
+bool CArcheInfo::IsHairpin() const {
+  return kind == kArcCrescendo || kind == kArcDecrescendo;
+}
 
 bool CArcheInfo::IsSame(const CArcheInfo& other) const {
   return middle == other.middle && kind == other.kind && stave == other.stave;
@@ -34,9 +38,13 @@ void CArcheInfo::UpdateBoundingRect() {
   }
 }
 
-bool CArcheInfo::HasLeftArm() const { return leftEnd.x < middle.left - 1; }
+bool CArcheInfo::HasLeftArm() const {
+  return leftEnd.x < middle.left - 1;
+}
 
-bool CArcheInfo::HasRightArm() const { return rightEnd.x > middle.right; }
+bool CArcheInfo::HasRightArm() const {
+  return rightEnd.x > middle.right;
+}
 
 bool CArcheInfo::MergeInto(CArcheInfo& found) const {
   CRect common;
@@ -72,17 +80,21 @@ bool CArcheInfo::MergeInto(CArcheInfo& found) const {
 }
 
 double CArcheInfo::ArmFill() const {
-  const int armL = std::max(middle.left - leftEnd.x, 0), armR = std::max(rightEnd.x - middle.right, 0);
+  const int armL = std::max(middle.left - leftEnd.x, 0),
+            armR = std::max(rightEnd.x - middle.right, 0);
   if (armL + armR >= middle.Width() || !m_image) return 0;
   const auto fill = [&](int left, int right, int endY) {
-    const int top = std::min(endY, static_cast<int>(middle.top)), bottom = std::max(endY, static_cast<int>(middle.bottom)) + 1;
+    const int top = std::min(endY, static_cast<int>(middle.top)),
+              bottom = std::max(endY, static_cast<int>(middle.bottom)) + 1;
     if (right <= left) return 1.0;
     const TRunProfile profile = ColumnProfileOf(*m_image, left, top, right, bottom);
     int black = 0;
     for (int i = 0; i < profile.Size(); ++i) black += profile[i];
     return static_cast<double>(black) / (static_cast<double>(right - left) * (bottom - top));
   };
-  return (fill(leftEnd.x, middle.left, leftEnd.y) + fill(middle.right, rightEnd.x + 1, rightEnd.y)) / 2;
+  return (fill(leftEnd.x, middle.left, leftEnd.y) +
+          fill(middle.right, rightEnd.x + 1, rightEnd.y)) /
+         2;
 }
 
 bool CArcheInfo::IsCutAtLineEnd(int noteheadWidth, int lineRight) const {
@@ -120,7 +132,8 @@ bool CArcheInfo::IsNoOuterShape(int noteheadWidth, int cutSize, int lineRight) c
   const int armR = RightArmWidth();
   // A flat arm: a line running on at the middle's height.
   const auto flat = [&](int arm, CPoint end) {
-    return arm > 2 * nw && std::abs(end.y - middle.top) < cutSize && std::abs(end.y - middle.bottom) < cutSize;
+    return arm > 2 * nw && std::abs(end.y - middle.top) < cutSize &&
+           std::abs(end.y - middle.bottom) < cutSize;
   };
   if (!cut && (flat(armL, leftEnd) || flat(armR, rightEnd))) return true;
   if (middle.Width() > 3 * nw && armL + armR < nw) return true;
@@ -191,8 +204,8 @@ bool CArcheInfo::Export(CScoreBuilder& builder, int slot, bool slurAllowed) {
     return placed;
   }
   int32_t made = kind;
-  placed = builder.AddArc(slot, {leftEnd.x, leftEnd.y}, {rightEnd.x, rightEnd.y}, bulgeDown, PixelBoxOf(middle),
-                          PixelBoxOf(bounds), slurAllowed, &made);
+  placed = builder.AddArc(slot, {leftEnd.x, leftEnd.y}, {rightEnd.x, rightEnd.y}, bulgeDown,
+                          PixelBoxOf(middle), PixelBoxOf(bounds), slurAllowed, &made);
   if (placed) kind = made;
   return placed;
 }

@@ -26,7 +26,8 @@ inline constexpr int32_t kArcDecrescendo = kToolDecrescendoHairpin;
 
 class CArcheInfo {
  public:
-  CArcheInfo(const CRunImage* image, CLocPageLocalizer* localizer) : m_image(image), m_localizer(localizer) {}
+  CArcheInfo(const CRunImage* image, CLocPageLocalizer* localizer)
+      : m_image(image), m_localizer(localizer) {}
 
   const CRunImage* m_image;
   CRect middle;

@@ -15,7 +15,8 @@ using namespace nv::recognition;
 
 namespace {
 
-constexpr std::array<int32_t, kSymbolMarks> kDynamicKinds{0, 0, 4, 5, 6, 15, 7, 8, 9, 0, 0, 0, 0, 0, 0};
+constexpr std::array<int32_t, kSymbolMarks> kDynamicKinds{0, 0, 4, 5, 6, 15, 7, 8,
+                                                          9, 0, 0, 0, 0, 0,  0};
 
 // The first black pixel of row y in [left, right), or right when none.
 int MarkFirstInkInRow(const CRunImage& image, int y, int left, int right) {
@@ -97,9 +98,12 @@ bool HasLineAcross(const CRunImage& image, const CRect& box) {
 
 }  // namespace
 
-CDynamicSymbol::CDynamicSymbol(CLocPageLocalizer* localizer, ESymbolMark mark) : CSymbol(localizer, mark) {}
+CDynamicSymbol::CDynamicSymbol(CLocPageLocalizer* localizer, ESymbolMark mark)
+    : CSymbol(localizer, mark) {}
 
-int32_t CDynamicSymbol::DynamicKind() const { return kDynamicKinds[static_cast<size_t>(m_mark)]; }
+int32_t CDynamicSymbol::DynamicKind() const {
+  return kDynamicKinds[static_cast<size_t>(m_mark)];
+}
 
 void CDynamicSymbol::EmitItem(int i, CScoreBuilder& builder, int slot) {
   if (DynamicKind() == 0) return;
@@ -130,7 +134,8 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       const TRunProfile rows = RowProfileOf(image, box.left, box.top, box.right, box.bottom);
       if (columns.values.empty() || rows.values.empty()) return false;
       if (columns.max >= h || rows.min == 0 || rows.max < 0.5 * g) return false;
-      const auto thin = std::count_if(rows.values.begin(), rows.values.end(), [g](int v) { return v < 0.2 * g; });
+      const auto thin =
+          std::count_if(rows.values.begin(), rows.values.end(), [g](int v) { return v < 0.2 * g; });
       // A chord whose stem wear has broken passes the column test; its
       // ledger lines still tell it. A steep beam with a stem under it
       // passes the size and row tests as well, and its moments lie near an
@@ -154,14 +159,15 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       return w >= 2 * g && h >= 2 * g && HasThreeStems(box, gap) && HasFStroke(f, gap);
     }
     case ESymbolMark::kP:
-      return w >= g && w < 2.8 * g && h >= 1.4 * g && measure.invariants[5] != 0 && IsLetterP(box, gap);
+      return w >= g && w < 2.8 * g && h >= 1.4 * g && measure.invariants[5] != 0 &&
+             IsLetterP(box, gap);
     case ESymbolMark::kPP: {
       if (w < 2.4 * g || h < 1.4 * g) return false;
       if (!IsLetterP(CRect(middle, box.top, box.right, box.bottom), gap)) return false;
       // The first p ends where the gap between the two is narrowest.
       const int rightMiddle = (middle + box.right) / 2;
-      const TRunProfile split =
-          ColumnProfileOf(image, middle, box.top, std::max(rightMiddle, middle + 1), box.top + 3 * h / 4);
+      const TRunProfile split = ColumnProfileOf(
+          image, middle, box.top, std::max(rightMiddle, middle + 1), box.top + 3 * h / 4);
       if (split.values.empty()) return false;
       const auto first = std::find(split.values.begin(), split.values.end(), split.min);
       const int end = middle + static_cast<int>(first - split.values.begin());
@@ -189,12 +195,17 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
           footUnderMiddle ? std::max(start, box.left) : (end < box.right ? end : middle);
       int pTop = box.top;
       const int near = box.right - static_cast<int>(0.1 * g);
-      while (pTop < box.bottom && MarkFirstInkInRow(image, pTop, std::max(near, box.left), box.right) >= box.right) ++pTop;
+      while (pTop < box.bottom &&
+             MarkFirstInkInRow(image, pTop, std::max(near, box.left), box.right) >= box.right)
+        ++pTop;
       int pBottom = box.bottom;
-      while (pBottom > pTop && MarkFirstInkInRow(image, pBottom - 1, pLeft, box.right) >= box.right) --pBottom;
-      if (pBottom - pTop < 1 || !IsLetterP(CRect(pLeft, pTop, box.right, pBottom), gap)) return false;
+      while (pBottom > pTop && MarkFirstInkInRow(image, pBottom - 1, pLeft, box.right) >= box.right)
+        --pBottom;
+      if (pBottom - pTop < 1 || !IsLetterP(CRect(pLeft, pTop, box.right, pBottom), gap))
+        return false;
       // The f before it rises gently, column by column.
-      const TRunProfile f = ColumnProfileOf(image, box.left, box.top, std::max(pLeft, box.left + 1), box.bottom);
+      const TRunProfile f =
+          ColumnProfileOf(image, box.left, box.top, std::max(pLeft, box.left + 1), box.bottom);
       for (size_t x = 1; x < f.values.size(); ++x)
         if (f.values[x] - f.values[x - 1] > g) return false;
       return true;
@@ -207,8 +218,7 @@ bool CDynamicSymbol::FurtherTests(const CRect& box, int gap, const TSymbolMeasur
       // stem passes; sfz is never emitted, but its box is erased, and the
       // chord's notes with it.
       return w >= 2.8 * g && h >= 2.8 * g && !HasLineAcross(image, box);
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -216,7 +226,8 @@ bool CDynamicSymbol::HasThreeStems(const CRect& box, int gap) const {
   const CRunImage& image = *Image();
   const double g = gap;
   const int half = (box.right - box.left) / 2;
-  const TRunProfile profile = ColumnProfileOf(image, box.left, box.top, box.left + half + 1, box.bottom);
+  const TRunProfile profile =
+      ColumnProfileOf(image, box.left, box.top, box.left + half + 1, box.bottom);
   const auto& c = profile.values;
   const int n = static_cast<int>(c.size());
   const auto at = [&c, n](int i) { return i >= 0 && i < n ? c[static_cast<size_t>(i)] : 0; };
@@ -225,7 +236,8 @@ bool CDynamicSymbol::HasThreeStems(const CRect& box, int gap) const {
   for (int i = 2; i <= half && i < n; ++i) {
     if (peaks >= 1 && peaks < 3 && at(i) == 0) return false;
     const int v = at(i);
-    if (v < floor || v < at(i - 1) || v < at(i - 2) || v < at(i + 1) || v < at(i + 2) || i - lastPeak <= 0.3 * g)
+    if (v < floor || v < at(i - 1) || v < at(i - 2) || v < at(i + 1) || v < at(i + 2) ||
+        i - lastPeak <= 0.3 * g)
       continue;
     if (++peaks > 3) return false;
     if (peaks == 1) {
@@ -233,7 +245,8 @@ bool CDynamicSymbol::HasThreeStems(const CRect& box, int gap) const {
     } else {
       // The arches between the stems start at the same height.
       const int between = box.left + (i + lastPeak) / 2;
-      if (std::abs(MarkFirstInkInColumn(image, between, box.top, box.bottom) - firstTop) > 0.3 * g) return false;
+      if (std::abs(MarkFirstInkInColumn(image, between, box.top, box.bottom) - firstTop) > 0.3 * g)
+        return false;
     }
     lastPeak = i;
   }
@@ -272,14 +285,15 @@ bool CDynamicSymbol::HasFStroke(const CRect& box, int gap) const {
     if (!RowStretchAt(image, box.left, y, start, end)) {
       const int white = end - std::min(edgeAt(y), end);
       int s2 = 0, e2 = 0;
-      pass = end < box.right && RowStretchAt(image, end, y, s2, e2) && e2 > middle && white < 0.3 * g;
+      pass =
+          end < box.right && RowStretchAt(image, end, y, s2, e2) && e2 > middle && white < 0.3 * g;
     } else if (end > middle) {
       pass = true;
     } else {
       int ws = 0, we = 0, s2 = 0, e2 = 0;
       RowStretchAt(image, end, y, ws, we);
-      pass = we - ws < 0.3 * g && we < box.right && RowStretchAt(image, we, y, s2, e2) && e2 > middle &&
-             e2 < box.right - 0.5 * g;
+      pass = we - ws < 0.3 * g && we < box.right && RowStretchAt(image, we, y, s2, e2) &&
+             e2 > middle && e2 < box.right - 0.5 * g;
     }
     if (!pass) ++failing;
   }
@@ -311,7 +325,8 @@ bool CDynamicSymbol::IsLetterP(const CRect& box, int gap) const {
   if (box.right - box.left < 5 || h < 2) return false;
   const TRunProfile profile = ColumnProfileOf(image, box.left + 2, box.top, box.right, box.bottom);
   std::vector<int16_t> c = profile.values;
-  if (const auto empty = std::find(c.begin(), c.end(), 0); empty != c.end()) c.erase(empty, c.end());
+  if (const auto empty = std::find(c.begin(), c.end(), 0); empty != c.end())
+    c.erase(empty, c.end());
   const int n = static_cast<int>(c.size());
   if (n < 3) return false;
   const int most = *std::max_element(c.begin(), c.end());
@@ -326,7 +341,8 @@ bool CDynamicSymbol::IsLetterP(const CRect& box, int gap) const {
   for (int i = stem + 1; i < n; ++i) {
     const int v = at(i);
     const bool twoRight = i <= n - 3;
-    if (v < t || v < at(i - 1) || v < at(i - 2) || (twoRight && (v < at(i + 1) || v < at(i + 2)))) continue;
+    if (v < t || v < at(i - 1) || v < at(i - 2) || (twoRight && (v < at(i + 1) || v < at(i + 2))))
+      continue;
     if (i - lastPeak <= 0.5 * g) continue;
     if (v > most) return false;
     if (++peaks > 2) return false;
@@ -345,7 +361,8 @@ bool CDynamicSymbol::IsLetterP(const CRect& box, int gap) const {
   if (runEnd < 0 || runEnd > midRow + h / 4) return false;
   {
     int start = 0, end = 0;
-    if (runEnd < box.bottom && !ColumnStretchAt(image, bowlX, runEnd, start, end) && end < box.bottom - 0.3 * g)
+    if (runEnd < box.bottom && !ColumnStretchAt(image, bowlX, runEnd, start, end) &&
+        end < box.bottom - 0.3 * g)
       return false;
   }
   // The bowl's hollow: white between the stem and the bowl's side.

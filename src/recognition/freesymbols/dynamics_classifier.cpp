@@ -41,9 +41,13 @@ bool FitRowHasInk(const CRunImage& image, int y, int left, int right, int* singl
 
 }  // namespace
 
-CDynamicsRegionClassifier::CDynamicsRegionClassifier(const CRunImage& image, const TStaveTable& table,
+CDynamicsRegionClassifier::CDynamicsRegionClassifier(const CRunImage& image,
+                                                     const TStaveTable& table,
                                                      CLocPageLocalizer& localizer, bool pedals)
-    : m_image(image), m_seen(&localizer, ESymbolMark::kPPPP), m_localizer(localizer), m_pedals(pedals) {
+    : m_image(image),
+      m_seen(&localizer, ESymbolMark::kPPPP),
+      m_localizer(localizer),
+      m_pedals(pedals) {
   SetStaveTable(table);
 }
 
@@ -74,8 +78,10 @@ bool CDynamicsRegionClassifier::MeetsFoundMark(const CRect& box) const {
   return false;
 }
 
-CSymbol* CDynamicsRegionClassifier::Nearest(std::initializer_list<ESymbolMark> marks, const CRect& box, int stave,
-                                            const TSymbolMeasure& measure, int& best, CSymbol* winner) const {
+CSymbol* CDynamicsRegionClassifier::Nearest(std::initializer_list<ESymbolMark> marks,
+                                            const CRect& box, int stave,
+                                            const TSymbolMeasure& measure, int& best,
+                                            CSymbol* winner) const {
   for (ESymbolMark mark : marks) {
     CSymbol* symbol = m_candidates[static_cast<size_t>(mark)];
     const int d = symbol->Match(box, stave, measure);
@@ -105,15 +111,16 @@ bool CDynamicsRegionClassifier::Classify(CRect& box, int stave) {
   const TSymbolMeasure measure = MeasureMoments(fitted);
   int best = m_acceptanceLimit;
   using M = ESymbolMark;
-  CSymbol* winner = Nearest({M::kPPPP, M::kPPP, M::kPP, M::kP}, fitted, stave, measure, best, nullptr);
+  CSymbol* winner =
+      Nearest({M::kPPPP, M::kPPP, M::kPP, M::kP}, fitted, stave, measure, best, nullptr);
   // A p whose neighbour letter was cut off into a box of its own: the box
   // doubled to the left may be pp, mp or fp.
   if (winner && winner->Mark() == M::kP && GiveDoubled({M::kPP, M::kMP, M::kFP}, fitted, stave)) {
     box = fitted;
     return true;
   }
-  winner = Nearest({M::kMP, M::kFP, M::kMF, M::kF, M::kFF, M::kFFF, M::kFFFF, M::kSF, M::kSFZ}, fitted, stave,
-                   measure, best, winner);
+  winner = Nearest({M::kMP, M::kFP, M::kMF, M::kF, M::kFF, M::kFFF, M::kFFFF, M::kSF, M::kSFZ},
+                   fitted, stave, measure, best, winner);
   if (m_pedals) winner = Nearest({M::kPed, M::kStar}, fitted, stave, measure, best, winner);
   if (!winner || best >= kDynamicsAcceptance) return false;
   // Likewise an f whose m stands apart.
@@ -173,7 +180,9 @@ bool CDynamicsRegionClassifier::FitToInk(CRect& box, int stave) const {
   while (!FitColumnHasInk(m_image, box.left, box.top, box.bottom))
     if (++box.left >= box.right) return false;
   const int most = 4 * g;
-  const auto tooLarge = [&box, most] { return box.right - box.left > most || box.bottom - box.top > most; };
+  const auto tooLarge = [&box, most] {
+    return box.right - box.left > most || box.bottom - box.top > most;
+  };
   const auto growTop = [&]() {
     int single = 0;
     while (FitRowHasInk(m_image, box.top - 1, box.left, box.right, &single)) {
@@ -206,7 +215,8 @@ bool CDynamicsRegionClassifier::FitToInk(CRect& box, int stave) const {
     if (rows.values[static_cast<size_t>(y)] == 0) lastEmpty = y;
   if (lastEmpty >= 0) box.top += lastEmpty;
   while (box.top < box.bottom && !FitRowHasInk(m_image, box.top, box.left, box.right)) ++box.top;
-  while (box.bottom > box.top && !FitRowHasInk(m_image, box.bottom - 1, box.left, box.right)) --box.bottom;
+  while (box.bottom > box.top && !FitRowHasInk(m_image, box.bottom - 1, box.left, box.right))
+    --box.bottom;
   while (FitColumnHasInk(m_image, box.right, box.top, box.bottom)) {
     ++box.right;
     if (tooLarge()) return false;

@@ -16,8 +16,8 @@ struct TStaveTable;
 class CDynamicsRegionClassifier {
  public:
   // `pedals`: whether the pedal marks are offered too.
-  CDynamicsRegionClassifier(const CRunImage& image, const TStaveTable& table, CLocPageLocalizer& localizer,
-                            bool pedals);
+  CDynamicsRegionClassifier(const CRunImage& image, const TStaveTable& table,
+                            CLocPageLocalizer& localizer, bool pedals);
   ~CDynamicsRegionClassifier() { Clear(); }
   CDynamicsRegionClassifier(const CDynamicsRegionClassifier&) = delete;
   CDynamicsRegionClassifier& operator=(const CDynamicsRegionClassifier&) = delete;
@@ -45,8 +45,9 @@ class CDynamicsRegionClassifier {
  private:
   // The mark nearest to the measure among `marks`, starting from `best`;
   // null when none is below it.
-  CSymbol* Nearest(std::initializer_list<nv::recognition::ESymbolMark> marks, const CRect& box, int stave,
-                   const nv::recognition::TSymbolMeasure& measure, int& best, CSymbol* winner) const;
+  CSymbol* Nearest(std::initializer_list<nv::recognition::ESymbolMark> marks, const CRect& box,
+                   int stave, const nv::recognition::TSymbolMeasure& measure, int& best,
+                   CSymbol* winner) const;
   // Asks `marks` about the box doubled to the left and fitted to its ink;
   // the nearest below the acceptance limit receives it, and `box` becomes
   // it. False when none is near enough.

@@ -36,7 +36,9 @@ constexpr double kSliceGaps = 0.9;
 // The last stave index a box may name.
 constexpr int kLastStave = 35;
 
-bool Within(double v, const double (&range)[2]) { return v > range[0] && v < range[1]; }
+bool Within(double v, const double (&range)[2]) {
+  return v > range[0] && v < range[1];
+}
 
 }  // namespace
 
@@ -67,14 +69,16 @@ bool CFreeSymbolClassifier::LoadStave(int stave) {
   return true;
 }
 
-bool CFreeSymbolClassifier::Classify(const TShortRect& box, int stave, const CLocStaveParams& params) {
+bool CFreeSymbolClassifier::Classify(const TShortRect& box, int stave,
+                                     const CLocStaveParams& params) {
   m_count = 0;
   m_params = &params;
   if (!LoadStave(stave)) return false;
   const int n = static_cast<int>(box.Height() / (kSliceGaps * m_gap));
   if (n <= 0) return false;
   int top = box.top;
-  while (top < box.bottom && CountBlackInRun(std::max<int>(box.left, 0), box.right, m_image.GetRowRecord(top)) == 0)
+  while (top < box.bottom &&
+         CountBlackInRun(std::max<int>(box.left, 0), box.right, m_image.GetRowRecord(top)) == 0)
     ++top;
   const int s = (box.bottom - top) / n;
   if (s <= 0) return false;
@@ -100,14 +104,16 @@ bool CFreeSymbolClassifier::Classify(const TShortRect& box, int stave, const CLo
   return m_count > 0;
 }
 
-bool CFreeSymbolClassifier::CheckSlice(CRect slice) { return CheckFittedSlice(slice); }
+bool CFreeSymbolClassifier::CheckSlice(CRect slice) {
+  return CheckFittedSlice(slice);
+}
 
 bool CFreeSymbolClassifier::CheckFittedSlice(CRect& slice) {
   if (!FitHead(slice) || !ClassifyHead(slice)) return false;
   if (m_count < kFreeHeadLimit) {
     m_heads[static_cast<size_t>(m_count)] = slice;
-    m_positions[static_cast<size_t>(m_count)] = StaffPositionCode((slice.left + slice.right) / 2,
-                                                                  (slice.top + slice.bottom) / 2, m_onLine);
+    m_positions[static_cast<size_t>(m_count)] =
+        StaffPositionCode((slice.left + slice.right) / 2, (slice.top + slice.bottom) / 2, m_onLine);
     ++m_count;
   }
   return true;
@@ -151,7 +157,8 @@ void CFreeSymbolClassifier::TrimRows(CRect& r) const {
   const int mid = (r.top + r.bottom) / 2;
   const auto open = [&](int y) {
     int left = 0, right = 0;
-    return !RowRunAt(r.left, y, left, right) && 2 * (std::min(right, static_cast<int>(r.right)) - r.left) > r.Width();
+    return !RowRunAt(r.left, y, left, right) &&
+           2 * (std::min(right, static_cast<int>(r.right)) - r.left) > r.Width();
   };
   int top = r.top;
   for (int y = r.top; y < mid; ++y)
@@ -249,12 +256,14 @@ bool CFreeSymbolClassifier::FindLineThroughHead(const CRect& r) {
       }
   // A line at the head's edge is a staff line it touches, not one through
   // it.
-  if (m_onLine && std::min(m_lineRow - r.top, r.bottom - 1 - m_lineRow) < std::abs(m_lineRow - mid)) m_onLine = false;
+  if (m_onLine && std::min(m_lineRow - r.top, r.bottom - 1 - m_lineRow) < std::abs(m_lineRow - mid))
+    m_onLine = false;
   return m_onLine;
 }
 
-bool CFreeSymbolClassifier::MeasureHole(const CRect& head, int top, int bottom, int& width, double& meanWidth,
-                                        int& height, double& irregularity) const {
+bool CFreeSymbolClassifier::MeasureHole(const CRect& head, int top, int bottom, int& width,
+                                        double& meanWidth, int& height,
+                                        double& irregularity) const {
   const int x = (head.left + head.right) / 2;
   width = 0;
   meanWidth = 0;
@@ -270,7 +279,8 @@ bool CFreeSymbolClassifier::MeasureHole(const CRect& head, int top, int bottom, 
     holeLeft = std::min(holeLeft, left);
     holeRight = std::max(holeRight, right);
     int blackLeft = 0, blackRight = 0;
-    if (RowRunAt(left - 1, y, blackLeft, blackRight) && blackRight - std::max(blackLeft, static_cast<int>(head.left)) < 5)
+    if (RowRunAt(left - 1, y, blackLeft, blackRight) &&
+        blackRight - std::max(blackLeft, static_cast<int>(head.left)) < 5)
       ++thinSides;
   }
   if (rows == 0) return false;
@@ -282,7 +292,8 @@ bool CFreeSymbolClassifier::MeasureHole(const CRect& head, int top, int bottom, 
   // An opening at the head's second or second-to-last row: no closed hole.
   for (int y : {head.top + 1, head.bottom - 2}) {
     int left = 0, right = 0;
-    if (!RowRunAt(x, y, left, right) && left > head.left && right < head.right && right - left > 0.4 * head.Width()) {
+    if (!RowRunAt(x, y, left, right) && left > head.left && right < head.right &&
+        right - left > 0.4 * head.Width()) {
       width = 0;
       return false;
     }
@@ -306,7 +317,8 @@ bool CFreeSymbolClassifier::MeasureHole(const CRect& head, int top, int bottom, 
 bool CFreeSymbolClassifier::MeasureHead(const CRect& r) {
   m_holeWidth = m_holeHeight = -1;
   if (!m_onLine)
-    return MeasureHole(r, r.top, r.bottom, m_holeWidth, m_meanHoleRowWidth, m_holeHeight, m_irregularity);
+    return MeasureHole(r, r.top, r.bottom, m_holeWidth, m_meanHoleRowWidth, m_holeHeight,
+                       m_irregularity);
   // Above and below the line on their own; each half must hold a hole.
   const auto across = [&](int y) {
     int left = 0, right = 0;
@@ -319,7 +331,8 @@ bool CFreeSymbolClassifier::MeasureHead(const CRect& r) {
   double means[2] = {}, irregular[2] = {};
   const int bands[2][2] = {{r.top, first}, {last + 1, r.bottom}};
   for (int k = 0; k < 2; ++k) {
-    if (!MeasureHole(r, bands[k][0], bands[k][1], widths[k], means[k], heights[k], irregular[k])) return false;
+    if (!MeasureHole(r, bands[k][0], bands[k][1], widths[k], means[k], heights[k], irregular[k]))
+      return false;
     if (heights[k] == 0 || heights[k] > 0.8 * m_gap) return false;
     if (heights[k] < 0.3 * m_gap) irregular[k] = 0;
   }
@@ -382,12 +395,14 @@ int CFreeSymbolClassifier::StaffPositionCode(int x, int y, bool onLine) const {
 
 int CFreeSymbolClassifier::CountLedgerLines(const CRect& head, int code, int expected) const {
   if (!m_params) return 0;
-  return CLocStem::CountLedgerLinesAtHead(&m_localizer, m_stave, *m_params, m_gap, head, code > kTopLineCode, expected);
+  return CLocStem::CountLedgerLinesAtHead(&m_localizer, m_stave, *m_params, m_gap, head,
+                                          code > kTopLineCode, expected);
 }
 
 bool CFreeSymbolClassifier::CheckLedgerLines(const CRect& r, int code) const {
   if (code >= kBottomLineCode - 1 && code <= kTopLineCode + 1) return true;
-  const int expected = code > kTopLineCode ? (code - kTopLineCode) / 2 : (kBottomLineCode - code) / 2;
+  const int expected =
+      code > kTopLineCode ? (code - kTopLineCode) / 2 : (kBottomLineCode - code) / 2;
   return CountLedgerLines(r, code, expected) == expected;
 }
 
@@ -413,7 +428,8 @@ bool CFreeSymbolClassifier::ClassifyHead(const CRect& r) {
   CShapeMoments moments(m_image);
   moments.Compute(r.left, r.top, r.right, r.bottom);
   const double hu1 = moments.GetHu1(), hu2 = moments.GetHu2Root();
-  const bool second = Within(hu2, k.hu2Second) && (m_count > 0 || (!m_onLine && code == kBottomLineCode - 1));
+  const bool second =
+      Within(hu2, k.hu2Second) && (m_count > 0 || (!m_onLine && code == kBottomLineCode - 1));
   if (m_onLine ? !(Within(hu1, k.hu1Line) && (Within(hu2, k.hu2Line) || second))
                : !(Within(hu1, k.hu1Space) && (Within(hu2, k.hu2Space) || second)))
     return false;

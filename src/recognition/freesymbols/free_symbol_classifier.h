@@ -23,7 +23,8 @@ inline constexpr int kFreeHeadLimit = 10;
 
 class CFreeSymbolClassifier {
  public:
-  CFreeSymbolClassifier(const CRunImage& image, const TStaveTable& table, CLocPageLocalizer& localizer)
+  CFreeSymbolClassifier(const CRunImage& image, const TStaveTable& table,
+                        CLocPageLocalizer& localizer)
       : m_image(image), m_table(table), m_localizer(localizer) {}
 
   // True when at least one head was found in the box; the heads stay here
@@ -58,8 +59,8 @@ class CFreeSymbolClassifier {
   // The hole of the rows [top, bottom): its widest white row through the
   // middle column, its mean row width, its tallest white column and how
   // irregular its upper outline is. False when the head is open or thin.
-  bool MeasureHole(const CRect& head, int top, int bottom, int& width, double& meanWidth, int& height,
-                   double& irregularity) const;
+  bool MeasureHole(const CRect& head, int top, int bottom, int& width, double& meanWidth,
+                   int& height, double& irregularity) const;
   int CountCrossings(const CRect& r) const;
   bool CheckLedgerLines(const CRect& r, int code) const;
 

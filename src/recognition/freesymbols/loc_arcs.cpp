@@ -18,9 +18,12 @@ using nv::recognition::ColumnStretchAt;
 using nv::recognition::kArcTie;
 using nv::recognition::RowStretchAt;
 
-CLocArcs::CLocArcs(CRunImage& image, CLocPageLocalizer& localizer) : m_image(image), m_localizer(localizer) {}
+CLocArcs::CLocArcs(CRunImage& image, CLocPageLocalizer& localizer)
+    : m_image(image), m_localizer(localizer) {}
 
-CLocArcs::~CLocArcs() { Reset(); }
+CLocArcs::~CLocArcs() {
+  Reset();
+}
 
 void CLocArcs::Reset() {
   m_arcs.clear();
@@ -36,7 +39,8 @@ void CLocArcs::Reset() {
 // --- Stave quantities
 
 int CLocArcs::UsableStaves(const TStaveTable& table) const {
-  return std::clamp(table.count, 0, std::min(nv::recognition::kMaxStaves, m_localizer.CountStemStores()));
+  return std::clamp(table.count, 0,
+                    std::min(nv::recognition::kMaxStaves, m_localizer.CountStemStores()));
 }
 
 bool CLocArcs::SelectStave(const TStaveTable& table, int stave) {
@@ -62,7 +66,9 @@ int CLocArcs::TopLineAt(int x) const {
   return static_cast<int>((x - m_record->left) * m_params.GetDrift()) + m_record->First().y[0];
 }
 
-int CLocArcs::BottomLineAt(int x) const { return TopLineAt(x) + m_staveHeight; }
+int CLocArcs::BottomLineAt(int x) const {
+  return TopLineAt(x) + m_staveHeight;
+}
 
 int CLocArcs::TopLineOf(int stave, int x) const {
   if (stave == m_stave) return TopLineAt(x);
@@ -78,7 +84,9 @@ int CLocArcs::BottomLineOf(int stave, int x) const {
   return lines[5];
 }
 
-bool CLocArcs::OptionSet(int32_t id) const { return m_localizer.Engine().RecognitionOptions().IsSet(id); }
+bool CLocArcs::OptionSet(int32_t id) const {
+  return m_localizer.Engine().RecognitionOptions().IsSet(id);
+}
 
 // --- Pixel access
 
@@ -87,7 +95,9 @@ bool CLocArcs::IsBlack(int x, int y) const {
   return RowStretchAt(m_image, x, y, s, e);
 }
 
-bool CLocArcs::RowRun(int x, int y, int* start, int* end) const { return RowStretchAt(m_image, x, y, *start, *end); }
+bool CLocArcs::RowRun(int x, int y, int* start, int* end) const {
+  return RowStretchAt(m_image, x, y, *start, *end);
+}
 
 bool CLocArcs::ColumnRun(int x, int y, int* start, int* end) const {
   return ColumnStretchAt(m_image, x, y, *start, *end);
@@ -192,7 +202,8 @@ bool CLocArcs::TouchesStaffLine(const TArcSegment& segment) const {
 bool CLocArcs::InFoundMiddle(const TArcSegment& segment) const {
   return std::any_of(m_arcs.begin(), m_arcs.end(), [&](const auto& arc) {
     const CRect& m = arc->middle;
-    return segment.row >= m.top && segment.row <= m.bottom && segment.left < m.right && segment.right > m.left;
+    return segment.row >= m.top && segment.row <= m.bottom && segment.left < m.right &&
+           segment.right > m.left;
   });
 }
 
@@ -218,7 +229,9 @@ bool CLocArcs::FindArcAtSegment(const TArcSegment& segment) {
   return IsThinSegment(segment) && FindOuterArc(segment);
 }
 
-void CLocArcs::Append(const CArcheInfo& record) { m_arcs.push_back(std::make_unique<CArcheInfo>(record)); }
+void CLocArcs::Append(const CArcheInfo& record) {
+  m_arcs.push_back(std::make_unique<CArcheInfo>(record));
+}
 
 // --- Clean-up
 
@@ -291,7 +304,9 @@ bool CLocArcs::IsCoveredHairpin(const CArcheInfo& hairpin) const {
     if (other->kind != hairpin.kind) continue;
     const int64_t theirs = area(other->bounds);
     CRect common;
-    if (theirs < own || (theirs == own && !earlier) || !common.IntersectRect(hairpin.bounds, other->bounds)) continue;
+    if (theirs < own || (theirs == own && !earlier) ||
+        !common.IntersectRect(hairpin.bounds, other->bounds))
+      continue;
     if (2 * area(common) >= own && 2 * area(common) >= theirs) return true;
   }
   return false;
@@ -301,7 +316,8 @@ bool CLocArcs::IsCoveredHairpin(const CArcheInfo& hairpin) const {
 
 void CLocArcs::Export(CScoreBuilder& builder, int slot) {
   const auto skipped = [&](const CArcheInfo& arc) {
-    return IsOnTuplet(arc.bounds) || m_localizer.IsOnRest(arc.bounds) || (arc.IsHairpin() && IsCoveredHairpin(arc));
+    return IsOnTuplet(arc.bounds) || m_localizer.IsOnRest(arc.bounds) ||
+           (arc.IsHairpin() && IsCoveredHairpin(arc));
   };
   // Ties first: an arc that ties two heads is no slur, and the ties found
   // here keep a slur from being made of the arc between them.
@@ -324,6 +340,7 @@ void CLocArcs::Export(CScoreBuilder& builder, int slot) {
     CRect frame = ending->rect;
     if (m_localizer.IsOnGuitarFrame(frame)) continue;
     const CRect& r = ending->rect;
-    builder.SetBarlineFlagsAt(slot, {r.left, r.top, r.right, r.bottom}, ending->startHook, ending->endHook);
+    builder.SetBarlineFlagsAt(slot, {r.left, r.top, r.right, r.bottom}, ending->startHook,
+                              ending->endHook);
   }
 }

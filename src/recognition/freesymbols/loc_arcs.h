@@ -97,7 +97,8 @@ class CLocArcs {
   bool TraceArc(const TArcSegment& segment, bool outer, CArcheInfo* arc) const;
   // The end of one arm traced from (x, y): dirX -1 the left arm, +1 the
   // right; dirY -1 upwards, +1 downwards. False when (x, y) is white.
-  bool TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArcSegment& segment, CPoint* end) const;
+  bool TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArcSegment& segment,
+                CPoint* end) const;
   // Widens the row run [s, e) of row r towards dirX across cracks no wider
   // than an outer arm's crossed gap.
   void BridgeCracks(int r, int dirX, int* s, int* e) const;
@@ -233,8 +234,8 @@ class CLocArcs {
   // The steep continuation of an arm from the run at (x, b); the end moves
   // only when a straight extrapolation reaches at least 2 rows and 2
   // columns further.
-  bool SteepArm(int x, int b, int dirX, int dirY, bool outer, bool useSegmentEnd, const TArcSegment& segment,
-                CPoint* end) const;
+  bool SteepArm(int x, int b, int dirX, int dirY, bool outer, bool useSegmentEnd,
+                const TArcSegment& segment, CPoint* end) const;
   // A thin arm moving outwards by its own run a row goes on corner to
   // corner: where row r is white in the gap [*s, *e) at the tracked end of
   // the run [ps, pe) before, the run of row r ending (dirX -1) or starting

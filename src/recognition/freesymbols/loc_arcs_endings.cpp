@@ -34,10 +34,12 @@ TLineEnds CLocArcs::ExtendSegment(TArcSegment& segment, bool bridgeGaps) const {
         if (bridgeGaps && !(ColumnRun(reach, r, &hs, &he) && he - hs >= thin)) {
           int gs = 0, ge = 0;
           const int beyond = reach + dir;
-          if (beyond >= 0 && beyond < m_image.Width() && !RowRun(beyond, r, &gs, &ge) && ge - gs <= maxGap) {
+          if (beyond >= 0 && beyond < m_image.Width() && !RowRun(beyond, r, &gs, &ge) &&
+              ge - gs <= maxGap) {
             int bs = 0, be = 0;
             const int next = dir < 0 ? gs - 1 : ge;
-            if (next >= 0 && next < m_image.Width() && RowRun(next, r, &bs, &be)) reach = dir < 0 ? bs : be - 1;
+            if (next >= 0 && next < m_image.Width() && RowRun(next, r, &bs, &be))
+              reach = dir < 0 ? bs : be - 1;
           }
         }
         if (dir * (reach - best) > 0) best = reach, bestRow = r;
@@ -192,6 +194,7 @@ bool CLocArcs::IsAtBarline(int x) const {
 bool CLocArcs::IsOnEnding(const CRect& rect) const {
   return std::any_of(m_endings.begin(), m_endings.end(), [&](const auto& ending) {
     const CRect& e = ending->rect;
-    return rect.left >= e.left && rect.right <= e.right && rect.top >= e.top && rect.bottom <= e.bottom;
+    return rect.left >= e.left && rect.right <= e.right && rect.top >= e.top &&
+           rect.bottom <= e.bottom;
   });
 }

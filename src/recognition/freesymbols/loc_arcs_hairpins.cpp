@@ -98,9 +98,13 @@ int CLocArcs::AssignHairpinStave(const CRect& box) const {
   return nearer(upper, lower) ? m_stave - 1 : m_stave;
 }
 
-bool CLocArcs::FindCrescendo(const TArcSegment& segment) { return FindHairpin(segment, true); }
+bool CLocArcs::FindCrescendo(const TArcSegment& segment) {
+  return FindHairpin(segment, true);
+}
 
-bool CLocArcs::FindDecrescendo(const TArcSegment& segment) { return FindHairpin(segment, false); }
+bool CLocArcs::FindDecrescendo(const TArcSegment& segment) {
+  return FindHairpin(segment, false);
+}
 
 bool CLocArcs::FindHairpin(const TArcSegment& segment, bool crescendo) {
   const int x = segment.MiddleX(), y0 = segment.row;
@@ -157,7 +161,9 @@ bool CLocArcs::FindHairpin(const TArcSegment& segment, bool crescendo) {
   CPoint* lower = crescendo ? hairpin.lineB : hairpin.lineA;
   upper[0] = apex, upper[1] = open;
   lower[0] = lowerStart, lower[1] = lowerEnd;
-  const auto length = [](const CPoint* line) { return std::hypot(line[1].x - line[0].x, line[1].y - line[0].y); };
+  const auto length = [](const CPoint* line) {
+    return std::hypot(line[1].x - line[0].x, line[1].y - line[0].y);
+  };
   hairpin.lengthA = length(hairpin.lineA);
   hairpin.lengthB = length(hairpin.lineB);
   const int openX = crescendo ? std::min(open.x, lowerEnd.x) : std::max(open.x, lowerEnd.x);
@@ -165,7 +171,8 @@ bool CLocArcs::FindHairpin(const TArcSegment& segment, bool crescendo) {
   const int upperY = crescendo ? hairpin.LineAAt(openX) : hairpin.LineBAt(openX);
   const int lowerY = crescendo ? hairpin.LineBAt(openX) : hairpin.LineAAt(openX);
   if (lowerY - upperY < 0.6 * m_lineWeight) return false;
-  hairpin.middle = crescendo ? CRect(apex.x, upperY, openX, lowerY) : CRect(openX, upperY, apex.x, lowerY);
+  hairpin.middle =
+      crescendo ? CRect(apex.x, upperY, openX, lowerY) : CRect(openX, upperY, apex.x, lowerY);
   hairpin.bounds = hairpin.middle;
   hairpin.leftEnd = CPoint(hairpin.middle.left, hairpin.middle.CenterPoint().y);
   hairpin.rightEnd = CPoint(hairpin.middle.right, hairpin.middle.CenterPoint().y);
@@ -179,9 +186,12 @@ bool CLocArcs::FindHairpin(const TArcSegment& segment, bool crescendo) {
   if (std::abs(hairpin.lengthA - hairpin.lengthB) >
       std::max<double>(nw, 0.4 * std::min(hairpin.lengthA, hairpin.lengthB)))
     return false;
-  if (!(crescendo ? hairpin.CheckCrescendoBody(nw, m_cut) : hairpin.CheckDecrescendoBody(nw, m_cut))) return false;
+  if (!(crescendo ? hairpin.CheckCrescendoBody(nw, m_cut)
+                  : hairpin.CheckDecrescendoBody(nw, m_cut)))
+    return false;
   // Two candidate runs of one decrescendo find it twice.
-  if (!crescendo && std::any_of(m_arcs.begin(), m_arcs.end(), [&](const auto& a) { return a->IsSame(hairpin); }))
+  if (!crescendo &&
+      std::any_of(m_arcs.begin(), m_arcs.end(), [&](const auto& a) { return a->IsSame(hairpin); }))
     return true;
   Append(hairpin);
   return true;

@@ -198,7 +198,9 @@ bool CLocArcs::TraceArm(int x, int y, int dirX, int dirY, bool outer, const TArc
         continue;
       }
       CPoint steep = *end;
-      if (!SteepArm(left ? ps : pe - 1, r - dirY, dirX, dirY, outer, useSegmentEnd, segment, &steep)) return true;
+      if (!SteepArm(left ? ps : pe - 1, r - dirY, dirX, dirY, outer, useSegmentEnd, segment,
+                    &steep))
+        return true;
       // Only an end the straight continuation moved (2 rows and columns
       // further at least) is traced on from; else the arm ends here.
       const bool moved = !(steep == *end);
@@ -352,7 +354,8 @@ bool CLocArcs::SteepArm(int x, int b, int dirX, int dirY, bool outer, bool useSe
   RowRun(c, l, &ms, &me);
   int m = (ms + me) / 2;
   const int segmentEnd = dirX < 0 ? segment.left : segment.right - 1;
-  if (useSegmentEnd && (dirX < 0 ? segmentEnd < m : segmentEnd > m) && IsBlack(segmentEnd, l)) m = segmentEnd;
+  if (useSegmentEnd && (dirX < 0 ? segmentEnd < m : segmentEnd > m) && IsBlack(segmentEnd, l))
+    m = segmentEnd;
   CPoint last(-1, -1);
   for (int px = h + dirX; px >= 0 && px < m_image.Width(); px += dirX) {
     const int py = h == m ? l : l + (b - l) * (px - m) / (h - m);
@@ -373,7 +376,8 @@ bool CLocArcs::TraceArc(const TArcSegment& segment, bool outer, CArcheInfo* arc)
   const bool down = !segment.topDown;
   const int dirY = down ? -1 : 1;
   CPoint le, re;
-  if (!TraceArm(x0, y, -1, dirY, outer, segment, &le) || !TraceArm(x1 - 1, y, 1, dirY, outer, segment, &re))
+  if (!TraceArm(x0, y, -1, dirY, outer, segment, &le) ||
+      !TraceArm(x1 - 1, y, 1, dirY, outer, segment, &re))
     return false;
   if (down) {
     if (le.x >= x0) le.x = x0;
@@ -436,7 +440,8 @@ bool CLocArcs::TraceArc(const TArcSegment& segment, bool outer, CArcheInfo* arc)
   for (int x = x0; x < x1 && !foundLeft; ++x) foundLeft = thinEdge(x, &fromLeft);
   for (int x = x1 - 1; x >= x0 && !foundRight; --x) foundRight = thinEdge(x, &fromRight);
   int edge = foundLeft ? fromLeft : y;
-  if (foundRight) edge = foundLeft ? (down ? std::min(edge, fromRight) : std::max(edge, fromRight)) : fromRight;
+  if (foundRight)
+    edge = foundLeft ? (down ? std::min(edge, fromRight) : std::max(edge, fromRight)) : fromRight;
 
   arc->middle = down ? CRect(x0, edge, x1, y) : CRect(x0, y, x1, edge);
   // So traced, the half runs out flat at the cut, across any crack its arm
@@ -447,7 +452,8 @@ bool CLocArcs::TraceArc(const TArcSegment& segment, bool outer, CArcheInfo* arc)
   arc->leftEnd = le;
   arc->rightEnd = re;
   arc->bulgeDown = down;
-  arc->bounds = down ? CRect(le.x, std::min(le.y, re.y), re.x, y) : CRect(le.x, y, re.x, std::max(le.y, re.y));
+  arc->bounds = down ? CRect(le.x, std::min(le.y, re.y), re.x, y)
+                     : CRect(le.x, y, re.x, std::max(le.y, re.y));
   return true;
 }
 
@@ -464,7 +470,8 @@ bool CLocArcs::FindOuterArc(const TArcSegment& segment) {
   if (!TraceArc(segment, true, &arc)) return false;
   // A curve opening downwards above the stave is the stave above's (below
   // its notes); one opening upwards below the stave is the next stave's.
-  if (arc.bulgeDown && arc.middle.top < TopLineAt(segment.left)) arc.stave = std::max(m_stave - 1, 0);
+  if (arc.bulgeDown && arc.middle.top < TopLineAt(segment.left))
+    arc.stave = std::max(m_stave - 1, 0);
   if (!arc.bulgeDown && arc.middle.bottom > BottomLineAt(segment.left))
     arc.stave = std::min(m_stave + 1, m_staveCount - 1);
   const TStaveRecord& line = m_table->records[arc.stave];

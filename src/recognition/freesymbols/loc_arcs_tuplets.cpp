@@ -59,8 +59,9 @@ bool TupletBoxesMeet(const CRect& a, const CRect& b) {
 }  // namespace
 
 bool CLocArcs::MeetsCompleteTuplet(const CRect& box) const {
-  return std::any_of(m_tuplets.begin(), m_tuplets.end(),
-                     [&](const auto& t) { return t->IsComplete() && TupletBoxesMeet(t->box, box); });
+  return std::any_of(m_tuplets.begin(), m_tuplets.end(), [&](const auto& t) {
+    return t->IsComplete() && TupletBoxesMeet(t->box, box);
+  });
 }
 
 bool CLocArcs::IsOnTuplet(const CRect& rect) const {
@@ -104,20 +105,25 @@ bool CLocArcs::TestTupletNumber(CRect& box, int side, bool staveLines, bool wide
     const TRunProfile p = RowProfileOf(m_image, box.left, r, box.right, r + 1);
     return p.Size() ? p[0] : 0;
   };
-  for (int ink = rowInk(box.top - 1); box.top > 0 && ink > 0 && ink < width0; ink = rowInk(box.top - 1)) --box.top;
-  for (int ink = rowInk(box.bottom); box.bottom < m_image.Height() && ink > 0 && ink < width0; ink = rowInk(box.bottom))
+  for (int ink = rowInk(box.top - 1); box.top > 0 && ink > 0 && ink < width0;
+       ink = rowInk(box.top - 1))
+    --box.top;
+  for (int ink = rowInk(box.bottom); box.bottom < m_image.Height() && ink > 0 && ink < width0;
+       ink = rowInk(box.bottom))
     ++box.bottom;
   if (staveLines && (side == 0 || side == 1)) {
     // A staff line the box reaches into is no stroke of the digit.
     const int c = box.CenterPoint().x, band = m_lineWeight / 5 + 2;
     const auto crossing = [&](int r) {
       int s = 0, e = 0;
-      return RowRun(box.left, r, &s, &e) && s <= box.left && e >= box.right && e - s > 1.5 * box.Width();
+      return RowRun(box.left, r, &s, &e) && s <= box.left && e >= box.right &&
+             e - s > 1.5 * box.Width();
     };
     if (side == 1 && std::abs(box.top - BottomLineAt(c)) <= band)
       while (box.top < box.bottom && (crossing(box.top) || crossing(box.top + 1))) ++box.top;
     if (side == 0 && std::abs(box.bottom - 1 - TopLineAt(c)) <= band)
-      while (box.top < box.bottom && (crossing(box.bottom - 1) || crossing(box.bottom - 2))) --box.bottom;
+      while (box.top < box.bottom && (crossing(box.bottom - 1) || crossing(box.bottom - 2)))
+        --box.bottom;
   }
   if (staveLines && box.Height() < m_lineGap) return false;
   {
@@ -134,13 +140,17 @@ bool CLocArcs::TestTupletNumber(CRect& box, int side, bool staveLines, bool wide
       return p.Size() ? p[0] : 0;
     };
     if (widen && trimmedLeft == 0 && trimmedRight > 0)
-      for (int k = 0; k < trimmedRight && box.left > 0 && columnInk(box.left - 1) >= 3; ++k) --box.left;
+      for (int k = 0; k < trimmedRight && box.left > 0 && columnInk(box.left - 1) >= 3; ++k)
+        --box.left;
     if (widen && trimmedRight == 0 && trimmedLeft > 0)
-      for (int k = 0; k < trimmedLeft && box.right < m_image.Width() && columnInk(box.right) >= 3; ++k) ++box.right;
+      for (int k = 0; k < trimmedLeft && box.right < m_image.Width() && columnInk(box.right) >= 3;
+           ++k)
+        ++box.right;
     (void)oldRight;
   }
   const int w = box.Width(), h = box.Height();
-  if (w > 2 * m_noteheadWidth || w <= m_noteheadWidth / 2 || h > 3 * m_lineGap || h < 3) return false;
+  if (w > 2 * m_noteheadWidth || w <= m_noteheadWidth / 2 || h > 3 * m_lineGap || h < 3)
+    return false;
 
   // Three horizontal strokes, spread over the height.
   const TRunProfile rows = RowProfileOf(m_image, box.left, box.top, box.right, box.bottom);
@@ -263,12 +273,15 @@ bool CLocArcs::FindTupletBracket(const TArcSegment& candidate) {
 bool CLocArcs::JoinHalves(CTriplet& listed, const CTriplet& half) {
   if (!listed.fromBracket || !listed.HasOneHalf() || listed.side != half.side) return false;
   if (std::abs(listed.box.CenterPoint().y - half.box.CenterPoint().y) >= 2 * m_cut) return false;
-  if (std::max(listed.box.left, half.box.left) - std::min(listed.box.right, half.box.right) >= 3 * m_noteheadWidth)
+  if (std::max(listed.box.left, half.box.left) - std::min(listed.box.right, half.box.right) >=
+      3 * m_noteheadWidth)
     return false;
   const CTriplet before = listed;
-  if (listed.leftHalf.IsRectEmpty() && !half.leftHalf.IsRectEmpty() && half.box.right <= listed.box.left)
+  if (listed.leftHalf.IsRectEmpty() && !half.leftHalf.IsRectEmpty() &&
+      half.box.right <= listed.box.left)
     listed.SetLeftHalf(half.leftHalf);
-  else if (listed.rightHalf.IsRectEmpty() && !half.rightHalf.IsRectEmpty() && half.box.left >= listed.box.right)
+  else if (listed.rightHalf.IsRectEmpty() && !half.rightHalf.IsRectEmpty() &&
+           half.box.left >= listed.box.right)
     listed.SetRightHalf(half.rightHalf);
   else
     return false;
@@ -313,7 +326,8 @@ bool CLocArcs::CompleteTuplet(CTriplet& t) {
       TArcSegment other{s, y, e, true};
       ExtendSegment(other, false);
       CTriplet trial = t;
-      const CRect otherHalf(other.left - (missingRight ? 1 : 0), half.top, other.right, half.bottom);
+      const CRect otherHalf(other.left - (missingRight ? 1 : 0), half.top, other.right,
+                            half.bottom);
       if (missingRight)
         trial.SetRightHalf(otherHalf);
       else
@@ -348,7 +362,8 @@ void CLocArcs::FindBeamTuplets() {
     if (!SelectStave(*m_table, ClampStave(stave))) continue;
     const int nw = m_noteheadWidth, gap = m_lineGap;
     const int x0 = beam.line.x0, x1 = beam.line.x1, mid = (x0 + x1) / 2;
-    const int lower = std::max(beam.line.y0, beam.line.y1), upper = std::min(beam.line.y0, beam.line.y1);
+    const int lower = std::max(beam.line.y0, beam.line.y1),
+              upper = std::min(beam.line.y0, beam.line.y1);
     CRect number = mainEnd == 1 ? CRect(mid - nw / 2, lower, mid - nw / 2 + nw, lower + 2 * gap)
                                 : CRect(mid - nw / 2, upper - 2 * gap, mid - nw / 2 + nw, upper);
     if (!implied) {
@@ -396,8 +411,10 @@ bool CLocArcs::FindArcTuplet(const CArcheInfo& arc) {
   const int d = (BottomLineAt(c) - TopLineAt(c)) / 4;
   const int leftReach = m.left - arc.bounds.left < d ? 5 * nw / 2 : nw;
   const int rightReach = arc.bounds.right - m.right < d ? 5 * nw / 2 : nw;
-  triplet.SetLeftHalf(CRect(arc.bounds.left - leftReach, arc.bounds.top, m.left, arc.bounds.bottom));
-  triplet.SetRightHalf(CRect(m.right, arc.bounds.top, arc.bounds.right + rightReach, arc.bounds.bottom));
+  triplet.SetLeftHalf(
+      CRect(arc.bounds.left - leftReach, arc.bounds.top, m.left, arc.bounds.bottom));
+  triplet.SetRightHalf(
+      CRect(m.right, arc.bounds.top, arc.bounds.right + rightReach, arc.bounds.bottom));
   if (!MeetsCompleteTuplet(triplet.box)) m_tuplets.push_back(std::make_unique<CTriplet>(triplet));
   return true;
 }

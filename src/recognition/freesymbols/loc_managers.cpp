@@ -6,7 +6,9 @@
 #include "recognition/control/score_builder.h"
 #include "recognition/shapes/loc_exc.h"
 
-TPixelBox PixelBoxOf(const CRect& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
+TPixelBox PixelBoxOf(const CRect& rect) {
+  return {rect.left, rect.top, rect.right, rect.bottom};
+}
 
 int CLocMgr::Compare(int i, int j) const {
   const TLocMgrData& a = *GetItem(i);
@@ -25,7 +27,8 @@ void CLocMgr::EmitAll(CScoreBuilder& builder, int slot) {
   SortItems();
   bool placed = false;
   for (int i = 0; i < GetCount(); ++i) {
-    if (i == 0 || GetItem(i)->stave != GetItem(i - 1)->stave) placed = builder.SeekStaffByIndex(slot, GetItem(i)->stave);
+    if (i == 0 || GetItem(i)->stave != GetItem(i - 1)->stave)
+      placed = builder.SeekStaffByIndex(slot, GetItem(i)->stave);
     // Without its staff an item would land in whatever staff the cursor
     // held before.
     if (placed) EmitItem(i, builder, slot);
@@ -69,7 +72,8 @@ void CLocMgr::RemoveAt(int i) {
 bool CLocMgr::FindOverlap(CRect& rect) const {
   for (const auto& item : m_items) {
     const CRect& r = item->rect;
-    if (r.top <= rect.bottom && rect.top <= r.bottom && rect.left <= r.right && r.left <= rect.right) {
+    if (r.top <= rect.bottom && rect.top <= r.bottom && rect.left <= r.right &&
+        r.left <= rect.right) {
       rect = r;
       return true;
     }
@@ -121,20 +125,23 @@ void CLocMgrClef::EmitItem(int i, CScoreBuilder& builder, int slot) {
   builder.AddClef(slot, PixelBoxOf(item->rect), item->value);
 }
 
-void CLocMgrKeySign::AddKeySignature(int32_t stave, bool flats, int32_t count, const TShortRect* accidentals) {
+void CLocMgrKeySign::AddKeySignature(int32_t stave, bool flats, int32_t count,
+                                     const TShortRect* accidentals) {
   auto item = std::make_unique<TLocKeySignData>();
   item->stave = stave;
   item->kind = flats ? 1 : 0;
   const auto toRect = [](const TShortRect& r) { return CRect(r.left, r.top, r.right, r.bottom); };
   if (accidentals) item->rect = toRect(accidentals[0]);
-  for (int32_t i = 0; accidentals && i < count && item->count < TLocKeySignData::kMostAccidentals; ++i) {
+  for (int32_t i = 0; accidentals && i < count && item->count < TLocKeySignData::kMostAccidentals;
+       ++i) {
     const CRect box = toRect(accidentals[i]);
     item->accidental[item->count++] = box;
     if (i == 0) {
       item->rect = box;
     } else {
-      item->rect = CRect(std::min(item->rect.left, box.left), std::min(item->rect.top, box.top),
-                         std::max(item->rect.right, box.right), std::max(item->rect.bottom, box.bottom));
+      item->rect =
+          CRect(std::min(item->rect.left, box.left), std::min(item->rect.top, box.top),
+                std::max(item->rect.right, box.right), std::max(item->rect.bottom, box.bottom));
     }
   }
   Append(std::move(item));
@@ -160,7 +167,8 @@ bool CLocMgrKeySign::RemoveFrom(int32_t stave, int x) {
 
 void CLocMgrKeySign::EmitItem(int i, CScoreBuilder& builder, int slot) {
   const auto* item = static_cast<const TLocKeySignData*>(GetItem(i));
-  builder.AddKeySignature(slot, PixelBoxOf(item->rect), item->kind != 0, item->count, item->courtesy);
+  builder.AddKeySignature(slot, PixelBoxOf(item->rect), item->kind != 0, item->count,
+                          item->courtesy);
 }
 
 int CLocMgrKeySign::Compare(int i, int j) const {

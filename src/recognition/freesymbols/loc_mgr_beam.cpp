@@ -80,8 +80,9 @@ int CLocBeamPage::GetMainStaveAndEnd(int& mainEnd) const {
   for (int i = 0; i < stemCount; ++i) {
     const TLocStemRef& r = stems[static_cast<size_t>(i)];
     bottomUses += r.end == 1 ? 1 : 0;
-    const int uses = static_cast<int>(std::count_if(stems.begin(), stems.begin() + stemCount,
-                                                    [&](const TLocStemRef& o) { return o.stave == r.stave; }));
+    const int uses =
+        static_cast<int>(std::count_if(stems.begin(), stems.begin() + stemCount,
+                                       [&](const TLocStemRef& o) { return o.stave == r.stave; }));
     if (uses > mostUses) {
       mostUses = uses;
       mainStave = r.stave;
@@ -106,7 +107,8 @@ bool CLocBeamPage::StemTouchesBeam(const CRect& r, int tolerance, const CLocStav
     gap.NormalizeRect();
     int corners[4] = {gap.left, gap.top, gap.right, gap.bottom};
     params.ClampRectToPage(corners);
-    if (!IsRectMostlyBlack(CRect(corners[0], corners[1], corners[2], corners[3]), params.GetWorkBuffer(4), image))
+    if (!IsRectMostlyBlack(CRect(corners[0], corners[1], corners[2], corners[3]),
+                           params.GetWorkBuffer(4), image))
       return false;
   }
   const int half = (t + 1) / 2;
@@ -133,7 +135,8 @@ bool CLocBeamPage::StemTouchesBeam(const CRect& r, int tolerance, const CLocStav
     reach = std::max(reach, (band.Height() + 2) / 3);
     int16_t* values = params.GetWorkBuffer(4);
     int lo = 0, hi = 0, mean = 0;
-    if (band.IsEmpty() || band.top < 0 || band.left < 0 || band.bottom > image.Height() || band.right > image.Width())
+    if (band.IsEmpty() || band.top < 0 || band.left < 0 || band.bottom > image.Height() ||
+        band.right > image.Width())
       return false;
     image.GetRowProfile(band, &lo, &hi, &mean, values);
     const int emptyRows = static_cast<int>(std::count(values, values + band.Height(), int16_t{0}));
@@ -148,7 +151,9 @@ bool CLocBeamPage::StemTouchesBeam(const CRect& r, int tolerance, const CLocStav
 
 // ---------------------------------------------------------------- the manager
 
-CLocStem& CLocMgrBeam::StemOf(const TLocStemRef& ref) { return m_localizer->GetStem(ref.stave, ref.stem); }
+CLocStem& CLocMgrBeam::StemOf(const TLocStemRef& ref) {
+  return m_localizer->GetStem(ref.stave, ref.stem);
+}
 
 CLocStaveParams& CLocMgrBeam::GetBeamParams(int k) {
   const CLocBeamPage& beam = Beam(k);
@@ -162,7 +167,8 @@ void CLocMgrBeam::Sort() {
     CLocStemStore& store = m_localizer->GetStave(n);
     for (int j = 0; j < store.GetCount(); ++j) {
       CLocStem& stem = store.GetAt(j);
-      if (stem.beamPiece[0].present || stem.beamPiece[1].present) AddStemToBeams(stem, store.Params(), n, j);
+      if (stem.beamPiece[0].present || stem.beamPiece[1].present)
+        AddStemToBeams(stem, store.Params(), n, j);
     }
   }
   if (m_beams.empty()) return;
@@ -175,19 +181,22 @@ void CLocMgrBeam::Sort() {
   FitBeamsToStems();
 }
 
-void CLocMgrBeam::AddStemToBeams(CLocStem& stem, const CLocStaveParams& params, int stave, int index) {
+void CLocMgrBeam::AddStemToBeams(CLocStem& stem, const CLocStaveParams& params, int stave,
+                                 int index) {
   const CRunImage& image = m_localizer->RunImage();
   try {
     for (int e = 0; e < 2; ++e) {
       if (!stem.beamPiece[static_cast<size_t>(e)].present) continue;
       const TLocBeamPiece& piece = stem.GetBeamPiece(e);
       const int tolerance = params.GetHeight() / 6;
-      const int limit = std::min(std::max(piece.x1, stem.stemRect.right) + tolerance, image.Width() - 1);
+      const int limit =
+          std::min(std::max(piece.x1, stem.stemRect.right) + tolerance, image.Width() - 1);
       bool joined = false;
       for (int k = 0; k < GetBeamCount() && !joined; ++k) {
         CLocBeamPage& beam = Beam(k);
         if (beam.line.x0 > limit || beam.HasStem(stave, index)) break;
-        if (beam.line.TryMerge(piece, tolerance, params, image) && beam.AddStemRef(stave, index, e)) {
+        if (beam.line.TryMerge(piece, tolerance, params, image) &&
+            beam.AddStemRef(stave, index, e)) {
           Reposition(k);
           joined = true;
         }
@@ -234,8 +243,10 @@ void CLocMgrBeam::OnStemRemoved(int stave, int index) {
       if (r.stave == stave && r.stem > index) --r.stem;
       ++i;
     }
-    if (beam.stemCount == 0) RemoveBeam(k);
-    else ++k;
+    if (beam.stemCount == 0)
+      RemoveBeam(k);
+    else
+      ++k;
   }
 }
 
@@ -285,7 +296,8 @@ void CLocMgrBeam::AttachCrossedStems() {
         if (r.right < beam.line.x0 - tolerance) break;
         if (beam.HasStem(n, j)) continue;
         int end = 0;
-        if (beam.StemTouchesBeam(r, tolerance, store.Params(), image, end)) beam.AddStemRef(n, j, end);
+        if (beam.StemTouchesBeam(r, tolerance, store.Params(), image, end))
+          beam.AddStemRef(n, j, end);
       }
     }
   }
@@ -295,7 +307,8 @@ bool CLocMgrBeam::IsContainedBeam(const CLocBeamPage& a, const CLocBeamPage& b) 
   const TLocBeamPiece &la = a.line, &lb = b.line;
   if (la.x0 > lb.x0 || lb.x1 > la.x1) return false;
   const int s = la.thickness + lb.thickness;
-  if (std::min(la.y0, la.y1) > std::max(lb.y0, lb.y1) + s || std::min(lb.y0, lb.y1) > std::max(la.y0, la.y1) + s)
+  if (std::min(la.y0, la.y1) > std::max(lb.y0, lb.y1) + s ||
+      std::min(lb.y0, lb.y1) > std::max(la.y0, la.y1) + s)
     return false;
   if (TLocBeamPiece::LineDistance(lb.x0, lb.y0, la.x0, la.y0, la.slope) > s ||
       TLocBeamPiece::LineDistance(lb.x1, lb.y1, la.x0, la.y0, la.slope) > s)
@@ -364,8 +377,10 @@ void CLocMgrBeam::DropWeakBeams() {
       } catch (const CLocExc&) {
       }
     }
-    if (keep) ++k;
-    else RemoveBeam(k);
+    if (keep)
+      ++k;
+    else
+      RemoveBeam(k);
   }
   for (int i = 0; i < GetBeamCount() - 1;) {
     bool restart = false;
@@ -399,7 +414,8 @@ bool CLocMgrBeam::ResolveSharedStems(CLocBeamPage& a, CLocBeamPage& b, bool& dro
     shared += b.HasStemRef(r.stave, r.stem, r.end) ? 1 : 0;
     bottomUsers += r.end == 1 ? 1 : 0;
   }
-  for (int i = 0; i < b.stemCount; ++i) bottomUsers += b.stems[static_cast<size_t>(i)].end == 1 ? 1 : 0;
+  for (int i = 0; i < b.stemCount; ++i)
+    bottomUsers += b.stems[static_cast<size_t>(i)].end == 1 ? 1 : 0;
   if (shared == 0) return false;
   const int yB = YOnLine(a.line.x0, b.line.x0, b.line.y0, b.line.slope);
   dropFirst = bottomUsers == 0 ? a.line.y0 > yB : a.line.y0 < yB;
@@ -437,7 +453,9 @@ void CLocMgrBeam::UnifyBeamThickness() {
   const int h0 = m_localizer->GetStave(0).Params().GetHeight();
   for (int n = 1; n < staves; ++n) {
     const int h = m_localizer->GetStave(n).Params().GetHeight();
-    if (!((5 * h0 + 3) / 6 < h && h < (7 * h0 + 3) / 6 && (5 * h + 3) / 6 < h0 && h0 < (7 * h + 3) / 6)) return;
+    if (!((5 * h0 + 3) / 6 < h && h < (7 * h0 + 3) / 6 && (5 * h + 3) / 6 < h0 &&
+          h0 < (7 * h + 3) / 6))
+      return;
   }
   int sum = 0, count = 0;
   for (int n = 0; n < staves; ++n) {
@@ -474,7 +492,8 @@ void CLocMgrBeam::FitBeamsToStems() {
         const int cut = m_localizer->GetStave(r.stave).Params().GetCut();
         const int tolerance = (beam.line.thickness + 2 * cut + 1) / 3;
         const int xm = (stem.stemRect.left + stem.stemRect.right) / 2;
-        if (!stem.AttachBeam(beam.line.YAt(xm), beam.line.x0, beam.line.x1, tolerance, beam.line.slope, r.end)) {
+        if (!stem.AttachBeam(beam.line.YAt(xm), beam.line.x0, beam.line.x1, tolerance,
+                             beam.line.slope, r.end)) {
           beam.RemoveStemRef(i);
           continue;
         }
@@ -482,8 +501,10 @@ void CLocMgrBeam::FitBeamsToStems() {
       }
       ++i;
     }
-    if (beam.stemCount == 0) RemoveBeam(k);
-    else ++k;
+    if (beam.stemCount == 0)
+      RemoveBeam(k);
+    else
+      ++k;
   }
 }
 
@@ -494,7 +515,8 @@ void CLocMgrBeam::CheckStemEnds() {
       beam.GetMainStaveAndEnd(mainEnd);
       for (int i = 0; i < beam.stemCount; ++i) {
         const TLocStemRef& r = beam.stems[static_cast<size_t>(i)];
-        if (r.end != mainEnd) StemOf(r).ExtendEndBeams(r.end, m_localizer->GetStave(r.stave).Params());
+        if (r.end != mainEnd)
+          StemOf(r).ExtendEndBeams(r.end, m_localizer->GetStave(r.stave).Params());
       }
     } catch (const CLocExc&) {
     }
@@ -552,8 +574,10 @@ void CLocMgrBeam::EmitAll(CScoreBuilder& builder, int slot) {
         const bool counted = std::any_of(ends, ends + 2, [](const TLocStemEnd& e) {
           return e.leftCount > 0 || e.rightCount > 0;
         });
-        if (counted) ++i;
-        else beam.RemoveStemRef(i);
+        if (counted)
+          ++i;
+        else
+          beam.RemoveStemRef(i);
       }
       if (beam.stemCount < 2) {
         for (int i = 0; i < beam.stemCount; ++i) {

@@ -51,8 +51,8 @@ class CLocBeamPage {
   int GetMainStaveAndEnd(int& mainEnd) const;
   // Whether a stem with rectangle `rect` belongs to this beam, and at
   // which end.
-  bool StemTouchesBeam(const CRect& rect, int tolerance, const CLocStaveParams& params, const CRunImage& image,
-                       int& end) const;
+  bool StemTouchesBeam(const CRect& rect, int tolerance, const CLocStaveParams& params,
+                       const CRunImage& image, int& end) const;
 
   TLocBeamPiece line;
   int32_t stemCount = 0;

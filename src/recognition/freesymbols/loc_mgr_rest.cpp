@@ -2,12 +2,12 @@
 
 #include <memory>
 
+#include "notation/rest_chunk.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/stave_params.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/page_localizer.h"
-#include "notation/rest_chunk.h"
 #include "recognition/shapes/loc_exc.h"
 #include "recognition/shapes/loc_stem.h"
 #include "recognition/staffsigns/loc_stem_store.h"
@@ -48,7 +48,9 @@ bool CLocMgrRest::ContainsRect(const CRect& rect) const {
 bool CLocMgrRest::MeetsOtherRest(const CRect& blob, int32_t stave, const CRect& own) const {
   for (int i = 0; i < GetCount(); ++i) {
     const auto* item = static_cast<const TLocMgrValue*>(GetItem(i));
-    if (CRect both; item->stave == stave && item->rect != own && both.IntersectRect(item->rect, blob)) return true;
+    if (CRect both;
+        item->stave == stave && item->rect != own && both.IntersectRect(item->rect, blob))
+      return true;
   }
   return false;
 }
@@ -63,9 +65,10 @@ int CLocMgrRest::CountDots(const CRect& rect, int stave) const {
   int dots = 0;
   for (; dots < kMostRestDots; ++dots) {
     TShortRect dot;
-    const int x = m_localizer->Engine().FindBlackSegment(area, params.GetWorkBuffer(4), params.GetWorkBuffer(5),
-                                                         2 * g / 10, 7 * g / 10, 0, &dot);
-    if (x <= 0 || MeetsOtherRest(CRect(dot.left, dot.top, dot.right, dot.bottom), stave, rect)) break;
+    const int x = m_localizer->Engine().FindBlackSegment(
+        area, params.GetWorkBuffer(4), params.GetWorkBuffer(5), 2 * g / 10, 7 * g / 10, 0, &dot);
+    if (x <= 0 || MeetsOtherRest(CRect(dot.left, dot.top, dot.right, dot.bottom), stave, rect))
+      break;
     area.Set(x, area.top, x + 12 * g / 10, area.bottom);
   }
   return dots;
@@ -76,11 +79,14 @@ int CLocMgrRest::FindFermata(TLocRestData& item) const {
   if (!params.GetStave()) return 0;
   TShortRect box, above, below;
   box.Set(item.rect.left, item.rect.top, item.rect.right, item.rect.bottom);
-  const int found = m_localizer->Engine().FindChordMarksB(CRecogEngine::ChordMarkQuery(params, box), &above, &below);
+  const int found = m_localizer->Engine().FindChordMarksB(CRecogEngine::ChordMarkQuery(params, box),
+                                                          &above, &below);
   // Only a fermata on one side keeps its rectangle; both sides still give
   // the rest a fermata (below).
-  if (found == nv::recognition::kMarkFermataAbove) item.fermata = CRect(above.left, above.top, above.right, above.bottom);
-  if (found == nv::recognition::kMarkFermataBelow) item.fermata = CRect(below.left, below.top, below.right, below.bottom);
+  if (found == nv::recognition::kMarkFermataAbove)
+    item.fermata = CRect(above.left, above.top, above.right, above.bottom);
+  if (found == nv::recognition::kMarkFermataBelow)
+    item.fermata = CRect(below.left, below.top, below.right, below.bottom);
   return found;
 }
 
@@ -94,7 +100,8 @@ void CLocMgrRest::EmitItem(int i, CScoreBuilder& builder, int slot) {
     // The rest still goes in, without dots.
     dots = 0;
   }
-  CRestChunk* rest = builder.AddRest(slot, item->rect.left, item->value, dots, PixelBoxOf(item->rect));
+  CRestChunk* rest =
+      builder.AddRest(slot, item->rect.left, item->value, dots, PixelBoxOf(item->rect));
   if (rest && (fermata & (nv::recognition::kMarkFermataAbove | nv::recognition::kMarkFermataBelow)))
     rest->SetFermata(fermata == nv::recognition::kMarkFermataAbove ? -1 : 1);
 }

@@ -26,9 +26,15 @@ constexpr int kLeastRise = 4;
 // gaps each way.
 constexpr int kMergeGaps = 4;
 
-int TopLineOf(const TStaveSample& sample) { return sample.y[0]; }
-int BottomLineOf(const TStaveSample& sample) { return sample.y[kStaffLines - 1]; }
-int StaveHeight(const TStaveRecord& stave) { return BottomLineOf(stave.First()) - TopLineOf(stave.First()); }
+int TopLineOf(const TStaveSample& sample) {
+  return sample.y[0];
+}
+int BottomLineOf(const TStaveSample& sample) {
+  return sample.y[kStaffLines - 1];
+}
+int StaveHeight(const TStaveRecord& stave) {
+  return BottomLineOf(stave.First()) - TopLineOf(stave.First());
+}
 
 bool ContainsPoint(const TShortRect& r, int x, int y) {
   return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
@@ -41,14 +47,15 @@ bool Inside(const TShortRect& inner, const TShortRect& outer) {
 
 TShortRect UnionOf(const TShortRect& a, const TShortRect& b) {
   TShortRect out;
-  out.Set(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom));
+  out.Set(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom));
   return out;
 }
 
 }  // namespace
 
-CLocLostLocalizer::CLocLostLocalizer(const CRunImage& image, const TStaveTable& table, CLocPageLocalizer& localizer,
-                                     CLocStemGroups* stemGroups)
+CLocLostLocalizer::CLocLostLocalizer(const CRunImage& image, const TStaveTable& table,
+                                     CLocPageLocalizer& localizer, CLocStemGroups* stemGroups)
     : m_image(image), m_table(table), m_localizer(localizer), m_stemGroups(stemGroups) {
   m_boxes.reserve(1000);
 }
@@ -73,19 +80,21 @@ void CLocLostLocalizer::Run() {
       if (!(m_flags & kLostStaveZones)) continue;
       const TStaveRecord& s = m_table.records[k / 2];
       const int h = StaveHeight(s);
-      zone.Set(clampX(s.left), clampY(std::min(TopLineOf(s.First()), TopLineOf(s.Last())) - h / 2), clampX(s.right),
+      zone.Set(clampX(s.left), clampY(std::min(TopLineOf(s.First()), TopLineOf(s.Last())) - h / 2),
+               clampX(s.right),
                clampY(std::max(BottomLineOf(s.First()), BottomLineOf(s.Last())) + h / 2));
       limit = h / 2;
     } else {
       if (!(m_flags & kLostGapZones)) continue;
       if (k == 0) {
         const TStaveRecord& s = m_table.records[0];
-        zone.Set(clampX(s.left), 0, clampX(s.right), clampY(std::min(TopLineOf(s.First()), TopLineOf(s.Last()))));
+        zone.Set(clampX(s.left), 0, clampX(s.right),
+                 clampY(std::min(TopLineOf(s.First()), TopLineOf(s.Last()))));
         limit = StaveHeight(s) / 2;
       } else if (k == 2 * staves) {
         const TStaveRecord& s = m_table.records[staves - 1];
-        zone.Set(clampX(s.left), clampY(std::max(BottomLineOf(s.First()), BottomLineOf(s.Last()))), clampX(s.right),
-                 height);
+        zone.Set(clampX(s.left), clampY(std::max(BottomLineOf(s.First()), BottomLineOf(s.Last()))),
+                 clampX(s.right), height);
         limit = StaveHeight(s) / 2;
       } else {
         const TStaveRecord& above = m_table.records[k / 2 - 1];
@@ -227,9 +236,12 @@ int CLocLostLocalizer::NearestStave(const TShortRect& box) const {
     const long m0 = (TopLineOf(stave.First()) + BottomLineOf(stave.First())) / 2;
     const long mL = (TopLineOf(stave.Last()) + BottomLineOf(stave.Last())) / 2;
     long d = 0;
-    if (cx < x0) d = (cx - x0) * (cx - x0) + (cy - m0) * (cy - m0);
-    else if (cx > xL) d = (cx - xL) * (cx - xL) + (cy - mL) * (cy - mL);
-    else d = (cy - (m0 + mL) / 2) * (cy - (m0 + mL) / 2);
+    if (cx < x0)
+      d = (cx - x0) * (cx - x0) + (cy - m0) * (cy - m0);
+    else if (cx > xL)
+      d = (cx - xL) * (cx - xL) + (cy - mL) * (cy - mL);
+    else
+      d = (cy - (m0 + mL) / 2) * (cy - (m0 + mL) / 2);
     if (s == 0 || d < bestDistance) {
       best = s;
       bestDistance = d;
@@ -269,7 +281,8 @@ bool CLocLostLocalizer::ClassifyBox(TShortRect& box) {
       }
       try {
         m_localizer.GetStave(stave);
-        m_localizer.Rests().AddRest(stave, CRect(rest.left, rest.top, rest.right, rest.bottom), code);
+        m_localizer.Rests().AddRest(stave, CRect(rest.left, rest.top, rest.right, rest.bottom),
+                                    code);
       } catch (const CLocExc&) {
         // The box still counts as recognised.
       }
@@ -296,7 +309,8 @@ bool CLocLostLocalizer::ClassifyBox(TShortRect& box) {
     TShortRect stroke = box;
     const int periodLimit = m_localizer.GetStave(stave).Params().GetHeight() / 4;
     if (m_strokeBuffer.empty()) m_strokeBuffer.resize(kLostStrokeBufferValues);
-    if (m_localizer.Engine().CheckVerticalStroke(stroke, m_strokeBuffer.data(), kLostStrokeBufferValues, periodLimit)) {
+    if (m_localizer.Engine().CheckVerticalStroke(stroke, m_strokeBuffer.data(),
+                                                 kLostStrokeBufferValues, periodLimit)) {
       m_localizer.AddArpeggioSegment(stave, stroke);
       box = stroke;
       return true;
@@ -322,12 +336,14 @@ void CLocLostLocalizer::ClassifyBoxes() {
   if (m_flags & kLostRests) rests = std::make_unique<CRestClassifier>(m_image, m_table);
   m_rests = rests.get();
   std::unique_ptr<CFreeSymbolClassifier> freeSymbols;
-  if (m_flags & kLostFreeSymbols) freeSymbols = std::make_unique<CFreeSymbolClassifier>(m_image, m_table, m_localizer);
+  if (m_flags & kLostFreeSymbols)
+    freeSymbols = std::make_unique<CFreeSymbolClassifier>(m_image, m_table, m_localizer);
   m_freeSymbols = freeSymbols.get();
   std::unique_ptr<CDynamicsRegionClassifier> dynamics;
   if (m_flags & kLostDynamics)
     dynamics = std::make_unique<CDynamicsRegionClassifier>(
-        m_image, m_table, m_localizer, m_localizer.Engine().RecognitionOptions().IsSet(nv::opt::kRecogPedals));
+        m_image, m_table, m_localizer,
+        m_localizer.Engine().RecognitionOptions().IsSet(nv::opt::kRecogPedals));
   m_dynamics = dynamics.get();
   for (size_t i = 0; i < m_boxes.size(); ++i) {
     if (m_boxes[i].taken || m_boxes[i].rect.IsEmpty()) continue;
@@ -368,7 +384,8 @@ void CLocLostLocalizer::MergeNeighbours(double meanGap) {
       if (!ClassifyBox(classified)) continue;
       m_boxes[i].taken = m_boxes[j].taken = true;
       for (TBox& other : m_boxes)
-        if (!other.taken && (Inside(other.rect, classified) || Inside(other.rect, both))) other.taken = true;
+        if (!other.taken && (Inside(other.rect, classified) || Inside(other.rect, both)))
+          other.taken = true;
     }
   }
 }

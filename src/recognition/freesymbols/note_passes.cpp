@@ -25,17 +25,19 @@ void CLocPageLocalizer::ResolveStemConflicts() {
           CLocStem& a = store.GetAt(i);
           CLocStem& b = store.GetAt(j);
           if (b.chordRect.right < a.chordRect.left - h) break;
-          if ((a.marks & (nv::recognition::kMarkTenutoAbove | nv::recognition::kMarkTenutoBelow)) && b.ledgerCount > 0)
+          if ((a.marks & (nv::recognition::kMarkTenutoAbove | nv::recognition::kMarkTenutoBelow)) &&
+              b.ledgerCount > 0)
             a.DropMarksInRect(b.ledgerRect, params);
-          if ((b.marks & (nv::recognition::kMarkTenutoAbove | nv::recognition::kMarkTenutoBelow)) && a.ledgerCount > 0)
+          if ((b.marks & (nv::recognition::kMarkTenutoAbove | nv::recognition::kMarkTenutoBelow)) &&
+              a.ledgerCount > 0)
             b.DropMarksInRect(a.ledgerRect, params);
           if (!RectsMeet(a.chordRect, b.chordRect)) {
             ++j;
             continue;
           }
           int loser = 0;
-          if (a.TrimByNeighbourAccidentals(b, loser, params) || a.DropHeadsInFlags(b, loser, params) ||
-              a.ResolveConflict(b, loser, params)) {
+          if (a.TrimByNeighbourAccidentals(b, loser, params) ||
+              a.DropHeadsInFlags(b, loser, params) || a.ResolveConflict(b, loser, params)) {
             if (loser) {
               RemoveStem(n, i);
               removedA = true;
@@ -97,7 +99,8 @@ void CLocPageLocalizer::ResolveOverlappingAccidentals() {
         for (int j = i + 1; j < store.GetCount(); ++j) {
           const CLocStem& b = store.GetAt(j);
           if (b.chordRect.right < a.chordRect.left - h) break;
-          if (CRect both; both.IntersectRect(a.chordRect, b.chordRect)) a.DropSharedAccidentals(b, params);
+          if (CRect both; both.IntersectRect(a.chordRect, b.chordRect))
+            a.DropSharedAccidentals(b, params);
         }
       } catch (const CLocExc&) {
       }
@@ -176,10 +179,11 @@ namespace {
 struct TSharedMark {
   int mask, k;
 };
-constexpr TSharedMark kSharedMarks[] = {{0x10, 4}, {0x20, 5}, {0x1, 0},    {0x2, 1},     {0x4, 2},     {0x8, 3},
-                                        {0x40, 6}, {0x80, 7}, {0x100, 8}, {0x200, 9}, {0x400, 10}, {0x800, 11}};
-constexpr int kMarkUpBowBit = 0x1, kMarkDownBowBit = 0x2, kMarkAccentAboveBit = 0x10, kMarkAccentBelowBit = 0x20,
-              kMarkSoftBelowBit = 0x80;
+constexpr TSharedMark kSharedMarks[] = {{0x10, 4},  {0x20, 5},  {0x1, 0},    {0x2, 1},
+                                        {0x4, 2},   {0x8, 3},   {0x40, 6},   {0x80, 7},
+                                        {0x100, 8}, {0x200, 9}, {0x400, 10}, {0x800, 11}};
+constexpr int kMarkUpBowBit = 0x1, kMarkDownBowBit = 0x2, kMarkAccentAboveBit = 0x10,
+              kMarkAccentBelowBit = 0x20, kMarkSoftBelowBit = 0x80;
 
 // How far mark k lies from its chord: above the chord from its top, below
 // it from its bottom.
@@ -189,7 +193,9 @@ int MarkDistance(const CLocStem& stem, int k) {
   return mark.bottom - stem.chordRect.bottom;
 }
 
-bool Within(int v, int a, int b) { return a <= v && v <= b; }
+bool Within(int v, int a, int b) {
+  return a <= v && v <= b;
+}
 
 }  // namespace
 
@@ -237,8 +243,10 @@ void CLocPageLocalizer::ResolveSharedMark(CLocStemStore& store, int i, int mask,
     if ((b.marks & mask) == 0) continue;
     if (CRect common; !common.IntersectRect(mine, b.markRect[static_cast<size_t>(k)])) continue;
     // The stem further right keeps a mark at equal distances.
-    if (MarkDistance(a, k) <= MarkDistance(b, k)) b.marks &= ~mask;
-    else a.marks &= ~mask;
+    if (MarkDistance(a, k) <= MarkDistance(b, k))
+      b.marks &= ~mask;
+    else
+      a.marks &= ~mask;
   }
 }
 
@@ -248,25 +256,31 @@ void CLocPageLocalizer::ResolveMarksBetweenStaves() {
     CLocStemStore& store = GetStave(n);
     for (int i = 0; i < store.GetCount(); ++i) {
       CLocStem& stem = store.GetAt(i);
-      if ((stem.marks & kMarkAccentBelowBit) && CompeteForMark(stem.markRect[5], kMarkAccentAboveBit, 4, n + 1, stem))
+      if ((stem.marks & kMarkAccentBelowBit) &&
+          CompeteForMark(stem.markRect[5], kMarkAccentAboveBit, 4, n + 1, stem))
         stem.marks &= ~kMarkAccentBelowBit;
-      if ((stem.marks & kMarkSoftBelowBit) && CompeteForMark(stem.markRect[7], kMarkUpBowBit, 0, n + 1, stem))
+      if ((stem.marks & kMarkSoftBelowBit) &&
+          CompeteForMark(stem.markRect[7], kMarkUpBowBit, 0, n + 1, stem))
         stem.marks &= ~kMarkSoftBelowBit;
     }
   }
 }
 
-int CLocPageLocalizer::CompeteForMark(const CRect& rect, int mask, int k, int s, const CLocStem& owner) {
+int CLocPageLocalizer::CompeteForMark(const CRect& rect, int mask, int k, int s,
+                                      const CLocStem& owner) {
   CLocStemStore& store = GetStave(s);
   const int w = store.Params().GetMeanB();
   const int cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
   const int ownerDistance = std::abs((owner.chordRect.top + owner.chordRect.bottom) / 2 - cy);
   for (int j = 0; j < store.GetCount(); ++j) {
     CLocStem& c = store.GetAt(j);
-    if (std::abs((c.chordRect.left + c.chordRect.right) / 2 - cx) >= w || (c.marks & mask) == 0) continue;
+    if (std::abs((c.chordRect.left + c.chordRect.right) / 2 - cx) >= w || (c.marks & mask) == 0)
+      continue;
     const CRect& m = c.markRect[static_cast<size_t>(k)];
     if (RectsMeet(m, rect)) {
-      if (ownerDistance >= std::abs((c.chordRect.top + c.chordRect.bottom) / 2 - (m.top + m.bottom) / 2)) return 1;
+      if (ownerDistance >=
+          std::abs((c.chordRect.top + c.chordRect.bottom) / 2 - (m.top + m.bottom) / 2))
+        return 1;
       c.marks &= ~mask;
     }
     if (cx - (m.left + m.right) / 2 > 2 * w) break;

@@ -32,7 +32,8 @@ bool LiesOnAnotherChord(CLocStemStore& store, int own, const CRect& area) {
 
 }  // namespace
 
-CLocPageLocalizer::CLocPageLocalizer(CRunImage& runImage, TStaveTableRef& staves, CRecogEngine& engine)
+CLocPageLocalizer::CLocPageLocalizer(CRunImage& runImage, TStaveTableRef& staves,
+                                     CRecogEngine& engine)
     : m_runImage(runImage), m_staves(staves), m_engine(engine), m_scanner(runImage, this) {
   FreeStaves();
   for (int k = 0; k < kSymbolMarks; ++k) {
@@ -50,10 +51,9 @@ CLocPageLocalizer::CLocPageLocalizer(CRunImage& runImage, TStaveTableRef& staves
 CLocPageLocalizer::~CLocPageLocalizer() = default;
 
 void CLocPageLocalizer::Reset() {
-  for (CLocMgr* manager : std::initializer_list<CLocMgr*>{&m_trash, &m_guitar, &m_text, &m_beams, &m_clefs,
-                                                           &m_guitarChords, &m_keySignatures, &m_timeSignatures,
-                                                           &m_rests, &m_jumps, &m_multiMeasureRests, &m_graceNotes,
-                                                           &m_barlines})
+  for (CLocMgr* manager : std::initializer_list<CLocMgr*>{
+           &m_trash, &m_guitar, &m_text, &m_beams, &m_clefs, &m_guitarChords, &m_keySignatures,
+           &m_timeSignatures, &m_rests, &m_jumps, &m_multiMeasureRests, &m_graceNotes, &m_barlines})
     manager->RemoveAll();
   for (auto& symbol : m_symbols) symbol->RemoveAll();
   m_scanner.Reset();
@@ -69,8 +69,9 @@ void CLocPageLocalizer::Reset() {
 
 bool CLocPageLocalizer::IsEmpty() const {
   for (const CLocMgr* manager : std::initializer_list<const CLocMgr*>{
-           &m_trash, &m_guitar, &m_guitarChords, &m_text, &m_beams, &m_clefs, &m_keySignatures, &m_timeSignatures,
-           &m_rests, &m_barlines, &m_jumps, &m_multiMeasureRests, &m_graceNotes, &m_ossia})
+           &m_trash, &m_guitar, &m_guitarChords, &m_text, &m_beams, &m_clefs, &m_keySignatures,
+           &m_timeSignatures, &m_rests, &m_barlines, &m_jumps, &m_multiMeasureRests, &m_graceNotes,
+           &m_ossia})
     if (manager->GetCount() != 0) return false;
   for (const auto& symbol : m_symbols)
     if (symbol->GetCount() != 0) return false;
@@ -94,7 +95,8 @@ CLocStemStore& CLocPageLocalizer::GetStave(int n) {
 }
 
 CLocStem& CLocPageLocalizer::GetStem(int n, int j) {
-  if (n < 0 || n >= kLocalizerStaves || !m_stores[static_cast<size_t>(n)]) throw CLocExc_BadNumStave(n);
+  if (n < 0 || n >= kLocalizerStaves || !m_stores[static_cast<size_t>(n)])
+    throw CLocExc_BadNumStave(n);
   return m_stores[static_cast<size_t>(n)]->GetAt(j);
 }
 
@@ -127,19 +129,23 @@ CLocStaveParams::WorkBuffers* CLocPageLocalizer::WorkBuffers(int width, int heig
 
 // ---------------------------------------------------------------- stages
 
-int CLocPageLocalizer::ScanNoteZone(const TStaveZone& zone, TSymbolPassBuffers&, const TShortRect&, int stave) {
+int CLocPageLocalizer::ScanNoteZone(const TStaveZone& zone, TSymbolPassBuffers&, const TShortRect&,
+                                    int stave) {
   const TStaveTable* table = m_staves.Table();
   if (!table || stave < 0 || stave >= table->count) return 0;
-  const auto record = [table](int i) { return i >= 0 && i < table->count ? &table->records[i] : nullptr; };
+  const auto record = [table](int i) {
+    return i >= 0 && i < table->count ? &table->records[i] : nullptr;
+  };
   CLocStaveParams::WorkBuffers& buffers = *WorkBuffers(m_runImage.Width(), m_runImage.Height());
   m_scanner.SetStave(stave);
   m_scanner.SetRegions(&m_guitar, &m_clefs);
-  return m_scanner.ScanZone(record(table->previous), record(stave), record(table->next), buffers[0], buffers[1], zone);
+  return m_scanner.ScanZone(record(table->previous), record(stave), record(table->next), buffers[0],
+                            buffers[1], zone);
 }
 
-
-void CLocPageLocalizer::SetStaveGeometry(int stave, const TStaveRecord& record, const TPageBitmapInfo& page,
-                                         int blackWidth, int hollowWidth) {
+void CLocPageLocalizer::SetStaveGeometry(int stave, const TStaveRecord& record,
+                                         const TPageBitmapInfo& page, int blackWidth,
+                                         int hollowWidth) {
   GetStave(stave).Params().Init(&record, &page, blackWidth & 0xff, hollowWidth & 0xff,
                                 m_engine.RecognitionOptions().IsSet(nv::opt::kRecogHeavyBeams));
 }
@@ -150,7 +156,8 @@ void CLocPageLocalizer::ImportStaveCandidates(int stave, TSymbolPassBuffers&) {
   m_scanner.SetStave(stave);
   m_scanner.MergeBoxes();
   try {
-    GetStave(stave).ImportCandidates(WorkBuffers(m_runImage.Width(), m_runImage.Height()), m_scanner);
+    GetStave(stave).ImportCandidates(WorkBuffers(m_runImage.Width(), m_runImage.Height()),
+                                     m_scanner);
   } catch (const CLocExc&) {
     // What was imported before stays.
   }
@@ -164,7 +171,9 @@ void CLocPageLocalizer::RunStemPassA() {
   }
 }
 
-void CLocPageLocalizer::SortBeams() { m_beams.Sort(); }
+void CLocPageLocalizer::SortBeams() {
+  m_beams.Sort();
+}
 
 void CLocPageLocalizer::RunStemPassB() {
   const int staves = CountStemStores();
@@ -340,12 +349,13 @@ void CLocPageLocalizer::EraseFoundSymbols(const uint8_t* pageBits, const TStaveT
   m_savedBitmap = m_eraseMask.CopyBitmap();
   m_eraseMask.SetUnprotected(1);
   AddStemsToEraseMask(false);
-  for (CLocMgr* manager : std::initializer_list<CLocMgr*>{&m_trash, &m_guitar, &m_text, &m_beams, &m_clefs,
-                                                           &m_keySignatures, &m_timeSignatures, &m_barlines,
-                                                           &m_rests})
+  for (CLocMgr* manager :
+       std::initializer_list<CLocMgr*>{&m_trash, &m_guitar, &m_text, &m_beams, &m_clefs,
+                                       &m_keySignatures, &m_timeSignatures, &m_barlines, &m_rests})
     manager->EraseRegions(m_eraseMask);
   using M = ESymbolMark;
-  for (M mark : {M::kPed, M::kStar, M::kPP, M::kP, M::kMP, M::kFP, M::kMF, M::kF, M::kFF, M::kSF, M::kSFZ})
+  for (M mark :
+       {M::kPed, M::kStar, M::kPP, M::kP, M::kMP, M::kFP, M::kMF, M::kF, M::kFF, M::kSF, M::kSFZ})
     Symbol(mark).EraseRegions(m_eraseMask);
   m_eraseMask.EraseAll();
   m_eraseMask.ReencodeRuns();
@@ -356,7 +366,9 @@ void CLocPageLocalizer::EraseFoundSymbols(const uint8_t* pageBits, const TStaveT
   m_eraseMask.ReencodeRuns();
 }
 
-void CLocPageLocalizer::SwapSavedBitmap() { m_eraseMask.SwapBitmap(m_savedBitmap); }
+void CLocPageLocalizer::SwapSavedBitmap() {
+  m_eraseMask.SwapBitmap(m_savedBitmap);
+}
 
 void CLocPageLocalizer::RunSecondStage() {
   const TStaveTable* table = m_staves.Table();
@@ -427,15 +439,14 @@ void CLocPageLocalizer::AddArpeggioSegment(int n, const TShortRect& box) {
   m_arpeggios.AddSegment(box.left, box.top, box.right, box.bottom, n);
 }
 
-
 // ---------------------------------------------------------------- lookups
 
 bool CLocPageLocalizer::HitsSymbol(CRect& rect) const {
   // fp is consulted like the others: its marks are erased and emitted, so
   // a stroke of one must neither become a stem nor be read again as text.
   using M = ESymbolMark;
-  for (M mark : {M::kPed, M::kStar, M::kPPPP, M::kPPP, M::kPP, M::kP, M::kMP, M::kMF, M::kF, M::kFF, M::kFFF,
-                 M::kFFFF, M::kSF, M::kSFZ, M::kFP})
+  for (M mark : {M::kPed, M::kStar, M::kPPPP, M::kPPP, M::kPP, M::kP, M::kMP, M::kMF, M::kF, M::kFF,
+                 M::kFFF, M::kFFFF, M::kSF, M::kSFZ, M::kFP})
     if (Symbol(mark).FindOverlap(rect)) return true;
   return false;
 }
@@ -447,7 +458,9 @@ bool CLocPageLocalizer::IsOnRest(const CRect& rect) {
   return false;
 }
 
-bool CLocPageLocalizer::IsOnBeam(CRect& rect) const { return m_beams.IsOnBeam(rect); }
+bool CLocPageLocalizer::IsOnBeam(CRect& rect) const {
+  return m_beams.IsOnBeam(rect);
+}
 
 bool CLocPageLocalizer::IsOnEighthRest(CRect& rect) const {
   for (int i = 0; i < m_rests.GetCount(); ++i) {
@@ -473,9 +486,13 @@ bool CLocPageLocalizer::IsOnGuitarFrame(CRect& rect) const {
   return false;
 }
 
-bool CLocPageLocalizer::IsOnTimeSignature(CRect& rect) const { return m_timeSignatures.FindOverlap(rect); }
+bool CLocPageLocalizer::IsOnTimeSignature(CRect& rect) const {
+  return m_timeSignatures.FindOverlap(rect);
+}
 
-bool CLocPageLocalizer::IsOnClef(CRect& rect) const { return m_clefs.FindOverlap(rect); }
+bool CLocPageLocalizer::IsOnClef(CRect& rect) const {
+  return m_clefs.FindOverlap(rect);
+}
 
 bool CLocPageLocalizer::IsOnNotehead(const CRect& rect) const {
   for (int n = 0; n < CountStemStores(); ++n) {
@@ -493,7 +510,8 @@ bool CLocPageLocalizer::IsNearGuitarChord(const CRect& r) const {
   for (int i = 0; i < m_guitarChords.GetCount(); ++i) {
     const CRect& chord = m_guitarChords.GetItem(i)->rect;
     const int height = chord.bottom - chord.top;
-    if (r.bottom > chord.top - height / 2 && r.top > chord.top - height && r.left < chord.right && r.right > chord.left)
+    if (r.bottom > chord.top - height / 2 && r.top > chord.top - height && r.left < chord.right &&
+        r.right > chord.left)
       return true;
   }
   return false;
@@ -502,8 +520,8 @@ bool CLocPageLocalizer::IsNearGuitarChord(const CRect& r) const {
 void CLocPageLocalizer::AddGuitarFrame(int stave, const CRect& rect) {
   for (int i = 0; i < m_guitar.GetCount(); ++i) {
     const CRect& r = m_guitar.GetItem(i)->rect;
-    if (std::abs(r.left - rect.left) < 5 && std::abs(r.top - rect.top) < 5 && std::abs(r.right - rect.right) < 5 &&
-        std::abs(r.bottom - rect.bottom) < 5)
+    if (std::abs(r.left - rect.left) < 5 && std::abs(r.top - rect.top) < 5 &&
+        std::abs(r.right - rect.right) < 5 && std::abs(r.bottom - rect.bottom) < 5)
       return;
   }
   m_guitar.AddFrame(stave, rect);

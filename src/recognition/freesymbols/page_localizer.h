@@ -75,8 +75,12 @@ class CLocPageLocalizer {
   CLocMgrMultiMeasureRests& MultiMeasureRests() { return m_multiMeasureRests; }
   CLocMgrGraceNotes& GraceNotes() { return m_graceNotes; }
   // The dynamic and pedal marks.
-  CSymbol& Symbol(nv::recognition::ESymbolMark mark) { return *m_symbols[static_cast<size_t>(mark)]; }
-  const CSymbol& Symbol(nv::recognition::ESymbolMark mark) const { return *m_symbols[static_cast<size_t>(mark)]; }
+  CSymbol& Symbol(nv::recognition::ESymbolMark mark) {
+    return *m_symbols[static_cast<size_t>(mark)];
+  }
+  const CSymbol& Symbol(nv::recognition::ESymbolMark mark) const {
+    return *m_symbols[static_cast<size_t>(mark)];
+  }
   // The class character of a cropped candidate (the trained classifiers'
   // answers), shown the crop and where on the page it was cut (the
   // training program labels crops by their place); an empty function
@@ -103,11 +107,12 @@ class CLocPageLocalizer {
   std::array<int32_t, 2>& GetStaveBeamPair(int n);
 
   // --- The stages, in the order of a page.
-  int ScanNoteZone(const TStaveZone& zone, TSymbolPassBuffers& buffers, const TShortRect& box, int stave);
+  int ScanNoteZone(const TStaveZone& zone, TSymbolPassBuffers& buffers, const TShortRect& box,
+                   int stave);
   void FindMultiMeasureRest(const TStaveZone& zone, TSymbolPassBuffers& buffers, int stave);
   void FindJumpSign(const TStaveZone& zone, TSymbolPassBuffers& buffers, int stave);
-  void SetStaveGeometry(int stave, const TStaveRecord& record, const TPageBitmapInfo& page, int blackWidth,
-                        int hollowWidth);
+  void SetStaveGeometry(int stave, const TStaveRecord& record, const TPageBitmapInfo& page,
+                        int blackWidth, int hollowWidth);
   void ImportStaveCandidates(int stave, TSymbolPassBuffers& buffers);
   void LinkStaves();
   void RunStemPassA();
@@ -140,8 +145,8 @@ class CLocPageLocalizer {
   // Five evenly spaced lines across the box (its bottom raised by a gap):
   // a new ossia record at `index` (inserted, or appended), the box its
   // extent. False when there is none or the table is full.
-  bool FindOssiaStave(const TStaveZone& zone, TSymbolPassBuffers& buffers, TShortRect& box, int& xReached,
-                      TStaveTable& table, int index, bool insert);
+  bool FindOssiaStave(const TStaveZone& zone, TSymbolPassBuffers& buffers, TShortRect& box,
+                      int& xReached, TStaveTable& table, int index, bool insert);
   // A segno or coda candidate box: kept when the classifier says so and
   // no larger sign found already overlaps it.
   void ClassifyJumpSign(TShortRect box, const TStaveRecord& record, int stave);
@@ -167,7 +172,8 @@ class CLocPageLocalizer {
   // A chord between two staves held by both: whether the lower stave's
   // copy A stays rather than the upper one's B (upB the upper stave's
   // bottom line, curT the lower one's top line at A, yc its heads' middle).
-  static bool KeepsLowerCopy(const CLocStem& A, const CLocStem& B, int upB, int curT, int yc, int height);
+  static bool KeepsLowerCopy(const CLocStem& A, const CLocStem& B, int upB, int curT, int yc,
+                             int height);
   // Every stem failing the final check leaves its store.
   void DropRejectedStems();
   // Every stem's stroke, flags, heads and accidentals (only the

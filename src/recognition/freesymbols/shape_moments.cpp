@@ -74,7 +74,9 @@ double CShapeMoments::RawMoment(int p, int q) {
   return static_cast<double>(sum / m_blackCount);
 }
 
-double CShapeMoments::GetHu1() const { return m_mu20 + m_mu02; }
+double CShapeMoments::GetHu1() const {
+  return m_mu20 + m_mu02;
+}
 
 double CShapeMoments::GetHu2() const {
   const double d = m_mu20 - m_mu02;
@@ -97,7 +99,8 @@ double CShapeMoments::GetHu4() const {
 }
 
 double CShapeMoments::GetHu5() const {
-  const double a = m_mu30 - 3 * m_mu12, b = m_mu30 + m_mu12, c = 3 * m_mu21 - m_mu03, d = m_mu21 + m_mu03;
+  const double a = m_mu30 - 3 * m_mu12, b = m_mu30 + m_mu12, c = 3 * m_mu21 - m_mu03,
+               d = m_mu21 + m_mu03;
   return std::sqrt(std::fabs(a * b * (b * b - 3 * d * d) + c * d * (3 * b * b - d * d)));
 }
 

@@ -16,12 +16,20 @@ constexpr int32_t kLinkSkip = 0x1;
 constexpr int32_t kLinkJoined = 0x4;
 constexpr int32_t kLinkNoCopies = 0x20;
 
-bool HasLink(const TStaveRecord* stave, int32_t bit) { return stave && (stave->connectionFlags & bit) != 0; }
-bool IsOssia(const TStaveRecord* stave) { return stave && stave->ossia != 0; }
+bool HasLink(const TStaveRecord* stave, int32_t bit) {
+  return stave && (stave->connectionFlags & bit) != 0;
+}
+bool IsOssia(const TStaveRecord* stave) {
+  return stave && stave->ossia != 0;
+}
 
 // The top and bottom staff line of a stave at x, along its slope.
-int TopAt(const CLocStaveParams& params, int x) { return params.TopLineAt(x); }
-int BottomAt(const CLocStaveParams& params, int x) { return TopAt(params, x) + params.GetHeight(); }
+int TopAt(const CLocStaveParams& params, int x) {
+  return params.TopLineAt(x);
+}
+int BottomAt(const CLocStaveParams& params, int x) {
+  return TopAt(params, x) + params.GetHeight();
+}
 
 bool Covers(const TStaveRecord* stave, const CRect& stem) {
   return stave && stave->left <= stem.left && stem.right <= stave->right;
@@ -77,8 +85,8 @@ void CLocPageLocalizer::LinkStaves() {
       const auto copyUp = [&](int l) {
         const CLocStaveParams& other = GetStave(l).Params();
         const int u = TopAt(own, x), v = BottomAt(other, x);
-        if (s.stemRect.top < (u + v + 1) / 2 &&
-            (s.stemRect.bottom < u + own.GetHeight() / 2 || s.stemRect.top < v + other.GetHeight() / 2))
+        if (s.stemRect.top < (u + v + 1) / 2 && (s.stemRect.bottom < u + own.GetHeight() / 2 ||
+                                                 s.stemRect.top < v + other.GetHeight() / 2))
           CopyInto(GetStave(l), s);
       };
       const auto copyDown = [&](int l) {
@@ -86,7 +94,8 @@ void CLocPageLocalizer::LinkStaves() {
         if (HasLink(other.GetStave(), kLinkNoCopies)) return;
         const int t = BottomAt(own, x), o = TopAt(other, x);
         if (s.stemRect.bottom > t + ((o - t) * 3 + 5) / 10 &&
-            (s.stemRect.top > t - own.GetHeight() / 2 || s.stemRect.bottom > o - other.GetHeight() / 2))
+            (s.stemRect.top > t - own.GetHeight() / 2 ||
+             s.stemRect.bottom > o - other.GetHeight() / 2))
           CopyInto(GetStave(l), s);
       };
       if (n > 0) {
@@ -106,7 +115,8 @@ void CLocPageLocalizer::LinkStaves() {
       if (n < staves - 1) {
         int j = n + 1;
         const auto lastTied = [&](int k) {
-          return k == staves - 1 && HasLink(record(k), kLinkJoined) && HasLink(record(k), kLinkSkip);
+          return k == staves - 1 && HasLink(record(k), kLinkJoined) &&
+                 HasLink(record(k), kLinkSkip);
         };
         if (ossia) {
           while (j < staves - 1 && IsOssia(record(j))) ++j;
@@ -147,9 +157,13 @@ void CLocPageLocalizer::ResolveCrossStaveConflicts() {
             if (B.stemRect.right < A.stemRect.left) break;
             k = b;
             if (!B.taken || !Meet(A.stemRect, B.stemRect)) continue;
-            if ((A.marks & (nv::recognition::kMarkTenutoAbove | nv::recognition::kMarkTenutoBelow)) && B.ledgerCount > 0)
+            if ((A.marks &
+                 (nv::recognition::kMarkTenutoAbove | nv::recognition::kMarkTenutoBelow)) &&
+                B.ledgerCount > 0)
               A.DropMarksInRect(B.ledgerRect, own);
-            if ((B.marks & (nv::recognition::kMarkTenutoAbove | nv::recognition::kMarkTenutoBelow)) && A.ledgerCount > 0)
+            if ((B.marks &
+                 (nv::recognition::kMarkTenutoAbove | nv::recognition::kMarkTenutoBelow)) &&
+                A.ledgerCount > 0)
               B.DropMarksInRect(A.ledgerRect, own);
             const int xc = (A.chordRect.left + A.chordRect.right) / 2;
             bool aStays;
@@ -191,7 +205,8 @@ void CLocPageLocalizer::ResolveCrossStaveConflicts() {
             RemoveStem(p, b);
             continue;
           }
-          if (Meet(A.headsRect, B.headsRect) || Meet(A.stemRect, B.headsRect) || Meet(A.headsRect, B.stemRect)) {
+          if (Meet(A.headsRect, B.headsRect) || Meet(A.stemRect, B.headsRect) ||
+              Meet(A.headsRect, B.stemRect)) {
             RemoveStem(n, a);
             removedA = true;
             break;
@@ -206,8 +221,8 @@ void CLocPageLocalizer::ResolveCrossStaveConflicts() {
   }
 }
 
-bool CLocPageLocalizer::KeepsLowerCopy(const CLocStem& A, const CLocStem& B, int upB, int curT, int yc,
-                                       int height) {
+bool CLocPageLocalizer::KeepsLowerCopy(const CLocStem& A, const CLocStem& B, int upB, int curT,
+                                       int yc, int height) {
   // The chord lies between the staves: near one of them it is that one's;
   // otherwise its ledger lines tell.
   const int G = curT - upB, q = G / 4;
@@ -222,13 +237,18 @@ bool CLocPageLocalizer::KeepsLowerCopy(const CLocStem& A, const CLocStem& B, int
   if (both.bottom < curT - h) return false;
   if (upB + h < both.top) return true;
   if (curT - A.ledgerRect.bottom <= (B.ledgerRect.top - h / 2) - upB) return true;
-  if (curT - h / 2 - A.ledgerRect.bottom < B.ledgerRect.top - upB && (G + 1) / 2 + upB <= A.stemRect.bottom) {
+  if (curT - h / 2 - A.ledgerRect.bottom < B.ledgerRect.top - upB &&
+      (G + 1) / 2 + upB <= A.stemRect.bottom) {
     if (curT - (G + 1) / 2 < A.stemRect.top) return true;
     if (B.ledgerRect.bottom + h / 4 < A.ledgerRect.bottom && middle < yc) return true;
   }
   if (A.ledgerRect.top - h / 4 <= B.ledgerRect.top || middle <= yc) {
-    if (A.ledgerCount == 1 && B.ledgerCount == 1 && curT - A.headsRect.bottom <= A.headsRect.top - upB) return true;
-    const auto spacing = [](const CLocStem& s) { return (s.ledgerRect.bottom - s.ledgerRect.top) / (s.ledgerCount - 1); };
+    if (A.ledgerCount == 1 && B.ledgerCount == 1 &&
+        curT - A.headsRect.bottom <= A.headsRect.top - upB)
+      return true;
+    const auto spacing = [](const CLocStem& s) {
+      return (s.ledgerRect.bottom - s.ledgerRect.top) / (s.ledgerCount - 1);
+    };
     if (A.ledgerCount > 1 && (B.ledgerCount == 1 || spacing(A) < spacing(B))) return true;
   }
   return false;
@@ -275,8 +295,10 @@ void CLocPageLocalizer::DropRejectedStems() {
         rejected = !stem.fromLostNote && stem.CheckAndFinish(store.Params()) != 0;
       } catch (const CLocExc&) {
       }
-      if (rejected) RemoveStem(n, i);
-      else ++i;
+      if (rejected)
+        RemoveStem(n, i);
+      else
+        ++i;
     }
   }
 }

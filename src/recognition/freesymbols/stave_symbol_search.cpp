@@ -42,7 +42,8 @@ const TStaveRecord* SearchRecordOf(const TStaveTableRef& staves, int stave) {
 
 // ---------------------------------------------------------------- multi-measure rests
 
-void CLocPageLocalizer::FindMultiMeasureRest(const TStaveZone& zone, TSymbolPassBuffers&, int stave) {
+void CLocPageLocalizer::FindMultiMeasureRest(const TStaveZone& zone, TSymbolPassBuffers&,
+                                             int stave) {
   const TStaveRecord* record = SearchRecordOf(m_staves, stave);
   if (!record) return;
   const double g = record->lineGap;
@@ -110,14 +111,16 @@ void CLocPageLocalizer::FindMultiMeasureRest(const TStaveZone& zone, TSymbolPass
     if (!even) continue;
     const double m = static_cast<double>(black) / (xr - xl) / g;
     if (m < 0.45 || m > 1.5) continue;
-    m_multiMeasureRests.AddItem(stave, CRect(xl, stroke.top, xr, stroke.bottom), kMultiMeasureRestCount);
+    m_multiMeasureRests.AddItem(stave, CRect(xl, stroke.top, xr, stroke.bottom),
+                                kMultiMeasureRestCount);
     previous = stroke;
   }
 }
 
 // ---------------------------------------------------------------- ossia staves
 
-void CLocPageLocalizer::FindOssia(const TStaveZone& zone, TSymbolPassBuffers& buffers, TStaveRecord& stave) {
+void CLocPageLocalizer::FindOssia(const TStaveZone& zone, TSymbolPassBuffers& buffers,
+                                  TStaveRecord& stave) {
   TStaveTable* table = m_staves.Table();
   if (!table || stave.ossia != 0) return;
   const int index = static_cast<int>(&stave - table->records);
@@ -139,8 +142,8 @@ void CLocPageLocalizer::FindOssia(const TStaveZone& zone, TSymbolPassBuffers& bu
   m_ossiaReached = reached;
 }
 
-bool CLocPageLocalizer::FindOssiaStave(const TStaveZone&, TSymbolPassBuffers&, TShortRect& box, int& xReached,
-                                       TStaveTable& table, int index, bool insert) {
+bool CLocPageLocalizer::FindOssiaStave(const TStaveZone&, TSymbolPassBuffers&, TShortRect& box,
+                                       int& xReached, TStaveTable& table, int index, bool insert) {
   const int count = std::clamp(table.count, 0, kMaxStaves);
   if (count >= kMaxStaves || index < 0 || index > count) return false;
   const TStaveRecord& host = table.records[std::min(index, count - 1)];
@@ -169,7 +172,9 @@ bool CLocPageLocalizer::FindOssiaStave(const TStaveZone&, TSymbolPassBuffers&, T
   while (found5.right + 1 < m_runImage.Width() &&
          !SearchColumnWhiteOver(m_runImage, found5.right + 1, found5.top, found5.bottom))
     ++found5.right;
-  while (found5.left > 0 && !SearchColumnWhiteOver(m_runImage, found5.left - 1, found5.top, found5.bottom)) --found5.left;
+  while (found5.left > 0 &&
+         !SearchColumnWhiteOver(m_runImage, found5.left - 1, found5.top, found5.bottom))
+    --found5.left;
   if (found5.right - found5.left < 5 * g) return false;
   box = found5;
   xReached = box.right;
@@ -217,8 +222,8 @@ void CLocPageLocalizer::FindJumpSign(const TStaveZone& zone, TSymbolPassBuffers&
   const int g = record->lineGap;
   const TShortRect& z = zone.stave;
   TShortRect box;
-  box.Set(std::max(z.left - 4 * g, m_jumpReached + 1), std::max<int>(z.top, 0), std::min(z.left + 4 * g, m_runImage.Width()),
-          std::max(z.bottom - g / 2, 0));
+  box.Set(std::max(z.left - 4 * g, m_jumpReached + 1), std::max<int>(z.top, 0),
+          std::min(z.left + 4 * g, m_runImage.Width()), std::max(z.bottom - g / 2, 0));
   m_jumpReached = box.right;
   if (box.IsEmpty()) return;
   const TRunProfile columns = ColumnProfileOf(m_runImage, box);
@@ -232,7 +237,8 @@ void CLocPageLocalizer::FindJumpSign(const TStaveZone& zone, TSymbolPassBuffers&
     int i = f;
     while (i < n && columns.values[static_cast<size_t>(i)] > g) ++i;
     if (i >= n) break;  // reaches the box's right end
-    const TRunProfile rows = RowProfileOf(m_runImage, box.left + f, box.top, box.left + i, box.bottom);
+    const TRunProfile rows =
+        RowProfileOf(m_runImage, box.left + f, box.top, box.left + i, box.bottom);
     const int m = static_cast<int>(rows.values.size());
     for (int r = 0; r < m;) {
       if (rows.values[static_cast<size_t>(r)] == 0) {
@@ -242,7 +248,8 @@ void CLocPageLocalizer::FindJumpSign(const TStaveZone& zone, TSymbolPassBuffers&
       int last = r;
       while (last + 1 < m && rows.values[static_cast<size_t>(last + 1)] > 0) ++last;
       TShortRect candidate;
-      candidate.Set(box.left + f, box.top + r, box.left + i, last + 1 >= m ? box.bottom : box.top + last);
+      candidate.Set(box.left + f, box.top + r, box.left + i,
+                    last + 1 >= m ? box.bottom : box.top + last);
       ClassifyJumpSign(candidate, *record, stave);
       r = last + 1;
     }
@@ -256,7 +263,9 @@ void CLocPageLocalizer::ClassifyJumpSign(TShortRect box, const TStaveRecord& rec
   if (!m_runImage.GrowRect(&box, 6 * g)) return;
   if (box.Width() < g || box.Height() < g) return;
   const CRect rect(box.left, box.top, box.right, box.bottom);
-  const auto area = [](const CRect& r) { return static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top); };
+  const auto area = [](const CRect& r) {
+    return static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top);
+  };
   bool dropped = false;
   for (int i = 0; i < m_jumps.GetCount();) {
     const CRect& item = m_jumps.GetItem(i)->rect;
@@ -273,7 +282,8 @@ void CLocPageLocalizer::ClassifyJumpSign(TShortRect box, const TStaveRecord& rec
   }
   m_jumpReached = std::max<int>(m_jumpReached, box.right);
   if (dropped) return;
-  const std::unique_ptr<CImage> crop = CropRunImage(m_runImage, box.left, box.top, box.right, box.bottom);
+  const std::unique_ptr<CImage> crop =
+      CropRunImage(m_runImage, box.left, box.top, box.right, box.bottom);
   if (!crop) return;
   const char answer = JumpClassifier(*crop, rect);
   if (answer != 'S' && answer != 'C') return;
@@ -283,7 +293,8 @@ void CLocPageLocalizer::ClassifyJumpSign(TShortRect box, const TStaveRecord& rec
     bool stroke = false;
     for (int x = c - 3; x <= c + 2 && !stroke; ++x) {
       int start = 0, end = 0;
-      stroke = ColumnStretchAt(m_runImage, x, middle, start, end) && end - start > 0.8 * box.Width();
+      stroke =
+          ColumnStretchAt(m_runImage, x, middle, start, end) && end - start > 0.8 * box.Width();
     }
     if (!stroke) return;
   }

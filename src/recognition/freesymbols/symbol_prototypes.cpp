@@ -25,31 +25,37 @@ struct TMarkTable {
 // Per mark, in ESymbolMark order; the never-matching marks keep the base
 // values.
 constexpr std::array<TMarkTable, kSymbolMarks> kMarkTable{{
-    {0, {}, 20, 0},                             // pppp
-    {0, {}, 20, 0},                             // ppp
-    {nv::kToolPianissimo, {290, 163, 21, 8, 0, 1}, 60, 4},    // pp
-    {nv::kToolPiano, {265, 136, 66, 21, 0, 7}, 60, 5},   // p
-    {nv::kToolMezzopiano, {287, 178, 59, 12, 0, 1}, 50, 6},   // mp
-    {nv::kToolFortepiano, {257, 85, 64, 27, 1, 7}, 60, 15},   // fp: an italic f over its p is 55 to 59 off
-    {nv::kToolMezzoforte, {253, 137, 88, 28, 1, 6}, 62, 7},   // mf
-    {nv::kToolForte, {297, 259, 23, 24, 0, 12}, 50, 8},  // f
-    {nv::kToolFortissimo, {265, 156, 11, 12, 0, 4}, 25, 9},   // ff (and a second prototype)
-    {0, {}, 20, 0},                             // fff
-    {0, {}, 20, 0},                             // ffff
-    {nv::kToolSforzato, {262, 170, 59, 17, 0, 6}, 60, 0},   // sf
+    {0, {}, 20, 0},                                          // pppp
+    {0, {}, 20, 0},                                          // ppp
+    {nv::kToolPianissimo, {290, 163, 21, 8, 0, 1}, 60, 4},   // pp
+    {nv::kToolPiano, {265, 136, 66, 21, 0, 7}, 60, 5},       // p
+    {nv::kToolMezzopiano, {287, 178, 59, 12, 0, 1}, 50, 6},  // mp
+    {nv::kToolFortepiano,
+     {257, 85, 64, 27, 1, 7},
+     60,
+     15},  // fp: an italic f over its p is 55 to 59 off
+    {nv::kToolMezzoforte, {253, 137, 88, 28, 1, 6}, 62, 7},  // mf
+    {nv::kToolForte, {297, 259, 23, 24, 0, 12}, 50, 8},      // f
+    {nv::kToolFortissimo, {265, 156, 11, 12, 0, 4}, 25, 9},  // ff (and a second prototype)
+    {0, {}, 20, 0},                                          // fff
+    {0, {}, 20, 0},                                          // ffff
+    {nv::kToolSforzato, {262, 170, 59, 17, 0, 6}, 60, 0},    // sf
     {nv::kToolSforzando, {285, 158, 34, 11, 0, 2}, 20, 0},   // sfz
     {nv::kToolPedalMark, {278, 167, 25, 13, 0, 5}, 45, 0},   // Ped
-    {nv::kToolPedalRelease, {227, 8, 5, 2, 0, 0}, 35, 0},       // star
+    {nv::kToolPedalRelease, {227, 8, 5, 2, 0, 0}, 35, 0},    // star
 }};
 constexpr CSymbol::TPrototype kSecondFFPrototype{250, 164, 11, 10, 0, 0};
 
-const TMarkTable& MarkRow(ESymbolMark mark) { return kMarkTable[static_cast<size_t>(mark)]; }
+const TMarkTable& MarkRow(ESymbolMark mark) {
+  return kMarkTable[static_cast<size_t>(mark)];
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------- CSymbol
 
-CSymbol::CSymbol(CLocPageLocalizer* localizer, ESymbolMark mark) : m_mark(mark), m_localizer(localizer) {
+CSymbol::CSymbol(CLocPageLocalizer* localizer, ESymbolMark mark)
+    : m_mark(mark), m_localizer(localizer) {
   const TMarkTable& row = MarkRow(mark);
   m_toolId = row.toolId;
   m_prototype = row.prototype;
@@ -60,13 +66,15 @@ CSymbol::CSymbol(CLocPageLocalizer* localizer, ESymbolMark mark) : m_mark(mark),
   }
 }
 
-int CSymbol::Match(const CRect&, int, const TSymbolMeasure&) const { return -1; }
+int CSymbol::Match(const CRect&, int, const TSymbolMeasure&) const {
+  return -1;
+}
 
 bool CSymbol::HasItemContaining(const CRect& r, int32_t stave) const {
   for (int i = 0; i < GetCount(); ++i) {
     const TLocMgrData& item = *GetItem(i);
-    if (item.stave == stave && item.rect.left <= r.left && item.rect.top <= r.top && item.rect.right >= r.right &&
-        item.rect.bottom >= r.bottom)
+    if (item.stave == stave && item.rect.left <= r.left && item.rect.top <= r.top &&
+        item.rect.right >= r.right && item.rect.bottom >= r.bottom)
       return true;
   }
   return false;
@@ -86,7 +94,9 @@ const TStaveRecord* CSymbol::Record(int stave) const {
   return &m_table->records[stave];
 }
 
-const CRunImage* CSymbol::Image() const { return m_localizer ? &m_localizer->RunImage() : nullptr; }
+const CRunImage* CSymbol::Image() const {
+  return m_localizer ? &m_localizer->RunImage() : nullptr;
+}
 
 int CSymbol::TopLineAt(int stave, int x) const {
   const TStaveRecord* record = Record(stave);
@@ -137,7 +147,8 @@ int CPedalPed::Match(const CRect& box, int stave, const TSymbolMeasure& measure)
   const int M = columns.max;
   // The tallest column, the stem of the P, lies in the left third.
   bool stemLeft = false;
-  for (int x = 0; x < w / 3 && !stemLeft; ++x) stemLeft = columns.values[static_cast<size_t>(x)] == M;
+  for (int x = 0; x < w / 3 && !stemLeft; ++x)
+    stemLeft = columns.values[static_cast<size_t>(x)] == M;
   if (!stemLeft) return -1;
   if (columns.min == 0) {
     // Letters with at most one gap between them, and after the last tall
@@ -174,7 +185,8 @@ int CPedalPed::Match(const CRect& box, int stave, const TSymbolMeasure& measure)
   return static_cast<int>(d);
 }
 
-CPedalStar::CPedalStar(CLocPageLocalizer* localizer) : CPedalSymbol(localizer, ESymbolMark::kStar) {}
+CPedalStar::CPedalStar(CLocPageLocalizer* localizer)
+    : CPedalSymbol(localizer, ESymbolMark::kStar) {}
 
 int CPedalStar::Match(const CRect& box, int stave, const TSymbolMeasure& measure) const {
   const TStaveRecord* record = Record(stave);

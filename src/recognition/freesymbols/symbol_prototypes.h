@@ -19,7 +19,23 @@ struct TStaveTable;
 namespace nv::recognition {
 
 // The marks in the order the dynamics classifier asks them.
-enum class ESymbolMark { kPPPP, kPPP, kPP, kP, kMP, kFP, kMF, kF, kFF, kFFF, kFFFF, kSF, kSFZ, kPed, kStar };
+enum class ESymbolMark {
+  kPPPP,
+  kPPP,
+  kPP,
+  kP,
+  kMP,
+  kFP,
+  kMF,
+  kF,
+  kFF,
+  kFFF,
+  kFFFF,
+  kSF,
+  kSFZ,
+  kPed,
+  kStar
+};
 inline constexpr int kSymbolMarks = 15;
 
 // What the classifier measured of a box: invariants 1 to 6 (x 1000,
@@ -39,7 +55,8 @@ class CSymbol : public CLocMgr {
   // The distance (truncated) of the box's invariants from the mark's, or
   // -1 when the box is not this mark. The box is in page pixels, right and
   // bottom exclusive; `stave` is its global stave index.
-  virtual int Match(const CRect& box, int stave, const nv::recognition::TSymbolMeasure& measure) const;
+  virtual int Match(const CRect& box, int stave,
+                    const nv::recognition::TSymbolMeasure& measure) const;
 
   void SetStaveTable(const TStaveTable* table) { m_table = table; }
   // Appends the box as an item of the stave.
@@ -53,7 +70,8 @@ class CSymbol : public CLocMgr {
 
  protected:
   // The Euclidean distance of the measure from the prototype.
-  double Distance(const nv::recognition::TSymbolMeasure& measure, const TPrototype& prototype) const;
+  double Distance(const nv::recognition::TSymbolMeasure& measure,
+                  const TPrototype& prototype) const;
   const TStaveRecord* Record(int stave) const;
   const CRunImage* Image() const;
   // The top line of the page's first stave and of `stave`, at x.
@@ -81,13 +99,15 @@ class CPedalSymbol : public CSymbol {
 class CPedalPed : public CPedalSymbol {
  public:
   explicit CPedalPed(CLocPageLocalizer* localizer);
-  int Match(const CRect& box, int stave, const nv::recognition::TSymbolMeasure& measure) const override;
+  int Match(const CRect& box, int stave,
+            const nv::recognition::TSymbolMeasure& measure) const override;
 };
 
 class CPedalStar : public CPedalSymbol {
  public:
   explicit CPedalStar(CLocPageLocalizer* localizer);
-  int Match(const CRect& box, int stave, const nv::recognition::TSymbolMeasure& measure) const override;
+  int Match(const CRect& box, int stave,
+            const nv::recognition::TSymbolMeasure& measure) const override;
 };
 
 // A dynamic mark; pppp, ppp, fff and ffff never match, sf and sfz are
@@ -96,7 +116,8 @@ class CPedalStar : public CPedalSymbol {
 class CDynamicSymbol : public CSymbol {
  public:
   CDynamicSymbol(CLocPageLocalizer* localizer, nv::recognition::ESymbolMark mark);
-  int Match(const CRect& box, int stave, const nv::recognition::TSymbolMeasure& measure) const override;
+  int Match(const CRect& box, int stave,
+            const nv::recognition::TSymbolMeasure& measure) const override;
   // The dynamic kind handed to the score builder; 0 for the marks that are
   // not emitted.
   int32_t DynamicKind() const;

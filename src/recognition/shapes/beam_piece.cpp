@@ -40,7 +40,9 @@ int BlackInColumn(const CRunImage& image, int x, int top, int bottom) {
   return count;
 }
 
-int LineInk(const CLocStaveParams& params) { return params.GetStave() ? params.GetStave()->lineInk : 0; }
+int LineInk(const CLocStaveParams& params) {
+  return params.GetStave() ? params.GetStave()->lineInk : 0;
+}
 
 // The shortest black run the edge trace takes for the beam; thinner ones
 // are staff lines or specks crossing the edge.
@@ -49,15 +51,23 @@ int MinEdgeRun(const CLocStaveParams& params) {
   return std::max({(cut + 1) / 2, (h + 8) / 16, (3 * LineInk(params) + 5) / 10});
 }
 
-int RoundAwayFromZero(double value) { return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5); }
+int RoundAwayFromZero(double value) {
+  return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5);
+}
 
 }  // namespace
 
-int RoundToPixel(double value) { return static_cast<int>(value + 0.5); }
+int RoundToPixel(double value) {
+  return static_cast<int>(value + 0.5);
+}
 
-int YOnLine(int x, int px, int py, double slope) { return RoundToPixel((x - px) * slope) + py; }
+int YOnLine(int x, int px, int py, double slope) {
+  return RoundToPixel((x - px) * slope) + py;
+}
 
-bool TLocBeamPiece::SlopesClose(double a, double b) { return std::fabs(a - b) < kBeamSlopeLimit; }
+bool TLocBeamPiece::SlopesClose(double a, double b) {
+  return std::fabs(a - b) < kBeamSlopeLimit;
+}
 
 int TLocBeamPiece::LineDistance(int qx, int qy, int ox, int oy, double slope) {
   return std::abs(RoundToPixel((qx - ox) * slope) + oy - qy);
@@ -101,13 +111,16 @@ void TLocBeamPiece::Merge(const TLocBeamPiece& left, const TLocBeamPiece& right)
 bool TLocBeamPiece::TryMerge(const TLocBeamPiece& p, int tolerance, const CLocStaveParams& params,
                              const CRunImage& image) {
   if (x0 > p.x1 + tolerance || p.x0 > x1 + tolerance) return false;
-  if (std::min(p.y0, p.y1) > std::max(y0, y1) + thickness || std::min(y0, y1) > std::max(p.y0, p.y1) + p.thickness)
+  if (std::min(p.y0, p.y1) > std::max(y0, y1) + thickness ||
+      std::min(y0, y1) > std::max(p.y0, p.y1) + p.thickness)
     return false;
   if (thickness < p.thickness / 2 || p.thickness < thickness / 2) return false;
   if (!SlopesClose(slope, p.slope)) return false;
   const int limit = (3 * thickness) / 4 + 1;
-  if (LineDistance(p.x0, p.y0, x0, y0, slope) > limit || LineDistance(p.x1, p.y1, x0, y0, slope) > limit ||
-      LineDistance(x0, y0, p.x0, p.y0, p.slope) > limit || LineDistance(x1, y1, p.x0, p.y0, p.slope) > limit)
+  if (LineDistance(p.x0, p.y0, x0, y0, slope) > limit ||
+      LineDistance(p.x1, p.y1, x0, y0, slope) > limit ||
+      LineDistance(x0, y0, p.x0, p.y0, p.slope) > limit ||
+      LineDistance(x1, y1, p.x0, p.y0, p.slope) > limit)
     return false;
   CRect r1, r2;
   bool gap = true;
@@ -173,8 +186,10 @@ void TLocBeamPiece::RecountLines(const CLocStaveParams& params) {
   if (!present || lineCount < 2 || thickness == 0) return;
   const int total = lineCount * std::abs(thickness), cut = params.GetCut();
   int count = lineCount;
-  if (count * cut > total + cut / 2) --count;
-  else if (count * cut < total - cut / 2) ++count;
+  if (count * cut > total + cut / 2)
+    --count;
+  else if (count * cut < total - cut / 2)
+    ++count;
   if (count == lineCount || count <= 0) return;
   lineCount = count;
   thickness = (total + count / 2) / count;
@@ -182,8 +197,8 @@ void TLocBeamPiece::RecountLines(const CLocStaveParams& params) {
 
 // ---------------------------------------------------------------- measuring
 
-bool TLocBeamPiece::MeasureBeamPiece(int x, int y, int targetX, int targetY, const CLocStaveParams& params,
-                                     const CRunImage& image) {
+bool TLocBeamPiece::MeasureBeamPiece(int x, int y, int targetX, int targetY,
+                                     const CLocStaveParams& params, const CRunImage& image) {
   present = 0;
   x0 = x;
   y0 = y;
@@ -267,8 +282,8 @@ bool TLocBeamPiece::CountBeamLines(int x, int dx, int& n, const int16_t* values,
   // thick, 7 to 9 rows at 300 dpi as their edges fall, and the cut size
   // follows the thicker ones (and the staff lines some lie on); 2/3 of it
   // keeps the thinner ones.
-  const int minLen = std::max((9 * w + 3) / 5,
-                              std::min((2 * params.GetLineGap() + 3) / 5, (2 * cut + 1) / 3));
+  const int minLen =
+      std::max((9 * w + 3) / 5, std::min((2 * params.GetLineGap() + 3) / 5, (2 * cut + 1) / 3));
   int sum[kBeamMaxLines + 1] = {}, count[kBeamMaxLines + 1] = {};
   int misses = 0, consecutive = 0;
   for (int i = 1; i < n; ++i) {
@@ -315,7 +330,8 @@ bool TLocBeamPiece::CountBeamLines(int x, int dx, int& n, const int16_t* values,
   return false;
 }
 
-bool TLocBeamPiece::FitBeamLine(int x, int dx, int& n, const int16_t* values, const CLocStaveParams& params) {
+bool TLocBeamPiece::FitBeamLine(int x, int dx, int& n, const int16_t* values,
+                                const CLocStaveParams& params) {
   if (n < 17) return true;
   slope = coefficient = 0;
   double fit[2];
@@ -350,7 +366,8 @@ bool TLocBeamPiece::FitBeamLine(int x, int dx, int& n, const int16_t* values, co
   return true;
 }
 
-void TLocBeamPiece::FitEdgeLine(int firstX, int dx, int count, const int16_t* values, double out[2]) {
+void TLocBeamPiece::FitEdgeLine(int firstX, int dx, int count, const int16_t* values,
+                                double out[2]) {
   long double sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (int i = 0; i < count; ++i) {
     const long double xi = firstX + i * dx, yi = values[i];
@@ -372,7 +389,8 @@ bool IsRectMostlyBlack(const CRect& rect, int16_t* values, const CRunImage& imag
   if (rect.Width() < 3 || rect.Height() < 3) return true;
   TShortRect area;
   area.Set(rect.left, rect.top, rect.right, rect.bottom);
-  if (area.left < 0 || area.top < 0 || area.right > image.Width() || area.bottom > image.Height()) return false;
+  if (area.left < 0 || area.top < 0 || area.right > image.Width() || area.bottom > image.Height())
+    return false;
   int lo = 0, hi = 0, mean = 0;
   image.GetRowProfile(area, &lo, &hi, &mean, values);
   long sum = 0;
@@ -380,8 +398,8 @@ bool IsRectMostlyBlack(const CRect& rect, int16_t* values, const CRunImage& imag
   return sum >= (5L * rect.Width() * rect.Height() + 4) / 8;
 }
 
-void MeasureSlantedBand(int x, int top, int columns, int height, double slope, int16_t* values, int* min, int* max,
-                        int* mean, const CRunImage& image) {
+void MeasureSlantedBand(int x, int top, int columns, int height, double slope, int16_t* values,
+                        int* min, int* max, int* mean, const CRunImage& image) {
   *min = *max = *mean = 0;
   if (x < 0) {
     columns += x;
@@ -405,8 +423,8 @@ void MeasureSlantedBand(int x, int top, int columns, int height, double slope, i
   *mean = static_cast<int>((sum + columns / 2) / columns);
 }
 
-bool FindBeamLine(int& y1, int& y2, int& yEdge, int x1, int x2, double slope, const CLocStaveParams& params,
-                  const CRunImage& image) {
+bool FindBeamLine(int& y1, int& y2, int& yEdge, int x1, int x2, double slope,
+                  const CLocStaveParams& params, const CRunImage& image) {
   if (std::abs(y1 - y2) < 4 || std::abs(x1 - x2) < 4) return false;
   int16_t* values = params.GetWorkBuffer(4);
   const int left = std::min(x1, x2), columns = std::abs(x2 - x1);
@@ -448,7 +466,8 @@ bool FindBeamLine(int& y1, int& y2, int& yEdge, int x1, int x2, double slope, co
   int checkTop = std::min(y1, y2);
   if (checkLeft != x1) checkTop += RoundAwayFromZero((checkLeft - x1) * slope);
   int lo = 0, hi = 0, mean = 0;
-  MeasureSlantedBand(checkLeft, checkTop, checkColumns, std::abs(y2 - y1), slope, values, &lo, &hi, &mean, image);
+  MeasureSlantedBand(checkLeft, checkTop, checkColumns, std::abs(y2 - y1), slope, values, &lo, &hi,
+                     &mean, image);
   const int half = (std::abs(y2 - y1) + 1) / 2, third = (checkColumns + 2) / 3;
   int count = 0, below = 0;
   bool ended = false;

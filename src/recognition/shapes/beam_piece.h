@@ -39,7 +39,8 @@ struct TLocBeamPiece {
   void Merge(const TLocBeamPiece& left, const TLocBeamPiece& right);
   // Absorbs `piece` when it continues this line within `tolerance`
   // columns; a gap between them must be mostly black.
-  bool TryMerge(const TLocBeamPiece& piece, int tolerance, const CLocStaveParams& params, const CRunImage& image);
+  bool TryMerge(const TLocBeamPiece& piece, int tolerance, const CLocStaveParams& params,
+                const CRunImage& image);
   // New end points on the old line.
   void SetExtent(int newX0, int newX1);
   void UpdateSlope();
@@ -52,11 +53,12 @@ struct TLocBeamPiece {
 
   // Measures the piece starting at (x, y) at the stem end, heading towards
   // (targetX, targetY); false when there is none.
-  bool MeasureBeamPiece(int x, int y, int targetX, int targetY, const CLocStaveParams& params, const CRunImage& image);
-  void TraceBeamEdge(int x, int y, int dx, bool down, int& count, int16_t* values, const CLocStaveParams& params,
-                     const CRunImage& image) const;
-  bool CountBeamLines(int x, int dx, int& count, const int16_t* values, bool down, const CLocStaveParams& params,
-                      const CRunImage& image);
+  bool MeasureBeamPiece(int x, int y, int targetX, int targetY, const CLocStaveParams& params,
+                        const CRunImage& image);
+  void TraceBeamEdge(int x, int y, int dx, bool down, int& count, int16_t* values,
+                     const CLocStaveParams& params, const CRunImage& image) const;
+  bool CountBeamLines(int x, int dx, int& count, const int16_t* values, bool down,
+                      const CLocStaveParams& params, const CRunImage& image);
   bool FitBeamLine(int x, int dx, int& count, const int16_t* values, const CLocStaveParams& params);
   // Least-squares line through (x0 + i dx, values[i]).
   static void FitEdgeLine(int firstX, int dx, int count, const int16_t* values, double out[2]);
@@ -68,11 +70,11 @@ bool IsRectMostlyBlack(const CRect& rect, int16_t* values, const CRunImage& imag
 
 // Black pixels of each column of a band `height` tall whose top follows the
 // slope from (x, top), over `columns` columns.
-void MeasureSlantedBand(int x, int top, int columns, int height, double slope, int16_t* values, int* min, int* max,
-                        int* mean, const CRunImage& image);
+void MeasureSlantedBand(int x, int top, int columns, int height, double slope, int16_t* values,
+                        int* min, int* max, int* mean, const CRunImage& image);
 
 // Looks for a beam line as tall as the band y1..y2 next to a stem, between
 // x1 and x2; on success y1 is its near edge, y2 keeps its distance and
 // yEdge is the far edge.
-bool FindBeamLine(int& y1, int& y2, int& yEdge, int x1, int x2, double slope, const CLocStaveParams& params,
-                  const CRunImage& image);
+bool FindBeamLine(int& y1, int& y2, int& yEdge, int x1, int x2, double slope,
+                  const CLocStaveParams& params, const CRunImage& image);

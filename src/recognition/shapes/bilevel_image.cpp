@@ -8,7 +8,9 @@
 std::atomic<int> CImage::s_live{0};
 
 CImage::CImage(const TImage* source) {
-  if (source) m_image = nv::CopyImageRect(source, 0, 0, nv::GetImageWidth(source), nv::GetImageHeight(source));
+  if (source)
+    m_image =
+        nv::CopyImageRect(source, 0, 0, nv::GetImageWidth(source), nv::GetImageHeight(source));
   TakeSize();
   s_live.fetch_add(1, std::memory_order_relaxed);
 }
@@ -59,11 +61,16 @@ void CImage::Paste(int32_t x, int32_t y, const CImage& source) {
     for (int32_t i = i0; i < i1; ++i) SetPixel(x + i, y + j, source.GetPixel(i, j));
 }
 
-uint8_t* CImage::GetRow(int32_t y) const { return m_image ? nv::GetImageRow(m_image, y) : nullptr; }
+uint8_t* CImage::GetRow(int32_t y) const {
+  return m_image ? nv::GetImageRow(m_image, y) : nullptr;
+}
 
-int32_t CImage::GetRowStep() const { return m_image ? nv::GetImageRowStep(m_image) : 0; }
+int32_t CImage::GetRowStep() const {
+  return m_image ? nv::GetImageRowStep(m_image) : 0;
+}
 
-std::unique_ptr<CImage> CropRunImage(const CRunImage& page, int left, int top, int right, int bottom) {
+std::unique_ptr<CImage> CropRunImage(const CRunImage& page, int left, int top, int right,
+                                     int bottom) {
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min(right, page.Width() - 1);

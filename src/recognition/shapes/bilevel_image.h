@@ -48,7 +48,9 @@ class CImage {
   static int LiveCount() { return s_live.load(std::memory_order_relaxed); }
 
  private:
-  bool Inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+  bool Inside(int32_t x, int32_t y) const {
+    return x >= 0 && y >= 0 && x < m_width && y < m_height;
+  }
   void TakeSize();
 
   TImage* m_image = nullptr;
@@ -60,4 +62,5 @@ class CImage {
 // The pixels of [left, right] x [top, bottom] (edges included) of the page
 // as a new image with ink set, clipped to the page; null when nothing of it
 // lies on the page or the image cannot be made.
-std::unique_ptr<CImage> CropRunImage(const CRunImage& page, int left, int top, int right, int bottom);
+std::unique_ptr<CImage> CropRunImage(const CRunImage& page, int left, int top, int right,
+                                     int bottom);

@@ -62,7 +62,8 @@ void CFeatureExtractor::MeasureRuns() {
           ex += step.dx;
           ey += step.dy;
         }
-        for (int k = 0; k < length; ++k) runs[Cell(x + k * step.dx, y + k * step.dy)] = static_cast<uint8_t>(length);
+        for (int k = 0; k < length; ++k)
+          runs[Cell(x + k * step.dx, y + k * step.dy)] = static_cast<uint8_t>(length);
         x = ex;
         y = ey;
       }
@@ -130,14 +131,16 @@ void CFeatureExtractor::Extract(int count, CVector& features, int32_t& width, in
     width = height = 1;
   }
   f[0] = std::min(10 * height / width, 99);
-  for (int kind = 0; kind < kRunKinds; ++kind) f[static_cast<size_t>(1 + kind)] = m_maxRun[static_cast<size_t>(kind)];
+  for (int kind = 0; kind < kRunKinds; ++kind)
+    f[static_cast<size_t>(1 + kind)] = m_maxRun[static_cast<size_t>(kind)];
   // Mean run lengths per 16 x 16 zone, zone columns outermost.
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r)
       for (int kind = 0; kind < kRunKinds; ++kind) {
         int sum = 0;
         for (int y = 16 * r; y < 16 * r + 16; ++y)
-          for (int x = 16 * c; x < 16 * c + 16; ++x) sum += m_runs[static_cast<size_t>(kind)][Cell(x, y)];
+          for (int x = 16 * c; x < 16 * c + 16; ++x)
+            sum += m_runs[static_cast<size_t>(kind)][Cell(x, y)];
         f[static_cast<size_t>(5 + (4 * c + r) * 4 + kind)] = RoundOcrValue(sum / 256.0);
       }
   // Shares of the direction codes per row band, then per column band.

@@ -53,7 +53,8 @@ int CGraceNoteSearch::FindGraceNote(const CLocStem& stem, CRect& outArea, int& o
   area.top = std::min<int>(chord.top, lines.v[1]) - wH / 2;
   area.bottom = std::max<int>(chord.bottom, lines.v[5]);
   if (!TestGraceArea(area, wH / 2)) return 0;
-  const std::unique_ptr<CImage> crop = CropRunImage(m_image, area.left, area.top, area.right, area.bottom);
+  const std::unique_ptr<CImage> crop =
+      CropRunImage(m_image, area.left, area.top, area.right, area.bottom);
   if (!crop) return 0;
   char answer;
   if (m_classify) {
@@ -115,7 +116,8 @@ bool CGraceNoteSearch::TestGraceArea(CRect& area, int raised) const {
   }
   const int64_t head = wH / 2;
   if (ink < head * head) return false;
-  const TRunProfile profile = ColumnProfileOf(m_image, area.left, area.top, area.right + 1, area.bottom + 1);
+  const TRunProfile profile =
+      ColumnProfileOf(m_image, area.left, area.top, area.right + 1, area.bottom + 1);
   if (profile.values.empty() || profile.max < 1.6 * g) return false;
   const auto tallest = std::find(profile.values.begin(), profile.values.end(), profile.max);
   const int x = area.left + static_cast<int>(tallest - profile.values.begin());

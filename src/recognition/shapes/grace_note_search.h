@@ -19,7 +19,8 @@ using TGraceCropClassifier = std::function<char(const CImage&, const CRect&)>;
 class CGraceNoteSearch {
  public:
   // Without a classifier the trained grace-note classifier judges.
-  CGraceNoteSearch(const CRunImage& image, const CLocStaveParams& params, TGraceCropClassifier classify = {});
+  CGraceNoteSearch(const CRunImage& image, const CLocStaveParams& params,
+                   TGraceCropClassifier classify = {});
 
   // 1 when a grace note lies left of the stem's chord: its area and the
   // staff position code of its head.

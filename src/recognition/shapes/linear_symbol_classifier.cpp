@@ -17,11 +17,15 @@ constexpr TLinearSymbolTable kJumpSignTable =
 
 }  // namespace
 
-const TLinearSymbolTable& nv::recognition::GraceNoteTable() { return kGraceNoteTable; }
-const TLinearSymbolTable& nv::recognition::JumpSignTable() { return kJumpSignTable; }
+const TLinearSymbolTable& nv::recognition::GraceNoteTable() {
+  return kGraceNoteTable;
+}
+const TLinearSymbolTable& nv::recognition::JumpSignTable() {
+  return kJumpSignTable;
+}
 
-CLinearSymbolClassifier::CLinearSymbolClassifier(const TLinearSymbolTable& table, const char (&labels)[3],
-                                                 char noClass)
+CLinearSymbolClassifier::CLinearSymbolClassifier(const TLinearSymbolTable& table,
+                                                 const char (&labels)[3], char noClass)
     : m_table(table), m_labels{labels[0], labels[1], labels[2]}, m_noClass(noClass) {
   m_extractor.SetPicture(this);
 }
@@ -70,6 +74,8 @@ int CLinearSymbolClassifier::Score(const CVector& features, double& best, int& s
   return bestClass;
 }
 
-CGraceNoteClassifier::CGraceNoteClassifier() : CLinearSymbolClassifier(GraceNoteTable(), {'0', '1', '2'}, ' ') {}
+CGraceNoteClassifier::CGraceNoteClassifier()
+    : CLinearSymbolClassifier(GraceNoteTable(), {'0', '1', '2'}, ' ') {}
 
-CJumpSignClassifier::CJumpSignClassifier() : CLinearSymbolClassifier(JumpSignTable(), {'C', 'S', '0'}, '0') {}
+CJumpSignClassifier::CJumpSignClassifier()
+    : CLinearSymbolClassifier(JumpSignTable(), {'C', 'S', '0'}, '0') {}

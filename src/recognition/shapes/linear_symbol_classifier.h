@@ -35,7 +35,8 @@ class CLinearSymbolClassifier : public CNormalizedPictureInterface {
  public:
   // `labels` are the characters of classes 0, 1 and 2; `noClass` the one
   // given when no class scores above 0.
-  CLinearSymbolClassifier(const nv::recognition::TLinearSymbolTable& table, const char (&labels)[3], char noClass);
+  CLinearSymbolClassifier(const nv::recognition::TLinearSymbolTable& table, const char (&labels)[3],
+                          char noClass);
   CLinearSymbolClassifier(const CLinearSymbolClassifier&) = delete;
   CLinearSymbolClassifier& operator=(const CLinearSymbolClassifier&) = delete;
 

@@ -14,9 +14,13 @@ namespace {
 void PaintBits(uint8_t* row, int x0, int x1, bool white) {
   if (x0 >= x1) return;
   const int firstByte = x0 >> 3, lastByte = (x1 - 1) >> 3;
-  const auto paint = [white](uint8_t& byte, uint8_t mask) { byte = white ? byte | mask : byte & ~mask; };
+  const auto paint = [white](uint8_t& byte, uint8_t mask) {
+    byte = white ? byte | mask : byte & ~mask;
+  };
   const auto bitsFrom = [](int x) { return static_cast<uint8_t>(0xffu >> (x & 7)); };
-  const auto bitsBefore = [](int x) { return static_cast<uint8_t>(~(0xffu >> (((x - 1) & 7) + 1))); };
+  const auto bitsBefore = [](int x) {
+    return static_cast<uint8_t>(~(0xffu >> (((x - 1) & 7) + 1)));
+  };
   if (firstByte == lastByte) {
     paint(row[firstByte], static_cast<uint8_t>(bitsFrom(x0) & bitsBefore(x1)));
     return;
@@ -43,8 +47,8 @@ bool EdgeCrossing(int y, int xA, int yA, int xB, int yB, int& x) {
 
 }  // namespace
 
-void CLocEraseMask::Begin(std::vector<uint8_t>& pixels, const TPageBitmapInfo& info, const TStaveTable& staves,
-                          int n) {
+void CLocEraseMask::Begin(std::vector<uint8_t>& pixels, const TPageBitmapInfo& info,
+                          const TStaveTable& staves, int n) {
   Release();
   m_active = 1;
   m_unprotected = 0;
@@ -60,7 +64,8 @@ void CLocEraseMask::Begin(std::vector<uint8_t>& pixels, const TPageBitmapInfo& i
   const int g = 1 << n;
   size_t count = 0;
   for (int s = 0; s < staves.count && s < kMaxStaves; ++s)
-    count += static_cast<size_t>(g) * static_cast<size_t>(std::max(staves.records[s].sampleCount - 1, 0)) * kStaffLines;
+    count += static_cast<size_t>(g) *
+             static_cast<size_t>(std::max(staves.records[s].sampleCount - 1, 0)) * kStaffLines;
   try {
     m_pieces.reserve(count);
   } catch (const std::bad_alloc&) {
@@ -83,13 +88,16 @@ void CLocEraseMask::Begin(std::vector<uint8_t>& pixels, const TPageBitmapInfo& i
         for (int level = 1; level <= n; ++level) {
           const int w = g >> level;
           for (int p = w; p < g; p += 2 * w) {
-            xs[static_cast<size_t>(p)] = (xs[static_cast<size_t>(p - w)] + xs[static_cast<size_t>(p + w)]) >> 1;
-            ys[static_cast<size_t>(p)] = (ys[static_cast<size_t>(p - w)] + ys[static_cast<size_t>(p + w)]) >> 1;
+            xs[static_cast<size_t>(p)] =
+                (xs[static_cast<size_t>(p - w)] + xs[static_cast<size_t>(p + w)]) >> 1;
+            ys[static_cast<size_t>(p)] =
+                (ys[static_cast<size_t>(p - w)] + ys[static_cast<size_t>(p + w)]) >> 1;
           }
         }
         for (int q = 0; q < g && m_pieces.size() < count; ++q) {
           const auto i = static_cast<size_t>(q);
-          m_pieces.emplace_back(xs[i], std::min(ys[i], ys[i + 1]) - m, xs[i + 1], std::max(ys[i], ys[i + 1]) + m);
+          m_pieces.emplace_back(xs[i], std::min(ys[i], ys[i + 1]) - m, xs[i + 1],
+                                std::max(ys[i], ys[i + 1]) + m);
           step = std::min(step, xs[i + 1] - xs[i]);
         }
       }
@@ -105,7 +113,8 @@ void CLocEraseMask::AddRect(const CRect& rect) {
   m_nearPieces.clear();
   if (!m_unprotected)
     for (const CRect& piece : m_pieces)
-      if (piece.left < rect.right && piece.right > rect.left && piece.bottom >= rect.top && piece.top < rect.bottom)
+      if (piece.left < rect.right && piece.right > rect.left && piece.bottom >= rect.top &&
+          piece.top < rect.bottom)
         m_nearPieces.push_back(&piece);
   for (int y = rect.top; y < rect.bottom; ++y) WhitenRun(y, rect.left, rect.right);
 }
@@ -115,7 +124,8 @@ void CLocEraseMask::AddSpan(int y, int x0, int x1) {
   m_nearPieces.clear();
   if (!m_unprotected)
     for (const CRect& piece : m_pieces)
-      if (piece.left < x1 && piece.right > x0 && piece.top <= y && piece.bottom >= y) m_nearPieces.push_back(&piece);
+      if (piece.left < x1 && piece.right > x0 && piece.top <= y && piece.bottom >= y)
+        m_nearPieces.push_back(&piece);
   WhitenRun(y, x0, x1);
 }
 
@@ -123,7 +133,8 @@ void CLocEraseMask::WhitenRun(int y, int x0, int x1) {
   if (y < 0 || y >= m_height || x1 < 0 || x0 >= m_info.width) return;
   x0 = std::max(x0, 0);
   x1 = std::min<int>(x1, m_info.width);
-  uint8_t* row = m_pixels->data() + static_cast<size_t>(m_height - y - 1) * static_cast<size_t>(m_stride);
+  uint8_t* row =
+      m_pixels->data() + static_cast<size_t>(m_height - y - 1) * static_cast<size_t>(m_stride);
   if (m_unprotected || m_nearPieces.empty()) {
     PaintBits(row, x0, x1, true);
     return;
@@ -147,12 +158,16 @@ void CLocEraseMask::AddSlopedBand(int xA, int topA, int bottomA, int xB, int top
     // it where it rises; above the bottom edge likewise. Rows past an
     // edge's lower end are not limited by it.
     if (EdgeCrossing(y, xA, topA, xB, topB, x)) {
-      if (topA < topB) end = std::min(end, x);
-      else start = std::max(start, x);
+      if (topA < topB)
+        end = std::min(end, x);
+      else
+        start = std::max(start, x);
     }
     if (EdgeCrossing(y, xA, bottomA, xB, bottomB, x)) {
-      if (bottomA < bottomB) start = std::max(start, x);
-      else end = std::min(end, x);
+      if (bottomA < bottomB)
+        start = std::max(start, x);
+      else
+        end = std::min(end, x);
     }
     start = std::clamp(start, xA, xB);
     end = std::clamp(end, xA, xB);
@@ -166,8 +181,9 @@ void CLocEraseMask::EraseAll() {
     const int x0 = std::max(piece.left, 0), x1 = std::min<int>(piece.right, m_info.width);
     if (x0 >= x1) continue;
     for (int y = std::max(piece.top, 0); y <= piece.bottom && y < m_height; ++y)
-      PaintBits(m_pixels->data() + static_cast<size_t>(m_height - y - 1) * static_cast<size_t>(m_stride), x0, x1,
-                false);
+      PaintBits(
+          m_pixels->data() + static_cast<size_t>(m_height - y - 1) * static_cast<size_t>(m_stride),
+          x0, x1, false);
   }
 }
 

@@ -33,7 +33,8 @@ class CLocEraseMask : public ILocEraseTarget {
   // Starts work on `pixels` (bottom-up rows of the page `info` describes,
   // set bits paper), protecting 2^n pieces per sample interval of every
   // staff line of the table.
-  void Begin(std::vector<uint8_t>& pixels, const TPageBitmapInfo& info, const TStaveTable& staves, int n);
+  void Begin(std::vector<uint8_t>& pixels, const TPageBitmapInfo& info, const TStaveTable& staves,
+             int n);
   // Nonzero: rectangles are whitened whole, staff lines included (they are
   // drawn again by EraseAll).
   void SetUnprotected(int flag) { m_unprotected = flag; }

@@ -22,7 +22,9 @@ class CLocExc_BadNum {
 
  protected:
   // "<name>(<index>)", the form of every member of the family.
-  std::string TextWith(const char* name) const { return std::string(name) + "(" + std::to_string(m_index) + ")"; }
+  std::string TextWith(const char* name) const {
+    return std::string(name) + "(" + std::to_string(m_index) + ")";
+  }
 
  private:
   int m_index;
@@ -30,10 +32,10 @@ class CLocExc_BadNum {
 
 // Members of the first family: no data but the text that names them (the
 // notehead pass's empty stem rectangle carries its four coordinates).
-#define NV_LOC_EXC(Name)                                         \
-  class Name : public CLocExc {                                  \
-   public:                                                       \
-    std::string GetText() const override { return #Name; }       \
+#define NV_LOC_EXC(Name)                                   \
+  class Name : public CLocExc {                            \
+   public:                                                 \
+    std::string GetText() const override { return #Name; } \
   };
 NV_LOC_EXC(CLocExc_NoMemory)
 NV_LOC_EXC(CLocExc_NoStemsInBeam)
@@ -57,11 +59,11 @@ class CLocExc_BadRect : public CLocExc {
 };
 
 // Members of the second family: the offending index in the text.
-#define NV_LOC_BAD_NUM(Name)                                             \
-  class Name : public CLocExc_BadNum {                                   \
-   public:                                                               \
-    using CLocExc_BadNum::CLocExc_BadNum;                                \
-    std::string GetText() const override { return TextWith(#Name); }     \
+#define NV_LOC_BAD_NUM(Name)                                         \
+  class Name : public CLocExc_BadNum {                               \
+   public:                                                           \
+    using CLocExc_BadNum::CLocExc_BadNum;                            \
+    std::string GetText() const override { return TextWith(#Name); } \
   };
 NV_LOC_BAD_NUM(CLocExc_BadNumStave)
 NV_LOC_BAD_NUM(CLocExc_BadNumStem)

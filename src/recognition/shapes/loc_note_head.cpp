@@ -27,13 +27,13 @@ constexpr TTrapezoid kHollowTable[] = {
     {1.0, 0.1, 0.25, 1.0, 1.0},    // hole bottom
 };
 constexpr TTrapezoid kFilledTable[] = {
-    {1.15, 0.6, 0.75, 1.3, 1.55},   // width / black mean
-    {1.0, -0.2, -0.15, 1.0, 1.0},   // column rises
-    {1.0, -0.15, 0, 1.0, 1.0},      // row shape
-    {0.5, 0.6, 0.8, 1.0, 1.0},      // central columns fill
-    {1.75, 0.91, 0.96, 1.0, 1.0},   // central block fill
-    {1.0, 0, 0, 1.5, 1.5},          // defects
-    {1.15, 0, 0, 0.425, 0.525},     // thin middle
+    {1.15, 0.6, 0.75, 1.3, 1.55},  // width / black mean
+    {1.0, -0.2, -0.15, 1.0, 1.0},  // column rises
+    {1.0, -0.15, 0, 1.0, 1.0},     // row shape
+    {0.5, 0.6, 0.8, 1.0, 1.0},     // central columns fill
+    {1.75, 0.91, 0.96, 1.0, 1.0},  // central block fill
+    {1.0, 0, 0, 1.5, 1.5},         // defects
+    {1.15, 0, 0, 0.425, 0.525},    // thin middle
 };
 constexpr double kHollowStage1 = 0.75;
 constexpr double kHollowAccept = 0.9;
@@ -44,7 +44,13 @@ template <size_t N>
 double Score(const TTrapezoid (&table)[N], const double* values, size_t count) {
   TFuzzyFeature rows[N + 1];
   for (size_t i = 0; i < count; ++i)
-    rows[i] = {table[i].weight, table[i].zeroBelow, table[i].zeroAbove, table[i].oneFrom, table[i].oneTo, values[i], 0};
+    rows[i] = {table[i].weight,
+               table[i].zeroBelow,
+               table[i].zeroAbove,
+               table[i].oneFrom,
+               table[i].oneTo,
+               values[i],
+               0};
   return ComputeFuzzyScore(rows, static_cast<int>(count) + 1);
 }
 
@@ -54,7 +60,8 @@ std::vector<int> RowCounts(const CRunImage& image, const CRect& r) {
   std::vector<int> counts(static_cast<size_t>(std::max(r.Height(), 0)), 0);
   const int left = std::max(r.left, 0), right = std::min(r.right, image.Width());
   for (int y = std::max(r.top, 0); y < std::min(r.bottom, image.Height()); ++y)
-    if (TRunLine line = image.GetRowRecord(y)) counts[static_cast<size_t>(y - r.top)] = CountBlackInRun(left, right, line);
+    if (TRunLine line = image.GetRowRecord(y))
+      counts[static_cast<size_t>(y - r.top)] = CountBlackInRun(left, right, line);
   return counts;
 }
 
@@ -62,7 +69,8 @@ std::vector<int> ColumnCounts(const CRunImage& image, const CRect& r) {
   std::vector<int> counts(static_cast<size_t>(std::max(r.Width(), 0)), 0);
   const int top = std::max(r.top, 0), bottom = std::min(r.bottom, image.Height());
   for (int x = std::max(r.left, 0); x < std::min(r.right, image.Width()); ++x)
-    if (TRunLine line = image.GetColumnRecord(x)) counts[static_cast<size_t>(x - r.left)] = CountBlackInRun(top, bottom, line);
+    if (TRunLine line = image.GetColumnRecord(x))
+      counts[static_cast<size_t>(x - r.left)] = CountBlackInRun(top, bottom, line);
   return counts;
 }
 
@@ -85,8 +93,10 @@ int CLocNote::EstimateBlackWidth(const int16_t* values, int n, int blackMean, in
     int greater = 0, smaller = 0;
     for (int d = 1; d <= 3; ++d)
       for (int q : {p - d, p + d}) {
-        if (at(q) > at(p)) ++greater;
-        else if (at(q) < at(p)) ++smaller;
+        if (at(q) > at(p))
+          ++greater;
+        else if (at(q) < at(p))
+          ++smaller;
       }
     if (greater - smaller > 3) return p + 1;
   }
@@ -121,14 +131,17 @@ int CLocNote::EstimateHollowWidth(const int16_t* values, int n, int hollowMean) 
   return width;
 }
 
-int CLocNote::MeasureHead(const CRunImage& image, int leftSide, int code, CRect& box, const CLocStaveParams& params) {
+int CLocNote::MeasureHead(const CRunImage& image, int leftSide, int code, CRect& box,
+                          const CLocStaveParams& params) {
   keep = 0;
   int16_t* values = params.GetWorkBuffer(4);
   const int width = box.Width(), height = box.Height();
   if (width <= 0 || height <= 0) return 0;
   CRect wide = box;
-  if (leftSide) wide.left = std::max(0, box.left - 3 * width / 4);
-  else wide.right = std::min(image.Width() - 1, box.right + 3 * width / 4);
+  if (leftSide)
+    wide.left = std::max(0, box.left - 3 * width / 4);
+  else
+    wide.right = std::min(image.Width() - 1, box.right + 3 * width / 4);
   const std::vector<int> columns = ColumnCounts(image, wide);
   const int n = static_cast<int>(columns.size());
   if (n <= 0) return 0;
@@ -154,7 +167,10 @@ int CLocNote::MeasureHead(const CRunImage& image, int leftSide, int code, CRect&
     }
     headRect = head;
     box = head;
-    keep = (hollow ? HollowHeadTest(image, headValues, params) : FilledHeadTest(image, headValues, params)) ? 1 : 0;
+    keep = (hollow ? HollowHeadTest(image, headValues, params)
+                   : FilledHeadTest(image, headValues, params))
+               ? 1
+               : 0;
     return keep != 0;
   };
   if (hH > low && hH <= high && attempt(hH, true)) return keep;
@@ -163,9 +179,11 @@ int CLocNote::MeasureHead(const CRunImage& image, int leftSide, int code, CRect&
   return keep;
 }
 
-bool CLocNote::FilledHeadTest(const CRunImage& image, const int16_t* values, const CLocStaveParams& params) {
+bool CLocNote::FilledHeadTest(const CRunImage& image, const int16_t* values,
+                              const CLocStaveParams& params) {
   const CRect& r = headRect;
-  const int w = r.Width(), h = r.Height(), mean = params.GetMeanA(), staveHeight = params.GetHeight();
+  const int w = r.Width(), h = r.Height(), mean = params.GetMeanA(),
+            staveHeight = params.GetHeight();
   if (w <= 1 || h <= 1 || mean <= 1) return false;
   long s = 0;
   for (int i = 1; i <= w - 3; ++i) s += values[i];
@@ -184,12 +202,16 @@ bool CLocNote::FilledHeadTest(const CRunImage& image, const int16_t* values, con
   int rises = 0, falls = 0;
   const int centre = w / 2;
   for (int i = 1; i <= centre; ++i) {
-    if (values[i] > values[i - 1]) ++rises;
-    else if (values[i] < values[i - 1]) ++falls;
+    if (values[i] > values[i - 1])
+      ++rises;
+    else if (values[i] < values[i - 1])
+      ++falls;
   }
   for (int i = w - 2; i >= centre; --i) {
-    if (values[i] > values[i + 1]) ++rises;
-    else if (values[i] < values[i + 1]) ++falls;
+    if (values[i] > values[i + 1])
+      ++rises;
+    else if (values[i] < values[i + 1])
+      ++falls;
   }
   f[1] = static_cast<double>(rises - falls) / w;
   // The row shape: widening to the peak row, narrowing after it.
@@ -202,11 +224,15 @@ bool CLocNote::FilledHeadTest(const CRunImage& image, const int16_t* values, con
     for (int i = K + 1; i < E; ++i) {
       const int d = rows[static_cast<size_t>(i - K)] - rows[static_cast<size_t>(i - K - 1)];
       if (i < L) {
-        if (d > 0) ++good;
-        else if (d < 0 && i < O) ++bad;
+        if (d > 0)
+          ++good;
+        else if (d < 0 && i < O)
+          ++bad;
       } else {
-        if (d < 0) ++good;
-        else if (d > 0 && i > L && i > O) ++bad;
+        if (d < 0)
+          ++good;
+        else if (d > 0 && i > L && i > O)
+          ++bad;
       }
     }
     if (bad < 3) good += 3 - bad;
@@ -218,10 +244,13 @@ bool CLocNote::FilledHeadTest(const CRunImage& image, const int16_t* values, con
   long central = 0;
   for (int i = c0; i < c1; ++i) central += values[i];
   f[3] = c1 > c0 ? static_cast<double>(central) / (static_cast<double>(h) * (c1 - c0)) : 0;
-  const CRect block(r.left + w / 4, r.top + 2 * (h / 8), r.right - w / 4, r.bottom - 2 * (h / 8) - 1);
+  const CRect block(r.left + w / 4, r.top + 2 * (h / 8), r.right - w / 4,
+                    r.bottom - 2 * (h / 8) - 1);
   long blockSum = 0;
   for (int v : RowCounts(image, block)) blockSum += v;
-  f[4] = block.Width() > 0 && block.Height() > 0 ? static_cast<double>(blockSum) / (block.Width() * block.Height()) : 0;
+  f[4] = block.Width() > 0 && block.Height() > 0
+             ? static_cast<double>(blockSum) / (block.Width() * block.Height())
+             : 0;
   // Defects: a tall stroke beside the head, rows broken into pieces.
   CRect grown(r.left - w / 8, r.top - h / 2, r.right + w / 8, r.bottom + h / 2);
   grown.left = std::max(grown.left, 0);
@@ -233,7 +262,8 @@ bool CLocNote::FilledHeadTest(const CRunImage& image, const int16_t* values, con
   int defects = 0;
   for (int i = std::max((w + 2) / 4 + 1, 2); i + 1 < gn - (w + 2) / 4; ++i) {
     const auto c = [&](int k) { return cols[static_cast<size_t>(k)]; };
-    if (8 * c(i) >= 7 * gh && 8 * c(i - 1) < 7 * gh && (c(i) + c(i + 1)) / 2 > (c(i - 2) + c(i - 1)) / 2 + h / 2)
+    if (8 * c(i) >= 7 * gh && 8 * c(i - 1) < 7 * gh &&
+        (c(i) + c(i + 1)) / 2 > (c(i - 2) + c(i - 1)) / 2 + h / 2)
       defects += 2;
   }
   for (int y = r.top; y < r.bottom; ++y) {
@@ -263,7 +293,8 @@ bool CLocNote::FilledHeadTest(const CRunImage& image, const int16_t* values, con
   return true;
 }
 
-bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values, const CLocStaveParams& params) {
+bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values,
+                              const CLocStaveParams& params) {
   const CRect& r = headRect;
   const int w = r.Width(), h = r.Height(), mean = params.GetMeanB();
   if (w <= 1 || h <= 1 || mean <= 1) return false;
@@ -282,7 +313,9 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values, con
     return to > from ? static_cast<double>(sum) / (to - from) : 0.0;
   };
   const double leftHalf = halfMean(a0, w / 2), rightHalf = halfMean(w / 2, a1);
-  f[2] = leftHalf > 0 && rightHalf > 0 ? std::min(leftHalf, rightHalf) / std::max(leftHalf, rightHalf) : 0;
+  f[2] = leftHalf > 0 && rightHalf > 0
+             ? std::min(leftHalf, rightHalf) / std::max(leftHalf, rightHalf)
+             : 0;
   // Open rows: the hole reaching out of the head.
   const int inset = (w + 3) / 5;
   const int B = leftOfStem ? r.right - 1 - inset : r.left + inset;
@@ -294,7 +327,8 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values, con
     const bool white = image.GetRowRunAt(&ws, &we, y);
     if (white) {
       const bool farOut = leftOfStem ? ws < r.left - 2 : we > r.right + 2;
-      const bool stemOut = leftOfStem ? (we > r.right + 2 && ws < centreX) : (ws < r.left - 2 && we > centreX);
+      const bool stemOut =
+          leftOfStem ? (we > r.right + 2 && ws < centreX) : (ws < r.left - 2 && we > centreX);
       if (farOut) ++open;
       if (stemOut) ++open;
       const bool endsBeforeJ = leftOfStem ? ws > J : we < J;
@@ -377,8 +411,10 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values, con
       continue;
     }
     const bool nearEnd = i >= k - 1 - (L + 1);
-    if (next < t) (nearEnd ? bad : good)++;
-    else if (next > t) (nearEnd ? good : bad)++;
+    if (next < t)
+      (nearEnd ? bad : good)++;
+    else if (next > t)
+      (nearEnd ? good : bad)++;
   }
   if (onLine && bad < 3) good = std::min(good + 3 - bad, k);
   f[5] = (good - bad - 1.5 * strays) / h;
@@ -391,8 +427,10 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values, con
       continue;
     }
     const bool nearStart = i < L;
-    if (b < previous) (nearStart ? bad : good)++;
-    else if (b > previous) (nearStart ? good : bad)++;
+    if (b < previous)
+      (nearStart ? bad : good)++;
+    else if (b > previous)
+      (nearStart ? good : bad)++;
   }
   f[6] = (good - bad - 1.5 * strays) / h;
   score = Score(kHollowTable, f, 7);

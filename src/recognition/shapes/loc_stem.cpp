@@ -19,7 +19,9 @@ bool RectsMeet(const CRect& a, const CRect& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
-void CLocNote::Reset() { *this = CLocNote{}; }
+void CLocNote::Reset() {
+  *this = CLocNote{};
+}
 
 void CLocNote::InitFromRect(int code, const CRect& rect) {
   Reset();
@@ -41,9 +43,12 @@ CLocNote& CLocStem::GetNote(int i) {
 
 void CLocStem::RemoveNote(int i) {
   if (i < 0 || i >= noteCount) throw CLocExc_BadNumNote(i);
-  if (notes[static_cast<size_t>(i)].leftOfStem) --leftHeadCount;
-  else --rightHeadCount;
-  for (int k = i; k + 1 < noteCount; ++k) notes[static_cast<size_t>(k)] = notes[static_cast<size_t>(k + 1)];
+  if (notes[static_cast<size_t>(i)].leftOfStem)
+    --leftHeadCount;
+  else
+    --rightHeadCount;
+  for (int k = i; k + 1 < noteCount; ++k)
+    notes[static_cast<size_t>(k)] = notes[static_cast<size_t>(k + 1)];
   notes[static_cast<size_t>(noteCount - 1)].Reset();
   --noteCount;
   // The order is rebuilt from the slots; indices never dangle.
@@ -81,24 +86,27 @@ void CLocStem::RemoveSideNotes(int side) {
 
 void CLocStem::OrderNoteheads() {
   leftHeadCount = rightHeadCount = 0;
-  for (int i = 0; i < noteCount; ++i) (notes[static_cast<size_t>(i)].leftOfStem ? leftHeadCount : rightHeadCount)++;
+  for (int i = 0; i < noteCount; ++i)
+    (notes[static_cast<size_t>(i)].leftOfStem ? leftHeadCount : rightHeadCount)++;
   ordered.fill(-1);
   int l = 0, r = leftHeadCount, out = 0;
   const int lEnd = leftHeadCount, rEnd = noteCount;
   while (l < lEnd || r < rEnd) {
-    const bool takeLeft =
-        r >= rEnd || (l < lEnd && notes[static_cast<size_t>(l)].position > notes[static_cast<size_t>(r)].position);
+    const bool takeLeft = r >= rEnd || (l < lEnd && notes[static_cast<size_t>(l)].position >
+                                                        notes[static_cast<size_t>(r)].position);
     ordered[static_cast<size_t>(out++)] = static_cast<int8_t>(takeLeft ? l++ : r++);
   }
 }
 
 void CLocStem::UpdateHeadRects() {
   headsRect = CRect();
-  for (int i = 0; i < noteCount; ++i) headsRect = UnionOf(headsRect, notes[static_cast<size_t>(i)].headRect);
+  for (int i = 0; i < noteCount; ++i)
+    headsRect = UnionOf(headsRect, notes[static_cast<size_t>(i)].headRect);
   headsAndAccidentalsRect = headsRect;
   for (int i = 0; i < noteCount; ++i)
     if (notes[static_cast<size_t>(i)].accidental != kNoAccidental)
-      headsAndAccidentalsRect = UnionOf(headsAndAccidentalsRect, notes[static_cast<size_t>(i)].accidentalRect);
+      headsAndAccidentalsRect =
+          UnionOf(headsAndAccidentalsRect, notes[static_cast<size_t>(i)].accidentalRect);
   chordRect = UnionOf(chordRect, headsAndAccidentalsRect);
 }
 
@@ -123,23 +131,30 @@ void CLocStem::AddNoteFromLostNote(int code, const CRect& rect) {
 }
 
 void CLocStem::ComputeDirection() {
-  if (end[0].leftCount > 0 || end[0].rightCount > 0) direction = 0;
-  else if (end[1].leftCount > 0 || end[1].rightCount > 0) direction = 1;
-  else if (leftHeadCount == 0) direction = 1;
-  else if (rightHeadCount == 0) direction = 0;
-  else direction = headsRect.top - stemRect.top <= stemRect.bottom - headsRect.bottom ? 1 : 0;
+  if (end[0].leftCount > 0 || end[0].rightCount > 0)
+    direction = 0;
+  else if (end[1].leftCount > 0 || end[1].rightCount > 0)
+    direction = 1;
+  else if (leftHeadCount == 0)
+    direction = 1;
+  else if (rightHeadCount == 0)
+    direction = 0;
+  else
+    direction = headsRect.top - stemRect.top <= stemRect.bottom - headsRect.bottom ? 1 : 0;
 }
 
 void CLocStem::ComputeDots() {
   int counts[4] = {};
-  for (int i = 0; i < noteCount; ++i) ++counts[std::clamp(notes[static_cast<size_t>(i)].dotCount, 0, 3)];
+  for (int i = 0; i < noteCount; ++i)
+    ++counts[std::clamp(notes[static_cast<size_t>(i)].dotCount, 0, 3)];
   dots = 0;
   for (int d = 1; d < 4; ++d)
     if (counts[d] > counts[dots]) dots = d;
   if (dots == 0) return;
   dotsRight = headsRect.right;
   for (int i = 0; i < noteCount; ++i)
-    if (notes[static_cast<size_t>(i)].dotCount == dots) dotsRight = std::max(dotsRight, notes[static_cast<size_t>(i)].dotRect.right);
+    if (notes[static_cast<size_t>(i)].dotCount == dots)
+      dotsRight = std::max(dotsRight, notes[static_cast<size_t>(i)].dotRect.right);
   chordRect.right = std::max(chordRect.right, dotsRight);
 }
 
@@ -160,8 +175,10 @@ bool CLocStem::DropDotsInRect(const CRect& rect) {
     }
     // The overlap is cut off the side it covers.
     CRect rest = note.dotRect;
-    if (overlap.left <= rest.left) rest.left = overlap.right;
-    else rest.right = overlap.left;
+    if (overlap.left <= rest.left)
+      rest.left = overlap.right;
+    else
+      rest.right = overlap.left;
     const int rw = rest.Width(), rh = rest.Height();
     const int count = rh > 0 ? ((rh / 4 + rw) / ((rh + 1) / 2) + 2) / 3 : 0;
     if (count < note.dotCount) {
@@ -180,8 +197,10 @@ bool CLocStem::DropMarksInRect(CRect rect, const CLocStaveParams& params) {
   rect.top -= grow;
   rect.bottom += grow;
   bool cleared = false;
-  if ((marks & kMarkTenutoBelow) && RectsMeet(markRect[9], rect)) marks &= ~kMarkTenutoBelow, cleared = true;
-  if ((marks & kMarkTenutoAbove) && RectsMeet(markRect[8], rect)) marks &= ~kMarkTenutoAbove, cleared = true;
+  if ((marks & kMarkTenutoBelow) && RectsMeet(markRect[9], rect))
+    marks &= ~kMarkTenutoBelow, cleared = true;
+  if ((marks & kMarkTenutoAbove) && RectsMeet(markRect[8], rect))
+    marks &= ~kMarkTenutoAbove, cleared = true;
   return cleared;
 }
 
@@ -193,11 +212,15 @@ bool CLocStem::FermataContains(const CRect& rect) const {
            rect.right <= grown.right && rect.top >= grown.top && rect.top <= grown.bottom &&
            rect.bottom >= grown.top && rect.bottom <= grown.bottom;
   };
-  return ((marks & kMarkFermataAbove) && inside(markRect[2])) || ((marks & kMarkFermataBelow) && inside(markRect[3]));
+  return ((marks & kMarkFermataAbove) && inside(markRect[2])) ||
+         ((marks & kMarkFermataBelow) && inside(markRect[3]));
 }
 
-void CLocStem::AddToEraseMask(ILocEraseTarget& mask, bool accidentalsOnly, const CLocStaveParams& params) const {
-  const auto hasAccidental = [](const CLocNote& note) { return note.accidental != nv::recognition::kNoAccidental; };
+void CLocStem::AddToEraseMask(ILocEraseTarget& mask, bool accidentalsOnly,
+                              const CLocStaveParams& params) const {
+  const auto hasAccidental = [](const CLocNote& note) {
+    return note.accidental != nv::recognition::kNoAccidental;
+  };
   if (accidentalsOnly) {
     for (int i = 0; i < noteCount; ++i) {
       const CLocNote& note = notes[static_cast<size_t>(i)];
@@ -238,7 +261,8 @@ int CLocStem::DropAccidentalsInRect(const CRect& rect, int& conflict) {
   bool dropped = false;
   for (int i = 0; i < noteCount; ++i) {
     CLocNote& head = notes[static_cast<size_t>(i)];
-    if (head.accidental == nv::recognition::kNoAccidental || !RectsMeet(head.accidentalRect, rect)) continue;
+    if (head.accidental == nv::recognition::kNoAccidental || !RectsMeet(head.accidentalRect, rect))
+      continue;
     // An accidental close to its head belongs to the chord: the box over
     // it is the one in doubt.
     if (head.headRect.left - head.accidentalRect.right < head.headRect.Width()) {

@@ -74,7 +74,8 @@ class CLocNote {
   // Measures a head next to the stem: the box keeps its stem-side edge and
   // is narrowed to the head found. Nonzero (also kept as `keep`) when a
   // filled or hollow head was accepted.
-  int MeasureHead(const CRunImage& image, int leftSide, int position, CRect& box, const CLocStaveParams& params);
+  int MeasureHead(const CRunImage& image, int leftSide, int position, CRect& box,
+                  const CLocStaveParams& params);
   // Widths measured from the stem side of a smoothed column profile.
   int EstimateBlackWidth(const int16_t* values, int n, int blackMean, int boxHeight) const;
   int EstimateHollowWidth(const int16_t* values, int n, int hollowMean) const;
@@ -144,7 +145,8 @@ class CLocStem {
   // The first gap of at least two open rows walking from fromY to toY, with
   // closed rows on both sides; open means the stroke is white across its
   // width, or, unless fullWidthOnly, in a second walk across its left half.
-  bool FindStemGap(bool fullWidthOnly, int fromY, int toY, int left, int right, int& outFirst, int& outLast) const;
+  bool FindStemGap(bool fullWidthOnly, int fromY, int toY, int left, int right, int& outFirst,
+                   int& outLast) const;
 
   // --- The beam lines at an end, once a beam is attached.
   // Pass B: further lines on each side of the end.
@@ -154,7 +156,8 @@ class CLocStem {
   // Whether a beam line of at least 3/4 of `step` rows (and no more than
   // two steps) goes on from `row` along the slope, away from the stem on
   // `side`, for 1.5 head widths.
-  bool FollowBeamLine(int side, int row, double slope, int step, const CLocStaveParams& params) const;
+  bool FollowBeamLine(int side, int row, double slope, int step,
+                      const CLocStaveParams& params) const;
   // Attaches a beam whose line passes y at the stem's middle, with line
   // step t; false when the beam reaches past neither side of the stem.
   bool AttachBeam(int y, int beamX0, int beamX1, int t, double slope, int end);
@@ -179,15 +182,15 @@ class CLocStem {
   void AddNoteTry(const CRect& rect, int position, int side);
   void SelectNoteheads(const CLocStaveParams& params);
   // The staff and ledger lines crossing a column; see the source.
-  int FindLedgerLines(const CRect& column, const int32_t staffLines[6], int32_t* outLines, int* outCount,
-                      int* outTopCode, CRect* outRect, int capacity, const CRect& excluded,
-                      const CLocStaveParams& params) const;
+  int FindLedgerLines(const CRect& column, const int32_t staffLines[6], int32_t* outLines,
+                      int* outCount, int* outTopCode, CRect* outRect, int capacity,
+                      const CRect& excluded, const CLocStaveParams& params) const;
   // The ledger lines crossing the column of a head standing off the staff
   // (above it or below), looked for between the head and the staff, up to
   // two more than expected; `gap` is the line gap the caller measures by.
   static int CountLedgerLinesAtHead(CLocPageLocalizer* localizer, const TStaveRecord& stave,
-                                    const CLocStaveParams& params, double gap, const CRect& head, bool above,
-                                    int expected);
+                                    const CLocStaveParams& params, double gap, const CRect& head,
+                                    bool above, int expected);
   // Accidentals left of the heads, read by the engine's accidental
   // classifier; the number found.
   int FindNoteheadMarks(const CLocStaveParams& params, int pass);
@@ -198,7 +201,8 @@ class CLocStem {
   // The stroke, its flags, the heads (kept clear of the staff lines just
   // beyond them) and their accidentals into the erase mask; with
   // `accidentalsOnly` only the accidentals a later search found.
-  void AddToEraseMask(ILocEraseTarget& mask, bool accidentalsOnly, const CLocStaveParams& params) const;
+  void AddToEraseMask(ILocEraseTarget& mask, bool accidentalsOnly,
+                      const CLocStaveParams& params) const;
   // Flags at the stem's free end, counted as option 520 chooses; a count
   // above 0 sets the flags rectangle.
   int CountFlags(const CLocStaveParams& params);
@@ -208,7 +212,8 @@ class CLocStem {
   // Heads of both stems meeting `rect`: shared (same position, marked 1)
   // or conflicting (marked 2); an accidental of one shared head goes to
   // the other too. Whether anything was found.
-  bool MatchSharedHeads(CLocStem& other, const CRect& rect, int8_t mine[nv::recognition::kStemNoteSlots],
+  bool MatchSharedHeads(CLocStem& other, const CRect& rect,
+                        int8_t mine[nv::recognition::kStemNoteSlots],
                         int8_t theirs[nv::recognition::kStemNoteSlots], int& shared, int& conflicts,
                         int& minPosition, int& maxPosition);
   // Keeps the usual layout for the direction (up: heads left of the stem,
@@ -253,7 +258,8 @@ class CLocStem {
 
   // Writes the chord into the builder's cursor staff. The result of the
   // stem-height call, 0 when no chord could be made.
-  int EmitToBuilder(CScoreBuilder& builder, int slot, int placementOverride, int endIndex, void* beam);
+  int EmitToBuilder(CScoreBuilder& builder, int slot, int placementOverride, int endIndex,
+                    void* beam);
   // The duration code the chord is written with: from the beam lines of
   // the end, else the flags; never shorter than the model holds.
   int DurationCode(int endIndex) const;
@@ -268,7 +274,8 @@ class CLocStem {
   std::array<TLocNoteTry, nv::recognition::kStemNoteTries> tries{};
   int32_t tryCount = 0;
   std::array<CLocNote, nv::recognition::kStemNoteSlots> notes{};
-  std::array<int8_t, nv::recognition::kStemNoteSlots> ordered = NoOrder();  // slot indices, -1 after the last
+  std::array<int8_t, nv::recognition::kStemNoteSlots> ordered =
+      NoOrder();  // slot indices, -1 after the last
   int32_t noteCount = 0;
   CRect headsRect;
   CRect headsAndAccidentalsRect;

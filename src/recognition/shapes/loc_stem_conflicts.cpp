@@ -19,10 +19,14 @@ CRect Overlap(const CRect& a, const CRect& b) {
   return r;
 }
 
-bool Intersect(const CRect& a, const CRect& b) { return !Overlap(a, b).IsRectEmpty(); }
+bool Intersect(const CRect& a, const CRect& b) {
+  return !Overlap(a, b).IsRectEmpty();
+}
 
 // The side of the stem the heads belong on: up stems left, down stems right.
-bool OnDirectionSide(const CLocNote& note, int direction) { return (note.leftOfStem != 0) == (direction == 0); }
+bool OnDirectionSide(const CLocNote& note, int direction) {
+  return (note.leftOfStem != 0) == (direction == 0);
+}
 
 // Removes the heads whose flag is set, keeping the others in order.
 void RemoveFlagged(CLocStem& stem, const bool* drop) {
@@ -33,8 +37,8 @@ void RemoveFlagged(CLocStem& stem, const bool* drop) {
 }  // namespace
 
 bool CLocStem::MatchSharedHeads(CLocStem& other, const CRect& rect, int8_t mine[kStemNoteSlots],
-                                int8_t theirs[kStemNoteSlots], int& shared, int& conflicts, int& minPosition,
-                                int& maxPosition) {
+                                int8_t theirs[kStemNoteSlots], int& shared, int& conflicts,
+                                int& minPosition, int& maxPosition) {
   std::fill(mine, mine + kStemNoteSlots, int8_t{0});
   std::fill(theirs, theirs + kStemNoteSlots, int8_t{0});
   shared = conflicts = 0;
@@ -103,10 +107,13 @@ bool CLocStem::ThinNoteheads(const int8_t* marked) {
       } else {
         const CLocNote& before = notes[static_cast<size_t>(last)];
         const int apart = std::abs(head.position - before.position);
-        wrong = apart == 0 || (apart == 1 ? head.leftOfStem == before.leftOfStem : !OnDirectionSide(head, direction));
+        wrong = apart == 0 || (apart == 1 ? head.leftOfStem == before.leftOfStem
+                                          : !OnDirectionSide(head, direction));
       }
-      if (wrong && removable(slot)) drop[slot] = any = true;
-      else last = slot;
+      if (wrong && removable(slot))
+        drop[slot] = any = true;
+      else
+        last = slot;
     }
   }
   if (!any) return false;
@@ -119,11 +126,13 @@ bool CLocStem::ThinNoteheads(const int8_t* marked) {
 int CLocStem::ConflictScore(const CLocStaveParams& params, const CLocStem& other) const {
   const int h = params.GetHeight();
   int score = stemRect.Height() > (4 * h + 6) / 7 ? 1 : 0;
-  const int a = headsRect.top - stemRect.top, b = stemRect.bottom - headsRect.bottom, q = (h + 2) / 4;
-  if ((a > q && b < q && leftHeadCount >= rightHeadCount) || (a < q && b > q && leftHeadCount <= rightHeadCount))
+  const int a = headsRect.top - stemRect.top, b = stemRect.bottom - headsRect.bottom,
+            q = (h + 2) / 4;
+  if ((a > q && b < q && leftHeadCount >= rightHeadCount) ||
+      (a < q && b > q && leftHeadCount <= rightHeadCount))
     ++score;
-  else if (direction == 0 && other.direction == 1 && other.flagCount > 0 && RectsMeet(stemRect, other.flagsRect) &&
-           b > q)
+  else if (direction == 0 && other.direction == 1 && other.flagCount > 0 &&
+           RectsMeet(stemRect, other.flagsRect) && b > q)
     ++score;
   return score;
 }
@@ -165,13 +174,17 @@ bool CLocStem::ResolveConflict(CLocStem& other, int& loser, const CLocStaveParam
     const int c = ConflictScore(params, other), d = other.ConflictScore(params, *this);
     if (direction == other.direction) {
       bool thisLoses;
-      if (c != d) thisLoses = c < d;
-      else if (direction == 0) thisLoses = stemRect.left <= other.stemRect.left;
-      else thisLoses = stemRect.left >= other.stemRect.left;
+      if (c != d)
+        thisLoses = c < d;
+      else if (direction == 0)
+        thisLoses = stemRect.left <= other.stemRect.left;
+      else
+        thisLoses = stemRect.left >= other.stemRect.left;
       CLocStem& lost = thisLoses ? *this : other;
       loser = thisLoses ? 1 : 0;
       int wrong = 0;
-      for (int i = 0; i < lost.noteCount; ++i) wrong += OnDirectionSide(lost.notes[static_cast<size_t>(i)], lost.direction) ? 0 : 1;
+      for (int i = 0; i < lost.noteCount; ++i)
+        wrong += OnDirectionSide(lost.notes[static_cast<size_t>(i)], lost.direction) ? 0 : 1;
       if (wrong == 0 || wrong == lost.noteCount) return true;
       lost.RemoveSideNotes(lost.direction == 0 ? 1 : 0);
       return false;
@@ -207,16 +220,18 @@ bool CLocStem::ResolveConflict(CLocStem& other, int& loser, const CLocStaveParam
       CLocStem& down = direction == 0 ? other : *this;
       if (down.stemRect.top >= up.stemRect.bottom) break;
       const int reach = (params.GetHeight() + 2) / 4;
-      const int pageBottom = m_localizer ? m_localizer->RunImage().Height() - 1 : down.stemRect.bottom;
+      const int pageBottom =
+          m_localizer ? m_localizer->RunImage().Height() - 1 : down.stemRect.bottom;
       int first = -1, last = -1;
-      if (up.FindStemGap(false, up.stemRect.bottom, std::max(0, down.stemRect.top - reach), up.stemRect.left,
-                         up.stemRect.right, first, last) &&
+      if (up.FindStemGap(false, up.stemRect.bottom, std::max(0, down.stemRect.top - reach),
+                         up.stemRect.left, up.stemRect.right, first, last) &&
           last < up.stemRect.bottom) {
         up.ClipVertically(up.stemRect.top, last);
         cut = true;
       }
-      if (down.FindStemGap(false, down.stemRect.top, std::min(pageBottom, up.stemRect.bottom + reach),
-                           down.stemRect.left, down.stemRect.right, first, last) &&
+      if (down.FindStemGap(false, down.stemRect.top,
+                           std::min(pageBottom, up.stemRect.bottom + reach), down.stemRect.left,
+                           down.stemRect.right, first, last) &&
           last > down.stemRect.top) {
         down.ClipVertically(last, down.stemRect.bottom);
         cut = true;
@@ -227,7 +242,8 @@ bool CLocStem::ResolveConflict(CLocStem& other, int& loser, const CLocStaveParam
         return true;
       }
       const CRect rect = Overlap(headsRect, other.headsRect);
-      if (rect.IsRectEmpty() || !MatchSharedHeads(other, rect, mine, theirs, shared, conflicts, low, high))
+      if (rect.IsRectEmpty() ||
+          !MatchSharedHeads(other, rect, mine, theirs, shared, conflicts, low, high))
         return false;
       ThinNoteheads(mine);
       other.ThinNoteheads(theirs);
@@ -249,9 +265,11 @@ bool CLocStem::ResolveConflict(CLocStem& other, int& loser, const CLocStaveParam
     const int8_t* keeperMarks = otherKeeps ? theirs : mine;
     const int extreme = keeper.direction == 1 ? high : low;
     bool dropGiver[kStemNoteSlots] = {}, dropKeeper[kStemNoteSlots] = {};
-    for (int i = 0; i < giver.noteCount; ++i) dropGiver[i] = giver.notes[static_cast<size_t>(i)].position == extreme;
+    for (int i = 0; i < giver.noteCount; ++i)
+      dropGiver[i] = giver.notes[static_cast<size_t>(i)].position == extreme;
     for (int i = 0; i < keeper.noteCount; ++i)
-      dropKeeper[i] = keeperMarks[i] != 0 && keeper.notes[static_cast<size_t>(i)].position != extreme;
+      dropKeeper[i] =
+          keeperMarks[i] != 0 && keeper.notes[static_cast<size_t>(i)].position != extreme;
     RemoveFlagged(giver, dropGiver);
     RemoveFlagged(keeper, dropKeeper);
     giver.UpdateChordRect(true);
@@ -262,7 +280,8 @@ bool CLocStem::ResolveConflict(CLocStem& other, int& loser, const CLocStaveParam
   }
 }
 
-bool CLocStem::TrimByNeighbourAccidentals(CLocStem& other, int& loser, const CLocStaveParams& params) {
+bool CLocStem::TrimByNeighbourAccidentals(CLocStem& other, int& loser,
+                                          const CLocStaveParams& params) {
   if (stemRect.left <= other.stemRect.right && other.stemRect.left <= stemRect.right) return false;
   const bool thisLeft = stemRect.left < other.stemRect.left;
   CLocStem& left = thisLeft ? *this : other;
@@ -274,8 +293,10 @@ bool CLocStem::TrimByNeighbourAccidentals(CLocStem& other, int& loser, const CLo
     if (head.accidental == kNoAccidental) continue;
     const CRect& sign = head.accidentalRect;
     if (RectsMeet(sign, left.stemRect)) {
-      if (left.stemRect.top < sign.top) left.stemRect.bottom = sign.top;
-      else left.stemRect.top = sign.bottom;
+      if (left.stemRect.top < sign.top)
+        left.stemRect.bottom = sign.top;
+      else
+        left.stemRect.top = sign.bottom;
       if (left.stemRect.Height() < (3 * h + 2) / 4) return true;
       bool outside[kStemNoteSlots] = {};
       for (int i = 0; i < left.noteCount; ++i) {
@@ -303,8 +324,8 @@ bool CLocStem::DropHeadsInFlags(CLocStem& other, int& loser, const CLocStavePara
     CLocStem& r = order == 0 ? other : *this;
     if (q.flagCount <= 0 || !RectsMeet(r.headsRect, q.stemRect)) continue;
     loser = order == 0 ? 0 : 1;
-    if (q.direction == r.direction && r.stemRect.left > q.stemRect.left && r.stemRect.left - q.stemRect.left <= h / 3 &&
-        r.rightHeadCount == 0)
+    if (q.direction == r.direction && r.stemRect.left > q.stemRect.left &&
+        r.stemRect.left - q.stemRect.left <= h / 3 && r.rightHeadCount == 0)
       return true;
     bool inFlags[kStemNoteSlots] = {};
     for (int i = 0; i < r.noteCount; ++i) {
@@ -339,7 +360,8 @@ bool CLocStem::DropSharedAccidentals(const CLocStem& other, const CLocStaveParam
   return dropped;
 }
 
-void CLocStem::PlaceCrossStaffHeads(const CLocStem& other, const CLocStaveParams& params, bool fromTop) {
+void CLocStem::PlaceCrossStaffHeads(const CLocStem& other, const CLocStaveParams& params,
+                                    bool fromTop) {
   taken = 0;
   if (noteCount < 2 || !params.GetStave()) return;
   const int h = params.GetHeight();
@@ -351,11 +373,13 @@ void CLocStem::PlaceCrossStaffHeads(const CLocStem& other, const CLocStaveParams
   // The heads of both chords walked from the neighbouring stave's side;
   // the last head that way stays in this stave.
   const auto slotAt = [fromTop](const CLocStem& stem, int k) {
-    return static_cast<size_t>(stem.ordered[static_cast<size_t>(fromTop ? k : stem.noteCount - 1 - k)]);
+    return static_cast<size_t>(
+        stem.ordered[static_cast<size_t>(fromTop ? k : stem.noteCount - 1 - k)]);
   };
   for (int k = 0; k + 1 < noteCount; ++k) {
     CLocNote& head = notes[slotAt(*this, k)];
-    const int centre = (head.headRect.top + head.headRect.bottom) / 2, half = head.headRect.Height() / 2;
+    const int centre = (head.headRect.top + head.headRect.bottom) / 2,
+              half = head.headRect.Height() / 2;
     if (centre < top - half || centre > bottom + half) continue;
     head.placement = placement;
     int best = -1, bestOverlap = -1;
@@ -367,6 +391,7 @@ void CLocStem::PlaceCrossStaffHeads(const CLocStem& other, const CLocStaveParams
         bestOverlap = overlap;
       }
     }
-    head.position = best >= 0 ? other.notes[slotAt(other, best)].position : (step / 2 + bottom - centre) / step + kBottomLineCode;
+    head.position = best >= 0 ? other.notes[slotAt(other, best)].position
+                              : (step / 2 + bottom - centre) / step + kBottomLineCode;
   }
 }

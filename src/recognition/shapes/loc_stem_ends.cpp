@@ -46,7 +46,8 @@ bool CLocStem::MeasureStem(CLocStaveParams& params) {
   stemRect.top = top;
   if (!beamPiece[0].present) {
     int first = -1, last = -1;
-    if (FindStemGap(true, stemRect.top, stemRect.bottom, stemRect.left, stemRect.right, first, last) &&
+    if (FindStemGap(true, stemRect.top, stemRect.bottom, stemRect.left, stemRect.right, first,
+                    last) &&
         last - stemRect.top > 3 && last - stemRect.top < stemRect.Height() / 3) {
       const TLocBeamPiece piece = measureAt(last, last + probe);
       if (piece.present) {
@@ -61,7 +62,8 @@ bool CLocStem::MeasureStem(CLocStaveParams& params) {
   if (edge != bottom) stemRect.bottom = edge;
   if (!beamPiece[1].present) {
     int first = -1, last = -1;
-    if (FindStemGap(true, stemRect.bottom, stemRect.top, stemRect.left, stemRect.right, first, last) &&
+    if (FindStemGap(true, stemRect.bottom, stemRect.top, stemRect.left, stemRect.right, first,
+                    last) &&
         stemRect.bottom - last > 3 && stemRect.bottom - last < stemRect.Height() / 3) {
       const TLocBeamPiece piece = measureAt(last, last - probe);
       if (piece.present) {
@@ -76,8 +78,8 @@ bool CLocStem::MeasureStem(CLocStaveParams& params) {
   return true;
 }
 
-bool CLocStem::FindStemGap(bool fullWidthOnly, int fromY, int toY, int left, int right, int& outFirst,
-                           int& outLast) const {
+bool CLocStem::FindStemGap(bool fullWidthOnly, int fromY, int toY, int left, int right,
+                           int& outFirst, int& outLast) const {
   outFirst = outLast = -1;
   if (std::abs(fromY - toY) < 2) return false;
   const CRunImage& image = m_localizer->RunImage();
@@ -114,7 +116,8 @@ bool CLocStem::AttachBeam(int y, int beamX0, int beamX1, int t, double slope, in
   TLocStemEnd& e = end[static_cast<size_t>(which)];
   const int endRow = which == 0 ? stemRect.top : stemRect.bottom;
   e.firstLineY = which == 0 ? y : y + t;
-  if (std::abs(e.firstLineY - endRow) <= (2 * t + 2) / 3) e.firstLineY = (e.firstLineY + endRow) / 2;
+  if (std::abs(e.firstLineY - endRow) <= (2 * t + 2) / 3)
+    e.firstLineY = (e.firstLineY + endRow) / 2;
   e.step = which == 0 ? t : -t;
   e.slope = slope;
   e.leftLastY = e.rightLastY = e.firstLineY + e.step;
@@ -122,8 +125,10 @@ bool CLocStem::AttachBeam(int y, int beamX0, int beamX1, int t, double slope, in
   e.leftCount = beamX0 <= stemRect.left - reach ? 1 : 0;
   e.rightCount = beamX1 >= stemRect.right + reach ? 1 : 0;
   if (e.leftCount == 0 && e.rightCount == 0) return false;
-  if (which == 0) stemRect.top = y;
-  else stemRect.bottom = y + t;
+  if (which == 0)
+    stemRect.top = y;
+  else
+    stemRect.bottom = y + t;
   return true;
 }
 
@@ -173,7 +178,8 @@ void CLocStem::MeasureEndBeams(int which, const CLocStaveParams& params) {
     if (RowWhiteAcross(image, endRow + i * inward, left, right)) e.firstLineY = endRow + i * inward;
   const int reach = std::min(g, (h + 3) / 6);
   const int startX[2] = {stemRect.left, stemRect.right};
-  const int limitX[2] = {std::max(0, stemRect.left - reach - 2), std::min(image.Width() - 1, stemRect.right + reach + 2)};
+  const int limitX[2] = {std::max(0, stemRect.left - reach - 2),
+                         std::min(image.Width() - 1, stemRect.right + reach + 2)};
   int* const count[2] = {&e.leftCount, &e.rightCount};
   int* const lastY[2] = {&e.leftLastY, &e.rightLastY};
   bool active[2] = {e.leftCount > 0, e.rightCount > 0};
@@ -191,18 +197,22 @@ void CLocStem::MeasureEndBeams(int which, const CLocStaveParams& params) {
     int start = row, stop = row;
     return !image.GetColumnRunAt(x, &start, &stop) && stop - start > (3 * size + 1) / 2;
   };
-  const auto farFromOtherEnd = [&](int y) { return which == 0 ? y < stemRect.bottom - g : y > stemRect.top + g; };
+  const auto farFromOtherEnd = [&](int y) {
+    return which == 0 ? y < stemRect.bottom - g : y > stemRect.top + g;
+  };
   while (farFromOtherEnd(candidate) && (active[0] || active[1])) {
     for (int side = 0; side < 2; ++side) {
       if (!active[side]) continue;
       active[side] = false;
       if (*count[side] >= kEndMostLines) continue;
       int y1 = band, y2 = candidate, edge = 0;
-      if (!FindBeamLine(y1, y2, edge, startX[side], limitX[side], e.slope, params, image) || !farFromOtherEnd(y1))
+      if (!FindBeamLine(y1, y2, edge, startX[side], limitX[side], e.slope, params, image) ||
+          !farFromOtherEnd(y1))
         continue;
       const int n = *count[side];
-      const int expected = n < 2 ? *lastY[side] + (step + 1) / 2
-                                 : *lastY[side] + (*lastY[side] - n * step - e.firstLineY) / (n - 1);
+      const int expected = n < 2
+                               ? *lastY[side] + (step + 1) / 2
+                               : *lastY[side] + (*lastY[side] - n * step - e.firstLineY) / (n - 1);
       const bool inPlace = std::abs(y1 - expected) <= (3 * size + 3) / 5 &&
                            std::abs(edge - (expected + step)) < (4 * size + 3) / 5;
       if (inPlace && headBeside(side, y1 + (step + 1) / 2)) continue;
@@ -223,7 +233,8 @@ void CLocStem::MeasureEndBeams(int which, const CLocStaveParams& params) {
   }
 }
 
-bool CLocStem::FollowBeamLine(int side, int row, double slope, int step, const CLocStaveParams& params) const {
+bool CLocStem::FollowBeamLine(int side, int row, double slope, int step,
+                              const CLocStaveParams& params) const {
   const CRunImage& image = m_localizer->RunImage();
   const int dir = side == 0 ? -1 : 1, startX = side == 0 ? stemRect.left : stemRect.right;
   const int least = (3 * step + 2) / 4, columns = (3 * params.GetMeanA() + 1) / 2;
@@ -232,7 +243,8 @@ bool CLocStem::FollowBeamLine(int side, int row, double slope, int step, const C
     if (x < 0 || x >= image.Width() || y < 0 || y >= image.Height()) return false;
     int start = y, stop = y;
     // A run taller than two lines is a notehead beside the beam, not a line.
-    if (image.GetColumnRunAt(x, &start, &stop) || stop - start < least || stop - start > 2 * step) return false;
+    if (image.GetColumnRunAt(x, &start, &stop) || stop - start < least || stop - start > 2 * step)
+      return false;
   }
   return true;
 }
@@ -249,11 +261,13 @@ void CLocStem::ExtendEndBeams(int which, const CLocStaveParams& params) {
     int ly1 = e.firstLineY, ly2 = e.firstLineY - e.step, ledge = 0;
     int ry1 = ly1, ry2 = ly2, redge = 0;
     const bool leftFound = FindBeamLine(ly1, ly2, ledge, middle, leftLimit, e.slope, params, image);
-    const bool rightFound = FindBeamLine(ry1, ry2, redge, middle, rightLimit, e.slope, params, image);
+    const bool rightFound =
+        FindBeamLine(ry1, ry2, redge, middle, rightLimit, e.slope, params, image);
     if (!leftFound && !rightFound) return;
     const int near = leftFound ? ly1 : ry1;
     if (e.leftCount >= 2) {
-      const int expected = e.firstLineY - (e.leftLastY - e.leftCount * e.step - e.firstLineY) / (e.leftCount - 1);
+      const int expected =
+          e.firstLineY - (e.leftLastY - e.leftCount * e.step - e.firstLineY) / (e.leftCount - 1);
       if (std::abs(near - expected) >= (3 * size + 2) / 4) return;
     }
     if (e.leftCount > 0) ++e.leftCount;

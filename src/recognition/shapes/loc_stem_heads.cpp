@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "options/option_ids.h"
 #include "notation/stem_chunk.h"
+#include "options/option_ids.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/stave_params.h"
@@ -61,7 +61,8 @@ TStemArticulations ArticulationsOf(int marks) {
 // ---------------------------------------------------------------- pass B
 
 int CLocStem::FindNoteheads(CLocStaveParams& params) {
-  if (stemRect.IsRectEmpty()) throw CLocExc_BadRect(stemRect.left, stemRect.top, stemRect.right, stemRect.bottom);
+  if (stemRect.IsRectEmpty())
+    throw CLocExc_BadRect(stemRect.left, stemRect.top, stemRect.right, stemRect.bottom);
   accepted = 0;
   MeasureEndBeams(0, params);
   MeasureEndBeams(1, params);
@@ -75,19 +76,24 @@ int CLocStem::FindNoteheads(CLocStaveParams& params) {
   FindChordMarks(params);
   if (noteCount == 0) return 0;
   ComputeDirection();
-  const bool headsAtTop = headsRect.top <= stemRect.top, stemBelow = stemRect.bottom > headsRect.bottom;
-  if ((direction == 0 && headsAtTop && stemBelow) || (direction == 1 && !headsAtTop && !stemBelow)) {
+  const bool headsAtTop = headsRect.top <= stemRect.top,
+             stemBelow = stemRect.bottom > headsRect.bottom;
+  if ((direction == 0 && headsAtTop && stemBelow) ||
+      (direction == 1 && !headsAtTop && !stemBelow)) {
     noteCount = 0;
     return 0;
   }
-  const bool beamed = end[0].leftCount + end[0].rightCount + end[1].leftCount + end[1].rightCount > 0;
+  const bool beamed =
+      end[0].leftCount + end[0].rightCount + end[1].leftCount + end[1].rightCount > 0;
   if (blackHeads && !beamed) {
     flagsRect = CRect();
     flagCount = CountFlags(params);
     if (flagCount > 0) {
       flagVariant = 1;
-      if (direction == 0) flagsRect.top = stemRect.top;
-      else flagsRect.bottom = stemRect.bottom;
+      if (direction == 0)
+        flagsRect.top = stemRect.top;
+      else
+        flagsRect.bottom = stemRect.bottom;
       // The dots were looked for before the flags.
       DropDotsOnFlagTail();
     }
@@ -147,8 +153,10 @@ int CLocStem::SearchNoteheads(CLocStaveParams& params) {
   if (stemRect.Height() >= (params.GetHeight() * 3 + 2) / 4)
     for (int i = 0; i < noteCount; ++i) {
       const CLocNote& note = notes[static_cast<size_t>(i)];
-      if (note.filled) params.AddSampleA(note.headRect.Width());
-      else params.AddSampleB(note.headRect.Width());
+      if (note.filled)
+        params.AddSampleA(note.headRect.Width());
+      else
+        params.AddSampleB(note.headRect.Width());
     }
   return noteCount;
 }
@@ -177,22 +185,24 @@ int CLocStem::GenerateNoteTries(const CLocStaveParams& params) {
   CRect beamBand(stemRect.left, bottom, stemRect.right, top);
   for (int which = 0; which < 2; ++which) {
     const TLocStemEnd& e = end[static_cast<size_t>(which)];
-    for (const auto& [count, last] : {std::pair{e.leftCount, e.leftLastY}, std::pair{e.rightCount, e.rightLastY}}) {
+    for (const auto& [count, last] :
+         {std::pair{e.leftCount, e.leftLastY}, std::pair{e.rightCount, e.rightLastY}}) {
       if (count <= 0) continue;
       beamBand.top = std::min({beamBand.top, e.firstLineY, last});
       beamBand.bottom = std::max({beamBand.bottom, e.firstLineY, last});
     }
   }
-  const CRect leftColumn(std::max(0, x - (5 * wide + 2) / 4 + 1), top, std::min(pageWidth - 1, x + (wide + 2) / 4 - 2),
-                         bottom);
-  const CRect rightColumn(std::max(0, x - (wide + 2) / 4), top, std::min(pageWidth - 1, x + (5 * wide + 2) / 4), bottom);
+  const CRect leftColumn(std::max(0, x - (5 * wide + 2) / 4 + 1), top,
+                         std::min(pageWidth - 1, x + (wide + 2) / 4 - 2), bottom);
+  const CRect rightColumn(std::max(0, x - (wide + 2) / 4), top,
+                          std::min(pageWidth - 1, x + (5 * wide + 2) / 4), bottom);
   int32_t leftLines[kLedgerCapacity], rightLines[kLedgerCapacity];
   int leftCount = 0, rightCount = 0, leftTop = 0, rightTop = 0;
   CRect leftRect, rightRect;
-  const int leftSeen = FindLedgerLines(leftColumn, lines, leftLines, &leftCount, &leftTop, &leftRect, kLedgerCapacity,
-                                       beamBand, params);
-  const int rightSeen = FindLedgerLines(rightColumn, lines, rightLines, &rightCount, &rightTop, &rightRect,
-                                        kLedgerCapacity, beamBand, params);
+  const int leftSeen = FindLedgerLines(leftColumn, lines, leftLines, &leftCount, &leftTop,
+                                       &leftRect, kLedgerCapacity, beamBand, params);
+  const int rightSeen = FindLedgerLines(rightColumn, lines, rightLines, &rightCount, &rightTop,
+                                        &rightRect, kLedgerCapacity, beamBand, params);
   const bool takeLeft = leftSeen > rightSeen || (leftSeen == rightSeen && rightCount >= leftCount);
   const int32_t* positions = takeLeft ? leftLines : rightLines;
   const int count = takeLeft ? leftCount : rightCount;
@@ -202,10 +212,13 @@ int CLocStem::GenerateNoteTries(const CLocStaveParams& params) {
   if (count == 0) return 0;
   for (int which = 0; which < 2; ++which) {
     const TLocStemEnd& e = end[static_cast<size_t>(which)];
-    for (const auto& [n, last] : {std::pair{e.leftCount, e.leftLastY}, std::pair{e.rightCount, e.rightLastY}}) {
+    for (const auto& [n, last] :
+         {std::pair{e.leftCount, e.leftLastY}, std::pair{e.rightCount, e.rightLastY}}) {
       if (n <= 0) continue;
-      if (which == 0) top = std::max(top, last + e.step / 2);
-      else bottom = std::min(bottom, last + e.step / 2);
+      if (which == 0)
+        top = std::max(top, last + e.step / 2);
+      else
+        bottom = std::min(bottom, last + e.step / 2);
     }
   }
 
@@ -257,8 +270,8 @@ int CLocStem::GenerateNoteTries(const CLocStaveParams& params) {
 }
 
 int CLocStem::CountLedgerLinesAtHead(CLocPageLocalizer* localizer, const TStaveRecord& stave,
-                                     const CLocStaveParams& params, double gap, const CRect& head, bool above,
-                                     int expected) {
+                                     const CLocStaveParams& params, double gap, const CRect& head,
+                                     bool above, int expected) {
   constexpr int kMaxLedgerSearch = 20;
   CRect column = head;
   column.left -= column.Width() / 10;
@@ -283,9 +296,9 @@ int CLocStem::CountLedgerLinesAtHead(CLocPageLocalizer* localizer, const TStaveR
                                  std::min(expected + 2, kMaxLedgerSearch), none, params);
 }
 
-int CLocStem::FindLedgerLines(const CRect& column, const int32_t staffLines[6], int32_t* outLines, int* outCount,
-                              int* outTopCode, CRect* outRect, int capacity, const CRect& excluded,
-                              const CLocStaveParams& params) const {
+int CLocStem::FindLedgerLines(const CRect& column, const int32_t staffLines[6], int32_t* outLines,
+                              int* outCount, int* outTopCode, CRect* outRect, int capacity,
+                              const CRect& excluded, const CLocStaveParams& params) const {
   const CRunImage& image = m_localizer->RunImage();
   const int y1 = staffLines[1], y5 = staffLines[5];
   const int gap = (y5 - y1 + 2) / 4, quarter = (y5 - y1 + 2) / 16;
@@ -353,7 +366,8 @@ int CLocStem::FindLedgerLines(const CRect& column, const int32_t staffLines[6], 
   const auto strongest = [&](int from, int to) {
     int best = -1;
     for (int y = from; y <= to; ++y)
-      if (value[y - rowsTop] > 0 && (best < 0 || value[y - rowsTop] > value[best - rowsTop])) best = y;
+      if (value[y - rowsTop] > 0 && (best < 0 || value[y - rowsTop] > value[best - rowsTop]))
+        best = y;
     return best;
   };
   int seen = 0;
@@ -447,8 +461,9 @@ void CLocStem::SelectNoteheads(const CLocStaveParams& params) {
       const CLocNote& a = notes[static_cast<size_t>(i)];
       const CLocNote& b = notes[static_cast<size_t>(i + 1)];
       const CLocNote& c = notes[static_cast<size_t>(i + 2)];
-      if (a.leftOfStem == b.leftOfStem && b.leftOfStem == c.leftOfStem && !a.filled && b.filled && !c.filled &&
-          std::abs(a.position - b.position) == 1 && std::abs(b.position - c.position) == 1) {
+      if (a.leftOfStem == b.leftOfStem && b.leftOfStem == c.leftOfStem && !a.filled && b.filled &&
+          !c.filled && std::abs(a.position - b.position) == 1 &&
+          std::abs(b.position - c.position) == 1) {
         RemoveNotesByFill(0);
         break;
       }
@@ -474,7 +489,8 @@ void CLocStem::SelectNoteheads(const CLocStaveParams& params) {
       } else if (std::abs(a.score - b.score) <= kScoreTolerance) {
         if (a.filled != b.filled) {
           if ((a.filled != 0) == filledWins) best = i;
-        } else if (a.filled && (direction == 0 ? a.position > b.position : a.position < b.position)) {
+        } else if (a.filled &&
+                   (direction == 0 ? a.position > b.position : a.position < b.position)) {
           best = i;
         }
       }
@@ -485,8 +501,10 @@ void CLocStem::SelectNoteheads(const CLocStaveParams& params) {
     for (int i = 0; i < noteCount && !clash; ++i) {
       const CLocNote& kept = notes[static_cast<size_t>(i)];
       if (!kept.keep) continue;
-      if (kept.leftOfStem == pick.leftOfStem) clash = std::abs(kept.position - pick.position) < 2;
-      else clash = kept.position == pick.position && stemRect.Height() < (7 * staveHeight + 2) / 4;
+      if (kept.leftOfStem == pick.leftOfStem)
+        clash = std::abs(kept.position - pick.position) < 2;
+      else
+        clash = kept.position == pick.position && stemRect.Height() < (7 * staveHeight + 2) / 4;
     }
     if (!clash) pick.keep = 1;
   }
@@ -498,15 +516,18 @@ void CLocStem::SelectNoteheads(const CLocStaveParams& params) {
   if (noteCount > 1 && blackHeads) {
     int high = 0, low = 0;
     for (int i = 1; i < noteCount; ++i) {
-      if (notes[static_cast<size_t>(i)].position > notes[static_cast<size_t>(high)].position) high = i;
-      if (notes[static_cast<size_t>(i)].position < notes[static_cast<size_t>(low)].position) low = i;
+      if (notes[static_cast<size_t>(i)].position > notes[static_cast<size_t>(high)].position)
+        high = i;
+      if (notes[static_cast<size_t>(i)].position < notes[static_cast<size_t>(low)].position)
+        low = i;
     }
     bool allFilled = true;
     for (int i = 0; i < noteCount; ++i) allFilled &= notes[static_cast<size_t>(i)].filled != 0;
     const CLocNote& t = notes[static_cast<size_t>(high)];
     const CLocNote& b = notes[static_cast<size_t>(low)];
     if (!allFilled && t.filled && !b.filled && !t.leftOfStem && !b.leftOfStem &&
-        stemRect.bottom - b.headRect.bottom < std::min(2 * b.headRect.Height(), stemRect.Height() / 2)) {
+        stemRect.bottom - b.headRect.bottom <
+            std::min(2 * b.headRect.Height(), stemRect.Height() / 2)) {
       RemoveNote(low);
       blackHeads = 1;
     }
@@ -534,7 +555,8 @@ int CLocStem::FindNoteheadMarks(const CLocStaveParams& params, int pass) {
     boxes[k].Set(left, note.headRect.top, note.headRect.right, note.headRect.bottom);
     codes[k] = note.position;
   }
-  if (!m_localizer->Engine().FindNoteAccidentals(boxes, codes, noteCount, *params.GetStave())) return 0;
+  if (!m_localizer->Engine().FindNoteAccidentals(boxes, codes, noteCount, *params.GetStave()))
+    return 0;
   int found = 0;
   for (int k = 0; k < noteCount; ++k) {
     if (codes[k] == 0) continue;
@@ -619,8 +641,8 @@ void CLocStem::FindDots(const CLocStaveParams& params) {
       for (; found < 3; ++found) {
         TShortRect area, blob;
         area.Set(x, top, x + 3 * b / 2, bottom);
-        if (!engine.FindBlackSegment(area, params.GetWorkBuffer(4), params.GetWorkBuffer(5), b / 5, 3 * b / 5 + 1,
-                                     b / 5, &blob))
+        if (!engine.FindBlackSegment(area, params.GetWorkBuffer(4), params.GetWorkBuffer(5), b / 5,
+                                     3 * b / 5 + 1, b / 5, &blob))
           break;
         dots = UnionOf(dots, CRect(blob.left, blob.top, blob.right, blob.bottom));
         x = blob.right + 1;
@@ -654,23 +676,29 @@ int CLocStem::DurationCode(int endIndex) const {
   if (fromLostNote) return kWholeCode;
   if (!blackHeads) return kHalfCode;
   const TLocStemEnd& e = end[static_cast<size_t>(endIndex)];
-  const int lines = e.leftCount > 0 || e.rightCount > 0 ? std::max(e.leftCount, e.rightCount) : flagCount;
+  const int lines =
+      e.leftCount > 0 || e.rightCount > 0 ? std::max(e.leftCount, e.rightCount) : flagCount;
   return std::min(lines + kQuarterCode, kShortestCode);
 }
 
-int CLocStem::EmitToBuilder(CScoreBuilder& builder, int slot, int placementOverride, int endIndex, void* beam) {
+int CLocStem::EmitToBuilder(CScoreBuilder& builder, int slot, int placementOverride, int endIndex,
+                            void* beam) {
   const int duration = DurationCode(endIndex);
   OrderNoteheads();
   int x = stemRect.left - 1;
   for (int i = 0; i < noteCount; ++i) x = std::min(x, notes[static_cast<size_t>(i)].headRect.left);
   const bool up = direction == 0;
-  CStemChunk* chord = builder.AddChord(slot, x, duration, dots, up, static_cast<CBeamChunkData*>(beam));
+  CStemChunk* chord =
+      builder.AddChord(slot, x, duration, dots, up, static_cast<CBeamChunkData*>(beam));
   if (!chord) return 0;
   const TLocStemEnd& e = end[static_cast<size_t>(endIndex)];
-  if (e.leftCount > e.rightCount) chord->SetProperty(CStemChunk::kPropHalfBeam, 0);
-  else if (e.rightCount > e.leftCount) chord->SetProperty(CStemChunk::kPropHalfBeam, 1);
+  if (e.leftCount > e.rightCount)
+    chord->SetProperty(CStemChunk::kPropHalfBeam, 0);
+  else if (e.rightCount > e.leftCount)
+    chord->SetProperty(CStemChunk::kPropHalfBeam, 1);
   // A new stem holds the reset record already; only marks change it.
-  if (const TStemArticulations record = ArticulationsOf(marks); !record.SameValues(chord->GetArticulations()))
+  if (const TStemArticulations record = ArticulationsOf(marks);
+      !record.SameValues(chord->GetArticulations()))
     chord->SetArticulations(record);
   if (marks & kMarkFermataAbove) chord->SetFermata(-1);
   if (marks & kMarkFermataBelow) chord->SetFermata(1);
@@ -678,8 +706,8 @@ int CLocStem::EmitToBuilder(CScoreBuilder& builder, int slot, int placementOverr
   for (int k = 0; k < noteCount; ++k) {
     const CLocNote& note = Ordered(k);
     const CRect& head = note.headRect;
-    const TPixelBox box{std::min(head.left, stemRect.left), head.top, std::max(head.right, stemRect.right),
-                        head.bottom};
+    const TPixelBox box{std::min(head.left, stemRect.left), head.top,
+                        std::max(head.right, stemRect.right), head.bottom};
     builder.AddNote(note.position, static_cast<int8_t>(note.accidental) & 0xff,
                     placementOverride != 0 ? placementOverride : note.placement, box);
     const int centre = (head.top + head.bottom) / 2;
@@ -687,5 +715,7 @@ int CLocStem::EmitToBuilder(CScoreBuilder& builder, int slot, int placementOverr
     if (!up && centre > stem.top) stem.top = std::max(stem.top, centre);
   }
   emitted = 1;
-  return builder.SetStemPosition(slot, chord, up, {stem.left, stem.top, stem.right, stem.bottom}) ? 1 : 0;
+  return builder.SetStemPosition(slot, chord, up, {stem.left, stem.top, stem.right, stem.bottom})
+             ? 1
+             : 0;
 }

@@ -11,7 +11,9 @@ using namespace nv::recognition;
 
 namespace {
 
-int CentreY(const CRect& r) { return (r.top + r.bottom) / 2; }
+int CentreY(const CRect& r) {
+  return (r.top + r.bottom) / 2;
+}
 
 // The part of a stem that moves into the new lower stem: the new stem
 // starts as a copy of the old one's stroke and takes over its bottom end.
@@ -82,13 +84,16 @@ bool CLocStem::SplitByFill(CLocStem& lower) {
   // The filled voice goes down unless the layout says it is the upper one:
   // an up stem's heads lie left of it, a down stem's right of it.
   bool filledMoves = true;
-  if (filledRight == 0 || filledLeft == leftCount) filledMoves = false;
-  else if (!(filledLeft == 0 || filledRight == rightCount)) filledMoves = filledRect.bottom >= hollowRect.bottom;
+  if (filledRight == 0 || filledLeft == leftCount)
+    filledMoves = false;
+  else if (!(filledLeft == 0 || filledRight == rightCount))
+    filledMoves = filledRect.bottom >= hollowRect.bottom;
   const CRect& moving = filledMoves ? filledRect : hollowRect;
   const CRect& staying = filledMoves ? hollowRect : filledRect;
   StartLowerStem(*this, lower, moving.top + n / 2, staying.bottom - n / 2);
   bool move[kStemNoteSlots] = {};
-  for (int i = 0; i < noteCount; ++i) move[i] = (notes[static_cast<size_t>(i)].filled != 0) == filledMoves;
+  for (int i = 0; i < noteCount; ++i)
+    move[i] = (notes[static_cast<size_t>(i)].filled != 0) == filledMoves;
   MoveHeads(*this, lower, move);
   return true;
 }
@@ -109,13 +114,16 @@ bool CLocStem::SplitByPosition(CLocStem& lower) {
     a = (CentreY(p.headRect) + CentreY(q.headRect) + 1) / 2;
     sharedRight = ordered[static_cast<size_t>(p.leftOfStem ? k + 1 : k)];
   }
-  const int highest = CentreY(Ordered(0).headRect), lowest = CentreY(Ordered(noteCount - 1).headRect);
+  const int highest = CentreY(Ordered(0).headRect),
+            lowest = CentreY(Ordered(noteCount - 1).headRect);
   if (a < 0) {
     int first = -1, last = -1;
     if (FindStemGap(true, highest, lowest, stemRect.left, stemRect.right, first, last)) {
       a = (first + last) / 2;
-      if (a <= highest) a = highest + 1;
-      else if (a >= lowest) a = lowest - 1;
+      if (a <= highest)
+        a = highest + 1;
+      else if (a >= lowest)
+        a = lowest - 1;
     }
   }
   if (a < 0 && noteCount == 2) a = (highest + lowest) / 2;
@@ -131,7 +139,8 @@ bool CLocStem::SplitByPosition(CLocStem& lower) {
   }
   StartLowerStem(*this, lower, a + 1, a);
   bool move[kStemNoteSlots] = {};
-  for (int i = 0; i < noteCount; ++i) move[i] = CentreY(notes[static_cast<size_t>(i)].headRect) > a || i == sharedRight;
+  for (int i = 0; i < noteCount; ++i)
+    move[i] = CentreY(notes[static_cast<size_t>(i)].headRect) > a || i == sharedRight;
   MoveHeads(*this, lower, move);
   return true;
 }
@@ -148,7 +157,8 @@ int CLocStem::CheckAndFinish(const CLocStaveParams& params) {
   const CRect& highest = Ordered(0).headRect;
   const CRect& lowest = Ordered(noteCount - 1).headRect;
   const int above = highest.top - stemRect.top, below = stemRect.bottom - lowest.bottom;
-  if (stemRect.Height() < (3 * h + 2) / 4 && (direction == 0 ? above < below : below < above)) return 1;
+  if (stemRect.Height() < (3 * h + 2) / 4 && (direction == 0 ? above < below : below < above))
+    return 1;
   if (noteCount == 1) {
     const int least = (h + 2) / 4;
     if (direction == 0 ? above < least : below < least) return 1;
@@ -163,8 +173,8 @@ int CLocStem::CheckAndFinish(const CLocStaveParams& params) {
       CRect common;
       common.IntersectRect(note.headRect, flagsRect);
       const int reach = 3 * note.headRect.Height() / 2;
-      const bool nearFlagEnd =
-          direction == 0 ? note.headRect.top - stemRect.top < reach : stemRect.bottom - note.headRect.bottom < reach;
+      const bool nearFlagEnd = direction == 0 ? note.headRect.top - stemRect.top < reach
+                                              : stemRect.bottom - note.headRect.bottom < reach;
       if (!common.IsRectEmpty() && 2 * common.Height() > note.headRect.Height() && nearFlagEnd) {
         RemoveNote(i);
         --filledCount;
@@ -176,6 +186,7 @@ int CLocStem::CheckAndFinish(const CLocStaveParams& params) {
   if (direction == 1 && stemRect.top < headsRect.top) stemRect.top = headsRect.top;
   UpdateChordRect(false);
   FindChordMarks(params);
-  if ((marks & (kMarkTenutoAbove | kMarkTenutoBelow)) && ledgerCount > 0) DropMarksInRect(ledgerRect, params);
+  if ((marks & (kMarkTenutoAbove | kMarkTenutoBelow)) && ledgerCount > 0)
+    DropMarksInRect(ledgerRect, params);
   return 0;
 }

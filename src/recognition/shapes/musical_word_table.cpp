@@ -74,9 +74,13 @@ constexpr std::array<TMusicalWord, 54> kMusicalWords = {{
     {"Tr", kWordTrill, 0, true},
 }};
 
-bool IsWordSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsWordSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Every row is plain ASCII, so folding ASCII letters is all the case
 // blindness a match can need: a byte of a multibyte character never equals

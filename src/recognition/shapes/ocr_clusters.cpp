@@ -8,7 +8,8 @@ namespace {
 int32_t WeightedMean(int32_t a, int32_t aCount, int32_t b, int32_t bCount) {
   const int64_t total = static_cast<int64_t>(aCount) + bCount;
   if (total <= 0) return a;
-  return static_cast<int32_t>((static_cast<int64_t>(a) * aCount + static_cast<int64_t>(b) * bCount) / total);
+  return static_cast<int32_t>(
+      (static_cast<int64_t>(a) * aCount + static_cast<int64_t>(b) * bCount) / total);
 }
 
 }  // namespace
@@ -56,8 +57,10 @@ void TOcrClusters::Add(int32_t value) {
       m_lowCount = 1;
     }
   } else if (value <= m_high) {
-    if (value - m_low < m_high - value) JoinLow(value);
-    else JoinHigh(value);
+    if (value - m_low < m_high - value)
+      JoinLow(value);
+    else
+      JoinHigh(value);
   } else if (value - m_high >= spread) {
     m_low = WeightedMean(m_low, m_lowCount, m_high, m_highCount);
     m_lowCount += m_highCount;

@@ -42,7 +42,8 @@ bool IsOcrDash(const CImage& image, int32_t w, int32_t h) {
   if (w <= 2 || h < 1 || static_cast<double>(w) / h < kTriageDashMinRatio) return false;
   if (h <= 2)
     return static_cast<double>(InkIn(image, 0, 0, w, h)) / ((w + 1) * (h + 1)) > kTriageDashFill;
-  return static_cast<double>(InkIn(image, 0, 0, w - 1, h - 1)) / ((w - 2) * (h - 2)) > kTriageDashFill;
+  return static_cast<double>(InkIn(image, 0, 0, w - 1, h - 1)) / ((w - 2) * (h - 2)) >
+         kTriageDashFill;
 }
 
 }  // namespace

@@ -12,9 +12,11 @@ constexpr std::string_view kOcrWordMarks =
 }  // namespace
 
 bool TidyOcrWord(std::string& text) {
-  const bool hasDigit = std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool hasDigit =
+      std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (text.size() > 1 && hasDigit)
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == 'o' || c == 'O'; }, '0');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == 'o' || c == 'O'; }, '0');
   return text.find_first_of(kOcrWordMarks) != std::string::npos;
 }
 

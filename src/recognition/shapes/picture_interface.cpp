@@ -18,15 +18,22 @@ int nv::recognition::RoundOcrValue(double x) {
 // ---------------------------------------------------------------- raw view
 
 int CPictureInterface::ImagePixel(int32_t x, int32_t y) const {
-  if (!m_image || x < 0 || x > m_x1 || y < 0 || y > m_y1 || x >= m_imageWidth || y >= m_imageHeight) return -1;
+  if (!m_image || x < 0 || x > m_x1 || y < 0 || y > m_y1 || x >= m_imageWidth || y >= m_imageHeight)
+    return -1;
   return m_image->GetPixel(x, y);
 }
 
-int CPictureInterface::GetPixel(int32_t x, int32_t y) const { return ImagePixel(m_x0 + x, m_y0 + y); }
+int CPictureInterface::GetPixel(int32_t x, int32_t y) const {
+  return ImagePixel(m_x0 + x, m_y0 + y);
+}
 
-int32_t CPictureInterface::GetWidth() const { return std::max(m_x1 - m_x0, 1); }
+int32_t CPictureInterface::GetWidth() const {
+  return std::max(m_x1 - m_x0, 1);
+}
 
-int32_t CPictureInterface::GetHeight() const { return std::max(m_y1 - m_y0, 1); }
+int32_t CPictureInterface::GetHeight() const {
+  return std::max(m_y1 - m_y0, 1);
+}
 
 // ---------------------------------------------------------------- normalised view
 
@@ -53,7 +60,8 @@ bool CNormalizedPictureInterface::Normalize() {
   // pixel beside it in the right or lower part of the grid: the samples
   // stay on the box, so that its single column or row is repeated.
   for (int i = 0; i < kNormalizedGrid; ++i)
-    xs[static_cast<size_t>(i)] = std::min(m_x0 + RoundOcrValue(double(i) * w / 64), std::max(m_x1, m_x0));
+    xs[static_cast<size_t>(i)] =
+        std::min(m_x0 + RoundOcrValue(double(i) * w / 64), std::max(m_x1, m_x0));
   for (int j = 0; j < kNormalizedGrid; ++j) {
     const int32_t y = std::min(m_y0 + RoundOcrValue(double(j) * h / 64), std::max(m_y1, m_y0));
     for (int i = 0; i < kNormalizedGrid; ++i) {
@@ -95,7 +103,8 @@ void CNormalizedPictureInterface::TrimBox() {
 
 // ---------------------------------------------------------------- iterator
 
-CBilevelImageIterator::CBilevelImageIterator(CImage& image) : m_image(image), m_rowStep(image.GetRowStep()) {
+CBilevelImageIterator::CBilevelImageIterator(CImage& image)
+    : m_image(image), m_rowStep(image.GetRowStep()) {
   MoveTo(0, 0);
 }
 

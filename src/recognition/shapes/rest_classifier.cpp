@@ -34,7 +34,8 @@ constexpr TFlagRestTable kFlagRestTables[3] = {
      {0.57, 1.01, 0.926},
      {0.93, 1.01, 1.0},
      {0.86, 1.01, 1.0},
-     {{{0.19, 1.83, 0.664}, {0.29, 0.93, 0.586}, {0.7, 1.01, 1.0}}, {kNoWindow, kNoWindow, kNoWindow},
+     {{{0.19, 1.83, 0.664}, {0.29, 0.93, 0.586}, {0.7, 1.01, 1.0}},
+      {kNoWindow, kNoWindow, kNoWindow},
       {kNoWindow, kNoWindow, kNoWindow}},
      {0.39, 1.51, 1.0},
      {-0.01, 0.456, 0.242},
@@ -66,9 +67,9 @@ constexpr TFlagRestTable kFlagRestTables[3] = {
 // The quarter rest's windows in the order of its features (the zig-zag
 // term has none).
 constexpr TRestWindow kQuarterWindows[12] = {
-    {0.79, 1.432, 1.16}, {0.526, 1.006, 0.91}, {0.923, 1.01, 0.999}, {0.69, 1.01, 0.98},
+    {0.79, 1.432, 1.16},   {0.526, 1.006, 0.91},  {0.923, 1.01, 0.999},  {0.69, 1.01, 0.98},
     {0.133, 0.843, 0.429}, {0.699, 1.725, 1.274}, {0.022, 0.615, 0.374}, {0.601, 1.288, 1.001},
-    {-0.01, 0.43, 0.24}, {-0.01, 0.724, 0.271}, {0.01, 0.524, 0.313}, {0.305, 1.14, 0.725},
+    {-0.01, 0.43, 0.24},   {-0.01, 0.724, 0.271}, {0.01, 0.524, 0.313},  {0.305, 1.14, 0.725},
 };
 constexpr double kQuarterZigZagCentre = 0.2;
 constexpr double kQuarterAccept = 0.835, kQuarterRetry = 0.7;
@@ -142,7 +143,9 @@ bool CRestClassifier::Classify(TShortRect& box, int stave, int& code) {
   struct TTry {
     int code, heads;
   };
-  constexpr TTry kTries[] = {{kRestEighthCode, 1}, {kRestSixteenthCode, 2}, {kRestThirtySecondCode, 3},
+  constexpr TTry kTries[] = {{kRestEighthCode, 1},
+                             {kRestSixteenthCode, 2},
+                             {kRestThirtySecondCode, 3},
                              {kRestQuarterCode, 0}};
   for (const TTry& t : kTries) {
     TShortRect fitted = r;
@@ -177,8 +180,10 @@ bool CRestClassifier::IsWholeOrHalfRest(TShortRect& box) {
     const int reach = static_cast<int>(0.2 * g);
     for (int o = -reach; o < 0.2 * g; ++o) {
       int left = 0, right = 0;
-      if (BlackRunAt(box.left, box.top - o, left, right) && right - left > w + 0.5 * g) m_whole = true;
-      if (BlackRunAt(box.left, box.bottom + o, left, right) && right - left > w + 0.5 * g) m_half = true;
+      if (BlackRunAt(box.left, box.top - o, left, right) && right - left > w + 0.5 * g)
+        m_whole = true;
+      if (BlackRunAt(box.left, box.bottom + o, left, right) && right - left > w + 0.5 * g)
+        m_half = true;
     }
     if (m_whole && m_half) {
       m_whole = m_half = false;
@@ -187,7 +192,8 @@ bool CRestClassifier::IsWholeOrHalfRest(TShortRect& box) {
   }
   int ink = 0;
   for (int y = box.top; y < box.bottom; ++y) ink += RowInk(y, box.left, box.right);
-  const double hg = h / g, wg = w / g, density = w > 0 && h > 0 ? static_cast<double>(ink) / (w * h) : 0;
+  const double hg = h / g, wg = w / g,
+               density = w > 0 && h > 0 ? static_cast<double>(ink) / (w * h) : 0;
   double s = 0;
   if (hg > 0.44 && hg < 0.91) s += 1 - std::fabs(hg - 0.65);
   if (wg > 0.923 && wg < 1.96) s += 1 - std::fabs(wg - 1.5);
@@ -210,7 +216,8 @@ bool CRestClassifier::FitRows(TShortRect& box, int left, int right) const {
     }
     return false;
   };
-  while (box.bottom > box.top && lineOrWhite(box.bottom - 1)) box.bottom = static_cast<int16_t>(box.bottom - 1);
+  while (box.bottom > box.top && lineOrWhite(box.bottom - 1))
+    box.bottom = static_cast<int16_t>(box.bottom - 1);
   while (box.top < box.bottom && lineOrWhite(box.top)) box.top = static_cast<int16_t>(box.top + 1);
   if (box.IsEmpty()) return skipped;
   // Rows of ink that go on from the box's edge, staff lines included: a
@@ -221,8 +228,10 @@ bool CRestClassifier::FitRows(TShortRect& box, int left, int right) const {
     const int ink = RowInk(y, left, right);
     return ink > 0;
   };
-  while (box.bottom - box.top < m_limit && continues(box.top - 1)) box.top = static_cast<int16_t>(box.top - 1);
-  while (box.bottom - box.top < m_limit && continues(box.bottom)) box.bottom = static_cast<int16_t>(box.bottom + 1);
+  while (box.bottom - box.top < m_limit && continues(box.top - 1))
+    box.top = static_cast<int16_t>(box.top - 1);
+  while (box.bottom - box.top < m_limit && continues(box.bottom))
+    box.bottom = static_cast<int16_t>(box.bottom + 1);
   return skipped;
 }
 
@@ -234,7 +243,8 @@ void CRestClassifier::ExtendInBands(TShortRect& box) const {
   std::vector<std::pair<int, int>> bands;
   if (box.bottom > lines.y[1] - reach && box.top < lines.y[5] + reach) {
     bands.emplace_back(box.top, lines.y[1] - reach);
-    for (int k = 1; k < kStaffLines; ++k) bands.emplace_back(lines.y[k] + reach, lines.y[k + 1] - reach);
+    for (int k = 1; k < kStaffLines; ++k)
+      bands.emplace_back(lines.y[k] + reach, lines.y[k + 1] - reach);
     bands.emplace_back(lines.y[5] + reach, box.bottom);
   } else {
     bands.emplace_back(box.top, box.bottom);
@@ -243,9 +253,11 @@ void CRestClassifier::ExtendInBands(TShortRect& box) const {
     top = std::max<int>(top, box.top);
     bottom = std::min<int>(bottom, box.bottom);
     if (top >= bottom) continue;
-    while (box.left > 0 && box.right - (box.left - 1) <= m_limit && ColumnInk(box.left - 1, top, bottom) > 0)
+    while (box.left > 0 && box.right - (box.left - 1) <= m_limit &&
+           ColumnInk(box.left - 1, top, bottom) > 0)
       box.left = static_cast<int16_t>(box.left - 1);
-    while (box.right < m_image.Width() && box.right + 1 - box.left <= m_limit && ColumnInk(box.right, top, bottom) > 0)
+    while (box.right < m_image.Width() && box.right + 1 - box.left <= m_limit &&
+           ColumnInk(box.right, top, bottom) > 0)
       box.right = static_cast<int16_t>(box.right + 1);
   }
   box.left = static_cast<int16_t>(box.left + 1);
@@ -260,7 +272,8 @@ void CRestClassifier::TrimSides(TShortRect& box) const {
     return true;
   };
   while (box.left < box.right && white(box.left)) box.left = static_cast<int16_t>(box.left + 1);
-  while (box.right > box.left && white(box.right - 1)) box.right = static_cast<int16_t>(box.right - 1);
+  while (box.right > box.left && white(box.right - 1))
+    box.right = static_cast<int16_t>(box.right - 1);
 }
 
 // ---------------------------------------------------------------- features
@@ -272,7 +285,8 @@ double CRestClassifier::Aspect(const TShortRect& box) const {
 
 double CRestClassifier::OpenColumns(const TShortRect& box) const {
   int full = 0;
-  for (int x = box.left; x < box.right; ++x) full += ColumnInk(x, box.top, box.bottom) == box.Height() ? 1 : 0;
+  for (int x = box.left; x < box.right; ++x)
+    full += ColumnInk(x, box.top, box.bottom) == box.Height() ? 1 : 0;
   return 1 - static_cast<double>(full) / std::max(box.Width(), 1);
 }
 
@@ -280,7 +294,8 @@ double CRestClassifier::OpenRows(const TShortRect& box) const {
   const TLines lines = LinesAt((box.left + box.right) / 2);
   int full = 0;
   for (int y = box.top; y < box.bottom; ++y)
-    full += RowInk(y, box.left, box.right) == box.Width() && !NearLine(y, lines, 0.3 * m_gap) ? 1 : 0;
+    full +=
+        RowInk(y, box.left, box.right) == box.Width() && !NearLine(y, lines, 0.3 * m_gap) ? 1 : 0;
   return 1 - static_cast<double>(full) / std::max(box.Height(), 1);
 }
 
@@ -321,7 +336,8 @@ double CRestClassifier::ZigZag(const TShortRect& box) const {
     }
     left = l;
     right = r;
-    if (stretchTop >= 0 && std::abs(l - startLeft) > moved && std::abs(r - startRight) > moved) stretchTop = -1;
+    if (stretchTop >= 0 && std::abs(l - startLeft) > moved && std::abs(r - startRight) > moved)
+      stretchTop = -1;
     if (stretchTop < 0 && r - l <= 0.3 * m_gap) {
       stretchTop = y;
       startLeft = l;
@@ -412,7 +428,8 @@ bool CRestClassifier::IsQuarterRest(TShortRect& box) {
     int l = 0, r = 0;
     return y < box.bottom && BlackRunAt(box.left, y, l, r) && r >= box.right;
   };
-  while (box.top < box.bottom && (crossing(box.top) || crossing(box.top + 1) || crossing(box.top + 2)))
+  while (box.top < box.bottom &&
+         (crossing(box.top) || crossing(box.top + 1) || crossing(box.top + 2)))
     box.top = static_cast<int16_t>(box.top + 1);
   if (box.IsEmpty() || HasRoughProfile(box)) return false;
   int empty = 0;
@@ -429,7 +446,8 @@ bool CRestClassifier::IsQuarterRest(TShortRect& box) {
   if (score <= kQuarterAccept) return false;
   const TLines lines = LinesAt((box.left + box.right) / 2);
   if (box.top >= lines.y[5] || box.bottom <= lines.y[1]) {
-    for (int y = box.top + static_cast<int>(0.1 * g); y < box.bottom - static_cast<int>(0.1 * g); ++y)
+    for (int y = box.top + static_cast<int>(0.1 * g); y < box.bottom - static_cast<int>(0.1 * g);
+         ++y)
       if (RowInk(y, box.left, box.right) == 0) return false;
   }
   return true;
@@ -441,11 +459,13 @@ bool CRestClassifier::IsLineRow(const TShortRect& box, int y) const {
   return RowInk(y, box.left, box.right) > 0.85 * box.Width();
 }
 
-bool CRestClassifier::MeasureHead(const TShortRect& box, int from, int depth, TShortRect& head) const {
+bool CRestClassifier::MeasureHead(const TShortRect& box, int from, int depth,
+                                  TShortRect& head) const {
   // The ball stands in the left half of the box: the tallest column of
   // the band there, the columns beside it at least half as tall, and the
   // rows those columns hold ink in around the band.
-  const int bandTop = std::max<int>(from, box.top), bandBottom = std::min<int>(from + depth, box.bottom);
+  const int bandTop = std::max<int>(from, box.top),
+            bandBottom = std::min<int>(from + depth, box.bottom);
   if (bandTop >= bandBottom) return false;
   int peak = -1, peakInk = 0;
   for (int x = box.left; x < box.left + (box.Width() + 1) / 2; ++x)
@@ -473,7 +493,8 @@ bool CRestClassifier::MeasureHead(const TShortRect& box, int from, int depth, TS
   return head.Height() <= m_limit / 2 && head.Width() <= m_limit / 2;
 }
 
-bool CRestClassifier::MeasureStem(const TShortRect& box, double& length, double& width, TShortRect& stem) const {
+bool CRestClassifier::MeasureStem(const TShortRect& box, double& length, double& width,
+                                  TShortRect& stem) const {
   const int d = std::max(5, m_share + 2);
   for (int y0 = box.bottom - 1; y0 >= std::max<int>(box.bottom - d, box.top); --y0) {
     for (int x = box.left; x < box.right;) {
@@ -491,8 +512,8 @@ bool CRestClassifier::MeasureStem(const TShortRect& box, double& length, double&
         if (!BlackRunAt((pl + pr) / 2, y - 1, nl, nr)) break;
         const int w = nr - nl;
         const double mean = static_cast<double>(total) / rows;
-        if (w - previous > d || (previous > 1 && w >= 2 * previous) || (previous > 4 && w >= 1.6 * previous) ||
-            (rows >= 5 && w >= 2 * mean))
+        if (w - previous > d || (previous > 1 && w >= 2 * previous) ||
+            (previous > 4 && w >= 1.6 * previous) || (rows >= 5 && w >= 2 * mean))
           break;
         --y;
         top = y;
@@ -566,8 +587,8 @@ bool CRestClassifier::IsFlagRest(TShortRect& box, int heads) {
   if (!MeasureStem(box, stemLength, stemWidth, stem)) return false;
   const TShortRect& lowest = headRects[heads - 1];
   if (lowest.IsEmpty()) return false;
-  if (stem.top > lowest.bottom + 0.5 * g || stem.Width() >= lowest.Width() || lowest.Height() >= stem.Height() ||
-      lowest.right < stem.left - 2)
+  if (stem.top > lowest.bottom + 0.5 * g || stem.Width() >= lowest.Width() ||
+      lowest.Height() >= stem.Height() || lowest.right < stem.left - 2)
     return false;
   const TLines lines = LinesAt((box.left + box.right) / 2);
   if (box.top >= lines.y[5] && RowInk(box.top, box.left, box.right) > 0.9 * box.Width() &&
@@ -575,7 +596,8 @@ bool CRestClassifier::IsFlagRest(TShortRect& box, int heads) {
     return false;
 
   double sum = WindowTerm(box.Height() / (table.heightDivisor * g), table.height) +
-               WindowTerm(Aspect(box), table.aspect) + WindowTerm(OpenColumns(box), table.openColumns) +
+               WindowTerm(Aspect(box), table.aspect) +
+               WindowTerm(OpenColumns(box), table.openColumns) +
                WindowTerm(OpenRows(box), table.openRows);
   for (int k = 0; k < heads; ++k)
     for (int v = 0; v < 3; ++v) sum += WindowTerm(headValues[k][v], table.head[k][v]);

@@ -21,7 +21,8 @@ inline constexpr int kRestThirtySecondCode = 7;
 
 class CRestClassifier {
  public:
-  CRestClassifier(const CRunImage& image, const TStaveTable& table) : m_image(image), m_table(table) {}
+  CRestClassifier(const CRunImage& image, const TStaveTable& table)
+      : m_image(image), m_table(table) {}
 
   // True when the box is a rest of stave `stave`: the box becomes the
   // rest's rectangle and `code` its duration code.

@@ -67,7 +67,8 @@ void JoinComponents(TComponent& p, const TComponent& q) {
   for (const TComponent* piece : {static_cast<const TComponent*>(&p), &q}) {
     for (int32_t j = 0; j < piece->h; ++j)
       for (int32_t i = 0; i < piece->w; ++i)
-        if (piece->image->GetPixel(i, j) == 0) image->SetPixel(piece->x - left + i, piece->y - top + j, 0);
+        if (piece->image->GetPixel(i, j) == 0)
+          image->SetPixel(piece->x - left + i, piece->y - top + j, 0);
   }
   p.x = left;
   p.y = top;
@@ -86,8 +87,8 @@ void JoinComponents(TComponent& p, const TComponent& q) {
 int32_t MergeHeight(const TComponent& p, const TComponent& q, int32_t medianHeight) {
   const TComponent& stem = p.y <= q.y ? q : p;
   const TComponent& dot = p.y <= q.y ? p : q;
-  const bool stemLike = stem.h > medianHeight && 2 * stem.w <= stem.h &&
-                        kStemMaxSlenderness * stem.w >= stem.h;
+  const bool stemLike =
+      stem.h > medianHeight && 2 * stem.w <= stem.h && kStemMaxSlenderness * stem.w >= stem.h;
   const bool dotLike = 2 * dot.w <= stem.h && 2 * dot.h <= stem.h && dot.Bottom() < stem.y;
   return stemLike && dotLike ? stem.h : medianHeight;
 }
@@ -141,7 +142,9 @@ std::vector<TComponent> ExtractConnectedComponents(CImage& image) {
 TComponentSet::TComponentSet() = default;
 TComponentSet::~TComponentSet() = default;
 
-void TComponentSet::SetImage(std::unique_ptr<CImage> image) { m_image = std::move(image); }
+void TComponentSet::SetImage(std::unique_ptr<CImage> image) {
+  m_image = std::move(image);
+}
 
 void TComponentSet::Build() {
   m_components.clear();
@@ -150,7 +153,8 @@ void TComponentSet::Build() {
   m_components = ExtractConnectedComponents(*m_image);
   std::erase_if(m_components, [](const TComponent& c) { return c.w * c.h < kComponentMinArea; });
   if (m_components.empty()) return;
-  Merge(ComponentMedianOf(m_components, &TComponent::w), ComponentMedianOf(m_components, &TComponent::h));
+  Merge(ComponentMedianOf(m_components, &TComponent::w),
+        ComponentMedianOf(m_components, &TComponent::h));
   const int32_t height = ComponentMedianOf(m_components, &TComponent::h);
   while (auto line = ExtractLine(height)) m_lines.push_back(std::move(line));
 }
@@ -167,7 +171,8 @@ void TComponentSet::Merge(int32_t medianWidth, int32_t medianHeight) {
       const int32_t unionHeight = std::max(p.Bottom(), q.Bottom()) - std::min(p.y, q.y) + 1;
       const bool nearInHeight = unionHeight < mh || std::abs(p.y - q.y) <= mh / 2 ||
                                 std::abs(p.Bottom() - q.Bottom()) <= mh / 2 ||
-                                std::abs(p.Bottom() - q.y) <= mh / 2 || std::abs(p.y - q.Bottom()) <= mh / 2;
+                                std::abs(p.Bottom() - q.y) <= mh / 2 ||
+                                std::abs(p.y - q.Bottom()) <= mh / 2;
       const int32_t overlap = std::max(0, std::min(p.Right(), q.Right()) - std::max(p.x, q.x) + 1);
       const int32_t narrower = std::min(p.w, q.w);
       const bool candidate = unionHeight < 2 * mh && nearInHeight && overlap * 100 / narrower >= 50;

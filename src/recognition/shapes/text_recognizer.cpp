@@ -215,14 +215,17 @@ void CTextRecognizer::EmitTexts(const ITextObstacles& obstacles) {
 }
 
 bool CTextRecognizer::HasLetter(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
 
 bool CTextRecognizer::HasLetter(const TOcrTextLine& line) {
-  return std::any_of(line.words.begin(), line.words.end(), [](const TOcrItem& word) { return HasLetter(word.text); });
+  return std::any_of(line.words.begin(), line.words.end(),
+                     [](const TOcrItem& word) { return HasLetter(word.text); });
 }
 
-bool CTextRecognizer::ReadsAsLyrics(const TOcrTextLine& line, const std::vector<CVerticalEventChunk*>& events) {
+bool CTextRecognizer::ReadsAsLyrics(const TOcrTextLine& line,
+                                    const std::vector<CVerticalEventChunk*>& events) {
   int32_t words = 0, underNotes = 0;
   for (const TOcrItem& word : line.words) {
     if (word.used || !HasLetter(word.text)) continue;
@@ -239,14 +242,16 @@ bool CTextRecognizer::PlaceMetronomeMark(const TOcrTextLine& line, int32_t y) {
   CRect rect;
   for (const TOcrItem& word : line.words) {
     text += word.text;
-    rect = text.size() == word.text.size() ? TextRectOf(word)
-                                           : CRect(std::min(rect.left, word.left), std::min(rect.top, word.top),
-                                                   std::max(rect.right, word.right), std::max(rect.bottom, word.bottom));
+    rect = text.size() == word.text.size()
+               ? TextRectOf(word)
+               : CRect(std::min(rect.left, word.left), std::min(rect.top, word.top),
+                       std::max(rect.right, word.right), std::max(rect.bottom, word.bottom));
   }
   const std::size_t equals = text.find('=');
   if (equals == std::string::npos || equals > 3 || equals + 1 >= text.size()) return false;
   const std::string note = text.substr(0, equals), number = text.substr(equals + 1);
-  if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) || number.size() > 3)
+  if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+      number.size() > 3)
     return false;
   const int32_t beats = std::stoi(number);
   if (beats < kLeastMetronomeBeats || beats > kMostMetronomeBeats) return false;
@@ -426,7 +431,8 @@ bool CTextRecognizer::PlaceLyrics(TOcrTextLine& line, int32_t y, const ITextObst
   m_builder->GetStaffVerticalEvents(events, 0);
   // Under a system's last staff stand expressions and footnotes as often
   // as lyrics: a first verse there must read as one, its words under notes.
-  if (staff->IsLastOfSystem() && staff->lyricLines == 0 && !ReadsAsLyrics(line, events)) return false;
+  if (staff->IsLastOfSystem() && staff->lyricLines == 0 && !ReadsAsLyrics(line, events))
+    return false;
   // Verse numbers and stray marks under a staff: taken, nothing placed.
   if (!HasLetter(line)) return true;
 

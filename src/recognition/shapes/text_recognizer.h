@@ -83,7 +83,8 @@ class CTextRecognizer {
   static bool HasLetter(const TOcrTextLine& line);
   static bool HasLetter(const std::string& text);
   // Whether the line reads as a verse: words enough, nearly all under notes.
-  static bool ReadsAsLyrics(const TOcrTextLine& line, const std::vector<CVerticalEventChunk*>& events);
+  static bool ReadsAsLyrics(const TOcrTextLine& line,
+                            const std::vector<CVerticalEventChunk*>& events);
 
   CScoreBuilder* m_builder;
   std::unique_ptr<COcrEngine> m_ocr;

@@ -13,14 +13,17 @@ namespace {
 // Points above which a shape is accepted, and the span mapped to 1..1000.
 struct TShapeScale {
   int threshold, span;
-  int Confidence(int points) const { return points > threshold ? (points - threshold) * 1000 / span : 0; }
+  int Confidence(int points) const {
+    return points > threshold ? (points - threshold) * 1000 / span : 0;
+  }
 };
 constexpr TShapeScale kSharpScale{33, 27};
 constexpr TShapeScale kFlatScale{18, 9};
 constexpr TShapeScale kNaturalScale{28, 24};
 
-
-bool Varies(const TRunProfile& p) { return p.Size() > 0 && p.min < p.mean - 1 && p.max > p.mean + 1; }
+bool Varies(const TRunProfile& p) {
+  return p.Size() > 0 && p.min < p.mean - 1 && p.max > p.mean + 1;
+}
 
 int MinOf(const std::vector<int16_t>& p, int from, int to) {
   from = std::max(from, 0);
@@ -114,9 +117,7 @@ bool IsUnimodal(const std::vector<int16_t>& p) {
 
 int StaffPositionY(int code, const int32_t lines[5]) {
   const int H = lines[4] - lines[0];
-  const auto within = [&](int c) {
-    return (lines[(137 - c) / 2] + lines[(136 - c) / 2]) >> 1;
-  };
+  const auto within = [&](int c) { return (lines[(137 - c) / 2] + lines[(136 - c) / 2]) >> 1; };
   if (code < 128) return within(std::max(code + 8, 128)) + H;
   if (code > 136) return within(std::min(code - 8, 136)) - H;
   return within(code);
@@ -157,7 +158,8 @@ int CAccidentalMatcher::SteppingColumnMax(int left, int top, int right, int bott
 
 TRunProfile CAccidentalMatcher::Columns(int left, int top, int right, int bottom) const {
   TShortRect r;
-  r.Set(std::max(left, 0), std::max(top, 0), std::min(right, m_image.Width()), std::min(bottom, m_image.Height()));
+  r.Set(std::max(left, 0), std::max(top, 0), std::min(right, m_image.Width()),
+        std::min(bottom, m_image.Height()));
   TRunProfile p = ColumnProfileOf(m_image, r);
   p.values.resize(static_cast<size_t>(std::max(right - left, 0)), 0);
   return p;
@@ -165,7 +167,8 @@ TRunProfile CAccidentalMatcher::Columns(int left, int top, int right, int bottom
 
 TRunProfile CAccidentalMatcher::Rows(int left, int top, int right, int bottom) const {
   TShortRect r;
-  r.Set(std::max(left, 0), std::max(top, 0), std::min(right, m_image.Width()), std::min(bottom, m_image.Height()));
+  r.Set(std::max(left, 0), std::max(top, 0), std::min(right, m_image.Width()),
+        std::min(bottom, m_image.Height()));
   TRunProfile p = RowProfileOf(m_image, r);
   p.values.resize(static_cast<size_t>(std::max(bottom - top, 0)), 0);
   return p;
@@ -175,7 +178,8 @@ std::vector<int16_t> CAccidentalMatcher::RunProfile(int left, int right, int y) 
   return JoinedRunProfile(left, right, y, 0, 0);
 }
 
-std::vector<int16_t> CAccidentalMatcher::JoinedRunProfile(int left, int right, int y, int gap, int reach) const {
+std::vector<int16_t> CAccidentalMatcher::JoinedRunProfile(int left, int right, int y, int gap,
+                                                          int reach) const {
   std::vector<int16_t> out(static_cast<size_t>(std::max(right - left, 0)), 0);
   const auto runAt = [&](int x, int row, int* s, int* t) {
     *s = row;
@@ -246,7 +250,8 @@ int CAccidentalMatcher::MatchSharp(TShortRect* entry, int code) const {
     const int M = MinOf(p.values, c, c + v);
     const int T = std::max(1, code % 2 == 0 ? (p.mean + M) / 2 : (p.mean + 3 * M) / 4);
     int j = c;
-    while (j + 1 < p.Size() && (atOrAbove ? At(p.values, j + 1) >= T : At(p.values, j + 1) > T)) ++j;
+    while (j + 1 < p.Size() && (atOrAbove ? At(p.values, j + 1) >= T : At(p.values, j + 1) > T))
+      ++j;
     *r = boxLeft + j + 1;
     return true;
   };
@@ -275,14 +280,17 @@ int CAccidentalMatcher::MatchSharp(TShortRect* entry, int code) const {
   return ScoreSharpShape(box, entry, y, width / 2, v, H);
 }
 
-int CAccidentalMatcher::ScoreSharpShape(const TShortRect& box, TShortRect* entry, int y, int e, int v, int h) const {
+int CAccidentalMatcher::ScoreSharpShape(const TShortRect& box, TShortRect* entry, int y, int e,
+                                        int v, int h) const {
   const int height = box.Height();
   if (e <= 0 || height <= 0) return 0;
   // Gates.
   if (!Varies(Columns(box.left, box.top, box.right, box.top + height / 3))) return 0;
   if (!Varies(Columns(box.left, box.bottom - height / 3, box.right, box.bottom))) return 0;
-  const TRunProfile middle = Rows(box.left, box.top + height / 4, box.right, box.bottom - height / 4);
-  if (middle.Size() == 0 || *std::min_element(middle.values.begin(), middle.values.end()) == 0) return 0;
+  const TRunProfile middle =
+      Rows(box.left, box.top + height / 4, box.right, box.bottom - height / 4);
+  if (middle.Size() == 0 || *std::min_element(middle.values.begin(), middle.values.end()) == 0)
+    return 0;
   const int points = ScoreStrokes(box, y, e, v, h, false);
   if (points < 0) return 0;
   const int confidence = kSharpScale.Confidence(points);
@@ -290,8 +298,8 @@ int CAccidentalMatcher::ScoreSharpShape(const TShortRect& box, TShortRect* entry
   return confidence;
 }
 
-int CAccidentalMatcher::ScoreNaturalShape(const TShortRect& box, TShortRect* entry, int y, int e, int v,
-                                          int h) const {
+int CAccidentalMatcher::ScoreNaturalShape(const TShortRect& box, TShortRect* entry, int y, int e,
+                                          int v, int h) const {
   const int height = box.Height();
   if (e <= 0 || height <= 0) return 0;
   if (!Varies(Columns(box.left, box.top, box.right, box.top + height / 3))) return 0;
@@ -303,7 +311,8 @@ int CAccidentalMatcher::ScoreNaturalShape(const TShortRect& box, TShortRect* ent
   return confidence;
 }
 
-int CAccidentalMatcher::ScoreStrokes(const TShortRect& box, int y, int e, int v, int h, bool natural) const {
+int CAccidentalMatcher::ScoreStrokes(const TShortRect& box, int y, int e, int v, int h,
+                                     bool natural) const {
   int points = 0;
   const TRunProfile upper = Columns(box.left, box.top, box.right, y);
   if (!Varies(upper)) return -1;
@@ -382,7 +391,8 @@ int CAccidentalMatcher::ScoreStrokes(const TShortRect& box, int y, int e, int v,
     const TRunProfile rows = Rows(box.left, box.top, box.right, box.bottom);
     for (const int centre : {v - h / 8, v + h / 8}) {
       bool above = false;
-      for (int r = centre - 1; r <= centre + 1; ++r) above = above || At(rows.values, r) > rows.mean;
+      for (int r = centre - 1; r <= centre + 1; ++r)
+        above = above || At(rows.values, r) > rows.mean;
       if (above) points += 2;
     }
   }
@@ -467,12 +477,15 @@ int CAccidentalMatcher::MatchFlat(TShortRect* entry, int code) const {
   return ScoreFlatShape(box, entry, y, H);
 }
 
-int CAccidentalMatcher::ScoreFlatShape(const TShortRect& box, TShortRect* entry, int y, int h) const {
+int CAccidentalMatcher::ScoreFlatShape(const TShortRect& box, TShortRect* entry, int y,
+                                       int h) const {
   const int W = box.Width();
   if (W <= 0 || box.Height() <= 0) return 0;
   // 1. Gates.
-  const TRunProfile upper = Columns(box.left, box.top, box.right, y), lower = Columns(box.left, y, box.right, box.bottom);
-  if (upper.mean == upper.min || upper.mean == upper.max || lower.mean == lower.min || lower.mean == lower.max)
+  const TRunProfile upper = Columns(box.left, box.top, box.right, y),
+                    lower = Columns(box.left, y, box.right, box.bottom);
+  if (upper.mean == upper.min || upper.mean == upper.max || lower.mean == lower.min ||
+      lower.mean == lower.max)
     return 0;
   int points = 0;
   // 2. The stem rising above the bowl.
@@ -518,10 +531,11 @@ int CAccidentalMatcher::ScoreFlatShape(const TShortRect& box, TShortRect* entry,
   // 5. Narrow rows: the stem alone above the bowl.
   {
     const auto narrowRows = [&](const TRunProfile& rows) {
-      return static_cast<int>(
-          std::count_if(rows.values.begin(), rows.values.end(), [&](int16_t c) { return c * 2 < W; }));
+      return static_cast<int>(std::count_if(rows.values.begin(), rows.values.end(),
+                                            [&](int16_t c) { return c * 2 < W; }));
     };
-    const TRunProfile up = Rows(box.left, box.top, box.right, y), down = Rows(box.left, y, box.right, box.bottom);
+    const TRunProfile up = Rows(box.left, box.top, box.right, y),
+                      down = Rows(box.left, y, box.right, box.bottom);
     for (const TRunProfile* part : {&up, &down}) {
       const int n = narrowRows(*part), rows = part->Size();
       if (rows > 0 && n >= rows / 4 && n <= rows - rows / 4) ++points;
@@ -545,7 +559,8 @@ int CAccidentalMatcher::ScoreFlatShape(const TShortRect& box, TShortRect* entry,
         for (int16_t c : plain)
           if (c > 0) Sp = std::min<int>(Sp, c);
         bool second = false;
-        for (int k = W / 2; k < static_cast<int>(plain.size()); ++k) second = second || plain[static_cast<size_t>(k)] >= Lp / 4 + Lp / 2;
+        for (int k = W / 2; k < static_cast<int>(plain.size()); ++k)
+          second = second || plain[static_cast<size_t>(k)] >= Lp / 4 + Lp / 2;
         if (!second) {
           ++points;
           bool closing = false;

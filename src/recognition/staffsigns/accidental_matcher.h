@@ -33,7 +33,8 @@ int StaffPositionY(int code, const int32_t lines[5]);
 
 class CAccidentalMatcher {
  public:
-  CAccidentalMatcher(const CRunImage& image, const TStaveRecord& stave) : m_image(image), m_stave(stave) {}
+  CAccidentalMatcher(const CRunImage& image, const TStaveRecord& stave)
+      : m_image(image), m_stave(stave) {}
 
   // The accidental at the staff position in the window (left and right x
   // of `*entry`): its score, and on success its box in `*entry`.

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "notation/duration_chunk.h"
-#include "notation/stem_chunk.h"
 #include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/score_builder.h"
@@ -98,7 +98,8 @@ bool CArpeggioCollector::CrossesSystems(const TShortRect& line) const {
 void CArpeggioCollector::AssignStaves(int stave, int i) {
   const TShortRect& s = m_segments[static_cast<size_t>(i)];
   const TStaveTable* table = m_localizer ? m_localizer->Staves().Table() : nullptr;
-  const int staves = m_localizer ? std::min(m_localizer->CountStemStores(), table ? table->count : 0) : 0;
+  const int staves =
+      m_localizer ? std::min(m_localizer->CountStemStores(), table ? table->count : 0) : 0;
   int32_t values[6] = {};
   int first = stave, last = stave;
   if (stave >= 1 && StaffLinesAt(stave - 1, s.left, values) && s.top < values[5]) first = stave - 1;
@@ -108,12 +109,13 @@ void CArpeggioCollector::AssignStaves(int stave, int i) {
   m_lastStave[static_cast<size_t>(i)] = static_cast<int16_t>(last);
 }
 
-int CArpeggioCollector::FindForChord(int k, const TShortRect& chord, TShortRect* segment, int* index) const {
+int CArpeggioCollector::FindForChord(int k, const TShortRect& chord, TShortRect* segment,
+                                     int* index) const {
   for (int i = 0; i < m_count; ++i) {
     const TShortRect& s = m_segments[static_cast<size_t>(i)];
     if (m_used[static_cast<size_t>(i)] || (FirstStave(i) != k && LastStave(i) != k)) continue;
-    if (std::abs(chord.left - s.right) < 1.5 * m_width && chord.right > s.right && s.bottom >= chord.top &&
-        chord.bottom >= s.top) {
+    if (std::abs(chord.left - s.right) < 1.5 * m_width && chord.right > s.right &&
+        s.bottom >= chord.top && chord.bottom >= s.top) {
       *segment = s;
       *index = i;
       return 1;
@@ -144,7 +146,8 @@ int CArpeggioCollector::Emit(CScoreBuilder& builder, int slot) {
         int i = 0;
         if (box.IsEmpty() || !FindForChord(k, box, &segment, &i)) continue;
         m_arpeggios[static_cast<size_t>(i)] = builder.AddArpeggio(
-            slot, chord, {segment.left, segment.top, segment.right, segment.bottom}, m_arpeggios[static_cast<size_t>(i)]);
+            slot, chord, {segment.left, segment.top, segment.right, segment.bottom},
+            m_arpeggios[static_cast<size_t>(i)]);
         m_used[static_cast<size_t>(i)] = true;
       }
       m_used.fill(false);

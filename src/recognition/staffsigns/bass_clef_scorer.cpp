@@ -90,7 +90,8 @@ double CClefScorer::ScoreBassClef(TShortRect* box, int mode) const {
         for (int edge : {space[0], space[1]})
           if (std::abs(edge - i) < distance) distance = std::abs(edge - i), best = edge;
       }
-      if (!inSpace && best >= 0 && best < hB) r[static_cast<size_t>(i)] = raw[static_cast<size_t>(best)];
+      if (!inSpace && best >= 0 && best < hB)
+        r[static_cast<size_t>(i)] = raw[static_cast<size_t>(best)];
     }
   }
   const auto partly = [&](int i) { return i >= 0 && i < hB && r[i] >= 2 && r[i] <= wB - 3; };
@@ -202,8 +203,10 @@ double CClefScorer::ScoreBassClef(TShortRect* box, int mode) const {
             dot.right < box->right + 1 + g + g / 16) {
           ++found;
           dotsRight = std::max<int>(dotsRight, dot.right);
-          if (firstBand < 0) firstBand = band;
-          else if (secondBand < 0) secondBand = band;
+          if (firstBand < 0)
+            firstBand = band;
+          else if (secondBand < 0)
+            secondBand = band;
           break;
         }
       }
@@ -221,14 +224,18 @@ double CClefScorer::ScoreBassClef(TShortRect* box, int mode) const {
       if (inside.Size() > 0 && edge.Width() > 0) {
         std::vector<int> p(static_cast<size_t>(inside.Size()));
         for (int i = 0; i < inside.Size(); ++i)
-          p[static_cast<size_t>(i)] = inside[i] >= edge.Width() - 1 && raw[static_cast<size_t>(t + i)] * 6 >= 5 * wB ? 0 : inside[i];
+          p[static_cast<size_t>(i)] =
+              inside[i] >= edge.Width() - 1 && raw[static_cast<size_t>(t + i)] * 6 >= 5 * wB
+                  ? 0
+                  : inside[i];
         const int T = std::max(MeanOf(p, 0, inside.Size()), edge.Width() / 2);
         int counted = 0;
         for (int band = 0; band < 4 && g > 0; ++band) {
           int run = 0;
           bool hit = false;
           for (int i = band * g - t; i <= (band + 1) * g - t; ++i) {
-            const bool dark = i >= 0 && i < inside.Size() && i < (band + 1) * g - t && p[static_cast<size_t>(i)] >= T;
+            const bool dark = i >= 0 && i < inside.Size() && i < (band + 1) * g - t &&
+                              p[static_cast<size_t>(i)] >= T;
             if (dark) {
               ++run;
               continue;
@@ -259,15 +266,18 @@ double CClefScorer::ScoreBassClef(TShortRect* box, int mode) const {
       const int from = firstQuarter ? U + 4 : U - 2;
       double sum = 0;
       int count = 0;
-      for (int x = row.FirstBlack(from, box->right); x < box->right; x = row.FirstBlack(x + 1, box->right)) {
+      for (int x = row.FirstBlack(from, box->right); x < box->right;
+           x = row.FirstBlack(x + 1, box->right)) {
         sum += x - U;
         ++count;
       }
       if (count == 0) continue;
       const double mean = sum / count;
       if (last >= 0) {
-        if (mean > last) total += firstQuarter ? 1 : -1;
-        else if (mean < last) total += firstQuarter ? -1 : 1;
+        if (mean > last)
+          total += firstQuarter ? 1 : -1;
+        else if (mean < last)
+          total += firstQuarter ? -1 : 1;
       }
       last = mean;
     }
@@ -288,7 +298,8 @@ double CClefScorer::ScoreBassClef(TShortRect* box, int mode) const {
       const int next = row.FirstBlack(e, box->right);
       if (next >= box->right) continue;
       const int centre = (e + next) / 2;
-      if (centre <= runStart + (wB + 2) / 4 || centre > box->right - wB / 3 || next - e <= least) continue;
+      if (centre <= runStart + (wB + 2) / 4 || centre > box->right - wB / 3 || next - e <= least)
+        continue;
       if (i > t + 3) {
         const CRowRuns a(m_image, y - 1), b(m_image, y - 2);
         if (a.IsBlack(centre) && b.IsBlack(centre)) continue;
@@ -314,8 +325,10 @@ double CClefScorer::ScoreBassClef(TShortRect* box, int mode) const {
         int s = right, e = right;
         if (right < box->right + wB) row.BlackAtOrLeft(right, &s, &e);
         const int end = std::min<int>(e, box->right);
-        if (right > gapEnd) ++total, ++plus;
-        else if (right < gapEnd) --total;
+        if (right > gapEnd)
+          ++total, ++plus;
+        else if (right < gapEnd)
+          --total;
         if (e <= box->right && end > afterEnd) ++total, ++plus;
         gapStart = left;
         gapEnd = right;

@@ -24,20 +24,24 @@ struct TOutline {
 void Walk(TOutline& outline, int previous, int next, bool outwardIsLess) {
   const int d = next - previous;
   if (d == 0) return;
-  if ((d < 0) == outwardIsLess) ++outline.convex;
-  else outline.concave += std::abs(d);
+  if ((d < 0) == outwardIsLess)
+    ++outline.convex;
+  else
+    outline.concave += std::abs(d);
 }
 
 }  // namespace
 
 TShortRect CRecogEngine::UnionShortRects(const TShortRect& a, const TShortRect& b) {
   TShortRect out;
-  out.Set(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom));
+  out.Set(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom));
   return out;
 }
 
-int CRecogEngine::FindBlackSegment(const TShortRect& requested, int16_t* profile, int16_t*, int minSize, int maxSize,
-                                   int margin, TShortRect* out, bool acrossLines) const {
+int CRecogEngine::FindBlackSegment(const TShortRect& requested, int16_t* profile, int16_t*,
+                                   int minSize, int maxSize, int margin, TShortRect* out,
+                                   bool acrossLines) const {
   TShortRect area;
   if (!ClipToPage(&area, requested) || area.IsEmpty() || minSize < 1 || maxSize < minSize) return 0;
   const CRunImage& image = RunImage();
@@ -81,7 +85,8 @@ int CRecogEngine::FindBlackSegment(const TShortRect& requested, int16_t* profile
       };
       int top = mid, last = mid;
       while (top - 1 >= area.top - height && top - 1 >= 0 && continues(top - 1)) --top;
-      while (last + 1 < area.bottom + height && last + 1 < image.Height() && continues(last + 1)) ++last;
+      while (last + 1 < area.bottom + height && last + 1 < image.Height() && continues(last + 1))
+        ++last;
       int left = s, right = e;
       // The candidate over rows from..to: wide rows beyond the walk (a staff
       // line through the dot) take the edges of the walk's nearest row.
@@ -144,10 +149,11 @@ int CRecogEngine::FindBlackSegment(const TShortRect& requested, int16_t* profile
         const int W = right - left;
         const int t = std::max(c - s, e - c), o = std::min(c - s, e - c);
         const int p = 2 * ((right - 1 - left) + (to - from)) + 4;
-        const bool convex = outline.concave == 0 ||
-                            (static_cast<double>(outline.concave) / p <= kMostConcave &&
-                             static_cast<double>(outline.convex) / p >= kLeastConvex &&
-                             static_cast<double>(outline.convex - outline.concave) / p >= kLeastConvexBalance);
+        const bool convex =
+            outline.concave == 0 ||
+            (static_cast<double>(outline.concave) / p <= kMostConcave &&
+             static_cast<double>(outline.convex) / p >= kLeastConvex &&
+             static_cast<double>(outline.convex - outline.concave) / p >= kLeastConvexBalance);
         return 2 * wide < M && std::max(W, M) < 2 * std::min(W, M) && 2 * o >= t &&
                W < t + (t + o + 1) / 2 + o + 1 && W >= minSize && W <= maxSize && M <= maxSize &&
                (margin <= 0 || right - 1 < area.right - margin) && convex;

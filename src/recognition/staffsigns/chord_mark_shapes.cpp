@@ -23,9 +23,10 @@ struct TMarkRun {
 // else the nearer of the runs on both sides of its white gap, within
 // `reachBefore` before it and `reachAfter` after it; false when none is
 // that near.
-bool NearestMarkRun(const CRunImage& image, bool row, int line, int at, int reachBefore, int reachAfter,
-                    TMarkRun* run) {
-  const int lines = row ? image.Height() : image.Width(), length = row ? image.Width() : image.Height();
+bool NearestMarkRun(const CRunImage& image, bool row, int line, int at, int reachBefore,
+                    int reachAfter, TMarkRun* run) {
+  const int lines = row ? image.Height() : image.Width(),
+            length = row ? image.Width() : image.Height();
   if (line < 0 || line >= lines || at < 0 || at >= length) return false;
   const auto lookup = [&](int p, int* s, int* e) {
     *s = p;
@@ -41,8 +42,10 @@ bool NearestMarkRun(const CRunImage& image, bool row, int line, int at, int reac
   const int before = gapStart > 0 && at - gapStart < reachBefore ? at - gapStart + 1 : length + 1;
   const int after = gapEnd < length && gapEnd - at <= reachAfter ? gapEnd - at : length + 1;
   if (std::min(before, after) > length) return false;
-  if (before <= after) lookup(gapStart - 1, &s, &e);
-  else lookup(gapEnd, &s, &e);
+  if (before <= after)
+    lookup(gapStart - 1, &s, &e);
+  else
+    lookup(gapEnd, &s, &e);
   *run = {s, e};
   return true;
 }
@@ -91,7 +94,8 @@ struct TVertexArms {
   // after the shared part (-1 each when they hardly part at all).
   int Differences() const {
     int d = 0;
-    for (int i = 0; i < Common(); ++i) d += left[static_cast<size_t>(i)] == right[static_cast<size_t>(i)] ? 0 : 1;
+    for (int i = 0; i < Common(); ++i)
+      d += left[static_cast<size_t>(i)] == right[static_cast<size_t>(i)] ? 0 : 1;
     return d;
   }
   void Widths(int* first, int* second) const {
@@ -99,7 +103,8 @@ struct TVertexArms {
     *first = *second = -1;
     if (Differences() * 5 < 3 * n) return;
     int shared = 0;
-    while (shared < n && left[static_cast<size_t>(shared)] == right[static_cast<size_t>(shared)]) ++shared;
+    while (shared < n && left[static_cast<size_t>(shared)] == right[static_cast<size_t>(shared)])
+      ++shared;
     const auto mean = [shared](const std::vector<TMarkRun>& runs) {
       long sum = 0;
       const int count = static_cast<int>(runs.size()) - shared;
@@ -113,7 +118,8 @@ struct TVertexArms {
 
 class CVertexTracer {
  public:
-  CVertexTracer(const CRunImage& image, const TShortRect& band, int wB) : m_image(image), m_band(band), m_wB(wB) {}
+  CVertexTracer(const CRunImage& image, const TShortRect& band, int wB)
+      : m_image(image), m_band(band), m_wB(wB) {}
 
   // Walks the middle column's runs from the band's inner edge outward and
   // traces the arms of each tip it meets until `accept` takes one. Arms run
@@ -124,8 +130,11 @@ class CVertexTracer {
     int y = innerIsBottom ? m_band.bottom - 1 : m_band.top;
     const int to = innerIsBottom ? m_band.top - 1 : m_band.bottom;
     TMarkRun run;
-    for (int tries = 0; tries < kMarkTipTries && NextColumnRun(m_image, c, &y, to, innerIsBottom ? -1 : 1, &run); ++tries) {
-      const int tipY = armsDown ? std::max<int>(run.start, m_band.top) : std::min<int>(run.end, m_band.bottom) - 1;
+    for (int tries = 0;
+         tries < kMarkTipTries && NextColumnRun(m_image, c, &y, to, innerIsBottom ? -1 : 1, &run);
+         ++tries) {
+      const int tipY = armsDown ? std::max<int>(run.start, m_band.top)
+                                : std::min<int>(run.end, m_band.bottom) - 1;
       TMarkRun tip;
       if (!NearestMarkRun(m_image, true, tipY, c, 0, 0, &tip) || tip.Size() >= 3 * m_wB) continue;
       TVertexArms arms = Trace(c, tipY, tip, armsDown ? 1 : -1);
@@ -148,16 +157,18 @@ class CVertexTracer {
     // Arms open outward: a far step inward would be another shape (the
     // fermata's dot below the end of its legs).
     const int reach = 3 * m_wB, inward = std::max(2, m_wB / 8);
-    for (int y = tipY + step; (leftOn || rightOn) && y >= m_band.top && y < m_band.bottom; y += step) {
+    for (int y = tipY + step; (leftOn || rightOn) && y >= m_band.top && y < m_band.bottom;
+         y += step) {
       TMarkRun run;
       if (leftOn) {
-        leftOn = NearestMarkRun(m_image, true, y, arms.left.back().start, reach, inward, &run) && run.Size() <= 2 * m_wB &&
-                 run.start < c;
+        leftOn = NearestMarkRun(m_image, true, y, arms.left.back().start, reach, inward, &run) &&
+                 run.Size() <= 2 * m_wB && run.start < c;
         if (leftOn) arms.left.push_back(run);
       }
       if (rightOn) {
-        rightOn = NearestMarkRun(m_image, true, y, arms.right.back().end - 1, inward, reach, &run) &&
-                  run.Size() <= 2 * m_wB && run.end > c;
+        rightOn =
+            NearestMarkRun(m_image, true, y, arms.right.back().end - 1, inward, reach, &run) &&
+            run.Size() <= 2 * m_wB && run.end > c;
         if (rightOn) arms.right.push_back(run);
       }
     }
@@ -167,12 +178,14 @@ class CVertexTracer {
   // What the wedge and the arc both need: arms of like length round the
   // tip column, the tip balanced between them, and edges that open.
   bool Shared(const TVertexArms& arms, int c) const {
-    const int j = static_cast<int>(arms.left.size()), k = static_cast<int>(arms.right.size()), n = arms.Common();
+    const int j = static_cast<int>(arms.left.size()), k = static_cast<int>(arms.right.size()),
+              n = arms.Common();
     if (n < 2 || 3 * j < 2 * k || 3 * k < 2 * j) return false;
     if (!(arms.LeftFar() < c && c < arms.RightFar())) return false;
     int balanced = 0;
     for (int i = 0; i < n; ++i) {
-      const int dl = c - arms.left[static_cast<size_t>(i)].start, dr = arms.right[static_cast<size_t>(i)].end - c;
+      const int dl = c - arms.left[static_cast<size_t>(i)].start,
+                dr = arms.right[static_cast<size_t>(i)].end - c;
       if (dl < 2 * dr && dr < 2 * dl) ++balanced;
     }
     if (2 * balanced <= n) return false;
@@ -205,49 +218,58 @@ std::vector<int> RightEdges(const TVertexArms& arms) {
 }
 
 // A vertical wedge in the band: its rectangle and its first arm width.
-bool FindVerticalWedge(const CRunImage& image, const TShortRect& band, int u, int wB, bool innerIsBottom,
-                       bool tipUp, TShortRect* out) {
+bool FindVerticalWedge(const CRunImage& image, const TShortRect& band, int u, int wB,
+                       bool innerIsBottom, bool tipUp, TShortRect* out) {
   const int slack = std::max(1, wB / 10);
   return CVertexTracer(image, band, wB).Find(innerIsBottom, tipUp, [&](const TVertexArms& arms) {
     const int n = arms.Common() & ~1, opening = arms.RightFar() - arms.LeftFar();
-    if (n < u || opening < wB / 2 || opening > 3 * wB || 2 * opening > 3 * band.Width()) return false;
-    if (!MostlyStraight(LeftEdges(arms), 2, 3, slack) || !MostlyStraight(RightEdges(arms), 2, 3, slack)) return false;
+    if (n < u || opening < wB / 2 || opening > 3 * wB || 2 * opening > 3 * band.Width())
+      return false;
+    if (!MostlyStraight(LeftEdges(arms), 2, 3, slack) ||
+        !MostlyStraight(RightEdges(arms), 2, 3, slack))
+      return false;
     int first = 0, second = 0;
     arms.Widths(&first, &second);
     if (first <= 0) return false;
     const int farY = arms.tipY + arms.step * (arms.Common() - 1);
-    out->Set(arms.LeftFar(), std::min(arms.tipY, farY), arms.RightFar(), std::max(arms.tipY, farY) + 1);
+    out->Set(arms.LeftFar(), std::min(arms.tipY, farY), arms.RightFar(),
+             std::max(arms.tipY, farY) + 1);
     return true;
   });
 }
 
 // An arc round a dot: opening away from the chord, the dot between its arms.
-bool FindFermataArc(const CRecogEngine& engine, const TChordMarkQuery& q, const TShortRect& band, bool innerIsBottom,
-                    TShortRect* out) {
+bool FindFermataArc(const CRecogEngine& engine, const TChordMarkQuery& q, const TShortRect& band,
+                    bool innerIsBottom, TShortRect* out) {
   const CRunImage& image = engine.RunImage();
   const int u = q.u, wB = q.wB;
-  return CVertexTracer(image, band, wB).Find(innerIsBottom, innerIsBottom, [&](const TVertexArms& arms) {
-    const int n = arms.Common() & ~1, opening = arms.RightFar() - arms.LeftFar();
-    if (n < u / 2 || opening < wB || opening > 4 * wB || arms.Differences() * 5 < 3 * arms.Common()) return false;
-    int first = 0, second = 0;
-    arms.Widths(&first, &second);
-    if (first <= 0 || second <= 0 || first > 2 * second || second > 2 * first) return false;
-    // The dot lies between the arms, round their middle rows, and may hang
-    // below (or above) the arc's open end.
-    const size_t middle = static_cast<size_t>(arms.Common() / 2);
-    const int near = arms.tipY + arms.step * (n / 4), far = arms.tipY + arms.step * (n + n / 2);
-    TShortRect area;
-    area.Set(arms.left[middle].end, std::min(near, far), arms.right[middle].start, std::max(near, far) + 1);
-    TShortRect dot;
-    if (area.IsEmpty() ||
-        engine.FindBlackSegment(area, q.profile, q.runs, 2, opening, 0, &dot) == 0)
-      return false;
-    const int farY = arms.tipY + arms.step * (arms.Common() - 1);
-    TShortRect arc;
-    arc.Set(arms.LeftFar(), std::min(arms.tipY, farY), arms.RightFar(), std::max(arms.tipY, farY) + 1);
-    *out = CRecogEngine::UnionShortRects(arc, dot);
-    return true;
-  });
+  return CVertexTracer(image, band, wB)
+      .Find(innerIsBottom, innerIsBottom, [&](const TVertexArms& arms) {
+        const int n = arms.Common() & ~1, opening = arms.RightFar() - arms.LeftFar();
+        if (n < u / 2 || opening < wB || opening > 4 * wB ||
+            arms.Differences() * 5 < 3 * arms.Common())
+          return false;
+        int first = 0, second = 0;
+        arms.Widths(&first, &second);
+        if (first <= 0 || second <= 0 || first > 2 * second || second > 2 * first) return false;
+        // The dot lies between the arms, round their middle rows, and may hang
+        // below (or above) the arc's open end.
+        const size_t middle = static_cast<size_t>(arms.Common() / 2);
+        const int near = arms.tipY + arms.step * (n / 4), far = arms.tipY + arms.step * (n + n / 2);
+        TShortRect area;
+        area.Set(arms.left[middle].end, std::min(near, far), arms.right[middle].start,
+                 std::max(near, far) + 1);
+        TShortRect dot;
+        if (area.IsEmpty() ||
+            engine.FindBlackSegment(area, q.profile, q.runs, 2, opening, 0, &dot) == 0)
+          return false;
+        const int farY = arms.tipY + arms.step * (arms.Common() - 1);
+        TShortRect arc;
+        arc.Set(arms.LeftFar(), std::min(arms.tipY, farY), arms.RightFar(),
+                std::max(arms.tipY, farY) + 1);
+        *out = CRecogEngine::UnionShortRects(arc, dot);
+        return true;
+      });
 }
 
 // One arm of a horizontal wedge traced from the tip leftward: per column
@@ -266,7 +288,8 @@ bool TraceWedgeArm(const CRunImage& image, int tipX, int startY, int limit, int 
   return false;
 }
 
-bool FindHorizontalWedge(const CRunImage& image, const TShortRect& band, int u, int wB, TShortRect* out) {
+bool FindHorizontalWedge(const CRunImage& image, const TShortRect& band, int u, int wB,
+                         TShortRect* out) {
   const int c = (band.left + band.right) / 2, width = band.Width(), tallest = std::max(4, wB / 2);
   int y = band.top;
   TMarkRun arm;
@@ -314,14 +337,19 @@ bool FindHorizontalWedge(const CRunImage& image, const TShortRect& band, int u, 
     upper.resize(static_cast<size_t>(n));
     lower.resize(static_cast<size_t>(n));
     int differ = 0;
-    for (int i = 0; i < n; ++i) differ += upper[static_cast<size_t>(i)] != lower[static_cast<size_t>(i)] ? 1 : 0;
+    for (int i = 0; i < n; ++i)
+      differ += upper[static_cast<size_t>(i)] != lower[static_cast<size_t>(i)] ? 1 : 0;
     if (3 * differ < 2 * n) continue;
     if (n < wB - wB / 4 || n > 3 * wB || tipX - n > band.right || tipX - n / 2 < band.left ||
         tipX - n / 2 >= band.right)
       continue;
     const int mid = n / 2;
-    if (!(upper[0] > upper[static_cast<size_t>(mid)] && upper[static_cast<size_t>(mid)] > upper.back())) continue;
-    if (!(lower[0] < lower[static_cast<size_t>(mid)] && lower[static_cast<size_t>(mid)] < lower.back())) continue;
+    if (!(upper[0] > upper[static_cast<size_t>(mid)] &&
+          upper[static_cast<size_t>(mid)] > upper.back()))
+      continue;
+    if (!(lower[0] < lower[static_cast<size_t>(mid)] &&
+          lower[static_cast<size_t>(mid)] < lower.back()))
+      continue;
     int upperSum = 0, lowerSum = 0;
     for (int i = n - 1; i >= 1; --i) {
       const int du = upper[static_cast<size_t>(i - 1)] - upper[static_cast<size_t>(i)];
@@ -339,7 +367,8 @@ bool FindHorizontalWedge(const CRunImage& image, const TShortRect& band, int u, 
 }
 
 // The down-bow: a bar across the band with a leg hanging from each end.
-bool FindBarWithLegs(const CRunImage& image, const TShortRect& band, int wB, int16_t* profile, TShortRect* out) {
+bool FindBarWithLegs(const CRunImage& image, const TShortRect& band, int wB, int16_t* profile,
+                     TShortRect* out) {
   const int width = band.Width(), rows = band.Height();
   int mn = 0, mx = 0, mean = 0;
   std::fill(profile, profile + rows, int16_t{0});
@@ -349,18 +378,23 @@ bool FindBarWithLegs(const CRunImage& image, const TShortRect& band, int wB, int
   if (last < 0) return false;
   int first = last;
   while (first > 0 && 2 * profile[first - 1] >= width) --first;
-  const int barTop = band.top + first, barBottom = band.top + last + 1, barHeight = barBottom - barTop;
+  const int barTop = band.top + first, barBottom = band.top + last + 1,
+            barHeight = barBottom - barTop;
   TShortRect window;
-  window.Set(std::max(0, band.left - width / 3), barTop, std::min(image.Width(), band.right + width / 3), barBottom);
+  window.Set(std::max(0, band.left - width / 3), barTop,
+             std::min(image.Width(), band.right + width / 3), barBottom);
   std::vector<int16_t> columns(static_cast<size_t>(window.Width()), 0);
   if (window.IsEmpty()) return false;
   image.GetColumnProfile(window, &mn, &mx, &mean, columns.data());
   const int middle = (band.left + band.right) / 2 - window.left;
-  if (middle < 0 || middle >= window.Width() || 2 * columns[static_cast<size_t>(middle)] < barHeight) return false;
+  if (middle < 0 || middle >= window.Width() ||
+      2 * columns[static_cast<size_t>(middle)] < barHeight)
+    return false;
   int l = middle, r = middle;
   while (l > 0 && 2 * columns[static_cast<size_t>(l - 1)] >= barHeight) --l;
   while (r + 1 < window.Width() && 2 * columns[static_cast<size_t>(r + 1)] >= barHeight) ++r;
-  const int barLeft = window.left + l, barRight = window.left + r + 1, barWidth = barRight - barLeft;
+  const int barLeft = window.left + l, barRight = window.left + r + 1,
+            barWidth = barRight - barLeft;
   if (barWidth < wB || l == 0) return false;
   const int rowMiddle = (barTop + barBottom) / 2;
   // A leg: a column whose run through the bar reaches well below it.
@@ -372,7 +406,8 @@ bool FindBarWithLegs(const CRunImage& image, const TShortRect& band, int wB, int
     }
     return -1;
   };
-  const int leftLeg = legEnd(barLeft + barWidth / 4, barLeft), rightLeg = legEnd(barLeft + 3 * barWidth / 4, barRight - 1);
+  const int leftLeg = legEnd(barLeft + barWidth / 4, barLeft),
+            rightLeg = legEnd(barLeft + 3 * barWidth / 4, barRight - 1);
   if (leftLeg < 0 || rightLeg < 0) return false;
   out->Set(barLeft, barTop, barRight, std::max(leftLeg, rightLeg));
   return true;
@@ -387,7 +422,8 @@ bool FindShortLine(const CRunImage& image, const TShortRect& requested, const TS
                    int16_t* profile, TShortRect* out) {
   TShortRect band;
   band.Set(std::max(0, requested.left - wB / 2), std::max(0, static_cast<int>(requested.top)),
-           std::min(image.Width(), requested.right + wB / 2), std::min(image.Height(), static_cast<int>(requested.bottom)));
+           std::min(image.Width(), requested.right + wB / 2),
+           std::min(image.Height(), static_cast<int>(requested.bottom)));
   if (band.IsEmpty()) return false;
   const int width = band.Width(), rows = band.Height();
   int mn = 0, mx = 0, mean = 0;
@@ -443,14 +479,17 @@ bool FindShortLine(const CRunImage& image, const TShortRect& requested, const TS
     }
     int j = i;
     while (j + step >= 0 && j + step < rows && inked(j + step)) j += step;
-    const int firstRow = std::min(i, j), lastRow = std::max(i, j), thickness = lastRow - firstRow + 1;
+    const int firstRow = std::min(i, j), lastRow = std::max(i, j),
+              thickness = lastRow - firstRow + 1;
     i = j + step;
     if (thickness < 2 || thickness > 2 * u / 3) continue;
     int l = 0, r = 0;
     if (!extent(firstRow, lastRow, &l, &r)) continue;
-    const int left = band.left + l, right = band.left + r + 1, length = right - left, centre = (left + right) / 2;
+    const int left = band.left + l, right = band.left + r + 1, length = right - left,
+              centre = (left + right) / 2;
     const int overhang = wB / 3 + 1;
-    if (length < wB - wB / 4 || length > 2 * wB || centre < chord.left || centre >= chord.right) continue;
+    if (length < wB - wB / 4 || length > 2 * wB || centre < chord.left || centre >= chord.right)
+      continue;
     if (chord.left - left > overhang || right - chord.right > overhang ||
         std::max(0, chord.left - left) + std::max(0, right - chord.right) > 2 * overhang)
       continue;
@@ -494,58 +533,73 @@ bool FindShortLine(const CRunImage& image, const TShortRect& requested, const TS
 
 }  // namespace
 
-int CRecogEngine::FindChordMarksA(const TChordMarkQuery& q, TShortRect* downBow, TShortRect* upBow) const {
+int CRecogEngine::FindChordMarksA(const TChordMarkQuery& q, TShortRect* downBow,
+                                  TShortRect* upBow) const {
   const int reach = 6 * q.u, inner = std::min<int>(q.chord.top, q.top);
   int bits = 0;
   TShortRect band, wanted;
   wanted.Set(q.chord.left, inner - reach, q.chord.right, inner);
-  if (ClipToPage(&band, wanted) && !band.IsEmpty() && FindBarWithLegs(RunImage(), band, q.wB, q.profile, downBow))
+  if (ClipToPage(&band, wanted) && !band.IsEmpty() &&
+      FindBarWithLegs(RunImage(), band, q.wB, q.profile, downBow))
     bits |= 0x2;
   wanted.Set(q.chord.left, inner - reach, q.chord.right, q.chord.top);
-  if (ClipToPage(&band, wanted) && !band.IsEmpty() && FindVerticalWedge(RunImage(), band, q.u, q.wB, true, false, upBow))
+  if (ClipToPage(&band, wanted) && !band.IsEmpty() &&
+      FindVerticalWedge(RunImage(), band, q.u, q.wB, true, false, upBow))
     bits |= 0x1;
   return bits;
 }
 
-int CRecogEngine::FindChordMarksB(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const {
-  const int reach = 6 * q.u, inner = std::min<int>(q.chord.top, q.top), outer = std::max<int>(q.chord.bottom, q.bottom);
+int CRecogEngine::FindChordMarksB(const TChordMarkQuery& q, TShortRect* above,
+                                  TShortRect* below) const {
+  const int reach = 6 * q.u, inner = std::min<int>(q.chord.top, q.top),
+            outer = std::max<int>(q.chord.bottom, q.bottom);
   int bits = 0;
   TShortRect band, wanted;
   wanted.Set(q.chord.left, inner - reach, q.chord.right, inner);
-  if (ClipToPage(&band, wanted) && !band.IsEmpty() && FindFermataArc(*this, q, band, true, above)) bits |= 0x4;
+  if (ClipToPage(&band, wanted) && !band.IsEmpty() && FindFermataArc(*this, q, band, true, above))
+    bits |= 0x4;
   wanted.Set(q.chord.left, outer, q.chord.right, outer + reach);
-  if (ClipToPage(&band, wanted) && !band.IsEmpty() && FindFermataArc(*this, q, band, false, below)) bits |= 0x8;
+  if (ClipToPage(&band, wanted) && !band.IsEmpty() && FindFermataArc(*this, q, band, false, below))
+    bits |= 0x8;
   return bits;
 }
 
-int CRecogEngine::FindChordMarksC(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const {
+int CRecogEngine::FindChordMarksC(const TChordMarkQuery& q, TShortRect* above,
+                                  TShortRect* below) const {
   const int reach = 6 * q.u;
   int bits = 0;
   TShortRect band, wanted;
   wanted.Set(q.chord.left, std::min<int>(q.chord.top, q.top) - reach, q.chord.right, q.chord.top);
-  if (ClipToPage(&band, wanted) && !band.IsEmpty() && FindHorizontalWedge(RunImage(), band, q.u, q.wB, above))
+  if (ClipToPage(&band, wanted) && !band.IsEmpty() &&
+      FindHorizontalWedge(RunImage(), band, q.u, q.wB, above))
     bits |= 0x10;
-  wanted.Set(q.chord.left, q.chord.bottom, q.chord.right, std::max<int>(q.chord.bottom, q.bottom) + reach);
-  if (ClipToPage(&band, wanted) && !band.IsEmpty() && FindHorizontalWedge(RunImage(), band, q.u, q.wB, below))
+  wanted.Set(q.chord.left, q.chord.bottom, q.chord.right,
+             std::max<int>(q.chord.bottom, q.bottom) + reach);
+  if (ClipToPage(&band, wanted) && !band.IsEmpty() &&
+      FindHorizontalWedge(RunImage(), band, q.u, q.wB, below))
     bits |= 0x20;
   return bits;
 }
 
-int CRecogEngine::FindChordMarksD(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const {
+int CRecogEngine::FindChordMarksD(const TChordMarkQuery& q, TShortRect* above,
+                                  TShortRect* below) const {
   const int reach = 6 * q.u;
   int bits = 0;
   TShortRect band, wanted;
   wanted.Set(q.chord.left, std::min<int>(q.chord.top, q.top) - reach, q.chord.right, q.chord.top);
-  if (ClipToPage(&band, wanted) && !band.IsEmpty() && FindVerticalWedge(RunImage(), band, q.u, q.wB, true, true, above))
+  if (ClipToPage(&band, wanted) && !band.IsEmpty() &&
+      FindVerticalWedge(RunImage(), band, q.u, q.wB, true, true, above))
     bits |= 0x40;
-  wanted.Set(q.chord.left, q.chord.bottom, q.chord.right, std::max<int>(q.chord.bottom, q.bottom) + reach);
+  wanted.Set(q.chord.left, q.chord.bottom, q.chord.right,
+             std::max<int>(q.chord.bottom, q.bottom) + reach);
   if (ClipToPage(&band, wanted) && !band.IsEmpty() &&
       FindVerticalWedge(RunImage(), band, q.u, q.wB, false, false, below))
     bits |= 0x80;
   return bits;
 }
 
-int CRecogEngine::FindChordMarksE(const TChordMarkQuery& q, TShortRect* above, TShortRect* below) const {
+int CRecogEngine::FindChordMarksE(const TChordMarkQuery& q, TShortRect* above,
+                                  TShortRect* below) const {
   const int reach = 3 * q.u;
   int bits = 0;
   TShortRect band, wanted;

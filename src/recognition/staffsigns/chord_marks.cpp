@@ -34,10 +34,13 @@ constexpr TChordMarkFinder kAccentFinders[] = {
     {&CRecogEngine::FindChordMarksD, 0x40, 0x80, true},
     {&CRecogEngine::FindChordMarksE, kMarkTenutoAbove, kMarkTenutoBelow},
 };
-constexpr TChordMarkFinder kStaccatoFinder{&CRecogEngine::FindChordMarksF, kMarkStaccatoAbove, kMarkStaccatoBelow};
+constexpr TChordMarkFinder kStaccatoFinder{&CRecogEngine::FindChordMarksF, kMarkStaccatoAbove,
+                                           kMarkStaccatoBelow};
 
 // A mark's rectangle sits in the slot of its bit's index.
-int SlotOfMark(int bit) { return std::countr_zero(static_cast<unsigned>(bit)); }
+int SlotOfMark(int bit) {
+  return std::countr_zero(static_cast<unsigned>(bit));
+}
 
 }  // namespace
 
@@ -112,9 +115,11 @@ int CLocStem::FindChordMarks(const CLocStaveParams& params) {
       if (more & finder.second) second = otherSecond;
       bits |= more & (finder.first | finder.second);
     }
-    if (bits & finder.first) markRect[SlotOfMark(finder.first)] = CRect(first.left, first.top, first.right, first.bottom);
+    if (bits & finder.first)
+      markRect[SlotOfMark(finder.first)] = CRect(first.left, first.top, first.right, first.bottom);
     if (bits & finder.second)
-      markRect[SlotOfMark(finder.second)] = CRect(second.left, second.top, second.right, second.bottom);
+      markRect[SlotOfMark(finder.second)] =
+          CRect(second.left, second.top, second.right, second.bottom);
     marks |= bits;
   };
   run(kFermataFinder);

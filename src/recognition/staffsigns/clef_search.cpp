@@ -22,7 +22,8 @@ constexpr size_t kRememberedChanges = 40;
 namespace nv::recognition {
 
 int DecideClef(double treble, double bass, double cClef, int cKind) {
-  if (treble <= kTrebleAccept && bass <= kBassAccept && cClef <= kCClefAccept) return kAskPercussion;
+  if (treble <= kTrebleAccept && bass <= kBassAccept && cClef <= kCClefAccept)
+    return kAskPercussion;
   if (treble > kTrebleAccept && treble >= bass && treble >= cClef) return kClefTreble;
   if (bass > kBassAccept && bass >= cClef) return kClefBass;
   if (cClef > kCClefAccept) return cKind;
@@ -84,7 +85,8 @@ namespace {
 // joined with each of the `memory` segments before it when the whole is at
 // most h wide and the gap at most h/2.
 template <class Offer>
-void ForEachJoinedSegment(const std::vector<int16_t>& p, int t, int h, size_t memory, Offer&& offer) {
+void ForEachJoinedSegment(const std::vector<int16_t>& p, int t, int h, size_t memory,
+                          Offer&& offer) {
   const int n = static_cast<int>(p.size());
   std::vector<std::pair<int, int>> remembered;
   for (int i = 0; i < n;) {
@@ -171,7 +173,8 @@ void CClefSearch::SearchBassClef(int mode, const TZone& zone, TSink& sink) const
   const int n = static_cast<int>(v.size());
   if (n < 4 || h <= 0) return;
   for (int pass = 0; pass < 2; ++pass)
-    for (int j = 1; j + 1 < n; ++j) v[j] = static_cast<int16_t>((v[j - 1] + 2 * v[j] + v[j + 1] + 2) / 4);
+    for (int j = 1; j + 1 < n; ++j)
+      v[j] = static_cast<int16_t>((v[j - 1] + 2 * v[j] + v[j + 1] + 2) / 4);
   int start = 0;
   if (mode == 1)
     while (start < std::min(n, h / 3) && v[start] <= (h + 2) / 4) ++start;
@@ -183,8 +186,12 @@ void CClefSearch::SearchBassClef(int mode, const TZone& zone, TSink& sink) const
     const double s = scorer.ScoreBassClef(&rect, mode);
     sink.Offer(s, rect, kClefBass);
   };
-  const auto rises = [&](int j) { return (j >= 2 && v[j] >= v[j - 2] + 3) || (j >= 3 && v[j] >= v[j - 3] + 3); };
-  const auto falls = [&](int j) { return (j >= 2 && v[j] <= v[j - 2] - 3) || (j >= 3 && v[j] <= v[j - 3] - 3); };
+  const auto rises = [&](int j) {
+    return (j >= 2 && v[j] >= v[j - 2] + 3) || (j >= 3 && v[j] >= v[j - 3] + 3);
+  };
+  const auto falls = [&](int j) {
+    return (j >= 2 && v[j] <= v[j - 2] - 3) || (j >= 3 && v[j] <= v[j - 3] - 3);
+  };
   enum { kNone, kRising, kFalling };
   int base = start;
   // The latest own candidates, for the join of three.
@@ -259,9 +266,11 @@ void CClefSearch::SearchTrebleClef(int mode, const TZone& zone, TSink& sink) con
       TShortRect rect = CandidateRect(zone, first, last);
       const double s = scorer.ScoreTrebleClef(&rect, mode);
       if (mode == 0) {
-        if (pass == 1 && s > kChangeAccept && sink.firstPass.size() < kRememberedChanges) sink.firstPass.push_back(rect);
-        if (pass == 2 && std::any_of(sink.firstPass.begin(), sink.firstPass.end(),
-                                     [&](const TShortRect& r) { return TClefCandidateSink::Meets(r, rect); }))
+        if (pass == 1 && s > kChangeAccept && sink.firstPass.size() < kRememberedChanges)
+          sink.firstPass.push_back(rect);
+        if (pass == 2 &&
+            std::any_of(sink.firstPass.begin(), sink.firstPass.end(),
+                        [&](const TShortRect& r) { return TClefCandidateSink::Meets(r, rect); }))
           return;
       }
       sink.Offer(s, rect, kClefTreble);
@@ -360,7 +369,8 @@ int CClefSearch::RecognizeClef(TShortRect* result) const {
   if (h > 0) {
     TZone zone;
     zone.h = h;
-    zone.rect.Set(std::max(0, x0 - (h + 2) / 4), top, std::min(m_image.Width() - 1, x0 + 9 * h / 8), bottom);
+    zone.rect.Set(std::max(0, x0 - (h + 2) / 4), top, std::min(m_image.Width() - 1, x0 + 9 * h / 8),
+                  bottom);
     std::vector<int16_t> profile = ColumnProfile(zone.rect);
     // What stands at the very start (a barline, a bracket) is passed over.
     const int width = static_cast<int>(profile.size());
@@ -409,8 +419,8 @@ int CClefSearch::RecognizeClef(TShortRect* result) const {
   return kind;
 }
 
-void CClefSearch::CheckClefChange(const TShortRect& measure, int staveIndex, CLocMgr& clefs, int16_t* foundSigns,
-                                  int capacityValues) const {
+void CClefSearch::CheckClefChange(const TShortRect& measure, int staveIndex, CLocMgr& clefs,
+                                  int16_t* foundSigns, int capacityValues) const {
   const int W = m_image.Width(), u = m_engine.Unit();
   // The stave's lines at both ends of the measure.
   int32_t atLeft[6] = {measure.left}, atRight[6] = {measure.right};
@@ -419,10 +429,10 @@ void CClefSearch::CheckClefChange(const TShortRect& measure, int staveIndex, CLo
   const int H = m_image.Height();
   const auto clip = [H](int y) { return std::clamp(y, 0, H); };
   TZone zone;
-  zone.leftEnd.Set(std::max(0, static_cast<int>(measure.left)), clip(atLeft[1]), std::min<int>(W, measure.right),
-                   clip(atLeft[5]));
-  zone.rightEnd.Set(std::max(0, static_cast<int>(measure.right)), clip(atRight[1]), std::min<int>(W, measure.right),
-                    clip(atRight[5]));
+  zone.leftEnd.Set(std::max(0, static_cast<int>(measure.left)), clip(atLeft[1]),
+                   std::min<int>(W, measure.right), clip(atLeft[5]));
+  zone.rightEnd.Set(std::max(0, static_cast<int>(measure.right)), clip(atRight[1]),
+                    std::min<int>(W, measure.right), clip(atRight[5]));
   const int b = (u + (atLeft[5] - atLeft[1]) + (atRight[5] - atRight[1]) + 1) / 2;
   zone.h = b;
   if (b <= 0) return;

@@ -96,11 +96,12 @@ class CClefSearch {
   // Clef changes in the measure (left where its content starts, right the
   // closing barline): each goes to the manager with the change bit, and
   // into the found-sign list when it has room.
-  void CheckClefChange(const TShortRect& measure, int staveIndex, CLocMgr& clefs, int16_t* foundSigns,
-                       int capacityValues) const;
+  void CheckClefChange(const TShortRect& measure, int staveIndex, CLocMgr& clefs,
+                       int16_t* foundSigns, int capacityValues) const;
   // Two bars from the second to the fourth line: the score (0 when none),
   // the rectangle of the last pair tested in `*result`.
-  double FindPercussionClef(const TShortRect& zone, const std::vector<int16_t>& profile, TShortRect* result) const;
+  double FindPercussionClef(const TShortRect& zone, const std::vector<int16_t>& profile,
+                            TShortRect* result) const;
 
  private:
   using TSink = nv::recognition::TClefCandidateSink;

@@ -13,7 +13,6 @@ using namespace nv::recognition;
 
 namespace {
 
-
 struct TClefKeyRows {
   int clef;
   TKeyRows rows;
@@ -31,7 +30,9 @@ constexpr std::array<TClefKeyRows, 7> kKeyRows = {{
 }};
 
 // The treble and bass rows never try an octave away.
-bool RetriesOctave(int clef) { return clef != 1 && clef != 7 && clef != 2 && clef != 8; }
+bool RetriesOctave(int clef) {
+  return clef != 1 && clef != 7 && clef != 2 && clef != 8;
+}
 
 }  // namespace
 
@@ -45,8 +46,10 @@ const TKeyRows* KeyRowsOfClef(int clef) {
 
 int ChooseKeyRow(int sharps, int sharpLeft, int flats, int flatLeft, int unit) {
   if (sharps > 0 && flats > 0) {
-    if (flatLeft + unit > sharpLeft) flats = 0;
-    else sharps = 0;
+    if (flatLeft + unit > sharpLeft)
+      flats = 0;
+    else
+      sharps = 0;
   }
   if (sharps > flats) return sharps | kKeySharps;
   if (flats > sharps) return flats | kKeyFlats;
@@ -55,7 +58,8 @@ int ChooseKeyRow(int sharps, int sharpLeft, int flats, int flatLeft, int unit) {
 
 }  // namespace nv::recognition
 
-CKeySignatureSearch::CKeySignatureSearch(const CRecogEngine& engine, const TStaveRecord& stave, TTimeCheck timeCheck)
+CKeySignatureSearch::CKeySignatureSearch(const CRecogEngine& engine, const TStaveRecord& stave,
+                                         TTimeCheck timeCheck)
     : m_engine(engine), m_stave(stave), m_timeCheck(timeCheck) {}
 
 int CKeySignatureSearch::Match(int tag, TShortRect* entry, int code, bool retry) const {
@@ -70,15 +74,16 @@ int CKeySignatureSearch::Match(int tag, TShortRect* entry, int code, bool retry)
   return 0;
 }
 
-int CKeySignatureSearch::MatchKeyPattern(int mode, TShortRect* record, const std::array<uint8_t, 7>& row,
-                                         bool retry) const {
+int CKeySignatureSearch::MatchKeyPattern(int mode, TShortRect* record,
+                                         const std::array<uint8_t, 7>& row, bool retry) const {
   const int h = m_stave.First().y[kStaffLines - 1] - m_stave.First().y[0];
   const int u = m_engine.Unit(), limit = m_engine.Width() - u;
   if (h <= 0) return 0;
   const int tag = record[0].top, start = record[0].left;
   const int reach = mode == 1 ? h : (h + 2) / 4 + (h + 1) / 2;
   TShortRect entry;
-  entry.Set(start, m_stave.First().y[0], std::min(start + reach, limit), m_stave.First().y[kStaffLines - 1]);
+  entry.Set(start, m_stave.First().y[0], std::min(start + reach, limit),
+            m_stave.First().y[kStaffLines - 1]);
   if (!Match(tag, &entry, row[0], retry)) return 0;
   const auto timeHere = [&](const TShortRect& box) {
     return mode == 1 && m_timeCheck && m_timeCheck(m_engine, m_stave, box) != 0;
@@ -90,7 +95,8 @@ int CKeySignatureSearch::MatchKeyPattern(int mode, TShortRect* record, const std
   int found = 0;
   for (int i = 0; i < 7; ++i) {
     TShortRect window;
-    window.Set(left, entry.top, std::min<int>(left + (h + 4) / 8 + (h + 2) / 4, limit), entry.bottom);
+    window.Set(left, entry.top, std::min<int>(left + (h + 4) / 8 + (h + 2) / 4, limit),
+               entry.bottom);
     if (window.IsEmpty() || !Match(tag, &window, row[static_cast<size_t>(i)], retry)) break;
     if (i > 0 && window.left - previousLeft > h / 4 && timeHere(window)) return 0;
     record[i] = window;
@@ -103,7 +109,8 @@ int CKeySignatureSearch::MatchKeyPattern(int mode, TShortRect* record, const std
   return found;
 }
 
-bool CKeySignatureSearch::MatchCourtesyKey(int clef, int key, int closingX, TShortRect* record) const {
+bool CKeySignatureSearch::MatchCourtesyKey(int clef, int key, int closingX,
+                                           TShortRect* record) const {
   const TKeyRows* rows = KeyRowsOfClef(clef);
   const int n = key & 0xff;
   const int h = m_stave.First().y[kStaffLines - 1] - m_stave.First().y[0];

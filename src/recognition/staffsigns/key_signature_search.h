@@ -39,9 +39,11 @@ class CKeySignatureSearch {
  public:
   // Asks whether a time signature starts at a box (the walk stops there);
   // null asks nothing.
-  using TTimeCheck = int (*)(const CRecogEngine& engine, const TStaveRecord& stave, const TShortRect& box);
+  using TTimeCheck = int (*)(const CRecogEngine& engine, const TStaveRecord& stave,
+                             const TShortRect& box);
 
-  CKeySignatureSearch(const CRecogEngine& engine, const TStaveRecord& stave, TTimeCheck timeCheck = nullptr);
+  CKeySignatureSearch(const CRecogEngine& engine, const TStaveRecord& stave,
+                      TTimeCheck timeCheck = nullptr);
 
   // Mode 1 at the stave start, 0 for a change after a barline. `record`
   // holds 8 entries: in, entry 0 the box after which to search; out, the
@@ -49,7 +51,8 @@ class CKeySignatureSearch {
   int RecognizeKeySignature(int mode, int clef, TShortRect* record) const;
   // The number of accidentals of the row found from the walk record's
   // start (entry 0: start x, tag, start x).
-  int MatchKeyPattern(int mode, TShortRect* record, const std::array<uint8_t, 7>& row, bool retry) const;
+  int MatchKeyPattern(int mode, TShortRect* record, const std::array<uint8_t, 7>& row,
+                      bool retry) const;
   // Whether the key `key` (count | kKeySharps or kKeyFlats) stands before
   // `closingX` as the courtesy key that ends a line: its whole row, and no
   // more, ending within a staff height and a half of that x. `record`

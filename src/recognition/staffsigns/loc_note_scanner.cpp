@@ -49,8 +49,9 @@ void CLocNoteScanner::SetSizes(const TStaveRecord& stave) {
   m_widthLimit = static_cast<int16_t>(std::max(6, (s / 5 + 2) * 13 / 10));
 }
 
-int CLocNoteScanner::ScanZone(const TStaveRecord* above, const TStaveRecord* stave, const TStaveRecord* below,
-                              int16_t* profile, int16_t* measure, const TStaveZone& zone) {
+int CLocNoteScanner::ScanZone(const TStaveRecord* above, const TStaveRecord* stave,
+                              const TStaveRecord* below, int16_t* profile, int16_t* measure,
+                              const TStaveZone& zone) {
   m_above = above;
   m_current = stave;
   m_below = below;
@@ -164,8 +165,8 @@ void CLocNoteScanner::ExtendStroke(TShortRect& r) const {
     for (const int y : {(r.top + r.bottom) / 2, static_cast<int>(r.top), r.bottom - 1}) {
       const TExtent extent = FindBlackExtent(x + i, y);
       if (extent.white) continue;
-      r.Set(std::min<int>(r.left, x + i), std::min<int>(r.top, extent.start), std::max<int>(r.right, x + i),
-            std::max<int>(r.bottom, extent.end));
+      r.Set(std::min<int>(r.left, x + i), std::min<int>(r.top, extent.start),
+            std::max<int>(r.right, x + i), std::max<int>(r.bottom, extent.end));
     }
   }
   StepAside(r, x, x);
@@ -205,8 +206,8 @@ void CLocNoteScanner::StepAside(TShortRect& r, int first, int last) const {
                  !black(column + side, probe) && !black(column + 2 * side, probe);
         };
         if (!thin(probes[0]) && !thin(probes[1])) continue;
-        r.Set(std::min<int>(r.left, column), std::min<int>(r.top, extent.start), std::max<int>(r.right, column),
-              std::max<int>(r.bottom, extent.end));
+        r.Set(std::min<int>(r.left, column), std::min<int>(r.top, extent.start),
+              std::max<int>(r.right, column), std::max<int>(r.bottom, extent.end));
         stepped = true;
       }
       if (!stepped) break;
@@ -234,8 +235,10 @@ void CLocNoteScanner::StepAside(TShortRect& r, int first, int last) const {
       if (!wide(rim) || own(rim)) continue;
       int k = 1;
       while (k < into && black(column, rim + step * k)) ++k;
-      if (above) r.top = static_cast<int16_t>(r.top - gap - k);
-      else r.bottom = static_cast<int16_t>(r.bottom + gap + k);
+      if (above)
+        r.top = static_cast<int16_t>(r.top - gap - k);
+      else
+        r.bottom = static_cast<int16_t>(r.bottom + gap + k);
       break;
     }
   }
@@ -279,10 +282,14 @@ bool CLocNoteScanner::BelongsToStave(const TShortRect& box) const {
   const int y1 = y[1], y5 = y[5];
   if (box.top >= y1 && box.bottom <= y5) return true;
   int own;
-  if (box.bottom < y1) own = y1 - box.bottom;
-  else if (box.top < y1 && box.bottom <= y5) own = y1 - box.bottom;
-  else if (box.top >= y1) own = box.top - y5;
-  else own = std::min(y1 - box.top, box.bottom - y5);
+  if (box.bottom < y1)
+    own = y1 - box.bottom;
+  else if (box.top < y1 && box.bottom <= y5)
+    own = y1 - box.bottom;
+  else if (box.top >= y1)
+    own = box.top - y5;
+  else
+    own = std::min(y1 - box.top, box.bottom - y5);
   int upper = kNoNeighbour, lower = kNoNeighbour;
   if (m_above) {
     int32_t a[6];
@@ -300,7 +307,8 @@ bool CLocNoteScanner::BelongsToStave(const TShortRect& box) const {
 bool CLocNoteScanner::ClipToFree(TShortRect& box, const CLocMgr* regions) const {
   // 0: go on with the next region, 1: stop looking, -1: the box is gone.
   const auto clip = [&box](const CRect& region) {
-    if (box.left >= region.left && box.right <= region.right && box.top >= region.top && box.bottom <= region.bottom)
+    if (box.left >= region.left && box.right <= region.right && box.top >= region.top &&
+        box.bottom <= region.bottom)
       return -1;
     const bool leftIn = region.left <= box.left && box.left <= region.right;
     const bool rightIn = region.left <= box.right && box.right <= region.right;
@@ -314,13 +322,16 @@ bool CLocNoteScanner::ClipToFree(TShortRect& box, const CLocMgr* regions) const 
       return 1;
     }
     if (box.bottom < region.top || box.top > region.bottom) return 0;
-    if (box.bottom - region.bottom >= region.top - box.top) box.top = static_cast<int16_t>(region.bottom);
-    else box.bottom = static_cast<int16_t>(region.top);
+    if (box.bottom - region.bottom >= region.top - box.top)
+      box.top = static_cast<int16_t>(region.bottom);
+    else
+      box.bottom = static_cast<int16_t>(region.top);
     return 1;
   };
   int verdict = 0;
   if (regions)
-    for (int i = 0; i < regions->GetCount() && verdict == 0; ++i) verdict = clip(regions->GetItem(i)->rect);
+    for (int i = 0; i < regions->GetCount() && verdict == 0; ++i)
+      verdict = clip(regions->GetItem(i)->rect);
   if (verdict == 0 && m_localizer) {
     CRect hit(box.left, box.top, box.right, box.bottom);
     if (m_localizer->HitsSymbol(hit)) verdict = clip(hit);
@@ -329,7 +340,8 @@ bool CLocNoteScanner::ClipToFree(TShortRect& box, const CLocMgr* regions) const 
 }
 
 bool CLocNoteScanner::TryMerge(TShortRect& a, const TShortRect& b) {
-  if (!(a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom)) return false;
+  if (!(a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom))
+    return false;
   const double h = std::max(a.Height(), b.Height());
   if (h > 0 && std::abs(a.bottom - b.bottom) / h < 0.2 && std::abs(a.top - b.top) / h < 0.2) {
     TShortRect::Union(&a, a, b);
@@ -347,7 +359,8 @@ void CLocNoteScanner::MoveBack(int i) {
   const auto before = [](const TShortRect& a, const TShortRect& b) {
     return a.left > b.left || (a.left == b.left && a.top > b.top);
   };
-  while (i + 1 < m_boxCount && before(m_boxes[static_cast<size_t>(i + 1)], m_boxes[static_cast<size_t>(i)])) {
+  while (i + 1 < m_boxCount &&
+         before(m_boxes[static_cast<size_t>(i + 1)], m_boxes[static_cast<size_t>(i)])) {
     std::swap(m_boxes[static_cast<size_t>(i)], m_boxes[static_cast<size_t>(i + 1)]);
     ++i;
   }
@@ -367,7 +380,8 @@ bool CLocNoteScanner::AddBox(const TShortRect& box) {
       break;
     }
   }
-  std::copy_backward(m_boxes.begin() + at, m_boxes.begin() + m_boxCount, m_boxes.begin() + m_boxCount + 1);
+  std::copy_backward(m_boxes.begin() + at, m_boxes.begin() + m_boxCount,
+                     m_boxes.begin() + m_boxCount + 1);
   m_boxes[static_cast<size_t>(at)] = box;
   ++m_boxCount;
   return true;
@@ -381,8 +395,10 @@ int CLocNoteScanner::MergeBoxes() {
   for (int i = 0; i + 1 < m_boxCount; ++i) {
     const TShortRect& a = m_boxes[static_cast<size_t>(i)];
     const TShortRect& b = m_boxes[static_cast<size_t>(i + 1)];
-    if (Inside(a, b)) remove(i);
-    else if (Inside(b, a)) remove(i + 1);
+    if (Inside(a, b))
+      remove(i);
+    else if (Inside(b, a))
+      remove(i + 1);
   }
   // A thin stem worn through where it steps a column aside on a turned
   // page comes as two pieces, one above the other a column apart and no

@@ -24,7 +24,8 @@ inline constexpr int kScannerBoxes = 1000;
 
 class CLocNoteScanner {
  public:
-  CLocNoteScanner(const CRunImage& image, CLocPageLocalizer* localizer) : m_image(image), m_localizer(localizer) {}
+  CLocNoteScanner(const CRunImage& image, CLocPageLocalizer* localizer)
+      : m_image(image), m_localizer(localizer) {}
 
   // No boxes, no buffers, no staves (the stave index stays).
   void Reset();
@@ -38,8 +39,8 @@ class CLocNoteScanner {
   }
   // Scans the zone's band above the stave, the stave band and the band
   // below; the neighbours may be null.
-  int ScanZone(const TStaveRecord* above, const TStaveRecord* stave, const TStaveRecord* below, int16_t* profile,
-               int16_t* measure, const TStaveZone& zone);
+  int ScanZone(const TStaveRecord* above, const TStaveRecord* stave, const TStaveRecord* below,
+               int16_t* profile, int16_t* measure, const TStaveZone& zone);
   // Drops boxes lying inside their list neighbour.
   int MergeBoxes();
 

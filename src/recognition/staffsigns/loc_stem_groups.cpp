@@ -54,7 +54,8 @@ bool CLocStemGroups::AddLostNote(int row, const CFreeSymbolClassifier& group) {
     for (int i = 0; i < group.GetCount(); ++i) {
       const int code = group.GetPosition(i);
       bool held = false;
-      for (int j = 0; j < stem->noteCount; ++j) held = held || stem->notes[static_cast<size_t>(j)].position == code;
+      for (int j = 0; j < stem->noteCount; ++j)
+        held = held || stem->notes[static_cast<size_t>(j)].position == code;
       if (held || stem->noteCount >= kStemHeadLimit) continue;
       const CRect& head = group.GetHead(i);
       stem->AddNoteFromLostNote(code, head);
@@ -84,8 +85,8 @@ int CLocStemGroups::VerifyLedgerNote(int code, const CRect& head, int stave) con
   const CLocStaveParams& params = m_localizer.GetStave(stave).Params();
   const TStaveRecord* record = params.GetStave();
   if (!record) return 0;
-  return CLocStem::CountLedgerLinesAtHead(&m_localizer, *record, params, params.GetLineGap(), head, code > kTopLineCode,
-                                          d);
+  return CLocStem::CountLedgerLinesAtHead(&m_localizer, *record, params, params.GetLineGap(), head,
+                                          code > kTopLineCode, d);
 }
 
 int CLocStemGroups::MergeAdjacentNoteheads(CLocStem& stem) {
@@ -98,7 +99,8 @@ int CLocStemGroups::MergeAdjacentNoteheads(CLocStem& stem) {
       const CLocNote& na = stem.Ordered(a);
       const CLocNote& nb = stem.Ordered(b);
       const int height = na.headRect.Height();
-      if (std::abs(na.position - nb.position) != 1 || 4 * std::abs(na.headRect.top - nb.headRect.top) >= height) {
+      if (std::abs(na.position - nb.position) != 1 ||
+          4 * std::abs(na.headRect.top - nb.headRect.top) >= height) {
         ++b;
         continue;
       }
@@ -123,7 +125,8 @@ bool CLocStemGroups::InsertIntoStore(int s, const CLocStem& stem) {
     // bad index, which nothing here may catch).
     if (store.GetCount() >= kStoreStems) return false;
     int index = 0;
-    while (index < store.GetCount() && store.GetAt(index).stemRect.left >= stem.stemRect.left) ++index;
+    while (index < store.GetCount() && store.GetAt(index).stemRect.left >= stem.stemRect.left)
+      ++index;
     store.InsertAt(index, stem);
     m_localizer.Beams().OnStemInserted(s, index, false);
     return true;
@@ -143,9 +146,9 @@ int CLocStemGroups::CountDots(const CLocStem& stem, int stave, int& right) const
   int dots = 0;
   for (; dots < kMaxDots; ++dots) {
     TShortRect found;
-    const int x = m_localizer.Engine().FindBlackSegment(box, params.GetWorkBuffer(5), params.GetWorkBuffer(4),
-                                                        static_cast<int>(0.2 * g), static_cast<int>(0.7 * g), 0,
-                                                        &found);
+    const int x = m_localizer.Engine().FindBlackSegment(
+        box, params.GetWorkBuffer(5), params.GetWorkBuffer(4), static_cast<int>(0.2 * g),
+        static_cast<int>(0.7 * g), 0, &found);
     if (x == 0) break;
     right = x;
     box.Set(x, box.top, x + static_cast<int>(1.2 * g), box.bottom);
@@ -170,8 +173,10 @@ bool CLocStemGroups::Run() {
         stem->FindNoteheadMarks(params, 0);
         stem->FindChordMarks(params);
         stem->dots = CountDots(*stem, stave, stem->dotsRight);
-        for (int i = 0; i < stem->noteCount; ++i) stem->notes[static_cast<size_t>(i)].dotCount = stem->dots;
-        if (stem->marks & kLedgerLikeMarks) stem->DropMarksInRect(LedgerReach(*stem, params), params);
+        for (int i = 0; i < stem->noteCount; ++i)
+          stem->notes[static_cast<size_t>(i)].dotCount = stem->dots;
+        if (stem->marks & kLedgerLikeMarks)
+          stem->DropMarksInRect(LedgerReach(*stem, params), params);
         stem->UpdateChordRect(true);
         if (InsertIntoStore(stave, *stem)) ++inserted;
       } catch (const CLocExc&) {

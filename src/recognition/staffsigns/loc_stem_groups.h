@@ -40,7 +40,9 @@ class CLocStemGroups {
   bool InsertIntoStore(int s, const CLocStem& stem);
 
   int RowCount() const { return static_cast<int>(m_rows.size()); }
-  const std::vector<std::unique_ptr<CLocStem>>& Row(int s) const { return m_rows[static_cast<size_t>(s)]; }
+  const std::vector<std::unique_ptr<CLocStem>>& Row(int s) const {
+    return m_rows[static_cast<size_t>(s)];
+  }
 
  private:
   // The dots right of a chord, at most three; `right` the last one's

@@ -27,8 +27,10 @@ CLocStem& CLocStemStore::AddNew() {
 
 void CLocStemStore::InsertAt(int index, const CLocStem& stem) {
   // A full store has no record to shift into.
-  if (index < 0 || index > std::min(m_count, kStoreFillLimit) || m_count >= kStoreStems) throw CLocExc_BadNumStem(index);
-  for (int k = m_count - 1; k >= index; --k) m_stems[static_cast<size_t>(k + 1)] = m_stems[static_cast<size_t>(k)];
+  if (index < 0 || index > std::min(m_count, kStoreFillLimit) || m_count >= kStoreStems)
+    throw CLocExc_BadNumStem(index);
+  for (int k = m_count - 1; k >= index; --k)
+    m_stems[static_cast<size_t>(k + 1)] = m_stems[static_cast<size_t>(k)];
   m_stems[static_cast<size_t>(index)] = stem;
   ++m_count;
 }
@@ -45,7 +47,8 @@ void CLocStemStore::InsertSorted(CLocStem& stem) {
 
 void CLocStemStore::RemoveAt(int index) {
   if (index < 0 || index >= m_count) throw CLocExc_BadNumStem(index);
-  for (int k = index; k + 1 < m_count; ++k) m_stems[static_cast<size_t>(k)] = m_stems[static_cast<size_t>(k + 1)];
+  for (int k = index; k + 1 < m_count; ++k)
+    m_stems[static_cast<size_t>(k)] = m_stems[static_cast<size_t>(k + 1)];
   --m_count;
   m_stems[static_cast<size_t>(m_count)].Reset();
 }
@@ -56,7 +59,8 @@ bool CLocStemStore::ContainsMatch(const CRect& rect) const {
   return false;
 }
 
-void CLocStemStore::ImportCandidates(CLocStaveParams::WorkBuffers* buffers, const CLocNoteScanner& scanner) {
+void CLocStemStore::ImportCandidates(CLocStaveParams::WorkBuffers* buffers,
+                                     const CLocNoteScanner& scanner) {
   if (!m_params.IsValid()) throw CLocExc_BadStaveParams();
   m_params.AttachWorkBuffers(buffers);
   for (int i = 0; i < scanner.GetBoxCount(); ++i) {

@@ -20,7 +20,9 @@ constexpr int kAccBottomLineCode = 128;
 // A chord settles in a few passes; this many end any.
 constexpr int kAccMostPasses = 64;
 
-int AccValueAt(const TRunProfile& p, int i) { return i >= 0 && i < p.Size() ? p[i] : 0; }
+int AccValueAt(const TRunProfile& p, int i) {
+  return i >= 0 && i < p.Size() ? p[i] : 0;
+}
 
 bool AccShowsPeaks(const TRunProfile& p, int margin) {
   return p.Size() > 0 && p.min < p.mean - margin && p.max > p.mean + margin;
@@ -32,7 +34,9 @@ TShortRect AccRect(int left, int top, int right, int bottom) {
   return r;
 }
 
-long AccArea(const TShortRect& r) { return static_cast<long>(std::max(0, r.Width())) * std::max(0, r.Height()); }
+long AccArea(const TShortRect& r) {
+  return static_cast<long>(std::max(0, r.Width())) * std::max(0, r.Height());
+}
 
 long AccOverlapArea(const TShortRect& a, const TShortRect& b) {
   const int w = std::min(a.right, b.right) - std::max(a.left, b.left);
@@ -49,7 +53,8 @@ TAccidentalGrade nv::recognition::GradeSharpOrNatural(int sharpScore, int natura
   return {accidentals::kSharp, sharpScore};
 }
 
-CNoteAccidentals::CNoteAccidentals(const CRunImage& image, const TStaveRecord& stave) : m_image(image), m_stave(stave) {
+CNoteAccidentals::CNoteAccidentals(const CRunImage& image, const TStaveRecord& stave)
+    : m_image(image), m_stave(stave) {
   m_top = stave.First().y[0];
   m_bottom = stave.First().y[4];
   m_height = m_bottom - m_top;
@@ -67,8 +72,10 @@ std::pair<int, int> CNoteAccidentals::LongestRunSpan(int x, int top, int bottom,
     if (end <= y) break;
     if (!white) {
       const int s = std::max(start, top), e = std::min(end, bottom);
-      if (runTop >= 0 && s - runBottom < join) runBottom = e;
-      else runTop = s, runBottom = e;
+      if (runTop >= 0 && s - runBottom < join)
+        runBottom = e;
+      else
+        runTop = s, runBottom = e;
       if (runBottom - runTop > best.second - best.first) best = {runTop, runBottom};
     }
     y = end;
@@ -102,8 +109,8 @@ int CNoteAccidentals::TestDoubleSharp(const THead& head, TCandidate* out) const 
   // pass the X's tests below.
   for (int x = x0; x < x1; ++x)
     if (LongestRun(x, head.centre - H / 2, head.centre + H / 2, 1) >= H / 2) return 0;
-  const TRunProfile inner =
-      ColumnProfileOf(m_image, x0 + width / 4, top + height / 3, x1 - width / 4, bottom - height / 3);
+  const TRunProfile inner = ColumnProfileOf(m_image, x0 + width / 4, top + height / 3,
+                                            x1 - width / 4, bottom - height / 3);
   if (inner.Size() == 0 || 2 * inner.mean < bottom - height / 3 - (top + height / 3)) return 0;
   const TRunProfile cols = ColumnProfileOf(m_image, x0, top, x1, bottom);
   if (cols.mean == cols.min || cols.mean == cols.max) return 0;
@@ -111,7 +118,8 @@ int CNoteAccidentals::TestDoubleSharp(const THead& head, TCandidate* out) const 
   int points = 0;
   const auto mirrored = [](const TRunProfile& p) {
     int same = 0;
-    for (int k = 0; k < p.Size() / 2; ++k) same += std::abs(p[k] - p[p.Size() - 1 - k]) <= 1 ? 1 : 0;
+    for (int k = 0; k < p.Size() / 2; ++k)
+      same += std::abs(p[k] - p[p.Size() - 1 - k]) <= 1 ? 1 : 0;
     return 3 * same >= p.Size();
   };
   if (mirrored(cols)) points += 2;
@@ -120,8 +128,10 @@ int CNoteAccidentals::TestDoubleSharp(const THead& head, TCandidate* out) const 
   {
     int agree = 0;
     for (int k = 0; k < width; ++k) {
-      const int down = top + k * height / std::max(1, width), up = bottom - 1 - k * height / std::max(1, width);
-      const int rd = LongestRun(x0 + k, down - H / 8, down + H / 8, 1), ru = LongestRun(x0 + k, up - H / 8, up + H / 8, 1);
+      const int down = top + k * height / std::max(1, width),
+                up = bottom - 1 - k * height / std::max(1, width);
+      const int rd = LongestRun(x0 + k, down - H / 8, down + H / 8, 1),
+                ru = LongestRun(x0 + k, up - H / 8, up + H / 8, 1);
       if (rd <= H / 8 + H / 4 && ru <= H / 8 + H / 4 && std::abs(rd - ru) <= 5) ++agree;
     }
     if (agree >= width - width / 8 - 1) points += 2;
@@ -130,12 +140,14 @@ int CNoteAccidentals::TestDoubleSharp(const THead& head, TCandidate* out) const 
     const TRunProfile upper = ColumnProfileOf(m_image, x0, top, x1, top + height / 2);
     const TRunProfile lower = ColumnProfileOf(m_image, x0, top + height / 2, x1, bottom);
     int agree = 0;
-    for (int k = 0; k < width; ++k) agree += std::abs(AccValueAt(upper, k) - AccValueAt(lower, k)) <= 3 ? 1 : 0;
+    for (int k = 0; k < width; ++k)
+      agree += std::abs(AccValueAt(upper, k) - AccValueAt(lower, k)) <= 3 ? 1 : 0;
     if (agree >= width - width / 8 - 1) points += 2;
     const TRunProfile leftHalf = RowProfileOf(m_image, x0, top, x0 + width / 2, bottom);
     const TRunProfile rightHalf = RowProfileOf(m_image, x0 + width / 2, top, x1, bottom);
     int rowsAgree = 0;
-    for (int k = 0; k < height; ++k) rowsAgree += std::abs(AccValueAt(leftHalf, k) - AccValueAt(rightHalf, k)) <= 3 ? 1 : 0;
+    for (int k = 0; k < height; ++k)
+      rowsAgree += std::abs(AccValueAt(leftHalf, k) - AccValueAt(rightHalf, k)) <= 3 ? 1 : 0;
     if (rowsAgree >= height - height / 8 - 1) points += 2;
   }
   // The four notches: white in the middle column near the top and bottom,
@@ -199,7 +211,9 @@ int CNoteAccidentals::TestSharpOrNatural(const THead& head, TCandidate* out) con
   if (wr - wl < 3) return 0;
   const TRunProfile upper = ColumnProfileOf(m_image, wl, y - H / 4, wr, y);
   const TRunProfile lower = ColumnProfileOf(m_image, wl, y, wr, y + H / 4);
-  const auto flat = [](const TRunProfile& p) { return p.Size() == 0 || (p.min >= p.mean - 1 && p.max <= p.mean + 1); };
+  const auto flat = [](const TRunProfile& p) {
+    return p.Size() == 0 || (p.min >= p.mean - 1 && p.max <= p.mean + 1);
+  };
   if (flat(upper) || flat(lower)) return 0;
   // Tighten the edges around the strokes from the tallest column.
   const int k = C - wl;
@@ -207,11 +221,13 @@ int CNoteAccidentals::TestSharpOrNatural(const THead& head, TCandidate* out) con
     int least = p.max;
     for (int i = 0; i < k && i < p.Size(); ++i) least = std::min(least, p[i]);
     const int threshold = (least + p.mean) / 2;
-    for (int i = fromNext ? k - 1 : k, steps = 0; i >= limit && (fromNext || steps < c); --i, ++steps)
+    for (int i = fromNext ? k - 1 : k, steps = 0; i >= limit && (fromNext || steps < c);
+         --i, ++steps)
       if (AccValueAt(p, i) <= threshold) return wl + i + 1;
     return fallback;
   };
-  const int newLeft = std::max(leftOf(upper, true, 0, wl + 1), leftOf(lower, false, std::max(0, k - c), C - c + 1));
+  const int newLeft =
+      std::max(leftOf(upper, true, 0, wl + 1), leftOf(lower, false, std::max(0, k - c), C - c + 1));
   if (newLeft == wl) return 0;
   const auto rightOf = [&](const TRunProfile& p) {
     int least = p.max;
@@ -292,7 +308,8 @@ int CNoteAccidentals::TestFlat(const THead& head, TCandidate* out) const {
   if (wr - wl < 3) return 0;
   TRunProfile bowl = ColumnProfileOf(m_image, wl, y - H / 4, wr, y + H / 4);
   if (!(bowl.min + 1 < bowl.mean && bowl.mean < bowl.max - 1)) return 0;
-  const int threshold = head.position >= kAccBottomLineCode ? (bowl.min + bowl.mean) / 2 : (3 * bowl.min + bowl.mean) / 4;
+  const int threshold = head.position >= kAccBottomLineCode ? (bowl.min + bowl.mean) / 2
+                                                            : (3 * bowl.min + bowl.mean) / 4;
   const int k0 = H / 8 + H / 32;
   if (AccValueAt(bowl, k0) <= threshold) return 0;
   int end = k0 + 1;
@@ -358,7 +375,8 @@ void CNoteAccidentals::ExtendFlat(THead& head) const {
   // and the flat grades as nothing.
   head.left = flat.rect.left;
   const int reach = flat.rect.Width() / 4;
-  if (TestFlat(head, &head.secondFlat) > 0 && flat.rect.left - head.secondFlat.rect.right <= reach) {
+  if (TestFlat(head, &head.secondFlat) > 0 &&
+      flat.rect.left - head.secondFlat.rect.right <= reach) {
     head.flat.code = accidentals::kDoubleFlat;
     head.flat.score = std::max(flat.score, head.secondFlat.score);
     head.flat.rect = CRecogEngine::UnionShortRects(flat.rect, head.secondFlat.rect);
@@ -376,19 +394,22 @@ void CNoteAccidentals::ExtendFlat(THead& head) const {
 bool CNoteAccidentals::ChooseAccidental(THead& head) const {
   TCandidate& chosen = head.chosen;
   TCandidate& flat = head.flat;
-  if ((chosen.code == accidentals::kSharp || chosen.code == accidentals::kNatural) && chosen.score > 0 &&
-      flat.code == accidentals::kFlat && flat.score > 0) {
+  if ((chosen.code == accidentals::kSharp || chosen.code == accidentals::kNatural) &&
+      chosen.score > 0 && flat.code == accidentals::kFlat && flat.score > 0) {
     // One tall stroke through both: the flat was the sharp's own stroke.
     const int top = flat.rect.bottom - flat.rect.Height() / 4, bottom = chosen.rect.bottom;
     if (bottom > top) {
-      const TRunProfile both = ColumnProfileOf(m_image, std::min(chosen.rect.left, flat.rect.left), top,
-                                               std::max(chosen.rect.right, flat.rect.right), bottom);
+      const TRunProfile both =
+          ColumnProfileOf(m_image, std::min(chosen.rect.left, flat.rect.left), top,
+                          std::max(chosen.rect.right, flat.rect.right), bottom);
       const int h = bottom - top;
       if (both.max >= h / 2 + h / 4) flat.score = 0;
     }
   }
-  if (head.doubleSharp.score > 0) chosen = head.doubleSharp;
-  else if (flat.score > chosen.score) chosen = flat;
+  if (head.doubleSharp.score > 0)
+    chosen = head.doubleSharp;
+  else if (flat.score > chosen.score)
+    chosen = flat;
   return chosen.score > 0;
 }
 
@@ -423,7 +444,8 @@ bool CNoteAccidentals::Find(TShortRect* boxes, int* codes, int count) const {
         THead& b = heads[static_cast<size_t>(n)];
         if (!a.HasResult() || !b.HasResult()) continue;
         const long area = AccArea(a.chosen.rect);
-        if (area <= 0 || AccOverlapArea(a.chosen.rect, b.chosen.rect) * 1000 / area <= 500) continue;
+        if (area <= 0 || AccOverlapArea(a.chosen.rect, b.chosen.rect) * 1000 / area <= 500)
+          continue;
         bool bLoses = b.chosen.score < a.chosen.score;
         if (a.chosen.score == b.chosen.score) {
           // Two heads a second apart often see the whole sign in both
@@ -468,6 +490,7 @@ bool CNoteAccidentals::Find(TShortRect* boxes, int* codes, int count) const {
   return any;
 }
 
-bool CRecogEngine::FindNoteAccidentals(TShortRect* boxes, int* codes, int count, const TStaveRecord& stave) const {
+bool CRecogEngine::FindNoteAccidentals(TShortRect* boxes, int* codes, int count,
+                                       const TStaveRecord& stave) const {
   return CNoteAccidentals(RunImage(), stave).Find(boxes, codes, count);
 }

@@ -14,8 +14,12 @@ using namespace nv::recognition;
 
 namespace {
 
-int TypeOf(int key) { return key > 0 ? key & (kKeySharps | kKeyFlats) : 0; }
-int CountOf(int key) { return key > 0 ? key & 0xff : 0; }
+int TypeOf(int key) {
+  return key > 0 ? key & (kKeySharps | kKeyFlats) : 0;
+}
+int CountOf(int key) {
+  return key > 0 ? key & 0xff : 0;
+}
 
 // A stroke of a column profile: its columns and the threshold it ended on.
 struct TStroke {
@@ -83,7 +87,8 @@ bool CSignChangeSearch::FindNatural(int code, int from, int reach, TShortRect* b
   const TRunProfile p = ColumnProfileOf(m_engine.RunImage(), band);
   const TStroke a = NextStroke(p, 0, H / 4);
   if (a.first < 0 || a.first >= reach) return false;
-  const TStroke b = NextStroke(p, a.end + u / 2, std::max(H / 4, a.threshold - (a.threshold + 4) / 8));
+  const TStroke b =
+      NextStroke(p, a.end + u / 2, std::max(H / 4, a.threshold - (a.threshold + 4) / 8));
   if (b.first < 0 || b.first - a.end >= H / 4) return false;
   if (a.end - a.first >= a.threshold || b.end - b.first >= b.threshold) return false;
   // The rows each stroke covers: its run through the natural's middle row
@@ -129,7 +134,8 @@ int CSignChangeSearch::FindCancellingNaturals(int clef, int key, TShortRect* ent
   for (int i = d + 1; i < b; ++i) {
     TShortRect next;
     if (!FindNatural(row[static_cast<size_t>(i)], box.right, H / 2, &next)) break;
-    box.Set(std::min(box.left, next.left), std::min(box.top, next.top), next.right, std::max(box.bottom, next.bottom));
+    box.Set(std::min(box.left, next.left), std::min(box.top, next.top), next.right,
+            std::max(box.bottom, next.bottom));
     ++found;
   }
   if (b - d >= 2 * found) return fail();

@@ -21,7 +21,8 @@ int AcceptKeyChange(int k, int g, int p, const std::function<int()>& naturalsAft
 
 class CSignChangeSearch {
  public:
-  CSignChangeSearch(const CRecogEngine& engine, const TStaveRecord& stave) : m_engine(engine), m_stave(stave) {}
+  CSignChangeSearch(const CRecogEngine& engine, const TStaveRecord& stave)
+      : m_engine(engine), m_stave(stave) {}
 
   // Naturals right of `*entry`'s right edge cancelling the key in effect
   // (`key`, a key code) under the clef: the number of accidentals cancelled,

@@ -21,7 +21,8 @@ int CRecogEngine::RecognizeClef(TSignRecord&, TShortRect* box, const TStaveRecor
   return CClefSearch(*this, stave).RecognizeClef(box);
 }
 
-int CRecogEngine::RecognizeKeySignature(int firstLevel, int clef, TShortRect* keyRecord, TSymbolPassBuffers&) {
+int CRecogEngine::RecognizeKeySignature(int firstLevel, int clef, TShortRect* keyRecord,
+                                        TSymbolPassBuffers&) {
   const TStaveTable* table = StaveTable();
   if (!table || table->current < 0 || table->current >= table->count) return 0;
   // The walk stops where a time signature begins.
@@ -154,14 +155,16 @@ struct TLinesAt {
 
 }  // namespace
 
-int CRecogEngine::FillZone(const TStaveTable& table, int x0, int x1, bool wholeStave, TStaveZone& zone) const {
+int CRecogEngine::FillZone(const TStaveTable& table, int x0, int x1, bool wholeStave,
+                           TStaveZone& zone) const {
   const TStaveRecord& stave = table.records[table.current];
   const TLinesAt own(stave, x0, x1);
   const int H = (own.Bottom(0) + own.Bottom(1) - own.Top(0) - own.Top(1)) >> 1;
   const int h = H >> 1, q = H >> 2;
   const int C = (own.Top(0) + own.Top(1) + own.Bottom(0) + own.Bottom(1)) >> 2;
   const int P = Height();
-  const bool hasAbove = table.previous >= 0 && table.previous < table.count && table.previous != table.current;
+  const bool hasAbove =
+      table.previous >= 0 && table.previous < table.count && table.previous != table.current;
   const bool hasBelow = table.next >= 0 && table.next < table.count && table.next != table.current;
   int A5 = 0, B1 = 0;
   if (hasAbove) {
@@ -206,7 +209,8 @@ int CRecogEngine::FillZone(const TStaveTable& table, int x0, int x1, bool wholeS
   return 1;
 }
 
-int CRecogEngine::GetStaveZone(int k, const TStaveTable& table, const TBarlineRow& row, TStaveZone& zone) const {
+int CRecogEngine::GetStaveZone(int k, const TStaveTable& table, const TBarlineRow& row,
+                               TStaveZone& zone) const {
   if (table.current < 0 || table.current >= table.count || k < 0) return 0;
   const TStaveRecord& stave = table.records[table.current];
   // Zone k lies between barlines k and k + 1 of the row (record 0 is its
@@ -252,7 +256,8 @@ int CRecogEngine::ScanStaveZone(const TStaveTable& table, TSymbolPassBuffers& bu
       .ScanStaveZone(zone, none, none, result, bands);
 }
 
-int CRecogEngine::CheckClefChange(const TShortRect& measure, TSymbolPassBuffers& buffers, int stave) {
+int CRecogEngine::CheckClefChange(const TShortRect& measure, TSymbolPassBuffers& buffers,
+                                  int stave) {
   const TStaveTable* table = StaveTable();
   if (!table || stave < 0 || stave >= table->count) return 0;
   // The stave's found-sign list is its slot of the stave zone lists.
@@ -261,12 +266,13 @@ int CRecogEngine::CheckClefChange(const TShortRect& measure, TSymbolPassBuffers&
   if ((static_cast<size_t>(stave) + 1) * kZoneListBytes <= lists.size())
     list = reinterpret_cast<int16_t*>(lists.data() + static_cast<size_t>(stave) * kZoneListBytes);
   CClefSearch(*this, table->records[stave])
-      .CheckClefChange(measure, stave, PageLocalizer().Clefs(), list, static_cast<int>(kZoneListBytes / 2));
+      .CheckClefChange(measure, stave, PageLocalizer().Clefs(), list,
+                       static_cast<int>(kZoneListBytes / 2));
   return 0;
 }
 
-int CRecogEngine::RecognizeSignChanges(int stave, int barlineX, TSignLevel& level, TSymbolPassBuffers&) {
-
+int CRecogEngine::RecognizeSignChanges(int stave, int barlineX, TSignLevel& level,
+                                       TSymbolPassBuffers&) {
   const TStaveTable* table = StaveTable();
   if (!table || stave < 0 || stave >= table->count || stave >= kSignSlots) return 0;
   const TStaveRecord& record = table->records[stave];
@@ -283,7 +289,8 @@ int CRecogEngine::RecognizeSignChanges(int stave, int barlineX, TSignLevel& leve
   for (int x = barlineX; x < barlineX + 3 * u + height / 8 && x < Width(); ++x) {
     int top = middle, end = 0;
     // One unit on: the flat matcher looks a unit left of where it starts.
-    if (!RunImage().GetColumnRunAt(x, &top, &end) && 4 * (end - top) >= 3 * height) start = x + 1 + u;
+    if (!RunImage().GetColumnRunAt(x, &top, &end) && 4 * (end - top) >= 3 * height)
+      start = x + 1 + u;
   }
   signs.clef.Set(start, at.Top(0), start, at.Bottom(0));
   key[0] = signs.clef;
@@ -310,7 +317,8 @@ int CRecogEngine::RecognizeSignChanges(int stave, int barlineX, TSignLevel& leve
   if (accepted != 0) {
     level.keys[stave] = static_cast<int16_t>(accepted);
     signs.time = n > 0 ? key[n - 1] : signs.clef;
-    PageLocalizer().KeySignatures().AddKeySignature(stave, (accepted & kKeyFlats) != 0, accepted > 0 ? n : 0, key);
+    PageLocalizer().KeySignatures().AddKeySignature(stave, (accepted & kKeyFlats) != 0,
+                                                    accepted > 0 ? n : 0, key);
     if (cancelled > 0)
       PageLocalizer().Trash().AddRegion(
           stave, CRect(naturalsBox.left, naturalsBox.top, naturalsBox.right, naturalsBox.bottom));
@@ -327,4 +335,3 @@ int CRecogEngine::RecognizeSignChanges(int stave, int barlineX, TSignLevel& leve
   if (g > 0) key[0].left = signs.clef.left;
   return accepted != 0 || t != 0 ? 1 : 0;
 }
-

@@ -24,7 +24,9 @@ TShortRect FlagRect(int left, int top, int right, int bottom) {
   return r;
 }
 
-CRect FromShort(const TShortRect& r) { return CRect(r.left, r.top, r.right, r.bottom); }
+CRect FromShort(const TShortRect& r) {
+  return CRect(r.left, r.top, r.right, r.bottom);
+}
 
 }  // namespace
 
@@ -33,7 +35,8 @@ int CRecogEngine::CheckStemProfile(const CRect& stem, bool headsAtBottom, CRect&
   const int h = params.GetHeight(), w = params.GetMeanA();
   const int top = headsAtBottom ? stem.top : stem.top + h / 4;
   const int bottom = headsAtBottom ? stem.bottom - h / 4 : stem.bottom;
-  const TShortRect band = FlagRect(stem.right, top, std::min(stem.right + w, RunImage().Width()), bottom);
+  const TShortRect band =
+      FlagRect(stem.right, top, std::min(stem.right + w, RunImage().Width()), bottom);
   if (band.IsEmpty() || band.top < 0 || band.bottom > RunImage().Height() || w <= 0) return 0;
   int16_t* rows = params.GetWorkBuffer(4);
   int lo = 0, hi = 0, mean = 0;
@@ -106,7 +109,8 @@ void CRecogEngine::CleanProfile(int16_t* p, int count, int limit, bool clean) {
     while (i < count && p[i] == kInvalidValue) ++i;
     const int before = start > 0 ? p[start - 1] : 0, after = i < count ? p[i] : 0;
     const int span = i - start + 1;
-    for (int k = start; k < i; ++k) p[k] = static_cast<int16_t>(before + (after - before) * (k - start + 1) / span);
+    for (int k = start; k < i; ++k)
+      p[k] = static_cast<int16_t>(before + (after - before) * (k - start + 1) / span);
   }
 }
 
@@ -130,7 +134,8 @@ bool CRecogEngine::TraceFlag(TShortRect& box, int humpRow, int humpValue, int st
   double slope = 0;
   int lastCentre = -1;
   for (int y = humpRow; y >= 0 && y < image.Height(); y += step) {
-    const int probes[3] = {preferEnd ? x + length : x + length / 2, preferEnd ? x + length / 2 : x + length,
+    const int probes[3] = {preferEnd ? x + length : x + length / 2,
+                           preferEnd ? x + length / 2 : x + length,
                            preferEnd ? x + length : x + length / 2};
     int runStart = -1, runEnd = -1;
     for (int probe : probes) {
@@ -179,8 +184,10 @@ bool CRecogEngine::TraceFlag(TShortRect& box, int humpRow, int humpValue, int st
     }
     ++consecutive;
     if (missing + consecutive > weight) break;
-    if (consecutive % 3 != 0) x += slope > 0 ? 1 : slope < 0 ? -1 : 0;
-    else ++length;
+    if (consecutive % 3 != 0)
+      x += slope > 0 ? 1 : slope < 0 ? -1 : 0;
+    else
+      ++length;
   }
   const int first = headsAtBottom ? humpRow : humpRow - traced;
   const int last = headsAtBottom ? humpRow + traced : humpRow;

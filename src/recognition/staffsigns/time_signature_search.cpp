@@ -362,7 +362,8 @@ int CTimeSignatureSearch::ReadDigitHalf(const TShortRect& half, int upperLine, i
     TShortRect wide = half;
     wide.left = static_cast<int16_t>(l);
     wide.right = static_cast<int16_t>(r);
-    if (const int pair = digits.ReadDigit(wide, upperLine, middleLine, lowerLine); pair > 10) return pair;
+    if (const int pair = digits.ReadDigit(wide, upperLine, middleLine, lowerLine); pair > 10)
+      return pair;
   }
   return digits.ReadDigit(half, upperLine, middleLine, lowerLine);
 }
@@ -392,8 +393,7 @@ void CTimeSignatureSearch::DigitInkColumns(const TShortRect& box, int* left, int
   const auto emptyBelow = [&](int x) {
     return whiteGap(x, box.bottom - H / 4, c + d, box.bottom - d);
   };
-  const int lowest = std::max(0, box.left - W),
-            highest = std::min(m_engine.Width(), box.right + W);
+  const int lowest = std::max(0, box.left - W), highest = std::min(m_engine.Width(), box.right + W);
   int l = box.left;
   while (l < box.right - 1 && emptyAbove(l)) ++l;
   while (l < box.right - 1 && emptyBelow(l)) ++l;

@@ -63,7 +63,8 @@ double CClefScorer::ScoreTrebleClef(TShortRect* box, int mode) const {
   const int hB = box->Height(), wB = box->Width();
   if (hB <= 0 || wB <= 0) return 0;
   TShortRect area;
-  area.Set(box->left, std::max(0, box->top - hB / 4), box->right, std::min(m_image.Height(), box->bottom + hB / 4));
+  area.Set(box->left, std::max(0, box->top - hB / 4), box->right,
+           std::min(m_image.Height(), box->bottom + hB / 4));
   if (area.IsEmpty()) return 0;
   const int mid = (box->left + box->right) / 2;
   TShortRect leftHalf = area, rightHalf = area;
@@ -80,7 +81,9 @@ double CClefScorer::ScoreTrebleClef(TShortRect* box, int mode) const {
     }
   }
   const auto empty = [&](int i) { return !line[static_cast<size_t>(i)] && L[i] + R[i] == 0; };
-  const auto outside = [&](int i) { return area.top + i < box->top || area.top + i >= box->bottom; };
+  const auto outside = [&](int i) {
+    return area.top + i < box->top || area.top + i >= box->bottom;
+  };
 
   // The body: from the middle row out to two empty rows in a row.
   const int middle = (box->top + box->bottom) / 2 - area.top;
@@ -191,7 +194,8 @@ double CClefScorer::ScoreTrebleClef(TShortRect* box, int mode) const {
         if (line[static_cast<size_t>(i)]) continue;
         const CRowRuns row(m_image, area.top + i);
         if (!row.IsBlack(probe)) {
-          const int left = row.LastBlack(box->left, probe) + 1, right = row.FirstBlack(probe, box->right);
+          const int left = row.LastBlack(box->left, probe) + 1,
+                    right = row.FirstBlack(probe, box->right);
           if (left > box->left && right < box->right) {
             ++count;
             misses = 0;
@@ -231,14 +235,18 @@ double CClefScorer::ScoreTrebleClef(TShortRect* box, int mode) const {
         for (x = row.FirstBlack(re, bodyRight); x < bodyRight; x = row.FirstBlack(x, bodyRight)) {
           int a = 0, b = 0;
           row.BlackAtOrLeft(x, &a, &b);
-          if (std::abs((a + b) / 2.0 - previous) < best) best = std::abs((a + b) / 2.0 - previous), start = a, end = b;
+          if (std::abs((a + b) / 2.0 - previous) < best)
+            best = std::abs((a + b) / 2.0 - previous), start = a, end = b;
           x = b;
         }
       }
       const double centre = (start + end) / 2.0;
-      if (end - start > (bw + 1) / 2 + 2) --total;
-      else if (previous >= 0 && centre > previous) --total;
-      else if (previous >= 0 && centre < previous) ++total, ++leftMoves;
+      if (end - start > (bw + 1) / 2 + 2)
+        --total;
+      else if (previous >= 0 && centre > previous)
+        --total;
+      else if (previous >= 0 && centre < previous)
+        ++total, ++leftMoves;
       previous = centre;
     }
     // Going down the stroke moves left: read top down, a move left is a
@@ -319,8 +327,10 @@ double CClefScorer::ScoreTrebleClef(TShortRect* box, int mode) const {
             const double dx = edges[k] - cx, distance = dx * dx + dy * dy;
             const double radius = (k == 0 || k == 3) ? outer : inner;
             const double diff = std::abs(distance - radius * radius);
-            if (diff <= t * t) ++total;
-            else if (diff >= 1.5 * t * t) --total;
+            if (diff <= t * t)
+              ++total;
+            else if (diff >= 1.5 * t * t)
+              --total;
             ++points;
           }
           // Going down a round loop closes: the left edges move right and
@@ -331,7 +341,8 @@ double CClefScorer::ScoreTrebleClef(TShortRect* box, int mode) const {
           lc = (a + b) / 2;
           rc = (c + d) / 2;
         }
-        if (followed < 4 * points && bw / 2 > 0) table.Set(kTLowerLoop, static_cast<double>(total) / (bw / 2));
+        if (followed < 4 * points && bw / 2 > 0)
+          table.Set(kTLowerLoop, static_cast<double>(total) / (bw / 2));
       }
     }
   }

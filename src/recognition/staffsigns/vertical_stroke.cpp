@@ -43,14 +43,16 @@ TWavePeriods WavePeriods(const int16_t* p, int n) {
   int extremeAt = 0;
   for (int i = 1; i < n; ++i) {
     if (rising) {
-      if (p[i] > p[extremeAt]) extremeAt = i;
+      if (p[i] > p[extremeAt])
+        extremeAt = i;
       else if (p[extremeAt] - p[i] >= hysteresis) {
         maxima.push_back(extremeAt);
         rising = false;
         extremeAt = i;
       }
     } else {
-      if (p[i] < p[extremeAt]) extremeAt = i;
+      if (p[i] < p[extremeAt])
+        extremeAt = i;
       else if (p[i] - p[extremeAt] >= hysteresis) {
         minima.push_back(extremeAt);
         rising = true;
@@ -59,9 +61,12 @@ TWavePeriods WavePeriods(const int16_t* p, int n) {
     }
   }
   const auto meanGap = [](const std::vector<int>& at) {
-    return at.size() < 2 ? 0.0 : static_cast<double>(at.back() - at.front()) / static_cast<double>(at.size() - 1);
+    return at.size() < 2
+               ? 0.0
+               : static_cast<double>(at.back() - at.front()) / static_cast<double>(at.size() - 1);
   };
-  return {meanGap(maxima), meanGap(minima), static_cast<int>(maxima.size()), static_cast<int>(minima.size())};
+  return {meanGap(maxima), meanGap(minima), static_cast<int>(maxima.size()),
+          static_cast<int>(minima.size())};
 }
 
 }  // namespace
@@ -71,11 +76,13 @@ bool CRecogEngine::IsVerticalStroke(const TShortRect& box) const {
   return CheckVerticalStroke(stroke, m_strokeBuffer.data(), kStrokeBufferValues, box.Height() / 5);
 }
 
-bool CRecogEngine::CheckVerticalStroke(TShortRect& box, int16_t* buffer, int capacity, int periodLimit) const {
+bool CRecogEngine::CheckVerticalStroke(TShortRect& box, int16_t* buffer, int capacity,
+                                       int periodLimit) const {
   const CRunImage& image = RunImage();
   const int width = box.Width(), height = box.Height();
   if (width <= 0 || height < 2 * width || width > capacity) return false;
-  if (box.left < 0 || box.top < 0 || box.right > image.Width() || box.bottom > image.Height()) return false;
+  if (box.left < 0 || box.top < 0 || box.right > image.Width() || box.bottom > image.Height())
+    return false;
   TShortRect core = box;
   core.top = static_cast<int16_t>(box.top + width / 2);
   core.bottom = static_cast<int16_t>(box.bottom - width / 2);

@@ -25,8 +25,10 @@ TEST_F(AppCommandsTest, DisplayFormatsSetTheirSettingsAndShowWhichHolds) {
     uint32_t command;
     int32_t setting;
     int32_t value;
-  } cases[] = {{22416, nv::opt::kMidiTimeDisplay, 1}, {22417, nv::opt::kMidiTimeDisplay, 0},
-               {22415, nv::opt::kMidiVelocityDisplay, 0}, {22414, nv::opt::kMidiVelocityDisplay, 1}};
+  } cases[] = {{22416, nv::opt::kMidiTimeDisplay, 1},
+               {22417, nv::opt::kMidiTimeDisplay, 0},
+               {22415, nv::opt::kMidiVelocityDisplay, 0},
+               {22414, nv::opt::kMidiVelocityDisplay, 1}};
   for (const auto& c : cases) {
     ASSERT_TRUE(RunAppCommand(frame, c.command));
     EXPECT_EQ(app_.GetSettingInt(c.setting), c.value) << c.command;
@@ -63,7 +65,8 @@ TEST_F(AppCommandsTest, ScoreStructureShowsTheOpenScoresAndMakesNewDocuments) {
   ASSERT_EQ(ScoreTemplate().GetDocuments().size(), 4u);
   std::vector<int> partCounts;
   for (size_t i = 2; i < 4; ++i)
-    if (auto* made = dynamic_cast<CNotevander4Doc*>(ScoreTemplate().GetDocuments()[i].get()); made && made->GetScore())
+    if (auto* made = dynamic_cast<CNotevander4Doc*>(ScoreTemplate().GetDocuments()[i].get());
+        made && made->GetScore())
       partCounts.push_back(made->GetScore()->GetPartCount());
   EXPECT_EQ(partCounts, (std::vector<int>{2, 1}));
   QAction action;

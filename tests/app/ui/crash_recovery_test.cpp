@@ -10,14 +10,14 @@
 #include <thread>
 
 #include "app/notevander4_doc.h"
-#include "options/autosave_counter.h"
 #include "history/operation_manager.h"
 #include "model/score.h"
-#include "vazfile/vaz_reader.h"
+#include "options/autosave_counter.h"
 #include "platform/profile_store.h"
 #include "platform/progress.h"
 #include "support/program_process.h"
 #include "support/test_support.h"
+#include "vazfile/vaz_reader.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -108,7 +108,8 @@ TEST_F(CrashRecoveryTest, AKilledProgramOffersItsLastAutosaveAtTheNextStart) {
   EXPECT_TRUE(WaitForRecoveryWithParts(7, &again));
   std::string output;
   for (const auto end = std::chrono::steady_clock::now() + 60s;
-       output.find("caption: child") == std::string::npos && std::chrono::steady_clock::now() < end;)
+       output.find("caption: child") == std::string::npos &&
+       std::chrono::steady_clock::now() < end;)
     if (second.waitForReadyRead(100)) output += second.readAll().toStdString();
   Kill(second);
   output += second.readAll().toStdString();
@@ -116,7 +117,8 @@ TEST_F(CrashRecoveryTest, AKilledProgramOffersItsLastAutosaveAtTheNextStart) {
   EXPECT_NE(output.find("caption: child Untitled\n"), std::string::npos) << output;
   // The question names the job by the file it was.
   EXPECT_NE(output.find("message: Notevander ended abnormally.\nWould you like to retrieve your "
-                        "latest job, \"" + score + "\"?"),
+                        "latest job, \"" +
+                        score + "\"?"),
             std::string::npos)
       << output;
   EXPECT_FALSE(fs::exists(saved)) << "the offered file is deleted once it is open";

@@ -67,7 +67,8 @@ class DocumentWindowsTest : public ::testing::Test {
   // The document point under a viewport point.
   static QPointF DocumentPointAt(const CNotevander4View& view, QPoint at) {
     const CPoint scroll = view.GetScrollPosition();
-    return {(scroll.x + at.x()) * 100.0 / view.GetZoom(), (scroll.y + at.y()) * 100.0 / view.GetZoom()};
+    return {(scroll.x + at.x()) * 100.0 / view.GetZoom(),
+            (scroll.y + at.y()) * 100.0 / view.GetZoom()};
   }
 
   CNotevander4Doc first;
@@ -85,10 +86,12 @@ TEST_F(DocumentWindowsTest, CtrlWheelKeepsThePointUnderThePointer) {
     bool in;
   };
   const Case cases[] = {
-      {{100, 80}, true}, {{450, 300}, true}, {{300, 240}, false}, {{20, 400}, false}, {{500, 60}, true},
+      {{100, 80}, true},  {{450, 300}, true}, {{300, 240}, false},
+      {{20, 400}, false}, {{500, 60}, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.at.x()) + "," + std::to_string(c.at.y()) + (c.in ? " in" : " out"));
+    SCOPED_TRACE(std::to_string(c.at.x()) + "," + std::to_string(c.at.y()) +
+                 (c.in ? " in" : " out"));
     view.ScrollTo(view.GetScrollLimit(0) / 2, view.GetScrollLimit(1) / 2);
     const QPointF before = DocumentPointAt(view, c.at);
     const double zoom = view.GetZoom();
@@ -220,8 +223,10 @@ TEST_F(DocumentWindowsTest, StatusPanesFollowThePageUnderThePointer) {
   // the middle is still the first part's.
   const QRect page = view->PageRectInViewport(index);
   const CPoint scroll = view->GetScrollPosition();
-  view->ScrollTo(scroll.x + page.x() - 10, scroll.y + page.y() - view->VisibleSize().height() * 3 / 4);
-  ASSERT_EQ(view->GetArrangement().GetPages()[static_cast<size_t>(view->GetCurrentPageIndex())].part, 0);
+  view->ScrollTo(scroll.x + page.x() - 10,
+                 scroll.y + page.y() - view->VisibleSize().height() * 3 / 4);
+  ASSERT_EQ(
+      view->GetArrangement().GetPages()[static_cast<size_t>(view->GetCurrentPageIndex())].part, 0);
   const QPoint at = view->PageRectInViewport(index).topLeft() + QPoint(30, 30);
   QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(view->viewport()->mapToGlobal(at)),
                    Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -305,7 +310,8 @@ class ProgramWindowsTest : public nv::test::ScratchDirTest {
     nv::CProfileStore store(dir_ / "c" / "Notevander" / "Notevander.conf");
     std::vector<std::string> files;
     for (int i = 1; i <= 4; ++i)
-      if (std::string f = store.GetProfileString("Recent File List", "File" + std::to_string(i), "");
+      if (std::string f =
+              store.GetProfileString("Recent File List", "File" + std::to_string(i), "");
           !f.empty())
         files.push_back(f);
     return files;
@@ -326,7 +332,8 @@ class ProgramWindowsTest : public nv::test::ScratchDirTest {
 TEST_F(ProgramWindowsTest, TheCommandLineOpensEveryFileAMidiFileInItsPianoRoll) {
   const std::string a = Copy(kTwoParts, "Zwei Stimmen.vaz");
   const std::string b = Copy(kTwoParts, "b.vaz");
-  const std::string midi = Copy(fs::path(NV_TEST_DATA_DIR) / "midiviews" / "grid_melody.mid", "song.mid");
+  const std::string midi =
+      Copy(fs::path(NV_TEST_DATA_DIR) / "midiviews" / "grid_melody.mid", "song.mid");
   const uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96};
   const std::string chosen = (dir_ / "chosen.midi").string();
   ASSERT_TRUE(nv::WriteFileAtomically(chosen, header, sizeof header));
@@ -337,9 +344,10 @@ TEST_F(ProgramWindowsTest, TheCommandLineOpensEveryFileAMidiFileInItsPianoRoll) 
     ASSERT_EQ(nv::SaveImages(page, pages, 1, nv::kSaveTiffG4), 0);
   }
   QProcess program;
-  Start(program, {QString::fromStdString(a), QString::fromStdString(midi), QString::fromStdString(page),
-                  QString::fromStdString(b), "--test-file-open=" + QString::fromStdString(chosen),
-                  "--test-shot=" + QString::fromStdString((dir_ / "shot.png").string())});
+  Start(program,
+        {QString::fromStdString(a), QString::fromStdString(midi), QString::fromStdString(page),
+         QString::fromStdString(b), "--test-file-open=" + QString::fromStdString(chosen),
+         "--test-shot=" + QString::fromStdString((dir_ / "shot.png").string())});
   const std::string output = WaitForLine(program, "caption: child");
   EXPECT_EQ(output.find("song.mid"), std::string::npos) << "no message about it: " << output;
   EXPECT_NE(output.find("message: \"chosen.midi\": Wrong MIDI track header"), std::string::npos)
@@ -353,7 +361,8 @@ TEST_F(ProgramWindowsTest, TheCommandLineOpensEveryFileAMidiFileInItsPianoRoll) 
 // A MIDI file alone: its piano roll's frame is the active window, titled
 // with the file and the track it shows.
 TEST_F(ProgramWindowsTest, AMidiFileShowsItsPianoRoll) {
-  const std::string midi = Copy(fs::path(NV_TEST_DATA_DIR) / "midiviews" / "grid_melody.mid", "song.mid");
+  const std::string midi =
+      Copy(fs::path(NV_TEST_DATA_DIR) / "midiviews" / "grid_melody.mid", "song.mid");
   const std::string shot = (dir_ / "shot.png").string();
   QProcess program;
   Start(program, {QString::fromStdString(midi), "--test-shot=" + QString::fromStdString(shot)});
@@ -362,7 +371,8 @@ TEST_F(ProgramWindowsTest, AMidiFileShowsItsPianoRoll) {
   EXPECT_NE(output.find("Piano"), std::string::npos) << output;
   Terminate(program);
   if (const char* keep = std::getenv("NV_DIALOG_SHOTS"))
-    fs::copy_file(shot, fs::path(keep) / "midi_file_window.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(shot, fs::path(keep) / "midi_file_window.png",
+                  fs::copy_options::overwrite_existing);
 }
 
 // Convert MIDI to VAZ, its dialog answered with OK: the new score's window
@@ -388,7 +398,8 @@ TEST_F(ProgramWindowsTest, AConvertedScoreIsCaptionedWithTheMidiFile) {
 // piano roll: the karaoke window at once, the event list on the track the
 // New View dialog chose (its first, the piece's track "Song").
 TEST_F(ProgramWindowsTest, KaraokeAndEventListOpenTheirWindows) {
-  const std::string midi = Copy(fs::path(NV_TEST_DATA_DIR) / "midiviews" / "grid_melody.mid", "song.mid");
+  const std::string midi =
+      Copy(fs::path(NV_TEST_DATA_DIR) / "midiviews" / "grid_melody.mid", "song.mid");
   struct Case {
     const char* command;
     const char* caption;
@@ -461,8 +472,10 @@ TEST_F(ProgramWindowsTest, SpacePlaysTheScoreToItsEnd) {
 TEST_F(ProgramWindowsTest, RecognizeTurnsTheOpenPageIntoAScoreWindow) {
   const std::string page = (dir_ / "Etüde.tif").string();
   QProcess render;
-  render.start(NV_VAZRENDER, {QString::fromStdString((fs::path(NV_TEST_DATA_DIR) / "recognition" / "single-treble.vaz").string()),
-                              "--dpi", "300", "-o", QString::fromStdString(page)});
+  render.start(NV_VAZRENDER,
+               {QString::fromStdString(
+                    (fs::path(NV_TEST_DATA_DIR) / "recognition" / "single-treble.vaz").string()),
+                "--dpi", "300", "-o", QString::fromStdString(page)});
   ASSERT_TRUE(render.waitForFinished(60000));
   ASSERT_EQ(render.exitCode(), 0);
   QProcess program;

@@ -84,7 +84,8 @@ TEST(MidiViewWindows, ArmedViewsStackComeToTheTopAndTitleTheirFrames) {
   StackFramesOfViews(views[1], views[0]);
   const QSize client = area.viewport()->size();
   EXPECT_EQ(frames[1]->geometry(), QRect(0, 0, client.width(), client.height() / 2));
-  EXPECT_EQ(frames[0]->geometry(), QRect(0, client.height() / 2, client.width(), client.height() / 2));
+  EXPECT_EQ(frames[0]->geometry(),
+            QRect(0, client.height() / 2, client.width(), client.height() / 2));
   for (int i : {0, 1, 0}) {
     BringFrameOfViewToTop(views[i]);
     EXPECT_EQ(area.activeSubWindow(), frames[i]);
@@ -94,7 +95,8 @@ TEST(MidiViewWindows, ArmedViewsStackComeToTheTopAndTitleTheirFrames) {
   EXPECT_EQ(area.activeSubWindow(), frames[0]);
 
   SetFrameTitleSuffix(views[0], "Piano");
-  EXPECT_TRUE(frames[0]->windowTitle().endsWith(" : Piano")) << frames[0]->windowTitle().toStdString();
+  EXPECT_TRUE(frames[0]->windowTitle().endsWith(" : Piano"))
+      << frames[0]->windowTitle().toStdString();
   SetFrameTitleSuffix(views[0], "");
   EXPECT_FALSE(frames[0]->windowTitle().contains(" : "));
 }

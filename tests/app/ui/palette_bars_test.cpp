@@ -23,7 +23,8 @@ void Wait(int ms) {
 void Mouse(QWidget* w, QEvent::Type type) {
   const QPointF at(3, 3);
   QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                    Qt::NoModifier);
   QApplication::sendEvent(w, &event);
 }
 
@@ -39,10 +40,12 @@ struct ToolBoxFixture : ::testing::Test, WithApp {
   CNVToolBox* flyout = nullptr;
 
   ToolBoxFixture() {
-    box = new CNVToolBox(&frame, 16384, 2, [this](int c) { posted.push_back(c); }, nullptr);
+    box = new CNVToolBox(
+        &frame, 16384, 2, [this](int c) { posted.push_back(c); }, nullptr);
     notes = box->AddButton(nv::kToolQuarterNote, {23, 23});
     flyout = notes->CreateFlyout(16378, 0);
-    for (int id = nv::kToolBreveNote; id <= nv::kToolHundredTwentyEighthNote; ++id) flyout->AddButton(id, {23, 23});
+    for (int id = nv::kToolBreveNote; id <= nv::kToolHundredTwentyEighthNote; ++id)
+      flyout->AddButton(id, {23, 23});
     box->show();
   }
 };

@@ -1,5 +1,3 @@
-#include "app/ui/report_dialogs.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/ui/report_dialogs.h"
 #include "support/qt_app.h"
 
 namespace {

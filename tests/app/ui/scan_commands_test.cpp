@@ -11,8 +11,8 @@
 
 #include "../../imaging/scanner_backends.h"
 #include "app/ui/main_frame.h"
-#include "options/option_ids.h"
 #include "imaging/ui/scan_dialogs.h"
+#include "options/option_ids.h"
 #include "platform/message_box.h"
 #include "support/document_app.h"
 #include "support/modal_window.h"
@@ -40,8 +40,10 @@ TEST_F(ScanCommandsTest, TheInterfaceChoiceAndWhenScanningIsOffered) {
   };
   for (const Case c : {Case{32950, true}, Case{32949, false}, Case{32950, true}}) {
     ASSERT_TRUE(RunScanCommand(frame, c.command));
-    EXPECT_EQ((app_.GetSettingDword(nv::opt::kScanFlags) & kScanOwnWindow) != 0, c.ownWindow) << c.command;
-    EXPECT_EQ(app_.GetSettingDword(nv::opt::kScanFlags) & ~kScanOwnWindow, 406u);  // the other flags stay
+    EXPECT_EQ((app_.GetSettingDword(nv::opt::kScanFlags) & kScanOwnWindow) != 0, c.ownWindow)
+        << c.command;
+    EXPECT_EQ(app_.GetSettingDword(nv::opt::kScanFlags) & ~kScanOwnWindow,
+              406u);  // the other flags stay
     QAction dialog, own;
     UpdateScanCommand(dialog, 32949);
     UpdateScanCommand(own, 32950);
@@ -76,10 +78,11 @@ TEST_F(ScanCommandsTest, SelectScannerKeepsTheChoice) {
 TEST_F(ScanCommandsTest, NoScannerOnlySaysSo) {
   nv::test::WriteScannerBackends("# no backend\n");
   std::vector<std::string> texts;
-  const MessageBoxHandler previous = SetMessageBoxHandler([&](const std::string& text, unsigned type) {
-    texts.push_back(text);
-    return DefaultMessageBoxAnswer(type);
-  });
+  const MessageBoxHandler previous =
+      SetMessageBoxHandler([&](const std::string& text, unsigned type) {
+        texts.push_back(text);
+        return DefaultMessageBoxAnswer(type);
+      });
   CMainFrame frame;
   RunScanCommand(frame, 32867);
   RunScanCommand(frame, 32950);
@@ -87,7 +90,8 @@ TEST_F(ScanCommandsTest, NoScannerOnlySaysSo) {
   RunScanCommand(frame, 32868);
   SetMessageBoxHandler(previous);
   ASSERT_EQ(texts.size(), 3u);
-  for (const std::string& text : texts) EXPECT_EQ(text.rfind("No scanner was found.", 0), 0u) << text;
+  for (const std::string& text : texts)
+    EXPECT_EQ(text.rfind("No scanner was found.", 0), 0u) << text;
   EXPECT_TRUE(app_.GetSettingString(nv::opt::kScanDevice).empty());
 }
 

@@ -5,30 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
-#include <QComboBox>
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "app/midi_file_formats.h"
 #include "app/notevander4_doc.h"
 #include "app/ui/score_view.h"
 #include "history/undo_history.h"
+#include "midi/conversion/midi_conversion_choice.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/conversion/midi_conversion_choice.h"
-#include "midi/viewmodels/midi_grid_rows.h"
-#include "midi/ui/midi_grid_window_fixture.h"
 #include "midi/ui/midi_event_list.h"
 #include "midi/ui/midi_event_list_box.h"
+#include "midi/ui/midi_grid_window_fixture.h"
 #include "midi/ui/midi_piano_roll.h"
+#include "midi/viewmodels/midi_grid_rows.h"
 #include "model/score.h"
 #include "platform/file_io.h"
 #include "render/page_breaking.h"
@@ -61,8 +61,10 @@ class ScoreBesideMidiViewsTest : public nv::test::DocumentAppTest {
   // score as the user converts it.
   CNotevander4Doc* ConvertedSong() {
     SmfTrack melody;
-    for (int32_t key : {kG4, 72, 71, 67, 65, 64, 62, 60}) melody.NoteOn(0, 0, key, 90).NoteOff(120, 0, key);
-    const auto bytes = nv::test::Smf(1, 120, {SmfTrack().Tempo(0, 500000).EndOfTrack(), melody.EndOfTrack()});
+    for (int32_t key : {kG4, 72, 71, 67, 65, 64, 62, 60})
+      melody.NoteOn(0, 0, key, 90).NoteOff(120, 0, key);
+    const auto bytes =
+        nv::test::Smf(1, 120, {SmfTrack().Tempo(0, 500000).EndOfTrack(), melody.EndOfTrack()});
     const std::string path = PathOf("song.mid");
     EXPECT_TRUE(nv::WriteFileAtomically(path, bytes.data(), bytes.size()));
     EXPECT_TRUE(source_.OnOpenDocument(path));
@@ -80,7 +82,8 @@ class ScoreBesideMidiViewsTest : public nv::test::DocumentAppTest {
     CMidiTrack* track = StaffTrack(document);
     CMidiMeasure* measure = track ? track->FindMeasureAt(tick, false) : nullptr;
     for (CMidiTrackEvent* event : measure ? measure->GetEvents() : TMidiEventList{})
-      if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->GetKey() == key && note->GetAbsoluteTick() == tick)
+      if (auto* note = dynamic_cast<CMidiNote*>(event);
+          note && note->GetKey() == key && note->GetAbsoluteTick() == tick)
         return note;
     return nullptr;
   }
@@ -157,7 +160,8 @@ TEST_F(ScoreBesideMidiViewsTest, WhatTheMidiViewsWriteBackIsShownAtOnce) {
   const QImage before = Shown(view);
   const auto rollPoint = [&](int32_t tick, int32_t key) {
     using namespace nv::midi_grid;
-    const CPoint p = roll.GetGeometry().TickPointToClient(tick + 30, KeyOfRow(key) * kKeyRowUnits + kKeyRowUnits / 2);
+    const CPoint p = roll.GetGeometry().TickPointToClient(
+        tick + 30, KeyOfRow(key) * kKeyRowUnits + kKeyRowUnits / 2);
     return QPoint(p.x, p.y);
   };
   struct TCase {
@@ -165,7 +169,8 @@ TEST_F(ScoreBesideMidiViewsTest, WhatTheMidiViewsWriteBackIsShownAtOnce) {
     std::function<void(CMidiNote&)> edit;
   };
   const TCase cases[] = {
-      {"piano roll", [&](CMidiNote&) {
+      {"piano roll",
+       [&](CMidiNote&) {
          nv::test::DragMouse(roll.viewport(), Qt::LeftButton, rollPoint(0, kG4), rollPoint(0, kA4));
        }},
       {"event list", [&](CMidiNote& note) { RaisePitchInTheEventList(list, note, kA4 - kG4); }},

@@ -10,9 +10,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -28,15 +28,13 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/scan_view_window.h"
-#include "app/ui/status_bar.h"
 #include "app/ui/score_print.h"
 #include "app/ui/score_view.h"
+#include "app/ui/status_bar.h"
 #include "dialogs/ui/page_setup_dlg.h"
 #include "dialogs/ui/system_manager_dlg.h"
 #include "editor/palette_set.h"
 #include "editor/score_edit_context.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
 #include "history/undo_history.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -44,6 +42,8 @@
 #include "model/system_manager.h"
 #include "notation/edit_mode_bits.h"
 #include "notation/palette_tools.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
 #include "platform/command_resources.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/main_wnd.h"
@@ -74,12 +74,12 @@ TEST(ScoreMenus, HoldTheViewsCommandsAndEveryCommandHasAName) {
   const TMenuCase cases[] = {
       {nv::score_menu::kScoreMenu,
        {57643, 57644, 57635, 57634, 57637, 57639, 57632, 57642, 32945, 32819, 35025, 33212, 32939,
-        32827, 32830, 32833, 32917, 32919, 32921, 32828, 32829, 32831, 906, 32853, 32947, 32892,
-        32888, 33174, 149, 32851, 63545, 63546, 32776, 63547, 32901, 32936, 32837, 32900, 63502,
-        35024, 57603, 57604, 32808, 32807, 32876, 904, 905, 903, 902, 32918, 32960, 63539, 63540,
-        63541, 63542, 63543, 63544, 32814, 32815, 285, 286, 287, 288, 34109, 32818, 57607, 34106,
-        32770, 32789, 115, 116, 117, 32980, 32981, 32982, 32983, 32988, 32989, 32991, 32992, 33140,
-        33141, 33142, 33143, 33144, 33145, 33146, 33147, 16384}},
+        32827, 32830, 32833, 32917, 32919, 32921, 32828, 32829, 32831, 906,   32853, 32947, 32892,
+        32888, 33174, 149,   32851, 63545, 63546, 32776, 63547, 32901, 32936, 32837, 32900, 63502,
+        35024, 57603, 57604, 32808, 32807, 32876, 904,   905,   903,   902,   32918, 32960, 63539,
+        63540, 63541, 63542, 63543, 63544, 32814, 32815, 285,   286,   287,   288,   34109, 32818,
+        57607, 34106, 32770, 32789, 115,   116,   117,   32980, 32981, 32982, 32983, 32988, 32989,
+        32991, 32992, 33140, 33141, 33142, 33143, 33144, 33145, 33146, 33147, 16384}},
       {nv::score_menu::kContextMenu,
        {35025, 32945, 32819, 32939, 906, 32827, 32830, 32833, 32917, 32919, 32921, 33213, 33214,
         33215, 32876}},
@@ -89,7 +89,8 @@ TEST(ScoreMenus, HoldTheViewsCommandsAndEveryCommandHasAName) {
     const nv::TMenuTemplate* menu = nv::LoadMenuTemplate(entry.menu, &error);
     ASSERT_NE(menu, nullptr) << error;
     for (uint32_t command : entry.commands) {
-      EXPECT_NE(menu->root.FindCommand(command), nullptr) << "menu " << entry.menu << " lacks " << command;
+      EXPECT_NE(menu->root.FindCommand(command), nullptr)
+          << "menu " << entry.menu << " lacks " << command;
       const nv::TCommandText text = nv::LoadCommandText(command);
       EXPECT_FALSE(text.name.empty()) << "command " << command << " of menu " << entry.menu;
       EXPECT_FALSE(text.toolTip.empty()) << "command " << command << " of menu " << entry.menu;
@@ -112,12 +113,12 @@ TEST(ScoreMenus, TextBoxLetsOnlyTheClipboardKeysThrough) {
     uint32_t command;
   };
   const TKeyCase cases[] = {
-      {Qt::CTRL | Qt::Key_C, 57634},      {Qt::CTRL | Qt::Key_Insert, 57634},
-      {Qt::CTRL | Qt::Key_X, 57635},      {Qt::SHIFT | Qt::Key_Delete, 57635},
-      {Qt::CTRL | Qt::Key_V, 57637},      {Qt::SHIFT | Qt::Key_Insert, 57637},
-      {Qt::CTRL | Qt::Key_R, 57639},      {Qt::CTRL | Qt::Key_Z, 0},
+      {Qt::CTRL | Qt::Key_C, 57634},        {Qt::CTRL | Qt::Key_Insert, 57634},
+      {Qt::CTRL | Qt::Key_X, 57635},        {Qt::SHIFT | Qt::Key_Delete, 57635},
+      {Qt::CTRL | Qt::Key_V, 57637},        {Qt::SHIFT | Qt::Key_Insert, 57637},
+      {Qt::CTRL | Qt::Key_R, 57639},        {Qt::CTRL | Qt::Key_Z, 0},
       {QKeyCombination(Qt::Key_Delete), 0}, {Qt::CTRL | Qt::Key_A, 0},
-      {QKeyCombination(Qt::Key_C), 0},    {Qt::CTRL | Qt::SHIFT | Qt::Key_C, 0},
+      {QKeyCombination(Qt::Key_C), 0},      {Qt::CTRL | Qt::SHIFT | Qt::Key_C, 0},
   };
   for (const TKeyCase& entry : cases)
     EXPECT_EQ(nv::score_menu::TextBoxAcceleratorCommand(entry.keys), entry.command)
@@ -132,11 +133,9 @@ TEST(ScoreMenus, RightClickOpensTheMenuOnlyWhereTheModeHasNoEdit) {
     bool menu;
   };
   const TClickCase cases[] = {
-      {kProperties, 0, true},       {kProperties, kTool, true},
-      {kInsert, 0, true},           {kInsert, kTool, false},
-      {kDeleteByGroup, 0, true},    {kDeleteByGroup, kTool, false},
-      {kHand, 0, false},            {kSelect, 0, false},
-      {kInsert | kAutoBeaming, 0, true},
+      {kProperties, 0, true},  {kProperties, kTool, true}, {kInsert, 0, true},
+      {kInsert, kTool, false}, {kDeleteByGroup, 0, true},  {kDeleteByGroup, kTool, false},
+      {kHand, 0, false},       {kSelect, 0, false},        {kInsert | kAutoBeaming, 0, true},
   };
   for (const TClickCase& entry : cases)
     EXPECT_EQ(nv::score_menu::ShowsContextMenu(entry.mode, entry.tool), entry.menu)
@@ -161,7 +160,8 @@ TEST(ScoreMenus, RecognisedPagePaneFallsBackToImageInformation) {
     CNVStatusBar bar([&](uint32_t command) { posted.push_back(command); });
     bar.EnablePanesForKind(0x3F);
     bar.SetCommandCheck([&](uint32_t command) {
-      return std::find(entry.runnable.begin(), entry.runnable.end(), command) != entry.runnable.end();
+      return std::find(entry.runnable.begin(), entry.runnable.end(), command) !=
+             entry.runnable.end();
     });
     bar.ClickPane(CNVStatusBar::kPaneRecognizedPage);
     EXPECT_EQ(posted, entry.posted) << entry.runnable.size();
@@ -313,13 +313,15 @@ TEST_F(ScoreViewCommandsTest, UnequalResolutionsPrintAtTheCoarserOnesScale) {
     sheet.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / 0.0254)));
     sheet.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / 0.0254)));
     QPainter painter(&sheet);
-    EXPECT_TRUE(nv::print::PrintPage(score, pages[0], painter, nv::print::PrintPainterScale(sheet)));
+    EXPECT_TRUE(
+        nv::print::PrintPage(score, pages[0], painter, nv::print::PrintPainterScale(sheet)));
     return sheet;
   };
   const QImage unequal = print(600, 300);
   const QImage coarse = print(300, 300);
   const QImage fine = print(600, 600);
-  EXPECT_EQ(unequal.convertToFormat(QImage::Format_RGB32).copy(), coarse.convertToFormat(QImage::Format_RGB32).copy());
+  EXPECT_EQ(unequal.convertToFormat(QImage::Format_RGB32).copy(),
+            coarse.convertToFormat(QImage::Format_RGB32).copy());
   EXPECT_NE(coarse, fine);
 }
 
@@ -338,9 +340,11 @@ TPdfInfo ReadPdfInfo(const fs::path& pdf) {
   while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
   ::pclose(pipe);
   std::smatch match;
-  if (std::regex_search(text, match, std::regex("Pages:\\s+(\\d+)"))) info.pages = std::stoi(match[1]);
+  if (std::regex_search(text, match, std::regex("Pages:\\s+(\\d+)")))
+    info.pages = std::stoi(match[1]);
   const std::regex size("Page\\s+\\d+ size:\\s+([0-9.]+) x ([0-9.]+) pts");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), size); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), size); it != std::sregex_iterator();
+       ++it)
     info.sizes.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
   return info;
 }
@@ -371,7 +375,8 @@ TEST_F(ScoreViewCommandsTest, PdfHoldsEveryPageAtItsFormatAndAFailureLeavesTheTa
   error.clear();
   EXPECT_FALSE(nv::print::WriteScorePdf(score, unwritable.string(), &error));
   EXPECT_FALSE(error.empty());
-  EXPECT_NE(nv::print::PdfFailureMessage(unwritable.string(), error).find(unwritable.string()), std::string::npos);
+  EXPECT_NE(nv::print::PdfFailureMessage(unwritable.string(), error).find(unwritable.string()),
+            std::string::npos);
   // A score without pages leaves an earlier file as it was.
   CNotevander4Doc empty;
   empty.SetScore(std::make_unique<CScore>());
@@ -442,7 +447,8 @@ TEST_F(ScoreViewCommandsTest, ScanViewWindowAndImagePaneTakeTurns) {
     uint32_t checkedZoom;  // 0: not looked at
   };
   const TScanStep steps[] = {
-      {288, true, 1, 0}, {288, false, 2, 0}, {287, true, 1, 287}, {285, true, 1, 285}, {288, false, 2, 285},
+      {288, true, 1, 0},   {288, false, 2, 0},   {287, true, 1, 287},
+      {285, true, 1, 285}, {288, false, 2, 285},
   };
   for (const TScanStep& step : steps) {
     SCOPED_TRACE(step.command);
@@ -452,7 +458,8 @@ TEST_F(ScoreViewCommandsTest, ScanViewWindowAndImagePaneTakeTurns) {
     EXPECT_EQ(frame.GetRowCount(), step.rows);
     EXPECT_EQ(Checked(*frame.GetScoreView(), 288), step.visible);
     for (uint32_t zoom : {285u, 286u, 287u})
-      if (step.checkedZoom != 0) EXPECT_EQ(Checked(*frame.GetScoreView(), zoom), zoom == step.checkedZoom) << zoom;
+      if (step.checkedZoom != 0)
+        EXPECT_EQ(Checked(*frame.GetScoreView(), zoom), zoom == step.checkedZoom) << zoom;
   }
   scan.hide();
 }
@@ -519,7 +526,8 @@ TEST_F(ScoreViewCommandsTest, ClosingThePreviewGivesBackTheScoreWindowsBars) {
   const auto expectScoreBars = [&](const char* after) {
     SCOPED_TRACE(after);
     EXPECT_EQ(main->GetLayouts().GetCurrentKind(), nv::kLayoutScore);
-    for (nv::MainBar bar : {nv::kBarMain, nv::kBarVaz, nv::kBarNavigator}) EXPECT_TRUE(shown(bar)) << bar;
+    for (nv::MainBar bar : {nv::kBarMain, nv::kBarVaz, nv::kBarNavigator})
+      EXPECT_TRUE(shown(bar)) << bar;
     EXPECT_FALSE(shown(nv::kBarPrintPreview));
   };
   expectScoreBars("the score window");
@@ -537,7 +545,8 @@ TEST_F(ScoreViewCommandsTest, ClosingThePreviewGivesBackTheScoreWindowsBars) {
     std::function<void()> enterAndLeave;
   };
   const TLeave ways[] = {
-      {"Close of the preview", [&] {
+      {"Close of the preview",
+       [&] {
          ASSERT_TRUE(view->OnCommand(34109));
          EXPECT_EQ(main->GetLayouts().GetCurrentKind(), nv::kLayoutPrintPreview);
          EXPECT_TRUE(shown(nv::kBarPrintPreview));
@@ -800,7 +809,7 @@ TEST_F(SystemManagerNewDocumentTest, ApplyToNewOpensASecondDocument) {
   view.OnInitialUpdate();
   shell_.events.clear();
   nv::test::WhenModal<CEMFSystemDlg>([](CEMFSystemDlg& dialog) {
-    EXPECT_FALSE(dialog.GetDlgItem(1027)->isEnabled());  // nothing to apply yet
+    EXPECT_FALSE(dialog.GetDlgItem(1027)->isEnabled());   // nothing to apply yet
     dialog.GetDlgItemAs<QAbstractButton>(1041)->click();  // the second staff out
     dialog.GetDlgItemAs<QAbstractButton>(1052)->click();  // "Visibility"
     ASSERT_TRUE(dialog.GetDlgItem(1027)->isEnabled());
@@ -813,12 +822,14 @@ TEST_F(SystemManagerNewDocumentTest, ApplyToNewOpensASecondDocument) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(std::count(shell_.events.begin(), shell_.events.end(), "opened "), 1);
   ASSERT_EQ(copy->GetScore()->GetPartCount(), 1);
-  EXPECT_EQ(copy->GetScore()->GetInstrumentTable().GetCount(), source.GetInstrumentTable().GetCount());
+  EXPECT_EQ(copy->GetScore()->GetInstrumentTable().GetCount(),
+            source.GetInstrumentTable().GetCount());
   const CSystemManager& bars = *copy->GetScore()->GetParts()[0]->GetSystemManager();
   EXPECT_EQ(bars.GetStaffCount(), 1);
   EXPECT_EQ(bars.GetSystem(0)->GetParam(CSystem::kParamSystemSpacing), 914);
   EXPECT_EQ(copy->GetUndoHistory().CountUndoSteps(), 1);
-  EXPECT_EQ(copy->GetUndoHistory().GetNameList(nv::kUndoCommandId).front(), "System manager changes");
+  EXPECT_EQ(copy->GetUndoHistory().GetNameList(nv::kUndoCommandId).front(),
+            "System manager changes");
 
   // The new document's own System Manager, for review.
   CNotevander4View copyView(*copy);

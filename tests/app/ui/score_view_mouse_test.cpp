@@ -7,15 +7,15 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
-#include <vector>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/notevander4_doc.h"
 #include "app/ui/score_view.h"
@@ -43,9 +43,9 @@
 #include "render/page_breaking.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
-#include "support/qt_app.h"
-#include "support/note_builder.h"
 #include "support/modal_window.h"
+#include "support/note_builder.h"
+#include "support/qt_app.h"
 #include "support/score_fixture.h"
 #include "support/test_support.h"
 
@@ -105,8 +105,7 @@ class ScoreViewMouse : public ::testing::Test {
   void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* target = view->viewport();
-    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, held,
-                      modifiers);
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, held, modifiers);
     QApplication::sendEvent(target, &event);
   }
   void Press(QPoint at) { Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
@@ -194,7 +193,8 @@ TEST_F(ScoreViewMouse, AClickWithTheQuarterToolInsertsANote) {
     if (!context->GetTouchedItem() && context->GetCurrentStaffLine()) free = InViewport({x, y});
   }
   ASSERT_FALSE(free.isNull());
-  ASSERT_EQ(palettes().FindSelectedTool(nv::kToolBreveNote, nv::kToolHundredTwentyEighthNote), kMouseQuarterTool);
+  ASSERT_EQ(palettes().FindSelectedTool(nv::kToolBreveNote, nv::kToolHundredTwentyEighthNote),
+            kMouseQuarterTool);
   const int steps = Steps();
   Press(free);
   Release(free);
@@ -660,12 +660,14 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
     int steps;
     std::function<void()> run;
   } replays[] = {
-      {"quarter-note", 1, [&] {
+      {"quarter-note", 1,
+       [&] {
          insertWith(kMouseQuarterTool);
          click(FreePointOnStaff());
        }},
       // Shift held, Shift+3 takes the quarter rest, kept after Shift.
-      {"shift-3-rest", 1, [&] {
+      {"shift-3-rest", 1,
+       [&] {
          insertWith(0);
          Key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
          Key(QEvent::KeyPress, Qt::Key_3, Qt::ShiftModifier, "#");
@@ -673,12 +675,14 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
          ASSERT_EQ(palettes().GetCurrentTool(), nv::kToolQuarterRest);
          click(FreePointOnStaff());
        }},
-      {"band-delete", 1, [&] {
+      {"band-delete", 1,
+       [&] {
          band(10, 300);
          EXPECT_TRUE(view->OnCommand(CScoreEditContext::kDeleteCommand));
        }},
       // The tempo graph dragged, released outside the window.
-      {"tempo-drag", 1, [&] {
+      {"tempo-drag", 1,
+       [&] {
          context->ShowTempoController();
          Press(InViewport({staff.left + staff.Width() * 2 / 3, staff.top + 4}));
          Move(InViewport({staff.left + staff.Width() / 2, staff.top + 4}));
@@ -688,7 +692,8 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
        }},
       // Two notes clicked in, then a band drawn over them with the Legato
       // tool slurs them.
-      {"legato-slur", 3, [&] {
+      {"legato-slur", 3,
+       [&] {
          insertWith(kMouseQuarterTool);
          click(FreePointOnStaff());
          click(FreePointOnStaff());
@@ -699,7 +704,8 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
        }},
       // A note clicked in; D takes the Dot tool and a click dots the note;
       // D again turns to deleting, and the next click takes the dot away.
-      {"d-twice", 3, [&] {
+      {"d-twice", 3,
+       [&] {
          insertWith(kMouseQuarterTool);
          const QPoint free = FreePointOnStaff();
          click(free);
@@ -724,7 +730,8 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
        }},
       // A note clicked in; Ctrl+3 takes the sharp, and a click on the head
       // writes the sharp before it.
-      {"sharp-on-head", 2, [&] {
+      {"sharp-on-head", 2,
+       [&] {
          insertWith(kMouseQuarterTool);
          const QPoint free = FreePointOnStaff();
          click(free);
@@ -735,7 +742,8 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
        }},
       // Two notes on one line; the Tie tool clicked on the first head ties
       // it to the second.
-      {"tie-on-head", 3, [&] {
+      {"tie-on-head", 3,
+       [&] {
          insertWith(kMouseQuarterTool);
          const QPoint free = FreePointOnStaff();
          click(free);
@@ -747,7 +755,8 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
       // A note clicked in and the line banded and copied (empty bars are
       // left out of a copy); Paste, then Paste Replace, and a click near
       // the line's end replaces the bar there by the copy.
-      {"paste-replace", 2, [&] {
+      {"paste-replace", 2,
+       [&] {
          insertWith(kMouseQuarterTool);
          click(FreePointOnStaff());
          band(10, staff.Width() - 10);
@@ -767,7 +776,8 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
        }},
       // A note clicked in; the Staccato tool clicked on its head marks the
       // note, as a click on its stem does.
-      {"staccato-on-head", 2, [&] {
+      {"staccato-on-head", 2,
+       [&] {
          insertWith(kMouseQuarterTool);
          const QPoint free = FreePointOnStaff();
          click(free);

@@ -25,8 +25,6 @@
 #include "editor/property_dialogs.h"
 #include "editor/score_edit_context.h"
 #include "editor/selection_set.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -35,6 +33,8 @@
 #include "model/system_manager.h"
 #include "notation/text_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
 #include "platform/ui/main_wnd.h"
@@ -84,16 +84,16 @@ TEST_F(ScoreViewTest, OpensAtHundredPercentAndFourStepsDoubleTheZoom) {
   const double factor = CScrollZoomView::ZoomPercentFactor();
   EXPECT_NEAR(view.GetZoomPercent(), 100.0, 1e-9);
   ASSERT_FALSE(view.GetArrangement().GetPages().empty());
-  const CPoint centre = nv::VisibleCentre(view.GetScrollPosition().x, view.GetScrollPosition().y,
-                                          view.VisibleSize().width(), view.VisibleSize().height(),
-                                          view.GetZoom());
+  const CPoint centre =
+      nv::VisibleCentre(view.GetScrollPosition().x, view.GetScrollPosition().y,
+                        view.VisibleSize().width(), view.VisibleSize().height(), view.GetZoom());
   for (int i = 0; i < 4; ++i) view.ZoomIn();
   EXPECT_NEAR(view.GetZoom(), 2 * 100 / factor, 1e-12);
   // The middle of the window stays on the same place of the document,
   // within the rounding to whole pixels of each step.
-  const CPoint after = nv::VisibleCentre(view.GetScrollPosition().x, view.GetScrollPosition().y,
-                                         view.VisibleSize().width(), view.VisibleSize().height(),
-                                         view.GetZoom());
+  const CPoint after =
+      nv::VisibleCentre(view.GetScrollPosition().x, view.GetScrollPosition().y,
+                        view.VisibleSize().width(), view.VisibleSize().height(), view.GetZoom());
   const double pixel = 100 * nv::kZoomInStep / view.GetZoom() * 4;
   if (view.GetScrollPosition().y > 0 && view.GetScrollPosition().y < view.GetScrollLimit(1)) {
     EXPECT_NEAR(after.y, centre.y, 2 * pixel);
@@ -302,7 +302,8 @@ TEST_F(ScoreViewTest, ViewsRegisterWithTheScanViewWindow) {
     EXPECT_EQ(scanView->GetState().GetClient(1), first.get());
   }
   EXPECT_EQ(scanView->GetState().GetClient(0), first.get());
-  EXPECT_FALSE(scanView->SetImage((std::filesystem::temp_directory_path() / "no-such.tif").string(), 0));
+  EXPECT_FALSE(
+      scanView->SetImage((std::filesystem::temp_directory_path() / "no-such.tif").string(), 0));
   first.reset();
   EXPECT_EQ(scanView->GetState().CountClients(), before);
   if (before == 0) {
@@ -355,7 +356,8 @@ namespace {
 // step; Cancel changes nothing. The saved layouts go to a folder of the
 // test's own.
 TEST_F(ScoreViewTest, PageSetupIsOneUndoableStepAndCancelLeavesThePart) {
-  const fs::path data = fs::temp_directory_path() / ("score_view_pages_" + std::to_string(::getpid()));
+  const fs::path data =
+      fs::temp_directory_path() / ("score_view_pages_" + std::to_string(::getpid()));
   fs::create_directories(data);
   const char* previous = std::getenv("XDG_DATA_HOME");
   const std::string kept = previous ? previous : "";
@@ -375,7 +377,8 @@ TEST_F(ScoreViewTest, PageSetupIsOneUndoableStepAndCancelLeavesThePart) {
   };
   CPart& part = *document.GetScore()->GetParts().front();
   const int before = part.GetPageFormats().GetLayoutKind();
-  const int other = before == TPageFormatList::kFacing ? TPageFormatList::kLooseLeaf : TPageFormatList::kFacing;
+  const int other =
+      before == TPageFormatList::kFacing ? TPageFormatList::kLooseLeaf : TPageFormatList::kFacing;
   const int steps = document.GetUndoHistory().CountUndoSteps();
   run(other, 2);  // Cancel
   EXPECT_EQ(part.GetPageFormats().GetLayoutKind(), before);
@@ -589,7 +592,8 @@ struct TScratchProgramOptions {
 TEST_F(ScoreViewTest, TransposeIsOneUndoableStep) {
   const TScratchProgramOptions options("score_view_options");
   CNotevander4Doc document;
-  ASSERT_TRUE(document.OnOpenDocument((fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-notes-530.vaz").string()));
+  ASSERT_TRUE(document.OnOpenDocument(
+      (fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-notes-530.vaz").string()));
   CNotevander4View view(document);
   view.resize(600, 500);
   view.OnInitialUpdate();
@@ -621,7 +625,8 @@ TEST_F(ScoreViewTest, TransposeIsOneUndoableStep) {
 TEST_F(ScoreViewTest, TransposeGrowsTheSelectionToItsWholeBars) {
   const TScratchProgramOptions options("score_view_options");
   CNotevander4Doc notes;
-  ASSERT_TRUE(notes.OnOpenDocument((fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-notes-530.vaz").string()));
+  ASSERT_TRUE(
+      notes.OnOpenDocument((fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-notes-530.vaz").string()));
   CNotevander4View view(notes);
   view.resize(600, 500);
   view.OnInitialUpdate();
@@ -634,7 +639,8 @@ TEST_F(ScoreViewTest, TransposeGrowsTheSelectionToItsWholeBars) {
   for (CMeasure* each = context.GetCurrentStaffLine()->GetFirstMeasure(); each && !measure;
        each = each->GetNextMeasure()) {
     int events = 0;
-    for (CMeasureChunk* chunk : each->GetChunks()) events += chunk->GetTag() == tags::kVerticalEvent;
+    for (CMeasureChunk* chunk : each->GetChunks())
+      events += chunk->GetTag() == tags::kVerticalEvent;
     if (events >= 2) measure = each;
   }
   ASSERT_NE(measure, nullptr);
@@ -690,7 +696,8 @@ TEST_F(ScoreViewTest, TextStylesAreOneUndoableStep) {
     EXPECT_EQ(document.GetUndoHistory().CountUndoSteps(), steps + (ok ? 1 : 0)) << ok;
   }
   SetMessageBoxHandler(previousBox);
-  EXPECT_EQ(document.GetUndoHistory().GetNameList(nv::kUndoCommandId).front(), "Change text styles");
+  EXPECT_EQ(document.GetUndoHistory().GetNameList(nv::kUndoCommandId).front(),
+            "Change text styles");
   EXPECT_TRUE(view.OnCommand(nv::kUndoCommandId));
   EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(score), before), "");
 }

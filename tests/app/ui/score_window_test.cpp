@@ -17,9 +17,9 @@
 
 #include "app/notevander4_doc.h"
 #include "editor/score_edit_context.h"
-#include "platform/draw/dc.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "platform/draw/dc.h"
 #include "render/page_breaking.h"
 #include "render/score_page_arrangement.h"
 #include "support/program_process.h"
@@ -76,11 +76,13 @@ class ScoreWindowTest : public nv::test::ScratchDirTest {
 TEST_F(ScoreWindowTest, FileOpenShowsTheLastPageAsTheEditorDrawsIt) {
   const fs::path grab = dir_ / "view.png";
   QProcess program;
-  Start(program, {QString("--test-file-open=%1").arg(QString::fromStdString(kWindowFixture.string())),
-                  "--test-zoom-in=4", QString("--test-grab=%1").arg(QString::fromStdString(grab.string()))});
+  Start(program,
+        {QString("--test-file-open=%1").arg(QString::fromStdString(kWindowFixture.string())),
+         "--test-zoom-in=4", QString("--test-grab=%1").arg(QString::fromStdString(grab.string()))});
   const QString line = WaitForLine(program, "grab:");
   const QRegularExpressionMatch match =
-      QRegularExpression(R"(grab: part (\d+) page (\d+) at (-?\d+),(-?\d+) zoom (\S+))").match(line);
+      QRegularExpression(R"(grab: part (\d+) page (\d+) at (-?\d+),(-?\d+) zoom (\S+))")
+          .match(line);
   ASSERT_TRUE(match.hasMatch()) << line.toStdString();
   const int part = match.captured(1).toInt();
   const int page = match.captured(2).toInt();
@@ -105,7 +107,8 @@ TEST_F(ScoreWindowTest, FileOpenShowsTheLastPageAsTheEditorDrawsIt) {
   });
   ASSERT_NE(arranged, pages.end());
   const CRect device = nv::ScaleToDevice(arranged->rect, zoom);
-  const QImage shown = QImage(QString::fromStdString(grab.string())).convertToFormat(QImage::Format_RGB32);
+  const QImage shown =
+      QImage(QString::fromStdString(grab.string())).convertToFormat(QImage::Format_RGB32);
   ASSERT_FALSE(shown.isNull());
   // The last page was scrolled to the top of the window.
   EXPECT_EQ(at.y(), 0);
@@ -131,7 +134,6 @@ TEST_F(ScoreWindowTest, FileOpenShowsTheLastPageAsTheEditorDrawsIt) {
     return mask;
   };
   EXPECT_EQ(ink(shown.copy(visible)), ink(expected.copy(visible)));
-
 }
 
 TEST_F(ScoreWindowTest, ADamagedFileIsReportedAndTheProgramGoesOn) {
@@ -140,13 +142,15 @@ TEST_F(ScoreWindowTest, ADamagedFileIsReportedAndTheProgramGoesOn) {
   bytes.resize(bytes.size() / 2);
   const fs::path damaged = dir_ / "damaged.vaz";
   std::ofstream(damaged, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   QProcess program;
   // Still usable: after the message a good file opens through File > Open
   // and its view shows it.
-  Start(program, {QString::fromStdString(damaged.string()),
-                  QString("--test-file-open=%1").arg(QString::fromStdString(kWindowFixture.string())),
-                  QString("--test-grab=%1").arg(QString::fromStdString((dir_ / "v.png").string()))});
+  Start(program,
+        {QString::fromStdString(damaged.string()),
+         QString("--test-file-open=%1").arg(QString::fromStdString(kWindowFixture.string())),
+         QString("--test-grab=%1").arg(QString::fromStdString((dir_ / "v.png").string()))});
   const QString line = WaitForLine(program, "damaged.vaz");
   EXPECT_TRUE(line.startsWith("message:")) << line.toStdString();
   EXPECT_TRUE(line.contains("is damaged or incomplete")) << line.toStdString();

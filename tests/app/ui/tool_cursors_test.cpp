@@ -42,7 +42,8 @@ TEST(ToolCursors, ModesUseSystemShapesAndToolsTheirFaces) {
   EXPECT_FALSE(HasRedInCorner(note));
   EXPECT_TRUE(HasRedInCorner(ToolCursor({nv::kToolQuarterNote + 512, true})));
   // The flipped stem turns the face over.
-  EXPECT_NE(ToolCursor({nv::kToolQuarterNote + 2048, true}).pixmap().toImage(), note.pixmap().toImage());
+  EXPECT_NE(ToolCursor({nv::kToolQuarterNote + 2048, true}).pixmap().toImage(),
+            note.pixmap().toImage());
   // An id that is no tool's cursor falls back to the arrow.
   EXPECT_EQ(ToolCursor({nv::kToolTrill + 2048, true}).shape(), Qt::ArrowCursor);
   for (int mode : {20607, 20602, 20603})

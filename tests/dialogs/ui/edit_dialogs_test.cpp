@@ -6,17 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-
 #include <QComboBox>
 #include <filesystem>
 #include <memory>
 
 #include "dialogs/ui/guitar_chord_dlg.h"
 #include "dialogs/ui/score_wide_dlgs.h"
-#include "support/test_document.h"
 #include "support/guitar_chords.h"
 #include "support/modal_window.h"
 #include "support/qt_app.h"
+#include "support/test_document.h"
 
 namespace {
 
@@ -48,7 +47,8 @@ TEST_F(EditDialogsTest, UnifyAndHeaderShowTheFormAndBringBackTheEdits) {
   unify.keyBasis = TUnifyScoreForm::kFirstMeasure;
   unify.unifyClefs = true;
   unify.doNotLaunch = true;
-  nv::test::WhenModal<CUnifyScoreDlg>([](CUnifyScoreDlg& dialog) { static_cast<QDialog&>(dialog).accept(); });
+  nv::test::WhenModal<CUnifyScoreDlg>(
+      [](CUnifyScoreDlg& dialog) { static_cast<QDialog&>(dialog).accept(); });
   ASSERT_TRUE(dialogs.RunUnifyScore(unify));
   EXPECT_FALSE(unify.unifyKeys);
   EXPECT_EQ(unify.keyBasis, TUnifyScoreForm::kFirstMeasure);
@@ -78,7 +78,8 @@ TEST_F(EditDialogsTest, FormatScoreAndTheSymbolDialogsPassTheirFormsThrough) {
   TFormatScoreForm format;
   format.setBarsPerLine = true;
   format.barsPerLine = 4;
-  nv::test::WhenModal<CFormatScoreDlg>([](CFormatScoreDlg& dialog) { static_cast<QDialog&>(dialog).accept(); });
+  nv::test::WhenModal<CFormatScoreDlg>(
+      [](CFormatScoreDlg& dialog) { static_cast<QDialog&>(dialog).accept(); });
   ASSERT_TRUE(dialogs.RunFormatScore(format));
   EXPECT_TRUE(format.setBarsPerLine);
   EXPECT_EQ(format.barsPerLine, 4);
@@ -105,7 +106,8 @@ TEST_F(EditDialogsTest, ChordSymbolsAreChosenInTheChordDialog) {
   ASSERT_TRUE(library.WriteFile(CGuchLibrary::GetDefaultPath()));
   nv::test::CTestDocument doc;
   LastUsedGuitarChord() = {};
-  CGuitarChordChunk::SetText(LastUsedGuitarChord().suffix2, "undefined", sizeof LastUsedGuitarChord().suffix2);
+  CGuitarChordChunk::SetText(LastUsedGuitarChord().suffix2, "undefined",
+                             sizeof LastUsedGuitarChord().suffix2);
   ASSERT_TRUE(IsUndefinedGuitarChord(dialogs.GetLastGuitarChord()));
 
   std::unique_ptr<CGuitarChordChunk> chord(CGuitarChordChunk::CreateStandalone());
@@ -149,7 +151,8 @@ TEST(LastUsedGuitarChord, TheUndefinedMarkGoesOnFirstUseOrOnEditing) {
   };
   for (const Case& c : cases) {
     LastUsedGuitarChord() = {};
-    CGuitarChordChunk::SetText(LastUsedGuitarChord().suffix2, "undefined", sizeof LastUsedGuitarChord().suffix2);
+    CGuitarChordChunk::SetText(LastUsedGuitarChord().suffix2, "undefined",
+                               sizeof LastUsedGuitarChord().suffix2);
     CGuchLibrary library;
     library.SetRecords(c.records);
     if (c.editing)

@@ -4,8 +4,6 @@
 // back even on Cancel.
 #include "dialogs/ui/guitar_chord_dlg.h"
 
-#include "dialogs/ui/guitar_chord_library_dlg.h"
-
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -40,12 +38,13 @@ class GuitarChordDialog : public ::testing::Test {
  protected:
   GuitarChordDialog() {
     nv::test::QtApp<QApplication>();
-    library.SetRecords({DialogChord(1, "", 0x11), DialogChord(1, "", 0x13), DialogChord(2, "min", 0x13),
-                        DialogChord(5, "", 0x12)});
+    library.SetRecords({DialogChord(1, "", 0x11), DialogChord(1, "", 0x13),
+                        DialogChord(2, "min", 0x13), DialogChord(5, "", 0x12)});
   }
   ~GuitarChordDialog() override { std::filesystem::remove(CGuchLibrary::GetDefaultPath()); }
 
-  int Run(const CGuitarChunkData& chord, const std::function<void(ChordDlg&)>& inside, bool ok = true) {
+  int Run(const CGuitarChunkData& chord, const std::function<void(ChordDlg&)>& inside,
+          bool ok = true) {
     ChordDlg dialog(chord, 0, &doc, library);
     QTimer::singleShot(0, &dialog, [&dialog, inside, ok] {
       inside(dialog);
@@ -65,54 +64,58 @@ class GuitarChordDialog : public ::testing::Test {
 };
 
 TEST_F(GuitarChordDialog, ShowsTheRecordOfTheLabelAndItsDiagram) {
-  EXPECT_EQ(Run(DialogChord(1, "", 0x13), [](ChordDlg& dialog) {
-              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kVariants), "2/2");
-              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kIndexEdit), "2");
-              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kIndexLabel), "&Index (1..4)");
-              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kPreview), "C");
-              EXPECT_TRUE(dialog.GetDlgItem(ChordDlg::kPrimary)->isEnabled());
-              EXPECT_TRUE(DiagramText(dialog).isEmpty());
-              const QImage& diagram = dialog.GetDiagram();
-              int dark = 0;
-              for (int y = 0; y < diagram.height(); ++y)
-                for (int x = 0; x < diagram.width(); ++x) dark += qGray(diagram.pixel(x, y)) < 100;
-              EXPECT_GT(dark, 50) << "the grid and the dots";
-              nv::test::SaveShot(dialog, "guitar_chord_dialog.png");
-              // A label without a record.
-              auto* root = dialog.GetDlgItemAs<QComboBox>(ChordDlg::kRoot);
-              // The root and bass lists: the letters, one under the other.
-              const auto items = [&](int id) {
-                QStringList texts;
-                auto* box = dialog.GetDlgItemAs<QComboBox>(id);
-                for (int i = 0; box && i < box->count(); ++i) texts << box->itemText(i);
-                return texts.join(",");
-              };
-              EXPECT_EQ(items(ChordDlg::kRoot), "C,D,E,F,G,A,B");
-              EXPECT_EQ(items(ChordDlg::kBass), "none,C,D,E,F,G,A,B");
-              root->setCurrentIndex(5);
-              emit root->activated(5);
-              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kPreview), "A");
-              EXPECT_FALSE(DiagramText(dialog).isEmpty());
-              EXPECT_FALSE(dialog.GetDlgItem(ChordDlg::kDelete)->isEnabled());
-              EXPECT_FALSE(dialog.GetDlgItem(ChordDlg::kChange)->isEnabled());
-              nv::test::SaveShot(dialog, "guitar_chord_dialog_no_entry.png");
-              // Typed indexes are kept to the library.
-              dialog.SetDlgItemText(ChordDlg::kIndexEdit, "9999");
-              EXPECT_EQ(dialog.GetForm().GetCurrent(), 3);
-              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kIndexEdit), "4");
-              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kPreview), "G");
-              // The scale: -6 to 2, the option and the chord's width with it.
-              dialog.SetDlgItemText(ChordDlg::kScaleEdit, "-9");
-              EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kScaleEdit), "-6");
-              EXPECT_EQ(dialog.GetForm().GetChord().GetSize(), 60);
-            }),
+  EXPECT_EQ(Run(DialogChord(1, "", 0x13),
+                [](ChordDlg& dialog) {
+                  EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kVariants), "2/2");
+                  EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kIndexEdit), "2");
+                  EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kIndexLabel), "&Index (1..4)");
+                  EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kPreview), "C");
+                  EXPECT_TRUE(dialog.GetDlgItem(ChordDlg::kPrimary)->isEnabled());
+                  EXPECT_TRUE(DiagramText(dialog).isEmpty());
+                  const QImage& diagram = dialog.GetDiagram();
+                  int dark = 0;
+                  for (int y = 0; y < diagram.height(); ++y)
+                    for (int x = 0; x < diagram.width(); ++x)
+                      dark += qGray(diagram.pixel(x, y)) < 100;
+                  EXPECT_GT(dark, 50) << "the grid and the dots";
+                  nv::test::SaveShot(dialog, "guitar_chord_dialog.png");
+                  // A label without a record.
+                  auto* root = dialog.GetDlgItemAs<QComboBox>(ChordDlg::kRoot);
+                  // The root and bass lists: the letters, one under the other.
+                  const auto items = [&](int id) {
+                    QStringList texts;
+                    auto* box = dialog.GetDlgItemAs<QComboBox>(id);
+                    for (int i = 0; box && i < box->count(); ++i) texts << box->itemText(i);
+                    return texts.join(",");
+                  };
+                  EXPECT_EQ(items(ChordDlg::kRoot), "C,D,E,F,G,A,B");
+                  EXPECT_EQ(items(ChordDlg::kBass), "none,C,D,E,F,G,A,B");
+                  root->setCurrentIndex(5);
+                  emit root->activated(5);
+                  EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kPreview), "A");
+                  EXPECT_FALSE(DiagramText(dialog).isEmpty());
+                  EXPECT_FALSE(dialog.GetDlgItem(ChordDlg::kDelete)->isEnabled());
+                  EXPECT_FALSE(dialog.GetDlgItem(ChordDlg::kChange)->isEnabled());
+                  nv::test::SaveShot(dialog, "guitar_chord_dialog_no_entry.png");
+                  // Typed indexes are kept to the library.
+                  dialog.SetDlgItemText(ChordDlg::kIndexEdit, "9999");
+                  EXPECT_EQ(dialog.GetForm().GetCurrent(), 3);
+                  EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kIndexEdit), "4");
+                  EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kPreview), "G");
+                  // The scale: -6 to 2, the option and the chord's width with it.
+                  dialog.SetDlgItemText(ChordDlg::kScaleEdit, "-9");
+                  EXPECT_EQ(dialog.GetDlgItemText(ChordDlg::kScaleEdit), "-6");
+                  EXPECT_EQ(dialog.GetForm().GetChord().GetSize(), 60);
+                }),
             IDOK);
   EXPECT_EQ(doc.GetPrefInt(nv::opt::kChordDiagramScale), 8);
-  EXPECT_FALSE(std::filesystem::exists(CGuchLibrary::GetDefaultPath())) << "the library did not change";
+  EXPECT_FALSE(std::filesystem::exists(CGuchLibrary::GetDefaultPath()))
+      << "the library did not change";
 }
 
 TEST_F(GuitarChordDialog, LibraryChangesAreWrittenOnCancel) {
-  EXPECT_EQ(Run(DialogChord(2, "m", 0x13),
+  EXPECT_EQ(Run(
+                DialogChord(2, "m", 0x13),
                 [](ChordDlg& dialog) {
                   EXPECT_EQ(dialog.GetForm().GetCurrent(), 2);
                   dialog.GetDlgItemAs<QPushButton>(ChordDlg::kDelete)->click();
@@ -147,16 +150,18 @@ TEST_F(GuitarChordDialog, LookupDialogGivesTheChosenRecord) {
 // The library management dialog ends with the code of what it did; a
 // failed import leaves the library and ends as if nothing was done.
 TEST_F(GuitarChordDialog, LibraryManagementEndsWithItsCode) {
-  const std::filesystem::path foreign = std::filesystem::path(NV_TEST_BINARY_DIR) / "guitar_chord_foreign.gcl";
+  const std::filesystem::path foreign =
+      std::filesystem::path(NV_TEST_BINARY_DIR) / "guitar_chord_foreign.gcl";
   {
     std::ofstream out(foreign, std::ios::binary);
     out << "not a chord library";
   }
   std::vector<std::string> messages;
-  const MessageBoxHandler previous = SetMessageBoxHandler([&messages](const std::string& text, unsigned) {
-    messages.push_back(text);
-    return IDOK;
-  });
+  const MessageBoxHandler previous =
+      SetMessageBoxHandler([&messages](const std::string& text, unsigned) {
+        messages.push_back(text);
+        return IDOK;
+      });
   struct Case {
     int button;
     int code;

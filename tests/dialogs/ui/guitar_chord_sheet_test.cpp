@@ -30,13 +30,17 @@ CGuitarChunkData SheetChord(uint8_t root, const char* quality, uint16_t firstStr
   return nv::test::GuitarChord(root, quality, {firstString, 0, 0, 0x22});
 }
 
-void Press(CGuchCtrl& ctrl, QEvent::Type type, Qt::MouseButton button, int32_t string, int32_t fret) {
+void Press(CGuchCtrl& ctrl, QEvent::Type type, Qt::MouseButton button, int32_t string,
+           int32_t fret) {
   ctrl.Render();
   const std::vector<int32_t>& xs = ctrl.GetStringXs();
   const std::vector<int32_t>& ys = ctrl.GetFretYs();
-  const QPointF at(xs[static_cast<size_t>(string)], fret == 0 ? ys[0] - 3 : (ys[static_cast<size_t>(fret) - 1] + ys[static_cast<size_t>(fret)]) / 2);
-  QMouseEvent event(type, at, ctrl.mapToGlobal(at), button, type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
-                    Qt::NoModifier);
+  const QPointF at(xs[static_cast<size_t>(string)],
+                   fret == 0
+                       ? ys[0] - 3
+                       : (ys[static_cast<size_t>(fret) - 1] + ys[static_cast<size_t>(fret)]) / 2);
+  QMouseEvent event(type, at, ctrl.mapToGlobal(at), button,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
   QApplication::sendEvent(&ctrl, &event);
 }
 
@@ -140,7 +144,8 @@ TEST_F(GuchEditSheetTest, TheMuteToolOnAFretPlacesAStringMarker) {
     Press(*frets.GetDiagram(), QEvent::MouseButtonPress, Qt::LeftButton, 2, 3);
     EXPECT_EQ(frets.GetDiagram()->GetEditor()->GetTool(), CGuchDiagramEditor::kStringMarker);
     // The Label page's diagram edits with the same tool.
-    EXPECT_EQ(sheet.GetLabelPage()->GetDiagram()->GetEditor()->GetTool(), CGuchDiagramEditor::kStringMarker);
+    EXPECT_EQ(sheet.GetLabelPage()->GetDiagram()->GetEditor()->GetTool(),
+              CGuchDiagramEditor::kStringMarker);
     frets.GetDlgItemAs<QPushButton>(CGuchFretsDlg::kClearAll)->click();
     EXPECT_EQ(sheet.GetForm().GetChord().GetChord().strings[5], 0);
     Press(*frets.GetDiagram(), QEvent::MouseButtonPress, Qt::LeftButton, 5, 0);

@@ -11,8 +11,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
@@ -49,7 +49,8 @@ class InstrumentSettingsDialog : public nv::test::ScratchDirTest {
 
   // Opens the dialog on `count` ports (all listed), does `inside` while it
   // shows, then ends it with OK (true) or Cancel; answers the ports.
-  std::vector<TMidiOutPort> Run(int count, const std::function<void(Dlg&)>& inside, bool ok = true) {
+  std::vector<TMidiOutPort> Run(int count, const std::function<void(Dlg&)>& inside,
+                                bool ok = true) {
     std::vector<int32_t> listed;
     for (int i = 0; i < count; ++i) listed.push_back(i);
     Dlg dialog(std::vector<TMidiOutPort>(static_cast<size_t>(count)), listed, nullptr);
@@ -94,7 +95,8 @@ TEST_F(InstrumentSettingsDialog, PortBoxAndBankControlsFollowThePorts) {
     EXPECT_FALSE(dialog.GetDlgItem(Dlg::kBankEdit)->isEnabled());
     EXPECT_EQ(Box(dialog, Dlg::kInstrumentBox)->currentText(), "General Midi");
     EXPECT_EQ(Box(dialog, Dlg::kDrumBox)->currentText(), "No Drums");
-    EXPECT_TRUE(dialog.IsDlgButtonChecked(Dlg::kFirstChannelRadio + 2 * 9 + 1)) << "channel 10 plays drums";
+    EXPECT_TRUE(dialog.IsDlgButtonChecked(Dlg::kFirstChannelRadio + 2 * 9 + 1))
+        << "channel 10 plays drums";
     EXPECT_TRUE(dialog.IsDlgButtonChecked(Dlg::kFirstChannelRadio));
   });
   // "All devices": all banks of every port, the "All" box disabled.
@@ -143,8 +145,8 @@ TEST_F(InstrumentSettingsDialog, OkStoresTheShownBankGrowingTheList) {
   EXPECT_EQ(ports[0].configs[5].valueA, 2u);
   EXPECT_EQ(ports[0].configs[5].valueB, 7u);
   // Cancel keeps nothing.
-  const std::vector<TMidiOutPort> cancelled =
-      Run(1, [](Dlg& dialog) { Box(dialog, Dlg::kInstrumentBox)->setCurrentIndex(3); }, false);
+  const std::vector<TMidiOutPort> cancelled = Run(
+      1, [](Dlg& dialog) { Box(dialog, Dlg::kInstrumentBox)->setCurrentIndex(3); }, false);
   EXPECT_EQ(cancelled[0].configs[0].valueA, 0u);
 }
 
@@ -177,8 +179,12 @@ TEST_F(InstrumentSettingsDialog, CustomFilesSaveAndLoadAndLoadingChoosesCustom) 
 // The custom names dialog, opened by "Edit...".
 class CustomNamesDialog : public InstrumentSettingsDialog {
  protected:
-  static QListWidget* List(CCustomNamesDlg& names) { return names.GetDlgItemAs<QListWidget>(CCustomNamesDlg::kNameList); }
-  static void Click(CCustomNamesDlg& names, int id) { names.GetDlgItemAs<QPushButton>(id)->click(); }
+  static QListWidget* List(CCustomNamesDlg& names) {
+    return names.GetDlgItemAs<QListWidget>(CCustomNamesDlg::kNameList);
+  }
+  static void Click(CCustomNamesDlg& names, int id) {
+    names.GetDlgItemAs<QPushButton>(id)->click();
+  }
   void RunNames(const std::function<void(CCustomNamesDlg&)>& inside) {
     nv::test::WhenModal<CCustomNamesDlg>(inside);
     Run(1, [](Dlg& dialog) { dialog.GetDlgItemAs<QPushButton>(Dlg::kEdit)->click(); });
@@ -198,7 +204,8 @@ TEST_F(CustomNamesDialog, TakesNamesFromASchemeOnTheDrumsTab) {
   });
   EXPECT_EQ(GetDrumName(35, nv::name_scheme::kCustomDrums), "Acou Bass Drum");
   EXPECT_EQ(GetDrumName(34, nv::name_scheme::kCustomDrums), " - 35 - ");
-  EXPECT_EQ(GetDrumName(81, nv::name_scheme::kCustomDrums), GetDrumName(81, nv::name_scheme::kGeneralMidiDrums));
+  EXPECT_EQ(GetDrumName(81, nv::name_scheme::kCustomDrums),
+            GetDrumName(81, nv::name_scheme::kGeneralMidiDrums));
   EXPECT_EQ(GetDrumName(82, nv::name_scheme::kCustomDrums), " - 83 - ");
 }
 
@@ -230,8 +237,8 @@ TEST_F(CustomNamesDialog, EditsInPlaceAndWritesBackOnlyOnOk) {
     Click(names, CCustomNamesDlg::kEdit);
     editor->setText("Honky");
     const auto press = [](QWidget* on, QPoint at) {
-      QMouseEvent event(QEvent::MouseButtonPress, at, on->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                        Qt::NoModifier);
+      QMouseEvent event(QEvent::MouseButtonPress, at, on->mapToGlobal(at), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(on, &event);
     };
     QListWidget* list = List(names);
@@ -245,7 +252,8 @@ TEST_F(CustomNamesDialog, EditsInPlaceAndWritesBackOnlyOnOk) {
     EXPECT_TRUE(list->item(4)->text().contains("Tines"));
     static_cast<QDialog&>(names).reject();
   });
-  EXPECT_EQ(GetInstrumentName(1, nv::name_scheme::kCustomInstruments), "Bright Piano") << "cancelled";
+  EXPECT_EQ(GetInstrumentName(1, nv::name_scheme::kCustomInstruments), "Bright Piano")
+      << "cancelled";
   RunNames([](CCustomNamesDlg& names) {
     List(names)->setCurrentRow(0);
     Click(names, CCustomNamesDlg::kClear);

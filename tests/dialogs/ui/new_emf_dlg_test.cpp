@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
@@ -19,10 +19,10 @@
 
 #include "app/system_templates.h"
 #include "dialogs/ui/tempo_dlg.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
 #include "model/new_part_settings.h"
 #include "model_dump.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
 #include "support/dialog_shot.h"
 #include "support/document_app.h"
 #include "support/qt_app.h"
@@ -68,7 +68,9 @@ class NewDocumentDialog : public nv::test::DocumentAppTest {
       if (auto* dialog = dynamic_cast<CDialog*>(QApplication::activeModalWidget())) inside(*dialog);
     });
   }
-  void Choose(CNewEmfDlg& dialog, int entry) { dialog.GetDlgItemAs<QComboBox>(kTypeList)->setCurrentIndex(entry); }
+  void Choose(CNewEmfDlg& dialog, int entry) {
+    dialog.GetDlgItemAs<QComboBox>(kTypeList)->setCurrentIndex(entry);
+  }
 
   TSystemTemplates templates_;
 };
@@ -76,9 +78,11 @@ class NewDocumentDialog : public nv::test::DocumentAppTest {
 TEST_F(NewDocumentDialog, OnlyCustomEnablesTheNumbersAndTheClefBox) {
   CNewEmfDlg dialog(templates_, app_);
   Run(dialog, [&] {
-    for (const auto& [entry, custom] : {std::pair{14, true}, std::pair{1, false}, std::pair{14, true}, std::pair{0, false}}) {
+    for (const auto& [entry, custom] :
+         {std::pair{14, true}, std::pair{1, false}, std::pair{14, true}, std::pair{0, false}}) {
       Choose(dialog, entry);
-      for (int edit : kNumberEdits) EXPECT_EQ(dialog.GetDlgItem(edit)->isEnabled(), custom) << entry << " " << edit;
+      for (int edit : kNumberEdits)
+        EXPECT_EQ(dialog.GetDlgItem(edit)->isEnabled(), custom) << entry << " " << edit;
       EXPECT_EQ(dialog.GetDlgItem(kClefBox)->isEnabled(), custom) << entry;
     }
     Choose(dialog, 1);
@@ -93,16 +97,17 @@ TEST_F(NewDocumentDialog, OnlyCustomEnablesTheNumbersAndTheClefBox) {
 TEST_F(NewDocumentDialog, PartModeOffersFourTypesAndKeepsTheScoresTexts) {
   CNewEmfDlg dialog(templates_, app_, false);
   dialog.SetScoreTexts("Suite", "Anon");
-  EXPECT_EQ(Run(dialog, [&] {
-              auto* list = dialog.GetDlgItemAs<QComboBox>(kTypeList);
-              ASSERT_EQ(list->count(), 4);
-              EXPECT_EQ(list->itemText(3), "Organ");
-              EXPECT_EQ(dialog.windowTitle(), "New Part Settings");
-              EXPECT_EQ(dialog.GetDlgItemText(1088), "System Type in Part");
-              EXPECT_FALSE(dialog.GetDlgItem(1162)->isEnabled());
-              EXPECT_FALSE(dialog.GetDlgItem(kTempoButton)->isEnabled());
-              list->setCurrentIndex(3);
-            }),
+  EXPECT_EQ(Run(dialog,
+                [&] {
+                  auto* list = dialog.GetDlgItemAs<QComboBox>(kTypeList);
+                  ASSERT_EQ(list->count(), 4);
+                  EXPECT_EQ(list->itemText(3), "Organ");
+                  EXPECT_EQ(dialog.windowTitle(), "New Part Settings");
+                  EXPECT_EQ(dialog.GetDlgItemText(1088), "System Type in Part");
+                  EXPECT_FALSE(dialog.GetDlgItem(1162)->isEnabled());
+                  EXPECT_FALSE(dialog.GetDlgItem(kTempoButton)->isEnabled());
+                  list->setCurrentIndex(3);
+                }),
             IDOK);
   EXPECT_EQ(dialog.GetInfo().systemTypeIndex, 9);
   EXPECT_EQ(dialog.GetInfo().title, "Suite");
@@ -162,10 +167,12 @@ TEST_F(NewDocumentDialog, FileNewWithThePianoTypeMakesTheCheckedInScore) {
   ASSERT_NE(document.GetScore(), nullptr);
   std::ostringstream dump;
   DumpScoreModel(document, dump);
-  if (std::getenv("NV_WRITE_NEW_DOCUMENT_FIXTURE")) std::ofstream(kGolden, std::ios::binary) << dump.str();
+  if (std::getenv("NV_WRITE_NEW_DOCUMENT_FIXTURE"))
+    std::ofstream(kGolden, std::ios::binary) << dump.str();
   std::ifstream in(kGolden, std::ios::binary);
   ASSERT_TRUE(in) << kGolden;
-  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string expected((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   EXPECT_EQ(dump.str(), expected);
 }
 

@@ -22,8 +22,9 @@ TEST(NoteNameCombo, ListsTheKeysFromTheTopNamedByPitchOrDrum) {
     int key;
     const char* name;
   };
-  for (const Case& c : {Case{false, 7, 127, "G-10"}, Case{false, 7, 60, "C-5"}, Case{true, 7, 35, "Acou Bass Drum"},
-                        Case{true, 7, 34, " - 35 - "}, Case{true, 10, 35, " - 36 - "}}) {
+  for (const Case& c :
+       {Case{false, 7, 127, "G-10"}, Case{false, 7, 60, "C-5"}, Case{true, 7, 35, "Acou Bass Drum"},
+        Case{true, 7, 34, " - 35 - "}, Case{true, 10, 35, " - 36 - "}}) {
     FillNoteNameCombo(box, c.drums, c.scheme);
     ASSERT_EQ(box.count(), 128);
     EXPECT_EQ(box.currentIndex(), 0);

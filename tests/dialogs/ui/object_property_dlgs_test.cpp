@@ -43,11 +43,12 @@ TEST_F(ObjectPropertyDialogs, ArpeggioSliderAndItsDefaults) {
   dialog.m_form.playStyle = 48;
   options_.SetSettingInt(nv::opt::kArpeggioPlayStyle, 128);
   EXPECT_EQ(nv::test::RunDialogOnce(dialog,
-                            [&] {
-                              auto* slider = dialog.GetDlgItemAs<QSlider>(CArpeggioPropDlg::kSlider);
-                              EXPECT_EQ(slider->value(), 2);
-                              nv::test::SaveShot(dialog, "arpeggio.png");
-                            }),
+                                    [&] {
+                                      auto* slider =
+                                          dialog.GetDlgItemAs<QSlider>(CArpeggioPropDlg::kSlider);
+                                      EXPECT_EQ(slider->value(), 2);
+                                      nv::test::SaveShot(dialog, "arpeggio.png");
+                                    }),
             IDOK);
   EXPECT_EQ(dialog.m_form.playStyle, 64);
 
@@ -112,8 +113,10 @@ TEST_F(ObjectPropertyDialogs, KeyAndTimeSignatures) {
     int32_t expectedNumerator, expectedDenominator;
   };
   const Case cases[] = {
-      {3, 4, "3/4", "6/8", 6, 8},  {2, 0, "C|", "3", 2, 0},  // refused without a message
-      {4, 0, "C", "4", 4, 4},      {5, 8, "5/8", "C|", 2, 0},
+      {3, 4, "3/4", "6/8", 6, 8},
+      {2, 0, "C|", "3", 2, 0},  // refused without a message
+      {4, 0, "C", "4", 4, 4},
+      {5, 8, "5/8", "C|", 2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -254,7 +257,8 @@ TEST_F(ObjectPropertyDialogs, TupletNumbersAndScopes) {
   EXPECT_EQ(dialog.m_form.hiddenApply, 1);
   // Cancel hands nothing back.
   CTupletPropertiesDlg cancelled;
-  EXPECT_EQ(nv::test::RunDialogOnce(cancelled, [&] { cancelled.SetDlgItemText(1185, "9"); }, IDCANCEL),
+  EXPECT_EQ(nv::test::RunDialogOnce(
+                cancelled, [&] { cancelled.SetDlgItemText(1185, "9"); }, IDCANCEL),
             IDCANCEL);
   EXPECT_EQ(cancelled.m_form.count, 3);
 }

@@ -66,7 +66,8 @@ TEST_F(PageSetupDialog, DefaultLayoutsOfAStandardPaperCannotBeEditedOrRemoved) {
       EXPECT_FALSE(dialog.GetDlgItem(2061)->isEnabled()) << row;
       EXPECT_FALSE(dialog.GetDlgItem(2062)->isEnabled()) << row;
     }
-    nv::test::WhenModal<CPageTemplateSettings>([](CPageTemplateSettings& editor) { static_cast<QDialog&>(editor).accept(); });
+    nv::test::WhenModal<CPageTemplateSettings>(
+        [](CPageTemplateSettings& editor) { static_cast<QDialog&>(editor).accept(); });
     dialog.GetDlgItemAs<QPushButton>(2060)->click();  // Add, the editor confirmed
     EXPECT_EQ(list->currentRow(), list->count() - 1);
     EXPECT_TRUE(dialog.GetDlgItem(2062)->isEnabled());
@@ -90,7 +91,8 @@ TEST_F(PageSetupDialog, OkSavesTheLibraryAndTheChosenPages) {
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(dialog.GetSetup().GetLayoutKind(), TPageFormatList::kFacing);
-  EXPECT_EQ(dialog.GetSetup().GetPositionFormat(TPageFormatList::kRight).role, TPageFormat::kRoleRight);
+  EXPECT_EQ(dialog.GetSetup().GetPositionFormat(TPageFormatList::kRight).role,
+            TPageFormat::kRoleRight);
   const nv::TPageTemplates saved = nv::LoadPageTemplates(Library());
   EXPECT_EQ(saved.status, nv::TPageTemplates::kLoaded);
   EXPECT_EQ(saved.layouts.size(), 24u);
@@ -98,9 +100,7 @@ TEST_F(PageSetupDialog, OkSavesTheLibraryAndTheChosenPages) {
 
 // A library of another version is replaced only when the user agrees.
 TEST_F(PageSetupDialog, AForeignLibraryIsKeptUnlessTheUserAgrees) {
-  {
-    std::ofstream(Library(), std::ios::binary) << "VER 006 from an older program";
-  }
+  { std::ofstream(Library(), std::ios::binary) << "VER 006 from an older program"; }
   for (int choice : {IDNO, IDYES}) {
     answer = choice;
     messages.clear();

@@ -19,8 +19,9 @@
 
 namespace {
 
-constexpr int kEditorPaperList = 1137, kEditorOrientationList = 1138, kWidthEdit = 1152, kHeightEdit = 1153,
-              kTopEdit = 1156, kLeftEdit = 1154, kTopSpin = 1172, kNameEdit = 1185;
+constexpr int kEditorPaperList = 1137, kEditorOrientationList = 1138, kWidthEdit = 1152,
+              kHeightEdit = 1153, kTopEdit = 1156, kLeftEdit = 1154, kTopSpin = 1172,
+              kNameEdit = 1185;
 
 struct PageLayoutEditor : ::testing::Test {
   explicit PageLayoutEditor(int units = 0) {
@@ -29,7 +30,8 @@ struct PageLayoutEditor : ::testing::Test {
   }
   ~PageLayoutEditor() override { nv::SetPageFormatOptionReader(nullptr); }
   static void SetUnits(int units) {
-    nv::SetPageFormatOptionReader([units](int id) { return id == nv::kOptionPageUnits ? units : 0; });
+    nv::SetPageFormatOptionReader(
+        [units](int id) { return id == nv::kOptionPageUnits ? units : 0; });
   }
 
   static TPageFormat Letter() {
@@ -40,7 +42,8 @@ struct PageLayoutEditor : ::testing::Test {
     return format;
   }
   // Shows the dialog, does `inside`, then presses OK or Cancel.
-  static int Run(CPageTemplateSettings& dialog, const std::function<void()>& inside, bool ok = true) {
+  static int Run(CPageTemplateSettings& dialog, const std::function<void()>& inside,
+                 bool ok = true) {
     QTimer::singleShot(0, &dialog, [&dialog, inside, ok] {
       inside();
       if (ok)
@@ -52,8 +55,7 @@ struct PageLayoutEditor : ::testing::Test {
   }
   static std::string Text(CDialog& dialog, int id) { return dialog.GetDlgItemText(id); }
   static void Mouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-    const Qt::MouseButton button =
-        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
   }
@@ -101,35 +103,37 @@ TEST_F(PageLayoutEditor, ShowsTheUnitAndKeepsTheListsAndFieldsInStep) {
 
 TEST_F(PageLayoutEditor, TypedSpunAndDraggedValuesReachTheLayoutOnOkOnly) {
   CPageTemplateSettings dialog(Letter());
-  ASSERT_EQ(Run(dialog, [&] {
-              dialog.GetDlgItemAs<QLineEdit>(kNameEdit)->setText("Wide top");
-              dialog.GetDlgItemAs<QLineEdit>(kTopEdit)->setText("1.5");
-              dialog.GetSpin(kTopSpin)->Step(1);  // 1.5 in is position 15
-              EXPECT_EQ(Text(dialog, kTopEdit), "1.6");
-              dialog.GetSpin(kTopSpin)->Step(200);
-              EXPECT_EQ(Text(dialog, kTopEdit), "1.6") << "a step past the range";
-              // Typed past the page: stored within it, shown once the edit is left.
-              auto* left = dialog.GetDlgItemAs<QLineEdit>(kLeftEdit);
-              left->setText("12");
-              emit left->editingFinished();
-              EXPECT_EQ(Text(dialog, kLeftEdit), "8.0");
-              left->setText("1");
+  ASSERT_EQ(Run(dialog,
+                [&] {
+                  dialog.GetDlgItemAs<QLineEdit>(kNameEdit)->setText("Wide top");
+                  dialog.GetDlgItemAs<QLineEdit>(kTopEdit)->setText("1.5");
+                  dialog.GetSpin(kTopSpin)->Step(1);  // 1.5 in is position 15
+                  EXPECT_EQ(Text(dialog, kTopEdit), "1.6");
+                  dialog.GetSpin(kTopSpin)->Step(200);
+                  EXPECT_EQ(Text(dialog, kTopEdit), "1.6") << "a step past the range";
+                  // Typed past the page: stored within it, shown once the edit is left.
+                  auto* left = dialog.GetDlgItemAs<QLineEdit>(kLeftEdit);
+                  left->setText("12");
+                  emit left->editingFinished();
+                  EXPECT_EQ(Text(dialog, kLeftEdit), "8.0");
+                  left->setText("1");
 
-              // Drag the right margin line to the middle of the page.
-              CPagePreviewWnd* preview = dialog.GetPreview();
-              const auto g = preview->GetGeometry();
-              ASSERT_GT(g.scale, 0);
-              const QPointF onRight(g.left + g.scale * (77724 - 4572), g.top + g.height / 2);
-              Mouse(preview, QEvent::MouseMove, onRight, Qt::NoButton);
-              EXPECT_EQ(preview->GetDragState(), nv::page_layout::kDragRight);
-              EXPECT_EQ(preview->cursor().shape(), Qt::SizeHorCursor);
-              Mouse(preview, QEvent::MouseButtonPress, onRight, Qt::LeftButton);
-              const QPointF middle(g.left + g.width / 2, onRight.y());
-              Mouse(preview, QEvent::MouseMove, middle, Qt::LeftButton);
-              Mouse(preview, QEvent::MouseButtonRelease, middle, Qt::NoButton);
-              EXPECT_NEAR(std::stod(Text(dialog, 1155)), 4.25, 0.1) << "the right margin's edit follows";
-              nv::test::SaveShot(dialog, "page-layout-dragged.png");
-            }),
+                  // Drag the right margin line to the middle of the page.
+                  CPagePreviewWnd* preview = dialog.GetPreview();
+                  const auto g = preview->GetGeometry();
+                  ASSERT_GT(g.scale, 0);
+                  const QPointF onRight(g.left + g.scale * (77724 - 4572), g.top + g.height / 2);
+                  Mouse(preview, QEvent::MouseMove, onRight, Qt::NoButton);
+                  EXPECT_EQ(preview->GetDragState(), nv::page_layout::kDragRight);
+                  EXPECT_EQ(preview->cursor().shape(), Qt::SizeHorCursor);
+                  Mouse(preview, QEvent::MouseButtonPress, onRight, Qt::LeftButton);
+                  const QPointF middle(g.left + g.width / 2, onRight.y());
+                  Mouse(preview, QEvent::MouseMove, middle, Qt::LeftButton);
+                  Mouse(preview, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+                  EXPECT_NEAR(std::stod(Text(dialog, 1155)), 4.25, 0.1)
+                      << "the right margin's edit follows";
+                  nv::test::SaveShot(dialog, "page-layout-dragged.png");
+                }),
             IDOK);
   const TPageFormat& layout = dialog.GetLayout();
   EXPECT_EQ(layout.name, "Wide top");
@@ -139,7 +143,9 @@ TEST_F(PageLayoutEditor, TypedSpunAndDraggedValuesReachTheLayoutOnOkOnly) {
   EXPECT_EQ(layout.width, 77724);
 
   CPageTemplateSettings cancelled(Letter());
-  Run(cancelled, [&] { cancelled.GetDlgItemAs<QComboBox>(kEditorPaperList)->setCurrentIndex(1); }, false);
+  Run(
+      cancelled, [&] { cancelled.GetDlgItemAs<QComboBox>(kEditorPaperList)->setCurrentIndex(1); },
+      false);
   EXPECT_EQ(cancelled.GetLayout(), Letter());
 }
 

@@ -19,7 +19,8 @@
 namespace {
 
 // Shows the dialog on the clipboard, does `inside`, then presses the button.
-int ShowPasteDialog(CScoreClipboard& clipboard, int button, const std::function<void(CDialogPaste&)>& inside) {
+int ShowPasteDialog(CScoreClipboard& clipboard, int button,
+                    const std::function<void(CDialogPaste&)>& inside) {
   CDialogPaste dialog(clipboard);
   QTimer::singleShot(0, &dialog, [&dialog, inside, button] {
     inside(dialog);
@@ -51,8 +52,7 @@ TEST_F(PasteDialog, OpensOnTheStoredChoice) {
   const std::vector<Case> cases = {
       {"insert after", true, false, false, CDialogPaste::kInsertBars, true},
       {"merge", false, false, true, CDialogPaste::kMergeBars, false},
-      {"replace, as Paste Replace leaves it", false, true, true, CDialogPaste::kReplaceBars,
-       false},
+      {"replace, as Paste Replace leaves it", false, true, true, CDialogPaste::kReplaceBars, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,8 +61,8 @@ TEST_F(PasteDialog, OpensOnTheStoredChoice) {
     clipboard.GetOptions().beforeBarline = c.before;
     clipboard.SetShowDialog(false);
     ShowPasteDialog(clipboard, IDOK, [&](CDialogPaste& dialog) {
-      for (int id : {CDialogPaste::kInsertBars, CDialogPaste::kMergeBars,
-                     CDialogPaste::kReplaceBars})
+      for (int id :
+           {CDialogPaste::kInsertBars, CDialogPaste::kMergeBars, CDialogPaste::kReplaceBars})
         EXPECT_EQ(dialog.IsDlgButtonChecked(id), id == c.checked ? 1 : 0) << id;
       EXPECT_EQ(dialog.IsDlgButtonChecked(CDialogPaste::kBeforeBarline), c.before ? 1 : 0);
       EXPECT_EQ(dialog.IsDlgButtonChecked(CDialogPaste::kAfterBarline), c.before ? 0 : 1);
@@ -94,7 +94,8 @@ TEST_F(PasteDialog, ChoicesAreWrittenAtOnceAndCancelKeepsThem) {
   EXPECT_FALSE(clipboard.GetOptions().beforeBarline);
 
   // Merge clears both.
-  ShowPasteDialog(clipboard, IDOK, [&](CDialogPaste& dialog) { Click(dialog, CDialogPaste::kMergeBars); });
+  ShowPasteDialog(clipboard, IDOK,
+                  [&](CDialogPaste& dialog) { Click(dialog, CDialogPaste::kMergeBars); });
   EXPECT_FALSE(clipboard.GetOptions().insert);
   EXPECT_FALSE(clipboard.GetOptions().replace);
 }

@@ -50,8 +50,9 @@ class PerSystemDialogs : public nv::test::EditorCommandTest {
     part = MakePart(12, std::vector<int32_t>(6, 21000));
     CSystemManager& bars = *part->GetSystemManager();
     bars.InsertStaff(0, CStaff::kOssiaBelow, 1)->CreateMeasuresForAllBars();
-    const char* names[] = {"Flute", "Oboe", "Clarinet in Bb", "Bassoon", "Horn in F", "Trumpet",
-                           "Trombone", "Timpani", "Violin I", "Violin II", "Viola", "Violoncello"};
+    const char* names[] = {"Flute",     "Oboe",      "Clarinet in Bb", "Bassoon",
+                           "Horn in F", "Trumpet",   "Trombone",       "Timpani",
+                           "Violin I",  "Violin II", "Viola",          "Violoncello"};
     for (int i = 0; i < 12; ++i) bars.GetNormalStaff(i)->SetName(names[i]);
     for (int b = 0; b < 6; ++b)
       for (int s = 0; s < bars.GetStaffCount(); ++s) {
@@ -66,7 +67,9 @@ class PerSystemDialogs : public nv::test::EditorCommandTest {
     editor = std::make_unique<CScoreEditContext>(score(), manager(), &view);
     editor->ResolveCurrentPosition();
   }
-  CMeasure& M(int bar, int staff) { return *part->GetSystemManager()->GetSystem(bar)->GetMeasure(staff); }
+  CMeasure& M(int bar, int staff) {
+    return *part->GetSystemManager()->GetSystem(bar)->GetMeasure(staff);
+  }
   static void Press(CDialog& dialog, int id) { dialog.GetDlgItemAs<QAbstractButton>(id)->click(); }
   // The centre of a cell of the list, in the dialog's coordinates.
   static QPoint CellPoint(CScrollListBox& list, int row, int column) {
@@ -101,30 +104,34 @@ TEST_F(PerSystemDialogs, SpacingPreviewsAndCancelRestores) {
   CEditContextNavigator navigator(*editor);
   CVazSpacingDlg dialog(*editor, nullptr, &settings);
   dialog.SetNavigator(&navigator);
-  const int result = Run(dialog, [&] {
-    CScrollListBox& list = *dialog.GetList();
-    ASSERT_EQ(list.count(), 12);
-    EXPECT_EQ(list.GetRowText(0), "1.\tFlute\tPiano\t3.0\t3.0\t0.50");
-    EXPECT_EQ(dialog.GetDlgItemText(1155), "0.0");
-    // Typed system spacing reaches the score at once.
-    dialog.SetDlgItemText(1155, "5.0");
-    EXPECT_EQ(part->GetSystemManager()->GetSystem(0)->GetParam(CSystem::kParamSystemSpacing), 4572);
-    // A click on the line distance of the third row opens its editor.
-    dialog.OnListClick(CellPoint(list, 2, 5));
-    EXPECT_EQ(dialog.GetEditedRow(), 2);
-    ASSERT_TRUE(dialog.GetDlgItem(1154)->isVisible());
-    EXPECT_EQ(dialog.GetDlgItemText(1154), "0.50");
-    dialog.SetDlgItemText(1154, "0");  // kept at the smallest step
-    EXPECT_EQ(M(0, 3).GetParam(CMeasure::kParamLineDistance), 9);
-    dialog.SetDlgItemText(1154, "0.60");
-    EXPECT_EQ(M(0, 3).GetParam(CMeasure::kParamLineDistance), 548);
-    nv::test::SaveShot(dialog, "spacing_dialog.png");
-    // OK with an open editor only closes it.
-    static_cast<QDialog&>(dialog).accept();
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_FALSE(dialog.GetDlgItem(1154)->isVisible());
-    EXPECT_EQ(list.GetRowText(2), "4.\tClarinet in Bb\tPiano\t3.0\t3.0\t0.60");
-  }, false);
+  const int result = Run(
+      dialog,
+      [&] {
+        CScrollListBox& list = *dialog.GetList();
+        ASSERT_EQ(list.count(), 12);
+        EXPECT_EQ(list.GetRowText(0), "1.\tFlute\tPiano\t3.0\t3.0\t0.50");
+        EXPECT_EQ(dialog.GetDlgItemText(1155), "0.0");
+        // Typed system spacing reaches the score at once.
+        dialog.SetDlgItemText(1155, "5.0");
+        EXPECT_EQ(part->GetSystemManager()->GetSystem(0)->GetParam(CSystem::kParamSystemSpacing),
+                  4572);
+        // A click on the line distance of the third row opens its editor.
+        dialog.OnListClick(CellPoint(list, 2, 5));
+        EXPECT_EQ(dialog.GetEditedRow(), 2);
+        ASSERT_TRUE(dialog.GetDlgItem(1154)->isVisible());
+        EXPECT_EQ(dialog.GetDlgItemText(1154), "0.50");
+        dialog.SetDlgItemText(1154, "0");  // kept at the smallest step
+        EXPECT_EQ(M(0, 3).GetParam(CMeasure::kParamLineDistance), 9);
+        dialog.SetDlgItemText(1154, "0.60");
+        EXPECT_EQ(M(0, 3).GetParam(CMeasure::kParamLineDistance), 548);
+        nv::test::SaveShot(dialog, "spacing_dialog.png");
+        // OK with an open editor only closes it.
+        static_cast<QDialog&>(dialog).accept();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.GetDlgItem(1154)->isVisible());
+        EXPECT_EQ(list.GetRowText(2), "4.\tClarinet in Bb\tPiano\t3.0\t3.0\t0.60");
+      },
+      false);
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(nv::test::FirstDifference(SaveBytes(score()), before), "");
   EXPECT_EQ(CountSteps(), 0);
@@ -134,14 +141,17 @@ TEST_F(PerSystemDialogs, SpacingKeepsItsStepOverAMoveAndOk) {
   CEditContextNavigator navigator(*editor);
   CVazSpacingDlg dialog(*editor, nullptr, &settings);
   dialog.SetNavigator(&navigator);
-  const int result = Run(dialog, [&] {
-    dialog.SetDlgItemText(1155, "2.0");
-    Press(dialog, 1032);  // next system: the step is kept without a question
-    EXPECT_EQ(CountSteps(), 1);
-    EXPECT_EQ(LastStepName(), "Change spacing");
-    EXPECT_EQ(editor->GetCurrentLine()->GetFirstBar()->GetIndex(), 3);
-    dialog.SetDlgItemText(1156, "-2.7");
-  }, true);
+  const int result = Run(
+      dialog,
+      [&] {
+        dialog.SetDlgItemText(1155, "2.0");
+        Press(dialog, 1032);  // next system: the step is kept without a question
+        EXPECT_EQ(CountSteps(), 1);
+        EXPECT_EQ(LastStepName(), "Change spacing");
+        EXPECT_EQ(editor->GetCurrentLine()->GetFirstBar()->GetIndex(), 3);
+        dialog.SetDlgItemText(1156, "-2.7");
+      },
+      true);
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(CountSteps(), 2);
 }
@@ -155,7 +165,8 @@ void ExpectBoxesBesideRows(CEMFSystemDlg& dialog) {
     if (!box->isVisible()) continue;
     const QRect row = list.RowRect(top + k);
     const QPoint centre = list.viewport()->mapTo(&dialog, row.center());
-    EXPECT_LE(std::abs(box->geometry().center().y() - centre.y()), 2) << "box " << k << " top " << top;
+    EXPECT_LE(std::abs(box->geometry().center().y() - centre.y()), 2)
+        << "box " << k << " top " << top;
   }
 }
 
@@ -165,47 +176,50 @@ TEST_F(PerSystemDialogs, SystemManagerEditsAndAppliesInOneStep) {
   CEditContextNavigator navigator(*editor);
   CEMFSystemDlg dialog(*editor, nullptr, &settings);
   dialog.SetNavigator(&navigator);
-  const int result = Run(dialog, [&] {
-    CScrollListBox& list = *dialog.GetList();
-    ASSERT_EQ(list.count(), 14);
-    EXPECT_EQ(list.IsRowEnabled(12), 0);  // the other part's rows
-    EXPECT_TRUE(dialog.GetDlgItem(1047)->isVisible());
-    ExpectBoxesBesideRows(dialog);
-    // The boxes follow the list by keys, selection and the scroll bar.
-    list.setFocus();
-    list.SetCurSel(0);
-    for (int i = 0; i < 10; ++i) {
-      QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-      QApplication::sendEvent(&list, &down);
-    }
-    QApplication::processEvents();
-    EXPECT_GT(list.GetTopIndex(), 0);
-    ExpectBoxesBesideRows(dialog);
-    list.SetCurSel(13);
-    ExpectBoxesBesideRows(dialog);
-    list.SetTopIndex(0);
-    QApplication::processEvents();
-    EXPECT_EQ(list.GetTopIndex(), 0);
-    ExpectBoxesBesideRows(dialog);
+  const int result = Run(
+      dialog,
+      [&] {
+        CScrollListBox& list = *dialog.GetList();
+        ASSERT_EQ(list.count(), 14);
+        EXPECT_EQ(list.IsRowEnabled(12), 0);  // the other part's rows
+        EXPECT_TRUE(dialog.GetDlgItem(1047)->isVisible());
+        ExpectBoxesBesideRows(dialog);
+        // The boxes follow the list by keys, selection and the scroll bar.
+        list.setFocus();
+        list.SetCurSel(0);
+        for (int i = 0; i < 10; ++i) {
+          QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+          QApplication::sendEvent(&list, &down);
+        }
+        QApplication::processEvents();
+        EXPECT_GT(list.GetTopIndex(), 0);
+        ExpectBoxesBesideRows(dialog);
+        list.SetCurSel(13);
+        ExpectBoxesBesideRows(dialog);
+        list.SetTopIndex(0);
+        QApplication::processEvents();
+        EXPECT_EQ(list.GetTopIndex(), 0);
+        ExpectBoxesBesideRows(dialog);
 
-    // The name of the second staff edited in place.
-    list.SetCurSel(1);
-    dialog.OnListClick(CellPoint(list, 1, 1));
-    ASSERT_EQ(dialog.GetOpenEditor(), 1139);
-    auto* name = dialog.GetDlgItemAs<QComboBox>(1139);
-    EXPECT_EQ(name->itemText(0), "Add New Part...");
-    name->setEditText("Piccolo");
-    static_cast<QDialog&>(dialog).accept();  // commits, stays open
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.GetOpenEditor(), 0);
-    EXPECT_EQ(list.GetRowText(1).substr(0, 17), "\tPiccolo\tPiccolo\t");
-    // The third staff unchecked, visibility applied to "All": it goes.
-    dialog.GetDlgItemAs<QAbstractButton>(1042)->click();
-    EXPECT_FALSE(dialog.GetModel().IsInSystem(2));
-    dialog.GetDlgItemAs<QAbstractButton>(1052)->click();
-    EXPECT_TRUE(dialog.GetDlgItem(1028)->isEnabled());
-    nv::test::SaveShot(dialog, "system_manager_dialog.png");
-  }, true);
+        // The name of the second staff edited in place.
+        list.SetCurSel(1);
+        dialog.OnListClick(CellPoint(list, 1, 1));
+        ASSERT_EQ(dialog.GetOpenEditor(), 1139);
+        auto* name = dialog.GetDlgItemAs<QComboBox>(1139);
+        EXPECT_EQ(name->itemText(0), "Add New Part...");
+        name->setEditText("Piccolo");
+        static_cast<QDialog&>(dialog).accept();  // commits, stays open
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.GetOpenEditor(), 0);
+        EXPECT_EQ(list.GetRowText(1).substr(0, 17), "\tPiccolo\tPiccolo\t");
+        // The third staff unchecked, visibility applied to "All": it goes.
+        dialog.GetDlgItemAs<QAbstractButton>(1042)->click();
+        EXPECT_FALSE(dialog.GetModel().IsInSystem(2));
+        dialog.GetDlgItemAs<QAbstractButton>(1052)->click();
+        EXPECT_TRUE(dialog.GetDlgItem(1028)->isEnabled());
+        nv::test::SaveShot(dialog, "system_manager_dialog.png");
+      },
+      true);
   EXPECT_EQ(result, IDOK);
   CSystemManager& bars = *part->GetSystemManager();
   EXPECT_EQ(bars.GetNormalStaffCount(), 11);
@@ -231,53 +245,57 @@ TEST_F(PerSystemDialogs, SystemManagerNameCellAndRowCommands) {
     ++templateRuns;
     return false;  // cancelled
   });
-  const int result = Run(dialog, [&] {
-    CScrollListBox& list = *dialog.GetList();
-    auto* name = dialog.GetDlgItemAs<QComboBox>(1139);
-    const auto rowCommands = [&] {
-      return std::array<bool, 3>{dialog.GetDlgItem(1024)->isEnabled(), dialog.GetDlgItem(1025)->isEnabled(),
-                                 dialog.GetDlgItem(1026)->isEnabled()};
-    };
-    const std::array<bool, 3> on{true, true, true}, off{false, false, false};
-    const auto press = [&](QWidget* target, int key) {
-      QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-      QApplication::sendEvent(target, &event);
-    };
-    // "Active" edits which staves show, not the staves themselves.
-    list.SetCurSel(1);
-    EXPECT_EQ(rowCommands(), off);
-    dialog.GetDlgItemAs<QComboBox>(1136)->setCurrentIndex(1);  // "Super"
-    list.SetCurSel(1);
-    EXPECT_EQ(rowCommands(), on);
-    list.setFocus();
-    press(&list, Qt::Key_Down);
-    EXPECT_EQ(list.GetCurSel(), 2);
-    EXPECT_EQ(rowCommands(), on);
+  const int result = Run(
+      dialog,
+      [&] {
+        CScrollListBox& list = *dialog.GetList();
+        auto* name = dialog.GetDlgItemAs<QComboBox>(1139);
+        const auto rowCommands = [&] {
+          return std::array<bool, 3>{dialog.GetDlgItem(1024)->isEnabled(),
+                                     dialog.GetDlgItem(1025)->isEnabled(),
+                                     dialog.GetDlgItem(1026)->isEnabled()};
+        };
+        const std::array<bool, 3> on{true, true, true}, off{false, false, false};
+        const auto press = [&](QWidget* target, int key) {
+          QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+          QApplication::sendEvent(target, &event);
+        };
+        // "Active" edits which staves show, not the staves themselves.
+        list.SetCurSel(1);
+        EXPECT_EQ(rowCommands(), off);
+        dialog.GetDlgItemAs<QComboBox>(1136)->setCurrentIndex(1);  // "Super"
+        list.SetCurSel(1);
+        EXPECT_EQ(rowCommands(), on);
+        list.setFocus();
+        press(&list, Qt::Key_Down);
+        EXPECT_EQ(list.GetCurSel(), 2);
+        EXPECT_EQ(rowCommands(), on);
 
-    // Enter in the name cell ends the edit with the typed name.
-    dialog.OnListClick(CellPoint(list, 1, 1));
-    ASSERT_EQ(dialog.GetOpenEditor(), 1139);
-    EXPECT_EQ(rowCommands(), off);
-    name->setEditText("Piccolo");
-    press(name->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(templateRuns, 0);
-    EXPECT_EQ(dialog.GetOpenEditor(), 0);
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(list.GetRowText(1).substr(0, 9), "\tPiccolo\t");
-    EXPECT_EQ(rowCommands(), on);
+        // Enter in the name cell ends the edit with the typed name.
+        dialog.OnListClick(CellPoint(list, 1, 1));
+        ASSERT_EQ(dialog.GetOpenEditor(), 1139);
+        EXPECT_EQ(rowCommands(), off);
+        name->setEditText("Piccolo");
+        press(name->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(templateRuns, 0);
+        EXPECT_EQ(dialog.GetOpenEditor(), 0);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(list.GetRowText(1).substr(0, 9), "\tPiccolo\t");
+        EXPECT_EQ(rowCommands(), on);
 
-    // "Add New Part..." chosen, the templates cancelled: the cell shows the
-    // name it had, and the edit ends with it.
-    dialog.OnListClick(CellPoint(list, 2, 1));
-    ASSERT_EQ(dialog.GetOpenEditor(), 1139);
-    name->setCurrentIndex(0);
-    emit name->activated(0);
-    EXPECT_EQ(templateRuns, 1);
-    EXPECT_EQ(name->currentText(), "Clarinet in Bb");
-    static_cast<QDialog&>(dialog).accept();  // commits, stays open
-    EXPECT_EQ(dialog.GetOpenEditor(), 0);
-    EXPECT_EQ(list.GetRowText(2).substr(0, 16), "\tClarinet in Bb\t");
-  }, true);
+        // "Add New Part..." chosen, the templates cancelled: the cell shows the
+        // name it had, and the edit ends with it.
+        dialog.OnListClick(CellPoint(list, 2, 1));
+        ASSERT_EQ(dialog.GetOpenEditor(), 1139);
+        name->setCurrentIndex(0);
+        emit name->activated(0);
+        EXPECT_EQ(templateRuns, 1);
+        EXPECT_EQ(name->currentText(), "Clarinet in Bb");
+        static_cast<QDialog&>(dialog).accept();  // commits, stays open
+        EXPECT_EQ(dialog.GetOpenEditor(), 0);
+        EXPECT_EQ(list.GetRowText(2).substr(0, 16), "\tClarinet in Bb\t");
+      },
+      true);
   EXPECT_EQ(result, IDOK);
   CSystemManager& bars = *part->GetSystemManager();
   EXPECT_EQ(bars.GetNormalStaff(1)->GetDisplayName(), "Piccolo");
@@ -296,28 +314,32 @@ TEST_F(PerSystemDialogs, RelinkChecksTheCountAndBoxesFollowTheList) {
   CEditContextNavigator navigator(*editor);
   CRelinkDlg dialog(*editor, nullptr, &settings);
   dialog.SetNavigator(&navigator);
-  const int result = Run(dialog, [&] {
-    CScrollListBox& list = *dialog.GetList();
-    ASSERT_EQ(list.count(), 12);
-    EXPECT_EQ(dialog.GetModel().GetRequired(), 11);
-    list.SetTopIndex(2);
-    QApplication::processEvents();
-    ASSERT_EQ(list.GetTopIndex(), 2);
-    // Box k stands for row top + k: the last staff's box is the tenth.
-    EXPECT_EQ(dialog.IsDlgButtonChecked(1049), 0);
-    EXPECT_EQ(dialog.IsDlgButtonChecked(1040), 1);
-    dialog.GetDlgItemAs<QAbstractButton>(1049)->click();
-    EXPECT_TRUE(dialog.GetModel().IsLinked(11));
-    nv::test::SaveShot(dialog, "relink_dialog.png");
-    static_cast<QDialog&>(dialog).accept();
-    EXPECT_TRUE(dialog.isVisible());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "You cannot change number of parts in system.\nPlease uncheck 1 part(s).");
-    // The first staff's music moves to the last staff.
-    list.SetTopIndex(0);
-    QApplication::processEvents();
-    dialog.GetDlgItemAs<QAbstractButton>(1040)->click();
-  }, true);
+  const int result = Run(
+      dialog,
+      [&] {
+        CScrollListBox& list = *dialog.GetList();
+        ASSERT_EQ(list.count(), 12);
+        EXPECT_EQ(dialog.GetModel().GetRequired(), 11);
+        list.SetTopIndex(2);
+        QApplication::processEvents();
+        ASSERT_EQ(list.GetTopIndex(), 2);
+        // Box k stands for row top + k: the last staff's box is the tenth.
+        EXPECT_EQ(dialog.IsDlgButtonChecked(1049), 0);
+        EXPECT_EQ(dialog.IsDlgButtonChecked(1040), 1);
+        dialog.GetDlgItemAs<QAbstractButton>(1049)->click();
+        EXPECT_TRUE(dialog.GetModel().IsLinked(11));
+        nv::test::SaveShot(dialog, "relink_dialog.png");
+        static_cast<QDialog&>(dialog).accept();
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0],
+                  "You cannot change number of parts in system.\nPlease uncheck 1 part(s).");
+        // The first staff's music moves to the last staff.
+        list.SetTopIndex(0);
+        QApplication::processEvents();
+        dialog.GetDlgItemAs<QAbstractButton>(1040)->click();
+      },
+      true);
   SetMessageBoxHandler(old);
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(CountSteps(), 1);
@@ -337,7 +359,8 @@ TEST_F(PerSystemDialogs, TemplatesDialogEditsInPlace) {
   table.GetTemplate(drums).drum = 1;
   table.GetTemplate(drums).program = 38;
   table.GetTemplate(drums).color = 0x0000ff;
-  CInstrumentTemplatesDialog dialog(table, scratch.dir / "instemp.def", scratch.dir / "instemp.dat");
+  CInstrumentTemplatesDialog dialog(table, scratch.dir / "instemp.def",
+                                    scratch.dir / "instemp.dat");
   const auto click = [&](int row, int column) {
     CVoiceColorsListBox& list = *dialog.GetList();
     const QRect item = list.visualItemRect(list.item(row));
@@ -346,31 +369,34 @@ TEST_F(PerSystemDialogs, TemplatesDialogEditsInPlace) {
     dialog.OnListClick(list.viewport()->mapTo(&dialog, QPoint(x, item.center().y())));
   };
   int cancels = 0;
-  const int result = Run(dialog, [&] {
-    ASSERT_EQ(dialog.GetList()->count(), 2);
-    click(1, 3);  // a drum template's transposition: no editor
-    EXPECT_FALSE(dialog.GetDlgItem(1142)->isVisible());
-    click(1, 2);
-    EXPECT_TRUE(dialog.GetDlgItem(1144)->isVisible());
-    // Cancel during an edit ends the edit only.
-    static_cast<QDialog&>(dialog).reject();
-    ++cancels;
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_FALSE(dialog.GetDlgItem(1144)->isVisible());
-    Press(dialog, 1025);  // Add
-    ASSERT_EQ(dialog.GetList()->count(), 3);
-    ASSERT_TRUE(dialog.GetDlgItem(1153)->isVisible());
-    EXPECT_FALSE(dialog.GetDlgItem(1025)->isEnabled());
-    dialog.SetDlgItemText(1153, "Harp");
-    nv::test::SaveShot(dialog, "instrument_templates_dialog.png");
-    // A scheme change stores the edit first.
-    auto* scheme = dialog.GetDlgItemAs<QComboBox>(1138);
-    scheme->setCurrentIndex(4);
-    emit scheme->activated(4);
-    EXPECT_FALSE(dialog.GetDlgItem(1153)->isVisible());
-    EXPECT_EQ(dialog.GetTable().GetTemplate(2).Name(), "Harp");
-    EXPECT_EQ(dialog.GetTable().GetInstrumentScheme(), 4);
-  }, true);
+  const int result = Run(
+      dialog,
+      [&] {
+        ASSERT_EQ(dialog.GetList()->count(), 2);
+        click(1, 3);  // a drum template's transposition: no editor
+        EXPECT_FALSE(dialog.GetDlgItem(1142)->isVisible());
+        click(1, 2);
+        EXPECT_TRUE(dialog.GetDlgItem(1144)->isVisible());
+        // Cancel during an edit ends the edit only.
+        static_cast<QDialog&>(dialog).reject();
+        ++cancels;
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.GetDlgItem(1144)->isVisible());
+        Press(dialog, 1025);  // Add
+        ASSERT_EQ(dialog.GetList()->count(), 3);
+        ASSERT_TRUE(dialog.GetDlgItem(1153)->isVisible());
+        EXPECT_FALSE(dialog.GetDlgItem(1025)->isEnabled());
+        dialog.SetDlgItemText(1153, "Harp");
+        nv::test::SaveShot(dialog, "instrument_templates_dialog.png");
+        // A scheme change stores the edit first.
+        auto* scheme = dialog.GetDlgItemAs<QComboBox>(1138);
+        scheme->setCurrentIndex(4);
+        emit scheme->activated(4);
+        EXPECT_FALSE(dialog.GetDlgItem(1153)->isVisible());
+        EXPECT_EQ(dialog.GetTable().GetTemplate(2).Name(), "Harp");
+        EXPECT_EQ(dialog.GetTable().GetInstrumentScheme(), 4);
+      },
+      true);
   EXPECT_EQ(cancels, 1);
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(dialog.GetTable().GetCount(), 3);

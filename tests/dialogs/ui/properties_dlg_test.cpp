@@ -147,10 +147,11 @@ TEST_F(PropertiesDialog, RestoreDefaultChangesValuesOnlyWithOk) {
     if (auto* number = dynamic_cast<CPropertyItem_int*>(item.get()))
       EXPECT_EQ(number->GetValue(), number->GetDefault()) << id;
   nv::CProfileStore reread(dir_ / "Notevander.conf");
-  EXPECT_EQ(reread.GetProfileInt(nv::kSettingsSection, nv::OptionProfileName(opt::kAutosaveMinutes), -1),
-            10);
-  EXPECT_EQ(reread.GetProfileInt(nv::kSettingsSection, nv::OptionProfileName(opt::kAutosaveRule), -1),
-            2);
+  EXPECT_EQ(
+      reread.GetProfileInt(nv::kSettingsSection, nv::OptionProfileName(opt::kAutosaveMinutes), -1),
+      10);
+  EXPECT_EQ(
+      reread.GetProfileInt(nv::kSettingsSection, nv::OptionProfileName(opt::kAutosaveRule), -1), 2);
 }
 
 TEST_F(PropertiesDialog, ANumberThatDoesNotParseKeepsTheDialogOpenOnOk) {
@@ -168,7 +169,8 @@ TEST_F(PropertiesDialog, PageListKeepsTheSetsOrder) {
     auto* list = dialog.GetDlgItemAs<QListWidget>(nv::prefs::kPageList);
     ASSERT_NE(list, nullptr);
     std::vector<std::string> shown, expected;
-    for (int row = 0; row < list->count(); ++row) shown.push_back(list->item(row)->text().toStdString());
+    for (int row = 0; row < list->count(); ++row)
+      shown.push_back(list->item(row)->text().toStdString());
     for (const auto& [index, page] : Set().GetPages())
       expected.push_back(nv::LoadResString(page->labelId));
     EXPECT_EQ(shown, expected);

@@ -23,8 +23,6 @@ using Tab = TDurationPropertiesForm::TTab;
 
 struct RangeAndNoteDialogs : ::testing::Test {
   RangeAndNoteDialogs() { nv::test::QtApp<QApplication>(); }
-
-
 };
 
 TEST_F(RangeAndNoteDialogs, HairpinSlidersKeepTheirOrderAndTheDefaults) {
@@ -96,8 +94,9 @@ TEST_F(RangeAndNoteDialogs, ARestShowsOnlyTheFermataTab) {
     auto* tabs = dialog.GetDlgItemAs<QTabBar>(CStemPropDlg::kTabs);
     ASSERT_EQ(tabs->count(), 1);
     EXPECT_EQ(tabs->tabText(0), "Fermata");
-    for (int id : {CStemPropDlg::kHalfBeam, CStemPropDlg::kAccidentalGroup, CStemPropDlg::kAccidentalUp,
-                   CStemPropDlg::kAccidentalDown, CStemPropDlg::kHeadStyle})
+    for (int id :
+         {CStemPropDlg::kHalfBeam, CStemPropDlg::kAccidentalGroup, CStemPropDlg::kAccidentalUp,
+          CStemPropDlg::kAccidentalDown, CStemPropDlg::kHeadStyle})
       EXPECT_FALSE(dialog.GetDlgItem(id)->isVisibleTo(&dialog)) << id;
     // The fermata's right end slows down the most.
     auto* slider = dialog.GetDlgItemAs<QSlider>(CStemPropDlg::kSlider);
@@ -152,10 +151,12 @@ TEST_F(RangeAndNoteDialogs, NoteTabsKeepTheirValuesAndDefaults) {
 TEST_F(RangeAndNoteDialogs, CancelHandsNothingBack) {
   CStemPropDlg dialog;
   dialog.m_form = nv::test::NotePropertiesForm(true);
-  EXPECT_EQ(nv::test::RunDialogOnce(
-                dialog, [&] { dialog.GetDlgItemAs<QComboBox>(CStemPropDlg::kDuration)->setCurrentIndex(7); },
-                IDCANCEL),
-            IDCANCEL);
+  EXPECT_EQ(
+      nv::test::RunDialogOnce(
+          dialog,
+          [&] { dialog.GetDlgItemAs<QComboBox>(CStemPropDlg::kDuration)->setCurrentIndex(7); },
+          IDCANCEL),
+      IDCANCEL);
   EXPECT_EQ(dialog.m_form.duration, 3);
 }
 

@@ -70,7 +70,8 @@ class ScoreStructureDialog : public ::testing::Test {
   }
 
   static QPoint CentreOf(CScrStrucDlg& dialog, int level, int index) {
-    const TScrStrucNode& node = dialog.GetEditor().GetModel().GetLevel(level).nodes[static_cast<size_t>(index)];
+    const TScrStrucNode& node =
+        dialog.GetEditor().GetModel().GetLevel(level).nodes[static_cast<size_t>(index)];
     return dialog.GetTree()->BoxOf(level, node).center();
   }
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QLineEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <functional>
 
@@ -42,17 +42,18 @@ class ScoreWideDialogs : public ::testing::Test {
 TEST_F(ScoreWideDialogs, AddEmptyPagesKeepsItsNumbersInTheSpinRanges) {
   CAddEmptyPagesDlg dialog;
   EXPECT_EQ(nv::test::RunDialogOnce(dialog,
-                          [&] {
-                            EXPECT_EQ(dialog.GetDlgItemText(CAddEmptyPagesDlg::kSystems), "3");
-                            dialog.SetDlgItemText(CAddEmptyPagesDlg::kSystems, "100000");
-                            static_cast<QDialog&>(dialog).accept();
-                            dialog.SetDlgItemText(CAddEmptyPagesDlg::kSystems, "4");
-                            dialog.SetDlgItemText(CAddEmptyPagesDlg::kMeasures, "x");
-                            static_cast<QDialog&>(dialog).accept();
-                            EXPECT_TRUE(dialog.isVisible());
-                            dialog.SetDlgItemText(CAddEmptyPagesDlg::kMeasures, "10");
-                            nv::test::SaveShot(dialog, "add-empty-pages.png");
-                          }),
+                                    [&] {
+                                      EXPECT_EQ(dialog.GetDlgItemText(CAddEmptyPagesDlg::kSystems),
+                                                "3");
+                                      dialog.SetDlgItemText(CAddEmptyPagesDlg::kSystems, "100000");
+                                      static_cast<QDialog&>(dialog).accept();
+                                      dialog.SetDlgItemText(CAddEmptyPagesDlg::kSystems, "4");
+                                      dialog.SetDlgItemText(CAddEmptyPagesDlg::kMeasures, "x");
+                                      static_cast<QDialog&>(dialog).accept();
+                                      EXPECT_TRUE(dialog.isVisible());
+                                      dialog.SetDlgItemText(CAddEmptyPagesDlg::kMeasures, "10");
+                                      nv::test::SaveShot(dialog, "add-empty-pages.png");
+                                    }),
             IDOK);
   EXPECT_EQ(messages_, (std::vector<std::string>{"Please enter an integer between 1 and 100.",
                                                  "Please enter an integer between 1 and 10."}));
@@ -81,12 +82,13 @@ TEST_F(ScoreWideDialogs, FormatScoreEnablingAndRefusedLengths) {
   nv::test::RunDialogOnce(dialog, [&] {
     EXPECT_EQ(dialog.GetDlgItemText(2080), "[cm]");
     EXPECT_EQ(dialog.GetDlgItemText(CFormatScoreDlg::kOverStaff), "1.25");
-    for (int id : {CFormatScoreDlg::kOverStaff, CFormatScoreDlg::kBelowStaff, CFormatScoreDlg::kBetweenSystems,
-                   2083, 2084, 2085, CFormatScoreDlg::kMeasures, CFormatScoreDlg::kIndent})
+    for (int id : {CFormatScoreDlg::kOverStaff, CFormatScoreDlg::kBelowStaff,
+                   CFormatScoreDlg::kBetweenSystems, 2083, 2084, 2085, CFormatScoreDlg::kMeasures,
+                   CFormatScoreDlg::kIndent})
       EXPECT_FALSE(dialog.GetDlgItem(id)->isEnabled()) << id;
     dialog.GetDlgItemAs<QAbstractButton>(CFormatScoreDlg::kSpacing)->click();
-    for (int id : {CFormatScoreDlg::kOverStaff, CFormatScoreDlg::kBelowStaff, CFormatScoreDlg::kBetweenSystems,
-                   2083, 2084, 2085, 2080, 2081, 2082})
+    for (int id : {CFormatScoreDlg::kOverStaff, CFormatScoreDlg::kBelowStaff,
+                   CFormatScoreDlg::kBetweenSystems, 2083, 2084, 2085, 2080, 2081, 2082})
       EXPECT_TRUE(dialog.GetDlgItem(id)->isEnabled()) << id;
     EXPECT_FALSE(dialog.GetDlgItem(CFormatScoreDlg::kIndent)->isEnabled());
     dialog.SetDlgItemText(CFormatScoreDlg::kBelowStaff, "-2");

@@ -59,11 +59,12 @@ TEST_F(TempoDialog, TypedTempoIsClampedAndMovesTheSlider) {
     CTempoDlg dialog;
     int slider = 0;
     int32_t kept = 0;
-    EXPECT_EQ(Run(dialog, [&] {
-                Type(dialog, c.typed);
-                slider = dialog.GetSlider()->value();
-                kept = dialog.GetPreview()->GetMark().tempo;
-              }),
+    EXPECT_EQ(Run(dialog,
+                  [&] {
+                    Type(dialog, c.typed);
+                    slider = dialog.GetSlider()->value();
+                    kept = dialog.GetPreview()->GetMark().tempo;
+                  }),
               IDOK);
     EXPECT_EQ(slider, c.slider);
     EXPECT_EQ(kept, c.stored);
@@ -105,7 +106,9 @@ TEST_F(TempoDialog, AMarkNoEntryMatchesComesBackAsAQuarterAndCancelKeepsTheValue
   CTempoDlg cancelled;
   cancelled.m_noteCode = 5;
   cancelled.m_tempo = 100;
-  EXPECT_EQ(Run(cancelled, [&] { Type(cancelled, "180"); }, IDCANCEL), IDCANCEL);
+  EXPECT_EQ(Run(
+                cancelled, [&] { Type(cancelled, "180"); }, IDCANCEL),
+            IDCANCEL);
   EXPECT_EQ(cancelled.m_noteCode, 5);
   EXPECT_EQ(cancelled.m_tempo, 100);
 }
@@ -115,7 +118,8 @@ int DarkestGrey(CTempoCtrl& preview) {
   const QImage picture = preview.grab().toImage();
   int darkest = 255;
   for (int y = 1; y + 1 < picture.height(); ++y)
-    for (int x = 1; x + 1 < picture.width(); ++x) darkest = std::min(darkest, qGray(picture.pixel(x, y)));
+    for (int x = 1; x + 1 < picture.width(); ++x)
+      darkest = std::min(darkest, qGray(picture.pixel(x, y)));
   return darkest;
 }
 

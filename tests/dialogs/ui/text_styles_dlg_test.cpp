@@ -67,7 +67,8 @@ class TextStylesDialog : public nv::test::ScratchDirTest {
   static std::vector<std::string> Items(CDialog& dialog, int id) {
     std::vector<std::string> items;
     auto* list = dialog.GetDlgItemAs<QListWidget>(id);
-    for (int row = 0; row < list->count(); ++row) items.push_back(list->item(row)->text().toStdString());
+    for (int row = 0; row < list->count(); ++row)
+      items.push_back(list->item(row)->text().toStdString());
     return items;
   }
   static void SelectItem(CDialog& dialog, int id, const std::string& text) {
@@ -111,7 +112,8 @@ TEST_F(TextStylesDialog, ButtonsFollowTheStyleAndTheExampleShowsItsColour) {
     nv::test::SaveShot(dialog, "text_style_dialog.png");
     // The names line up at the list's edge, in order of the shown names.
     EXPECT_EQ(Items(dialog, CTextStylesDlg::kStyleList),
-              (std::vector<std::string>{"Chorus", "Composer", "Default", "Lyric", "Part names", "Title", "Verse"}));
+              (std::vector<std::string>{"Chorus", "Composer", "Default", "Lyric", "Part names",
+                                        "Title", "Verse"}));
     SelectItem(dialog, CTextStylesDlg::kStyleList, "Verse");
     EXPECT_TRUE(dialog.GetDlgItem(CTextStylesDlg::kDeleteStyle)->isEnabled());
     EXPECT_TRUE(dialog.GetDlgItem(CTextStylesDlg::kSaveStyle)->isEnabled());
@@ -120,7 +122,8 @@ TEST_F(TextStylesDialog, ButtonsFollowTheStyleAndTheExampleShowsItsColour) {
   // A fixed style: neither the list nor adding, nor deleting.
   CTextStylesForm fixed(table, 6, true);
   Run(fixed, [](CTextStylesDlg& dialog) {
-    for (int id : {CTextStylesDlg::kStyleList, CTextStylesDlg::kAddStyle, CTextStylesDlg::kDeleteStyle})
+    for (int id :
+         {CTextStylesDlg::kStyleList, CTextStylesDlg::kAddStyle, CTextStylesDlg::kDeleteStyle})
       EXPECT_FALSE(dialog.GetDlgItem(id)->isEnabled()) << id;
     EXPECT_TRUE(dialog.GetDlgItem(CTextStylesDlg::kSaveStyle)->isEnabled());
   });
@@ -146,8 +149,10 @@ TEST_F(TextStylesDialog, AddAsksUntilTheNameIsNewAndDeleteWarns) {
   EXPECT_EQ(added.font.lfHeight, -30);
   EXPECT_EQ(added.color, 0x0000FFu);
   EXPECT_EQ(form.GetDeleted(), std::vector<int>{6});
-  EXPECT_EQ(messages, std::vector<std::string>{
-                          "All texts associated with 'Chorus' style will be associated with default style.\n"});
+  EXPECT_EQ(
+      messages,
+      std::vector<std::string>{
+          "All texts associated with 'Chorus' style will be associated with default style.\n"});
 }
 
 TEST_F(TextStylesDialog, NameDialogGivesTheTypedName) {
@@ -189,7 +194,8 @@ TEST_F(TextStylesDialog, SavesToTheLibraryAndImportsTheChosenStylesByItem) {
   EXPECT_EQ(messages.size(), 4u);  // the question twice, the report twice
   // Import "abc" alone; then remove both and cancel: they come back at the end.
   nv::test::WhenModal<CTextStylesLibDialog>([](CTextStylesLibDialog& library) {
-    EXPECT_EQ(Items(library, CTextStylesLibDialog::kStyleList), (std::vector<std::string>{"abc", "Abc", "Verse"}));
+    EXPECT_EQ(Items(library, CTextStylesLibDialog::kStyleList),
+              (std::vector<std::string>{"abc", "Abc", "Verse"}));
     nv::test::SaveShot(library, "text_style_library_dialog.png");
     SelectItem(library, CTextStylesLibDialog::kStyleList, "abc");
     static_cast<QDialog&>(library).accept();

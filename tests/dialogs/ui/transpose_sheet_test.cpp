@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr int kClefRadio = 1056, kKeyRadio = 1057, kPitchRadio = 1058, kMoveNotes = 1040, kClosest = 1061;
+constexpr int kClefRadio = 1056, kKeyRadio = 1057, kPitchRadio = 1058, kMoveNotes = 1040,
+              kClosest = 1061;
 constexpr int kHalfSteps = 1152, kOctaves = 1153, kSymbols = 1043, kAsk = 1044, kStrategy = 1136;
 constexpr int kEntireScore = 1056, kSelectedArea = 1057, kPartList = 1136, kVoiceList = 1137;
 
@@ -46,7 +47,9 @@ struct TransposeSheetWindow : ::testing::Test {
     CTransposeSheet sheet;
     return sheet.Run(*type, *range, {"Violin", "Cello"});
   }
-  static QAbstractButton* Button(const CDialog* page, int id) { return page->GetDlgItemAs<QAbstractButton>(id); }
+  static QAbstractButton* Button(const CDialog* page, int id) {
+    return page->GetDlgItemAs<QAbstractButton>(id);
+  }
 
   std::optional<CTransposeTypeForm> type;
   std::optional<CTransposeRangeForm> range;
@@ -176,20 +179,23 @@ TEST_F(TransposeSheetWindow, AVoiceIsChosenForOneStaffInChangePitchOnly) {
 
 TEST_F(TransposeSheetWindow, ThePreviewDrawsInKeyAndClefModesOnly) {
   for (const int32_t mode : {kTransposeKey, kTransposeChangePitch}) {
-    Run(3, 1, false, [mode](CTransposeSheet& sheet) {
-      CTransposeTypePage* page = sheet.GetTypePage();
-      if (mode == kTransposeChangePitch) Button(page, kPitchRadio)->click();
-      const QImage picture = page->GetThumb()->grab().toImage();
-      const QColor face = page->GetThumb()->palette().color(QPalette::Button);
-      int other = 0;
-      for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-          if (picture.pixelColor(x, y) != face) ++other;
-      if (mode == kTransposeChangePitch)
-        EXPECT_EQ(other, 0) << "an empty face";
-      else
-        EXPECT_GT(other, picture.width() * 5) << "the staff, clef and key";
-    }, false);
+    Run(
+        3, 1, false,
+        [mode](CTransposeSheet& sheet) {
+          CTransposeTypePage* page = sheet.GetTypePage();
+          if (mode == kTransposeChangePitch) Button(page, kPitchRadio)->click();
+          const QImage picture = page->GetThumb()->grab().toImage();
+          const QColor face = page->GetThumb()->palette().color(QPalette::Button);
+          int other = 0;
+          for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+              if (picture.pixelColor(x, y) != face) ++other;
+          if (mode == kTransposeChangePitch)
+            EXPECT_EQ(other, 0) << "an empty face";
+          else
+            EXPECT_GT(other, picture.width() * 5) << "the staff, clef and key";
+        },
+        false);
   }
 }
 

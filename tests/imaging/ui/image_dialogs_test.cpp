@@ -12,8 +12,8 @@
 #include <filesystem>
 
 #include "../image_test_support.h"
-#include "imaging/image_doc.h"
 #include "imaging/gear.h"
+#include "imaging/image_doc.h"
 #include "imaging/image_file.h"
 #include "imaging/pdf_conversion.h"
 #include "imaging/ui/image_output.h"

@@ -56,15 +56,16 @@ class ImageViewReplay : public ::testing::Test {
   }
 
   void Mouse(QEvent::Type type, Qt::MouseButton button, int x, int y, Qt::MouseButtons held) {
-    QMouseEvent event(type, QPointF(x, y), view_->viewport()->mapToGlobal(QPointF(x, y)), button, held,
-                      Qt::NoModifier);
+    QMouseEvent event(type, QPointF(x, y), view_->viewport()->mapToGlobal(QPointF(x, y)), button,
+                      held, Qt::NoModifier);
     QApplication::sendEvent(view_->viewport(), &event);
   }
   // Press, move in steps, release.
   void Drag(Qt::MouseButton button, int x0, int y0, int x1, int y1) {
     Mouse(QEvent::MouseButtonPress, button, x0, y0, button);
     for (int step = 1; step <= 4; ++step)
-      Mouse(QEvent::MouseMove, Qt::NoButton, x0 + (x1 - x0) * step / 4, y0 + (y1 - y0) * step / 4, button);
+      Mouse(QEvent::MouseMove, Qt::NoButton, x0 + (x1 - x0) * step / 4, y0 + (y1 - y0) * step / 4,
+            button);
     Mouse(QEvent::MouseButtonRelease, button, x1, y1, Qt::NoButton);
   }
   void Click(Qt::MouseButton button, int x, int y) {
@@ -146,7 +147,8 @@ TEST_F(ImageViewReplay, RightButtonCopiesWithoutAHole) {
   ASSERT_NE(doc_.GetFloatingImage(), nullptr);
   EXPECT_FALSE(view_->GetTracker().IsDragging());  // ended by the right button's release
   Click(Qt::LeftButton, 180, 90);
-  EXPECT_EQ(ArtOf(doc_.GetCurrentImage()), Expected([](TImage* page) { FillImageRect(page, 110, 40, 20, 20, 1); }));
+  EXPECT_EQ(ArtOf(doc_.GetCurrentImage()),
+            Expected([](TImage* page) { FillImageRect(page, 110, 40, 20, 20, 1); }));
 }
 
 TEST_F(ImageViewReplay, ARightButtonRectangleEndsAtTheRightRelease) {
@@ -183,7 +185,8 @@ TEST_F(ImageViewReplay, TransparentPasteOnABilevelPageAndEscape) {
       continue;
     }
     Click(Qt::LeftButton, 190, 95);
-    EXPECT_EQ(ArtOf(doc_.GetCurrentImage()), Expected([](TImage* page) { FillImageRect(page, 5, 14, 40, 1, 1); }));
+    EXPECT_EQ(ArtOf(doc_.GetCurrentImage()),
+              Expected([](TImage* page) { FillImageRect(page, 5, 14, 40, 1, 1); }));
     ExpectResolutionKept();
   }
 }
@@ -242,7 +245,8 @@ TEST(ImageWindowBars, WidthComboAndLineWidthPopup) {
   QStringList shownMenus;
   for (QAction* menu : main.menuBar()->actions())
     if (menu->isVisible()) shownMenus << menu->text();
-  EXPECT_TRUE(shownMenus.contains("&Image") && shownMenus.contains("&Pages")) << shownMenus.join(",").toStdString();
+  EXPECT_TRUE(shownMenus.contains("&Image") && shownMenus.contains("&Pages"))
+      << shownMenus.join(",").toStdString();
 
   QComboBox* combo = main.GetPenWidthCombo();
   ASSERT_NE(combo, nullptr);
@@ -264,7 +268,8 @@ TEST(ImageWindowBars, WidthComboAndLineWidthPopup) {
     ASSERT_NE(menu, nullptr);
     downWhileOpen = button->isDown();
     menuAt = menu->pos();
-    if (const char* shot = std::getenv("NV_IMAGE_BAR_SHOT")) menu->grab().save(QString(shot) + ".menu.png");
+    if (const char* shot = std::getenv("NV_IMAGE_BAR_SHOT"))
+      menu->grab().save(QString(shot) + ".menu.png");
     for (QAction* action : menu->actions())
       if (action->text() == "20") action->trigger();
     menu->close();

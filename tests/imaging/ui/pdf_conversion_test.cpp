@@ -131,7 +131,8 @@ TEST_F(PdfConversion, PagesBecomeAGroup4TiffAt350Dpi) {
   WritePdf(folder / "score.pdf", 2);
   int polls = 0;
   hooks_.poll = [&] { return ++polls > 0; };
-  ASSERT_TRUE(ConvertPdfToTiff((folder / "score.pdf").string(), (folder / "score.tif").string(), hooks_));
+  ASSERT_TRUE(
+      ConvertPdfToTiff((folder / "score.pdf").string(), (folder / "score.tif").string(), hooks_));
   EXPECT_TRUE(reports_.empty());
   EXPECT_GT(polls, 0);
   int code = 0;
@@ -151,7 +152,8 @@ TEST_F(PdfConversion, PagesBecomeAGroup4TiffAt350Dpi) {
 
   // Converted again on request; kept as it is on request.
   choice_ = ExistingTiffChoice::kConvertAgain;
-  ASSERT_TRUE(ConvertPdfToTiff((folder / "score.pdf").string(), (folder / "score.tif").string(), hooks_));
+  ASSERT_TRUE(
+      ConvertPdfToTiff((folder / "score.pdf").string(), (folder / "score.tif").string(), hooks_));
   EXPECT_EQ(asked_, (folder / "score.tif").string());
   EXPECT_EQ(Names(folder), (std::set<std::string>{"score.pdf", "score.tif"}));
 }

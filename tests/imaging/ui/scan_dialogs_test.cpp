@@ -7,10 +7,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
@@ -34,8 +34,10 @@ namespace {
 void WriteTestDevice(const std::string& picture) {
   test::WriteScannerBackends("test\n");
   std::ofstream(test::ScannerConfigFolder() / "test.conf")
-      << "number_of_devices 2\nmode Gray\ndepth 8\nresolution 50.0\ntest-picture \"" << picture << "\"\n"
-      << "geometry_min 0.0\ngeometry_max 200.0\ngeometry_quant 1.0\ntl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 100.0\n";
+      << "number_of_devices 2\nmode Gray\ndepth 8\nresolution 50.0\ntest-picture \"" << picture
+      << "\"\n"
+      << "geometry_min 0.0\ngeometry_max 200.0\ngeometry_quant 1.0\ntl_x 0.0\ntl_y 0.0\nbr_x "
+         "80.0\nbr_y 100.0\n";
 }
 
 // Every message shown, answered with the box's default.
@@ -79,13 +81,14 @@ void Screenshot(QWidget& window, const std::string& name) {
 }
 
 void Drag(QWidget& window, QPoint from, QPoint to) {
-  QMouseEvent press(QEvent::MouseButtonPress, from, window.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, from, window.mapToGlobal(from), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&window, &press);
-  QMouseEvent move(QEvent::MouseMove, to, window.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, to, window.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
   QApplication::sendEvent(&window, &move);
-  QMouseEvent release(QEvent::MouseButtonRelease, to, window.mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, to, window.mapToGlobal(to), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(&window, &release);
 }
 
@@ -186,7 +189,8 @@ TEST_F(ScanDialogs, ControlsAndPageCounts) {
   QTimer::singleShot(0, &dialog, [&] {
     ASSERT_TRUE(RunUntil([&] { return dialog.HasPreview() && !dialog.IsBusy(); }));
     Screenshot(dialog, "scan_dialog");
-    if (dialog.IsDlgButtonChecked(CScanDlg::kAutoResolution)) Click(dialog, CScanDlg::kAutoResolution);
+    if (dialog.IsDlgButtonChecked(CScanDlg::kAutoResolution))
+      Click(dialog, CScanDlg::kAutoResolution);
     QScrollBar* bar = dialog.GetResolutionBar();
     bar->setValue(310);
     bar->triggerAction(QAbstractSlider::SliderPageStepSub);
@@ -249,8 +253,9 @@ TEST_F(ScanDialogs, PostScanDialogsAnswerWithTheirButtons) {
 // Select Scanner lists what the library finds with the chosen one selected;
 // the scanner's own window shows the device's settings and gives them back.
 TEST_F(ScanDialogs, ScannerChoiceAndTheScannersOwnWindow) {
-  const std::vector<TScanDevice> devices = {{"test:0", "Noname", "frontend-tester", "virtual device"},
-                                            {"test:1", "Noname", "frontend-tester", "virtual device"}};
+  const std::vector<TScanDevice> devices = {
+      {"test:0", "Noname", "frontend-tester", "virtual device"},
+      {"test:1", "Noname", "frontend-tester", "virtual device"}};
   CSelectScannerDlg select(devices, "test:1");
   QTimer::singleShot(0, &select, [&] {
     auto* list = select.GetDlgItemAs<QTreeWidget>(CSelectScannerDlg::kList);
@@ -269,9 +274,12 @@ TEST_F(ScanDialogs, ScannerChoiceAndTheScannersOwnWindow) {
     EXPECT_EQ(window.GetDlgItemText(CScannerSettingsDlg::kDeviceName), "test:0");
     Screenshot(window, "scanner_window");
     QWidget* resolution = window.GetOptionControl("resolution");
-    if (auto* whole = dynamic_cast<QSpinBox*>(resolution)) whole->setValue(75);
-    else if (auto* real = dynamic_cast<QDoubleSpinBox*>(resolution)) real->setValue(75);
-    else ADD_FAILURE() << "no number box for the resolution";
+    if (auto* whole = dynamic_cast<QSpinBox*>(resolution))
+      whole->setValue(75);
+    else if (auto* real = dynamic_cast<QDoubleSpinBox*>(resolution))
+      real->setValue(75);
+    else
+      ADD_FAILURE() << "no number box for the resolution";
     EXPECT_NE(dynamic_cast<QComboBox*>(window.GetOptionControl("mode")), nullptr);
     Click(window, IDOK);
   });

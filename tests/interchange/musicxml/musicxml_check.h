@@ -28,11 +28,11 @@ inline std::string Quoted(const std::string& text) {
 
 // Fails the test, naming the folder, when the DTD is not there: an export
 // that nobody validated must not pass as checked.
-#define NV_REQUIRE_MUSICXML_DTD()                                                             \
-  do {                                                                                        \
-    if (!std::filesystem::exists(::nv::test::MusicXmlDtdFolder() / "validate"))               \
-      FAIL() << "no MusicXML 1.1 DTD in " << ::nv::test::MusicXmlDtdFolder()                 \
-             << " (set NV_MUSICXML_DTD_DIR to the folder holding its validate script)";       \
+#define NV_REQUIRE_MUSICXML_DTD()                                                       \
+  do {                                                                                  \
+    if (!std::filesystem::exists(::nv::test::MusicXmlDtdFolder() / "validate"))         \
+      FAIL() << "no MusicXML 1.1 DTD in " << ::nv::test::MusicXmlDtdFolder()            \
+             << " (set NV_MUSICXML_DTD_DIR to the folder holding its validate script)"; \
   } while (0)
 
 // Empty when the file is valid, else xmllint's complaint.

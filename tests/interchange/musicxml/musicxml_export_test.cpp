@@ -29,64 +29,70 @@ TEST_F(MusicXmlExportTest, MeasuresCarryAttributesBarlinesAndNumbers) {
   BuildMeasures();
   const auto file = Export();
   const std::string p = "/score-partwise/part/";
-  Check(file, {
-      {"count(" + p + "measure)", "13"},
-      {"string(" + p + "measure[1]/@number)", "9"},
-      {"string(" + p + "measure[4]/@number)", "12"},
-      {"string(" + p + "measure[5]/@number)", "13"},
-      {"count(" + p + "measure[@width])", "10"},
-      {"string(" + p + "measure[1]/@width)", std::to_string(CSystem::kDefaultWidth / 54)},
-      {"count(" + p + "measure[position()<=4]/attributes/measure-style/multiple-rest[.=4])", "2"},
-      {"count(" + p + "measure[position()<=3]/barline[@location=\"right\"])", "0"},
-      {"string(" + p + "measure[4]/forward/duration)", "4"},
-      // Clefs: the first in the first attributes, the others as changes.
-      {"string(" + p + "measure[1]/attributes/clef/sign)", "G"},
-      {"count(" + p + "measure[1]/attributes/clef/@number)", "0"},
-      {"string(" + p + "measure[5]/attributes/clef[sign=\"F\"]/line)", "4"},
-      {"string(" + p + "measure[7]/attributes/clef/line)", "3"},
-      {"string(" + p + "measure[9]/attributes/clef/clef-octave-change)", "1"},
-      {"string(" + p + "measure[10]/attributes/clef/clef-octave-change)", "-1"},
-      {"string(" + p + "measure[13]/attributes/clef/sign)", "percussion"},
-      // Keys: three sharps, then one flat cancelling three, three flats, one flat cancelling two.
-      {"string(" + p + "measure[1]/attributes/key/fifths)", "3"},
-      {"string(" + p + "measure[5]/attributes/key/cancel)", "3"},
-      {"string(" + p + "measure[5]/attributes/key/fifths)", "-1"},
-      {"count(" + p + "measure[6]/attributes/key/cancel)", "0"},
-      {"string(" + p + "measure[6]/attributes/key/fifths)", "-3"},
-      {"string(" + p + "measure[7]/attributes/key/cancel)", "-2"},
-      // Times: common, cut, 6/8; a lone whole rest fills its measure with a forward.
-      {"string(" + p + "measure[1]/attributes/time/@symbol)", "common"},
-      {"string(" + p + "measure[5]/attributes/time/@symbol)", "cut"},
-      {"string(" + p + "measure[5]/attributes/time/beat-type)", "2"},
-      {"string(" + p + "measure[6]/attributes/time/beats)", "6"},
-      {"count(" + p + "measure[6]/note)", "0"},
-      {"string(" + p + "measure[6]/forward/duration)", "3"},
-      // Barline kind k starts bar k: the left side of measure k + 4, the
-      // right side of measure k + 3.
-      {"count(" + p + "measure[5]/barline[@location=\"left\"])", "0"},
-      {"string(" + p + "measure[5]/barline[@location=\"right\"]/bar-style)", "light-light"},
-      {"string(" + p + "measure[6]/barline[@location=\"right\"]/bar-style)", "light-heavy"},
-      {"count(" + p + "measure[6]/barline[@location=\"right\"]/repeat)", "0"},
-      {"string(" + p + "measure[8]/barline[@location=\"left\"]/bar-style)", "heavy-light"},
-      {"string(" + p + "measure[8]/barline[@location=\"left\"]/repeat/@direction)", "forward"},
-      {"string(" + p + "measure[8]/barline[@location=\"left\"]/ending/@number)", "1, 3"},
-      {"string(" + p + "measure[8]/barline[@location=\"left\"]/ending/@type)", "start"},
-      {"string(" + p + "measure[8]/barline[@location=\"right\"]/repeat/@direction)", "backward"},
-      {"string(" + p + "measure[8]/barline[@location=\"right\"]/ending/@type)", "stop"},
-      {"string(" + p + "measure[8]/barline[@location=\"right\"]/ending/@number)", "1, 3"},
-      {"string(" + p + "measure[9]/barline[@location=\"right\"]/bar-style)", "light-heavy"},
-      {"string(" + p + "measure[10]/barline[@location=\"left\"]/bar-style)", "heavy-light"},
-      {"string(" + p + "measure[10]/barline[@location=\"right\"]/bar-style)", "light-light"},
-      {"count(" + p + "measure[11]/barline[@location=\"left\"]/repeat)", "1"},
-      {"string(" + p + "measure[11]/barline[@location=\"right\"]/bar-style)", "light-heavy"},
-      {"count(" + p + "measure[11]/barline[@location=\"right\"]/repeat)", "0"},
-      {"count(" + p + "measure[12]/barline[@location=\"left\"]/repeat)", "1"},
-      // Jumps: segno after the left barline, the jump texts before the right one, in kind order.
-      {"count(" + p + "measure[10]/direction/direction-type/segno)", "1"},
-      {"string(" + p + "measure[9]/direction[1]/direction-type/words)", "D.S. al Coda"},
-      {"string(" + p + "measure[9]/direction[2]/direction-type/words)", "Fine"},
-      {"count(" + p + "measure[9]/direction[2]/following-sibling::barline)", "1"},
-  });
+  Check(
+      file,
+      {
+          {"count(" + p + "measure)", "13"},
+          {"string(" + p + "measure[1]/@number)", "9"},
+          {"string(" + p + "measure[4]/@number)", "12"},
+          {"string(" + p + "measure[5]/@number)", "13"},
+          {"count(" + p + "measure[@width])", "10"},
+          {"string(" + p + "measure[1]/@width)", std::to_string(CSystem::kDefaultWidth / 54)},
+          {"count(" + p + "measure[position()<=4]/attributes/measure-style/multiple-rest[.=4])",
+           "2"},
+          {"count(" + p + "measure[position()<=3]/barline[@location=\"right\"])", "0"},
+          {"string(" + p + "measure[4]/forward/duration)", "4"},
+          // Clefs: the first in the first attributes, the others as changes.
+          {"string(" + p + "measure[1]/attributes/clef/sign)", "G"},
+          {"count(" + p + "measure[1]/attributes/clef/@number)", "0"},
+          {"string(" + p + "measure[5]/attributes/clef[sign=\"F\"]/line)", "4"},
+          {"string(" + p + "measure[7]/attributes/clef/line)", "3"},
+          {"string(" + p + "measure[9]/attributes/clef/clef-octave-change)", "1"},
+          {"string(" + p + "measure[10]/attributes/clef/clef-octave-change)", "-1"},
+          {"string(" + p + "measure[13]/attributes/clef/sign)", "percussion"},
+          // Keys: three sharps, then one flat cancelling three, three flats, one flat cancelling
+          // two.
+          {"string(" + p + "measure[1]/attributes/key/fifths)", "3"},
+          {"string(" + p + "measure[5]/attributes/key/cancel)", "3"},
+          {"string(" + p + "measure[5]/attributes/key/fifths)", "-1"},
+          {"count(" + p + "measure[6]/attributes/key/cancel)", "0"},
+          {"string(" + p + "measure[6]/attributes/key/fifths)", "-3"},
+          {"string(" + p + "measure[7]/attributes/key/cancel)", "-2"},
+          // Times: common, cut, 6/8; a lone whole rest fills its measure with a forward.
+          {"string(" + p + "measure[1]/attributes/time/@symbol)", "common"},
+          {"string(" + p + "measure[5]/attributes/time/@symbol)", "cut"},
+          {"string(" + p + "measure[5]/attributes/time/beat-type)", "2"},
+          {"string(" + p + "measure[6]/attributes/time/beats)", "6"},
+          {"count(" + p + "measure[6]/note)", "0"},
+          {"string(" + p + "measure[6]/forward/duration)", "3"},
+          // Barline kind k starts bar k: the left side of measure k + 4, the
+          // right side of measure k + 3.
+          {"count(" + p + "measure[5]/barline[@location=\"left\"])", "0"},
+          {"string(" + p + "measure[5]/barline[@location=\"right\"]/bar-style)", "light-light"},
+          {"string(" + p + "measure[6]/barline[@location=\"right\"]/bar-style)", "light-heavy"},
+          {"count(" + p + "measure[6]/barline[@location=\"right\"]/repeat)", "0"},
+          {"string(" + p + "measure[8]/barline[@location=\"left\"]/bar-style)", "heavy-light"},
+          {"string(" + p + "measure[8]/barline[@location=\"left\"]/repeat/@direction)", "forward"},
+          {"string(" + p + "measure[8]/barline[@location=\"left\"]/ending/@number)", "1, 3"},
+          {"string(" + p + "measure[8]/barline[@location=\"left\"]/ending/@type)", "start"},
+          {"string(" + p + "measure[8]/barline[@location=\"right\"]/repeat/@direction)",
+           "backward"},
+          {"string(" + p + "measure[8]/barline[@location=\"right\"]/ending/@type)", "stop"},
+          {"string(" + p + "measure[8]/barline[@location=\"right\"]/ending/@number)", "1, 3"},
+          {"string(" + p + "measure[9]/barline[@location=\"right\"]/bar-style)", "light-heavy"},
+          {"string(" + p + "measure[10]/barline[@location=\"left\"]/bar-style)", "heavy-light"},
+          {"string(" + p + "measure[10]/barline[@location=\"right\"]/bar-style)", "light-light"},
+          {"count(" + p + "measure[11]/barline[@location=\"left\"]/repeat)", "1"},
+          {"string(" + p + "measure[11]/barline[@location=\"right\"]/bar-style)", "light-heavy"},
+          {"count(" + p + "measure[11]/barline[@location=\"right\"]/repeat)", "0"},
+          {"count(" + p + "measure[12]/barline[@location=\"left\"]/repeat)", "1"},
+          // Jumps: segno after the left barline, the jump texts before the right one, in kind
+          // order.
+          {"count(" + p + "measure[10]/direction/direction-type/segno)", "1"},
+          {"string(" + p + "measure[9]/direction[1]/direction-type/words)", "D.S. al Coda"},
+          {"string(" + p + "measure[9]/direction[2]/direction-type/words)", "Fine"},
+          {"count(" + p + "measure[9]/direction[2]/following-sibling::barline)", "1"},
+      });
 }
 
 // A first bar shorter than its time signature is an upbeat: other
@@ -106,12 +112,12 @@ TEST_F(MusicXmlExportTest, AShortFirstBarIsAnImplicitUpbeat) {
   const auto file = Export();
   const std::string p = "/score-partwise/part/";
   Check(file, {
-      {"string(" + p + "measure[1]/@implicit)", "yes"},
-      {"count(" + p + "measure[1]/forward)", "0"},
-      {"count(" + p + "measure[2]/@implicit)", "0"},
-      {"count(" + p + "measure[3]/@implicit)", "0"},
-      {"count(" + p + "measure[3]/forward)", "1"},
-  });
+                  {"string(" + p + "measure[1]/@implicit)", "yes"},
+                  {"count(" + p + "measure[1]/forward)", "0"},
+                  {"count(" + p + "measure[2]/@implicit)", "0"},
+                  {"count(" + p + "measure[3]/@implicit)", "0"},
+                  {"count(" + p + "measure[3]/forward)", "1"},
+              });
 }
 
 TEST(MusicXmlPartFileName, GoesBeforeTheExtensionOrAtTheEnd) {
@@ -219,24 +225,24 @@ TEST_F(MusicXmlExportTest, GrandStaffIsOnePartWithVoicesPerStaff) {
   const auto file = Export(0);
   const std::string p2 = "/score-partwise/part[2]/measure/";
   Check(file, {
-      {"count(/score-partwise/part)", "2"},
-      {"string(/score-partwise/part-list/score-part[2]/@id)", "P2"},
-      {"string(/score-partwise/part-list/score-part[2]/part-name)", "Piano"},
-      {"string(/score-partwise/part-list/score-part[2]/part-abbreviation)", "Pno"},
-      {"count(/score-partwise/part[1]/measure/attributes/staves)", "0"},
-      {"count(/score-partwise/part[1]/measure/attributes/clef/@number)", "0"},
-      {"string(" + p2 + "attributes/staves)", "2"},
-      {"string(" + p2 + "attributes/clef[@number=\"2\"]/sign)", "F"},
-      {"string(" + p2 + "note[1]/voice)", "1"},
-      {"string(" + p2 + "note[1]/staff)", "1"},
-      {"string(" + p2 + "note[2]/voice)", "6"},
-      {"string(" + p2 + "note[2]/staff)", "2"},
-      {"string(" + p2 + "backup[1]/duration)", "4"},
-      {"string(" + p2 + "note[3]/voice)", "6"},
-      {"string(" + p2 + "note[3]/staff)", "2"},
-      {"string(" + p2 + "note[4]/voice)", "3"},
-      {"string(" + p2 + "note[4]/staff)", "1"},
-  });
+                  {"count(/score-partwise/part)", "2"},
+                  {"string(/score-partwise/part-list/score-part[2]/@id)", "P2"},
+                  {"string(/score-partwise/part-list/score-part[2]/part-name)", "Piano"},
+                  {"string(/score-partwise/part-list/score-part[2]/part-abbreviation)", "Pno"},
+                  {"count(/score-partwise/part[1]/measure/attributes/staves)", "0"},
+                  {"count(/score-partwise/part[1]/measure/attributes/clef/@number)", "0"},
+                  {"string(" + p2 + "attributes/staves)", "2"},
+                  {"string(" + p2 + "attributes/clef[@number=\"2\"]/sign)", "F"},
+                  {"string(" + p2 + "note[1]/voice)", "1"},
+                  {"string(" + p2 + "note[1]/staff)", "1"},
+                  {"string(" + p2 + "note[2]/voice)", "6"},
+                  {"string(" + p2 + "note[2]/staff)", "2"},
+                  {"string(" + p2 + "backup[1]/duration)", "4"},
+                  {"string(" + p2 + "note[3]/voice)", "6"},
+                  {"string(" + p2 + "note[3]/staff)", "2"},
+                  {"string(" + p2 + "note[4]/voice)", "3"},
+                  {"string(" + p2 + "note[4]/staff)", "1"},
+              });
 }
 
 // Readers lay two voices of a staff over each other when each voice runs

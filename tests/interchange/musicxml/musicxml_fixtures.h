@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "history/long_chunk_operations.h"
-#include "options/option_ids.h"
 #include "interchange/musicxml/musicxml_check.h"
 #include "interchange/musicxml/musicxml_writer.h"
 #include "notation/all8_chunk_data.h"
@@ -28,6 +27,7 @@
 #include "notation/tie_chunk_data.h"
 #include "notation/trill_chunk.h"
 #include "notation/tuplet_chunk_data.h"
+#include "options/option_ids.h"
 #include "support/note_builder.h"
 #include "support/score_skeleton.h"
 #include "support/test_chunks.h"

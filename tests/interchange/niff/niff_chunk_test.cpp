@@ -42,13 +42,17 @@ TEST(NiffChunkTree, SizesAndPadsOfChunksTagsAndLists) {
 
   uint32_t before = staff->GetSize();
   finlist* empty = t.root.NewList(staff, FourCC("grup"));
-  cases.push_back({"empty list", {'L', 'I', 'S', 'T', 0, 0, 0, 4, 'g', 'r', 'u', 'p'}, staff->GetSize() - before});
+  cases.push_back({"empty list",
+                   {'L', 'I', 'S', 'T', 0, 0, 0, 4, 'g', 'r', 'u', 'p'},
+                   staff->GetSize() - before});
 
   before = staff->GetSize();
   auto* slice = t.root.NewChunk<chk_TimeSlice>();
   slice->SetKind(2);
   slice->SetStart(3, 8);
-  cases.push_back({"time slice 3/8", {'t', 'm', 's', 'l', 0, 0, 0, 5, 2, 0, 3, 0, 8, 0}, staff->GetSize() - before});
+  cases.push_back({"time slice 3/8",
+                   {'t', 'm', 's', 'l', 0, 0, 0, 5, 2, 0, 3, 0, 8, 0},
+                   staff->GetSize() - before});
 
   before = staff->GetSize();
   auto* acc = t.root.NewChunk<chk_Accidental>();
@@ -84,13 +88,20 @@ TEST(NiffChunkTree, DataSizesOfBothVariants) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {"short part", chk_PartDescr().GetSize(), 10},   {"long part", chk_lPartDescr().GetSize(), 14},
-      {"short font", chk_FontDescr().GetSize(), 9},    {"long font", chk_lFontDescr().GetSize(), 11},
-      {"short lyric", chk_Lyric().GetSize(), 3},       {"long lyric", chk_lLyric().GetSize(), 5},
-      {"short tempo", chk_Tempo().GetSize(), 8},       {"long tempo", chk_lTempo().GetSize(), 10},
-      {"short octave", chk_OctaveSign().GetSize(), 5}, {"long octave", chk_lOctaveSign().GetSize(), 7},
-      {"short grid", chk_GuitarGrid().GetSize(), 4},   {"long grid", chk_lGuitarGrid().GetSize(), 6},
-      {"info chunk", chk_FFINInfo().GetSize(), 14},    {"length table", chk_LengthTbl().GetSize(), 328},
+      {"short part", chk_PartDescr().GetSize(), 10},
+      {"long part", chk_lPartDescr().GetSize(), 14},
+      {"short font", chk_FontDescr().GetSize(), 9},
+      {"long font", chk_lFontDescr().GetSize(), 11},
+      {"short lyric", chk_Lyric().GetSize(), 3},
+      {"long lyric", chk_lLyric().GetSize(), 5},
+      {"short tempo", chk_Tempo().GetSize(), 8},
+      {"long tempo", chk_lTempo().GetSize(), 10},
+      {"short octave", chk_OctaveSign().GetSize(), 5},
+      {"long octave", chk_lOctaveSign().GetSize(), 7},
+      {"short grid", chk_GuitarGrid().GetSize(), 4},
+      {"long grid", chk_lGuitarGrid().GetSize(), 6},
+      {"info chunk", chk_FFINInfo().GetSize(), 14},
+      {"length table", chk_LengthTbl().GetSize(), 328},
   };
   for (const Case& c : cases) EXPECT_EQ(c.size, c.expected) << c.name;
 }
@@ -104,7 +115,8 @@ TEST(NiffChunkTree, FieldsLandAtTheirOffsetsInBothVariants) {
   longPart.SetMidiChannel(-1);
   longPart.SetMidiCable(-1);
   longPart.SetTransposition(-2);
-  EXPECT_EQ(longPart.Data(), (std::array<uint8_t, 14>{0, 7, 1, 2, 3, 4, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0xFF, 0xFF, 0xFE}));
+  EXPECT_EQ(longPart.Data(), (std::array<uint8_t, 14>{0, 7, 1, 2, 3, 4, 0xFF, 0xFF, 0xFF, 0xFF, 1,
+                                                      0xFF, 0xFF, 0xFE}));
 
   chk_PartDescr shortPart;
   shortPart.SetPartId(7);
@@ -122,7 +134,8 @@ TEST(NiffChunkTree, FieldsLandAtTheirOffsetsInBothVariants) {
   info.SetStandardUnits(1);
   info.SetAbsoluteUnits(300);
   info.SetMidiClocksPerQuarter(-1);
-  EXPECT_EQ(info.Data(), (std::array<uint8_t, 14>{'6', 'b', 0, 0, 0, 0, 0, 0, 2, 1, 1, 44, 0xFF, 0xFF}));
+  EXPECT_EQ(info.Data(),
+            (std::array<uint8_t, 14>{'6', 'b', 0, 0, 0, 0, 0, 0, 2, 1, 1, 44, 0xFF, 0xFF}));
 
   chk_lTempo tempo;
   tempo.SetText(9);
@@ -169,7 +182,7 @@ TEST(NiffStringTable, OffsetsReuseAndPadBookkeeping) {
     uint32_t setupCountsPad;
   };
   const std::vector<Step> steps = {
-      {"A", true, 0, 2, 0}, {"BC", true, 2, 5, 1}, {"A", true, 0, 5, 1}, {"D", true, 5, 7, 1},
+      {"A", true, 0, 2, 0}, {"BC", true, 2, 5, 1}, {"A", true, 0, 5, 1},    {"D", true, 5, 7, 1},
       {"", true, 7, 8, 0},  {"", false, 7, 8, 0},  {"EF", false, 8, 11, 1},
   };
   finscore root(FourCC("NIFF"));
@@ -227,7 +240,8 @@ TEST(NiffLengthTable, BothVariantsWriteTheirEntriesInTableOrder) {
     EXPECT_EQ(niff_walk::Id(out, 8), "acdl");
     EXPECT_EQ(niff_walk::Id(out, 8 + 40 * 8), "tupl");
     // "pghd", "pren", "pdlp" keep the order readers know.
-    EXPECT_EQ(niff_walk::Id(out, 8 + 23 * 8) + niff_walk::Id(out, 8 + 24 * 8) + niff_walk::Id(out, 8 + 25 * 8),
+    EXPECT_EQ(niff_walk::Id(out, 8 + 23 * 8) + niff_walk::Id(out, 8 + 24 * 8) +
+                  niff_walk::Id(out, 8 + 25 * 8),
               "pghdprenpdlp");
     // "part": 10 or 14; "stbl": -1.
     EXPECT_EQ(niff_walk::Be(out, 8 + 22 * 8 + 4, 4), isLong ? 14u : 10u);

@@ -1,12 +1,14 @@
+#include "interchange/niff/niff_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "interchange/niff/niff_clock.h"
-
 namespace {
 
-std::string Str(const TRational& r) { return std::to_string(r.Numerator()) + "/" + std::to_string(r.Denominator()); }
+std::string Str(const TRational& r) {
+  return std::to_string(r.Numerator()) + "/" + std::to_string(r.Denominator());
+}
 
 TEST(NiffRational, ArithmeticReducesAndReportsOverflow) {
   EXPECT_EQ(Gcd(1, uint64_t(1) << 31), 1u);  // Euclid: immediate, not two billion steps
@@ -60,7 +62,8 @@ struct TClockScript {
   void Event(std::initializer_list<int> codes) {
     clock.Advance(0);
     slices += "e" + Str(clock.TimeInMeasure()) + " ";
-    for (int code : codes) clock.CountEvent(GetEventDuration(code, 0, false, clock.TimeSignature()));
+    for (int code : codes)
+      clock.CountEvent(GetEventDuration(code, 0, false, clock.TimeSignature()));
   }
 };
 
@@ -145,7 +148,8 @@ TEST(NiffGraceScale, GraceNotesTakeAtMostHalfTheMainNote) {
       {"two quarters before an eighth", TRational(1, 8), TRational(1, 2), "1/8"},
       {"no main note", std::nullopt, TRational(1, 8), "1/4"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Str(GraceScale(c.main, c.graceTotal)), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(Str(GraceScale(c.main, c.graceTotal)), c.expected) << c.name;
 }
 
 }  // namespace

@@ -5,34 +5,34 @@
 // stored files with
 //   NV_UPDATE_GOLDEN_NIFF=1 build/tests/interchange_niff_tests --gtest_filter='NiffGolden*'
 // and read the differences (the walker's chunk list helps) before committing.
-#include <gtest/gtest.h>
+#include "interchange/niff/niff_export.h"
 
-#include <algorithm>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 
-#include "interchange/niff/niff_export.h"
 #include "model/measure.h"
 #include "model/score.h"
-#include "model/system.h"
 #include "model/staff.h"
+#include "model/system.h"
 #include "model/system_manager.h"
 #include "niff_walk.h"
 #include "notation/clef_chunk.h"
-#include "notation/note_chunk.h"
-#include "support/score_fixture.h"
 #include "notation/long_chunk_data.h"
 #include "notation/lyric.h"
+#include "notation/note_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "support/note_builder.h"
+#include "support/score_fixture.h"
 #include "support/score_skeleton.h"
 #include "support/test_document.h"
 
@@ -54,20 +54,24 @@ std::string FirstDifference(const Bytes& written, const Bytes& golden) {
   const niff_walk::TWalk mine = niff_walk::Walk(written);
   const niff_walk::TWalk stored = niff_walk::Walk(golden);
   auto bytesOf = [](const Bytes& file, const niff_walk::TChunkInfo& info) {
-    return Bytes(file.begin() + long(info.offset), file.begin() + long(info.offset + 8 + info.size));
+    return Bytes(file.begin() + long(info.offset),
+                 file.begin() + long(info.offset + 8 + info.size));
   };
   auto isList = [](const std::string& path, const Bytes& file, const niff_walk::TChunkInfo& info) {
-    return info.offset + 4 <= file.size() && (niff_walk::Id(file, info.offset) == "LIST" || path == "RIFX");
+    return info.offset + 4 <= file.size() &&
+           (niff_walk::Id(file, info.offset) == "LIST" || path == "RIFX");
   };
   for (size_t i = 0; i < mine.chunks.size() && i < stored.chunks.size(); ++i) {
     const auto& a = mine.chunks[i];
     const auto& b = stored.chunks[i];
-    if (a.path != b.path) return "chunk " + std::to_string(i) + ": " + a.path + " written, " + b.path + " stored";
+    if (a.path != b.path)
+      return "chunk " + std::to_string(i) + ": " + a.path + " written, " + b.path + " stored";
     if (isList(a.path, written, a)) continue;
-    if (bytesOf(written, a) != bytesOf(golden, b)) return "chunk " + std::to_string(i) + " (" + a.path + ") differs";
+    if (bytesOf(written, a) != bytesOf(golden, b))
+      return "chunk " + std::to_string(i) + " (" + a.path + ") differs";
   }
-  return "the files hold " + std::to_string(mine.chunks.size()) + " and " + std::to_string(stored.chunks.size()) +
-         " chunks";
+  return "the files hold " + std::to_string(mine.chunks.size()) + " and " +
+         std::to_string(stored.chunks.size()) + " chunks";
 }
 
 struct TLoaded {
@@ -131,8 +135,8 @@ TEST(NiffExportStructure, EveryMultiNodeObjectHasAllItsNodes) {
       std::map<std::pair<std::string, uint32_t>, std::pair<int, int>> nodes;  // expected, found
       for (const niff_walk::TChunkInfo& info : walk.chunks) {
         const std::string kind = info.path.substr(info.path.size() - 4);
-        if (kind != "beam" && kind != "tie " && kind != "tupl" && kind != "hrpn" && kind != "octv" &&
-            kind != "slur" && kind != "ornm")
+        if (kind != "beam" && kind != "tie " && kind != "tupl" && kind != "hrpn" &&
+            kind != "octv" && kind != "slur" && kind != "ornm")
           continue;
         std::optional<uint32_t> id;
         int count = 0;
@@ -182,7 +186,7 @@ TEST(NiffExportStructure, BarlineFormsAndMultiMeasureRests) {
         if (tagId == 35) seen += "rest*" + std::to_string(niff_walk::Be(data, 0, 2)) + " ";
   }
   EXPECT_EQ(seen,
-            "B1 | . rest*4 . B1 | . B1 B1 | . . B1 B2 | "  // single, double, final
+            "B1 | . rest*4 . B1 | . B1 B1 | . . B1 B2 | "                  // single, double, final
             "B1 | . B2 B1 R1 | . R2 B1 B2 | . R2 B1 B2 B1 R1 R6 R6 R6 | "  // repeats, jumps
             "B1 | . B2 B1 R1 | . B2 B1 R1 | . B1 | B1 | . B1 | ");
 }
@@ -207,12 +211,13 @@ TEST(NiffExportStructure, ChordSymbolsAndGrids) {
     for (const niff_walk::TChunkInfo& info : walk.chunks) {
       const std::string kind = info.path.substr(info.path.size() - 4);
       if (kind != "chrd" && kind != "gtgr") continue;
-      const uint32_t offset = niff_walk::Be(bytes, info.offset + 8 + (kind == "gtgr" ? 2 : 0), width);
+      const uint32_t offset =
+          niff_walk::Be(bytes, info.offset + 8 + (kind == "gtgr" ? 2 : 0), width);
       ASSERT_LT(offset, walk.strings.size());
       texts.push_back(kind + " " + (walk.strings.c_str() + offset));
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{std::string("gtgr ") + c.grid, "chrd F#min7/E", "chrd  ",
-                                               "chrd D@dim9"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{std::string("gtgr ") + c.grid, "chrd F#min7/E",
+                                               "chrd  ", "chrd D@dim9"}));
   }
 }
 
@@ -231,11 +236,15 @@ TEST(NiffExportStructure, ClefsKeysAndTimeSignatures) {
     const std::string kind = info.path.substr(info.path.size() - 4);
     const size_t data = info.offset + 8;
     if (kind == "clef")
-      clefs += std::to_string(bytes[data]) + std::to_string(bytes[data + 1]) + std::to_string(bytes[data + 2]) +
-               (std::any_of(info.tags.begin(), info.tags.end(), [](const auto& tag) { return tag.first == 38; }) ? "s "
-                                                                                                                : " ");
+      clefs += std::to_string(bytes[data]) + std::to_string(bytes[data + 1]) +
+               std::to_string(bytes[data + 2]) +
+               (std::any_of(info.tags.begin(), info.tags.end(),
+                            [](const auto& tag) { return tag.first == 38; })
+                    ? "s "
+                    : " ");
     if (kind == "keys") keys += std::to_string(int8_t(bytes[data])) + " ";
-    if (kind == "time") times += std::to_string(int8_t(bytes[data])) + "/" + std::to_string(bytes[data + 1]) + " ";
+    if (kind == "time")
+      times += std::to_string(int8_t(bytes[data])) + "/" + std::to_string(bytes[data + 1]) + " ";
   }
   EXPECT_EQ(clefs.substr(0, 44), "120 260s 320s 340s 360s 121s 122s 261s 262s ");
   EXPECT_EQ(keys.substr(0, 49), "0 0 0 0 0 0 0 0 0 0 0 1 2 3 4 5 6 7 8 9 10 11 12 ");
@@ -257,8 +266,8 @@ TEST_P(NiffGoldenTest, ExportMatchesTheStoredFiles) {
     const fs::path golden = kDataFolder / "niff" / (name + (partIndex < 0 ? ".fin" : ".nif"));
     if (update) {
       fs::create_directories(golden.parent_path());
-      std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(written.data()),
-                                                    std::streamsize(written.size()));
+      std::ofstream(golden, std::ios::binary)
+          .write(reinterpret_cast<const char*>(written.data()), std::streamsize(written.size()));
     }
     ASSERT_TRUE(fs::exists(golden)) << golden;
     EXPECT_EQ(FirstDifference(written, ReadAll(golden)), "") << golden;
@@ -365,10 +374,12 @@ TEST_F(NiffSaveTest, HyphenatedWordsAreJoinedWithContinuations) {
   AddPart(Score(), 1, 1);
   COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
   CMeasure& bar = *Score().GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
-  const std::pair<const char*, char> syllables[] = {{"Hal", '-'}, {"le", '-'}, {"lu", ' '}, {"jah", ' '}};
+  const std::pair<const char*, char> syllables[] = {
+      {"Hal", '-'}, {"le", '-'}, {"lu", ' '}, {"jah", ' '}};
   for (int i = 0; i < 4; ++i)
-    AddChord(direct, bar, MeasurePos(i * 0x2000), 0, 4, {{2}})->GetVe()->SetLyric(
-        TLyric(syllables[i].first, syllables[i].second, 0), 0);
+    AddChord(direct, bar, MeasurePos(i * 0x2000), 0, 4, {{2}})
+        ->GetVe()
+        ->SetLyric(TLyric(syllables[i].first, syllables[i].second, 0), 0);
   PrepareNiffExport(Score());
   struct Case {
     int partIndex;
@@ -388,7 +399,8 @@ TEST_F(NiffSaveTest, HyphenatedWordsAreJoinedWithContinuations) {
       const size_t data = info.offset + 8;
       const uint32_t offset = niff_walk::Be(bytes, data, isLong ? 4 : 2);
       EXPECT_EQ(bytes[data + (isLong ? 4 : 2)], c.verse);
-      std::string text = offset == (isLong ? 0xFFFFFFFFu : 0xFFFFu) ? "~" : walk.strings.c_str() + offset;
+      std::string text =
+          offset == (isLong ? 0xFFFFFFFFu : 0xFFFFu) ? "~" : walk.strings.c_str() + offset;
       for (const auto& [tagId, tagData] : info.tags) {
         if (tagId == 18) text += " id" + std::to_string(niff_walk::Be(tagData, 0, 2));
         if (tagId == 28) text += " n" + std::to_string(niff_walk::Be(tagData, 0, 2));
@@ -427,7 +439,8 @@ TEST_F(NiffSaveTest, ArticulationsOrnamentsAndTremolo) {
     const std::string kind = info.path.substr(info.path.size() - 4);
     if (kind != "artc" && kind != "ornm" && kind != "acdl" && kind != "tmlo") continue;
     const size_t data = info.offset + 8;
-    seen += kind + std::to_string(kind == "artc" || kind == "ornm" ? niff_walk::Be(bytes, data, 2) : bytes[data]);
+    seen += kind + std::to_string(kind == "artc" || kind == "ornm" ? niff_walk::Be(bytes, data, 2)
+                                                                   : bytes[data]);
     for (const auto& [tagId, tagData] : info.tags) {
       if (tagId == 22) seen += "/" + std::to_string(tagData[1]);
       if (tagId == 38) seen += "s";
@@ -472,9 +485,9 @@ TEST(NiffExportStructure, HeadsOnTheOtherStaffKeepTheirPitch) {
 // Which stem a trill and a tempo change go with, and whether the trill has
 // an extension line. Each case: one line of quarters (or a half) in two
 // 4/4 bars, the spanner's start and end positions in bar 1, and the chunk
-// sequence of the first bar and the empty second: | measure and . event time slices, s stems, n note heads, the
-// ornament with its shape, ID (letters by first use), width (w) and node
-// count, and T a tempo text.
+// sequence of the first bar and the empty second: | measure and . event time slices, s stems, n
+// note heads, the ornament with its shape, ID (letters by first use), width (w) and node count, and
+// T a tempo text.
 TEST_F(NiffSaveTest, TrillsAndTempoChangesGoWithTheirStems) {
   struct TCase {
     const char* what;
@@ -485,15 +498,35 @@ TEST_F(NiffSaveTest, TrillsAndTempoChangesGoWithTheirStems) {
   };
   const ChunkTag trill = MakeTag("tri-"), tempo = MakeTag("acc-");
   const TCase cases[] = {
-      {"a trill over one note of several", {{0x0800, 4}, {0x2800, 4}}, trill, 0x0700, 0x0900,
+      {"a trill over one note of several",
+       {{0x0800, 4}, {0x2800, 4}},
+       trill,
+       0x0700,
+       0x0900,
        "| . s ornm7 n . s n . | . |"},
-      {"a trill over a half note followed by another note", {{0x0800, 3}, {0x4800, 4}}, trill, 0x0700, 0x7000,
+      {"a trill over a half note followed by another note",
+       {{0x0800, 3}, {0x4800, 4}},
+       trill,
+       0x0700,
+       0x7000,
        "| . s ornm10/w/2#A n . s n ornm10#A . | . |"},
-      {"a trill over the line's last note", {{0x0800, 4}, {0x2800, 4}}, trill, 0x2700, 0x7000,
+      {"a trill over the line's last note",
+       {{0x0800, 4}, {0x2800, 4}},
+       trill,
+       0x2700,
+       0x7000,
        "| . s n . s ornm7 n . | . |"},
-      {"a tempo change just before an event waits for its time slice", {{0x0800, 4}, {0x2800, 4}}, tempo,
-       0x2700, 0x4000, "| . s n . T s n . | . |"},
-      {"a tempo change after the last event is written at once", {{0x0800, 4}}, tempo, 0x7000, 0x7100,
+      {"a tempo change just before an event waits for its time slice",
+       {{0x0800, 4}, {0x2800, 4}},
+       tempo,
+       0x2700,
+       0x4000,
+       "| . s n . T s n . | . |"},
+      {"a tempo change after the last event is written at once",
+       {{0x0800, 4}},
+       tempo,
+       0x7000,
+       0x7100,
        "| . s n T . | . |"},
   };
   for (const TCase& c : cases) {
@@ -505,7 +538,8 @@ TEST_F(NiffSaveTest, TrillsAndTempoChangesGoWithTheirStems) {
     COperationManager direct(&one, nullptr, &one.GetIdCounter());
     CMeasure& bar = *score.GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
     for (const auto& [position, code] : c.notes) AddChord(direct, bar, position, 0, code, {{2}});
-    ASSERT_TRUE(CreateSpannerWithUndo(direct, c.spanner, c.spanner == tempo ? 3 : 0, &bar, c.from, &bar, c.to));
+    ASSERT_TRUE(CreateSpannerWithUndo(direct, c.spanner, c.spanner == tempo ? 3 : 0, &bar, c.from,
+                                      &bar, c.to));
     PrepareNiffExport(score);
     Bytes bytes;
     std::string error;
@@ -527,7 +561,10 @@ TEST_F(NiffSaveTest, TrillsAndTempoChangesGoWithTheirStems) {
       } else if (kind == "ornm") {
         seen += "ornm" + std::to_string(niff_walk::Be(bytes, data, 2));
         for (const auto& [tagId, tagData] : info.tags) {
-          if (tagId == 18) seen += std::string("#") + letters.emplace(niff_walk::Be(tagData, 0, 2), char('A' + letters.size())).first->second;
+          if (tagId == 18)
+            seen += std::string("#") +
+                    letters.emplace(niff_walk::Be(tagData, 0, 2), char('A' + letters.size()))
+                        .first->second;
           if (tagId == 48) seen += "/w";
           if (tagId == 28) seen += "/" + std::to_string(niff_walk::Be(tagData, 0, 2));
         }
@@ -545,7 +582,8 @@ struct TTaggedChunk {
   std::string kind;
   std::map<int, std::vector<int>> tags;
 };
-std::vector<TTaggedChunk> StaffChunks(const Bytes& bytes, std::initializer_list<const char*> kinds) {
+std::vector<TTaggedChunk> StaffChunks(const Bytes& bytes,
+                                      std::initializer_list<const char*> kinds) {
   std::vector<TTaggedChunk> found;
   for (const niff_walk::TChunkInfo& info : niff_walk::Walk(bytes).chunks) {
     const std::string kind = info.path.substr(info.path.size() - 4);
@@ -554,7 +592,8 @@ std::vector<TTaggedChunk> StaffChunks(const Bytes& bytes, std::initializer_list<
     for (const auto& [tagId, data] : info.tags) {
       std::vector<int>& values = chunk.tags[tagId];
       if (data.size() == 1) values.push_back(data[0]);
-      for (size_t at = 0; at + 2 <= data.size(); at += 2) values.push_back(int16_t(niff_walk::Be(data, at, 2)));
+      for (size_t at = 0; at + 2 <= data.size(); at += 2)
+        values.push_back(int16_t(niff_walk::Be(data, at, 2)));
     }
     found.push_back(chunk);
   }
@@ -585,7 +624,8 @@ TEST_F(NiffSaveTest, StemsArePlacedAtTheirLaidOutEnds) {
     one.SetScore(std::make_unique<CScore>());
     AddPart(*one.GetScore(), 1, 1);
     COperationManager direct(&one, nullptr, &one.GetIdCounter());
-    CMeasure& bar = *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    CMeasure& bar =
+        *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
     CStemChunk* stem = AddChord(direct, bar, 0x0800, 0, c.code, c.heads);
     ASSERT_TRUE(stem);
     stem->SetStemHeight(c.height * 256);
@@ -618,7 +658,8 @@ TEST_F(NiffSaveTest, TimeSlicesStandAtTheirEvents) {
   ASSERT_TRUE(ComposeNiffFile(Score(), 0, &bytes, &error)) << error;
   std::vector<int> slices, places;
   for (const TTaggedChunk& chunk : StaffChunks(bytes, {"tmsl", "stem", "rest"})) {
-    if (chunk.kind == "tmsl" && chunk.tags.at(1).at(0) > 0) slices.push_back(chunk.tags.at(1).at(0));
+    if (chunk.kind == "tmsl" && chunk.tags.at(1).at(0) > 0)
+      slices.push_back(chunk.tags.at(1).at(0));
     if (chunk.kind != "tmsl") places.push_back(chunk.tags.at(1).at(0));
   }
   // Three events, then the closing barline's slices at the measure's end.
@@ -627,8 +668,8 @@ TEST_F(NiffSaveTest, TimeSlicesStandAtTheirEvents) {
   EXPECT_LT(slices[0], slices[1]);
   EXPECT_LT(slices[1], slices[2]);
   ASSERT_EQ(places.size(), 4u);
-  EXPECT_LT(places[1], 0);   // the grace stem
-  EXPECT_GE(places[2], 0);   // its main note
+  EXPECT_LT(places[1], 0);       // the grace stem
+  EXPECT_GE(places[2], 0);       // its main note
   EXPECT_NEAR(places[3], 0, 1);  // the rest
 }
 
@@ -642,7 +683,8 @@ TEST_F(NiffSaveTest, SlursCarryTheirControlPoints) {
     one.SetScore(std::make_unique<CScore>());
     AddPart(*one.GetScore(), 1, 1);
     COperationManager direct(&one, nullptr, &one.GetIdCounter());
-    CMeasure& bar = *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    CMeasure& bar =
+        *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
     AddChord(direct, bar, 0x0800, 0, 4, {{2}});
     AddChord(direct, bar, 0x2800, 0, 4, {{4}});
     AddChord(direct, bar, 0x4800, 0, 4, {{3}});
@@ -654,7 +696,8 @@ TEST_F(NiffSaveTest, SlursCarryTheirControlPoints) {
     std::string error;
     ASSERT_TRUE(ComposeNiffFile(*one.GetScore(), 0, &bytes, &error)) << error;
     std::string order;
-    for (const TTaggedChunk& chunk : StaffChunks(bytes, {"stem", "slur"})) order += chunk.kind == "stem" ? "s" : "S";
+    for (const TTaggedChunk& chunk : StaffChunks(bytes, {"stem", "slur"}))
+      order += chunk.kind == "stem" ? "s" : "S";
     EXPECT_EQ(order, "sSsSs");  // with the first stem and with the second
     const std::vector<TTaggedChunk> ends = StaffChunks(bytes, {"slur"});
     ASSERT_EQ(ends.size(), 2u);

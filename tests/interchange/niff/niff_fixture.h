@@ -18,8 +18,8 @@ using Bytes = std::vector<uint8_t>;
 
 struct TStaffPlan {
   int x = 100, y = 100, width = 2000, height = 40;
-  int id = -2;     // -2: no ID tag
-  int lines = -1;  // -1: no lines tag
+  int id = -2;         // -2: no ID tag
+  int lines = -1;      // -1: no lines tag
   bool header = true;  // the staff header carries placement, width and height
 };
 
@@ -41,8 +41,10 @@ class TNiffFile {
     if (withPart) AddPart(parts, "Flute", "Fl.", 0);
   }
 
-  void AddPart(finlist* parts, const std::string& name, const std::string& abbreviation, int transposition) {
-    const int64_t n = strings->AddString(name, m_long), a = strings->AddString(abbreviation, m_long);
+  void AddPart(finlist* parts, const std::string& name, const std::string& abbreviation,
+               int transposition) {
+    const int64_t n = strings->AddString(name, m_long),
+                  a = strings->AddString(abbreviation, m_long);
     auto set = [&](auto* part) {
       part->SetName(n);
       part->SetAbbreviation(a);

@@ -45,7 +45,9 @@ struct TBuilt {
   CMeasure* M(int bar, int staff = 0, int part = 0) {
     return Score().GetParts()[size_t(part)]->GetSystemManager()->GetSystem(bar)->GetMeasure(staff);
   }
-  CSystem* Bar(int bar, int part = 0) { return Score().GetParts()[size_t(part)]->GetSystemManager()->GetSystem(bar); }
+  CSystem* Bar(int bar, int part = 0) {
+    return Score().GetParts()[size_t(part)]->GetSystemManager()->GetSystem(bar);
+  }
   void Symbol(CMeasure* measure, ChunkTag tag, int kind, MeasurePos position) {
     direct.Apply(new COpSimpleMeasureChunkIns(measure, tag, kind, direct.NewObjectId(), position));
   }
@@ -89,7 +91,8 @@ void BuildEverySymbol(TBuilt& f) {
   marks[TStemArticulations::kTenuto] = -1;
   marks[TStemArticulations::kMordent] = -1;
   third->SetArticulations(marks);
-  for (int beat = 0; beat < 3; ++beat) AddChord(f.direct, *f.M(0, 1), 0x0800 + beat * 0x2800, 0, 4, {{beat - 2}});
+  for (int beat = 0; beat < 3; ++beat)
+    AddChord(f.direct, *f.M(0, 1), 0x0800 + beat * 0x2800, 0, 4, {{beat - 2}});
   first->GetVe()->SetLyric(TLyric("Glo", '-', 0), 0);
   second->GetVe()->SetLyric(TLyric("ri", '-', 0), 0);
   third->GetVe()->SetLyric(TLyric("a", ' ', 0), 0);
@@ -97,7 +100,8 @@ void BuildEverySymbol(TBuilt& f) {
   // Bar 2: a triplet of eighths and a half tied into bar 3; a grace note;
   // a rest below.
   CStemChunk* triplet[3];
-  for (int i = 0; i < 3; ++i) triplet[i] = AddChord(f.direct, *f.M(1), 0x0800 + i * 0x1000, 0, 5, {{i}});
+  for (int i = 0; i < 3; ++i)
+    triplet[i] = AddChord(f.direct, *f.M(1), 0x0800 + i * 0x1000, 0, 5, {{i}});
   CStemChunk* grace = AddChord(f.direct, *f.M(1), 0x3C00, 0, 5, {{5}});
   grace->GetVe()->SetGrace(true);
   CStemChunk* tied = AddChord(f.direct, *f.M(1), 0x4000, 0, 3, {{4}});
@@ -123,7 +127,8 @@ void BuildEverySymbol(TBuilt& f) {
   slide->GetNoteAt(0)->CreateGlissWithUndo(f.direct);
   auto* arpeggio = new CArpeggioChunk(f.direct.NewObjectId(), 0, CArpeggioChunk::kDefaultPlayStyle);
   arpeggio->AttachToVe(rolled->GetVe());
-  arpeggio->SetPitchRange(int32_t(rolled->GetNoteAt(2)->GetPitch()), int32_t(rolled->GetNoteAt(0)->GetPitch()));
+  arpeggio->SetPitchRange(int32_t(rolled->GetNoteAt(2)->GetPitch()),
+                          int32_t(rolled->GetNoteAt(0)->GetPitch()));
   CTupletChunkData* tuplet = CreateTupletWithUndo(f.direct, f.M(1), 0x0700, f.M(1), 0x2900);
   tuplet->SetRatio(3, 2, "3");
   CreateSlurWithUndo(f.direct, f.M(2), 0x0700, f.M(2), 0x3100);
@@ -226,9 +231,11 @@ TEST(NiffFixtureScores, StoredScoresAreTheBuiltOnes) {
     TBuilt built;
     fixture.build(built);
     const nv::test::Bytes bytes = nv::test::SaveBytes(built.Score());
-    const fs::path stored = fs::path(NV_TEST_DATA_DIR) / "niff" / (std::string(fixture.name) + ".vaz");
+    const fs::path stored =
+        fs::path(NV_TEST_DATA_DIR) / "niff" / (std::string(fixture.name) + ".vaz");
     if (update)
-      std::ofstream(stored, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+      std::ofstream(stored, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     std::ifstream in(stored, std::ios::binary);
     const nv::test::Bytes read((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(nv::test::FirstDifference(bytes, read), "") << stored;

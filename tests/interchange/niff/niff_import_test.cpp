@@ -1,6 +1,8 @@
 // Hand-made NIFF files through the import: the structure it builds, the
 // symbols it converts and the spanners it completes, and the files it
 // refuses. The files are written with the export's own chunk classes.
+#include "interchange/niff/niff_import.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +12,6 @@
 
 #include "history/operation_manager.h"
 #include "interchange/niff/niff_chord_text.h"
-#include "interchange/niff/niff_import.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -95,7 +96,9 @@ struct TImported {
     result = import.GetResult();
     stoppedEarly = import.StoppedEarly();
   }
-  CPart* Part() const { return doc.GetScore()->GetParts().empty() ? nullptr : doc.GetScore()->GetParts().back(); }
+  CPart* Part() const {
+    return doc.GetScore()->GetParts().empty() ? nullptr : doc.GetScore()->GetParts().back();
+  }
   CSystemManager& Bars() const { return *Part()->GetSystemManager(); }
   CMeasure* M(int bar, int staff = 0) const { return Bars().GetSystem(bar)->GetMeasure(staff); }
   std::vector<CVerticalEventChunk*> Events(int bar, int staff = 0) const {
@@ -123,8 +126,8 @@ TEST(NiffImport, BarlineGroupsGiveTheirKinds) {
     int kind;
   };
   const Case cases[] = {
-      {{1}, 0, CBarlineChunk::kSingle},         {{1, 1}, 0, CBarlineChunk::kDouble},
-      {{1, 2}, 0, CBarlineChunk::kFinal},       {{2, 1}, +1, CBarlineChunk::kLeftRepeat},
+      {{1}, 0, CBarlineChunk::kSingle},          {{1, 1}, 0, CBarlineChunk::kDouble},
+      {{1, 2}, 0, CBarlineChunk::kFinal},        {{2, 1}, +1, CBarlineChunk::kLeftRepeat},
       {{1, 2}, -1, CBarlineChunk::kRightRepeat}, {{2}, 2, CBarlineChunk::kDoubleRepeat},
       {{2, 2, 2, 2}, 0, CBarlineChunk::kSingle},
   };
@@ -163,7 +166,8 @@ TEST(NiffImport, UnitsScaleTheStaves) {
     plan.absoluteUnits = c.absolute;
     TImported imported(MakeFile(plan, [](TNiffFile& f, int, int) { f.Slice(1, 0); }));
     ASSERT_TRUE(imported.added) << c.standard << "/" << c.absolute;
-    EXPECT_EQ(imported.M(0)->GetParam(CMeasure::kParamLineDistance), c.lineSpacing) << c.standard << "/" << c.absolute;
+    EXPECT_EQ(imported.M(0)->GetParam(CMeasure::kParamLineDistance), c.lineSpacing)
+        << c.standard << "/" << c.absolute;
   }
 }
 
@@ -199,12 +203,14 @@ TEST(NiffImport, LimitsAreRefused) {
   fourLines.staves = {TStaffPlan{100, 100, 2000, 40, -2, 4}};
   TPlan farId;
   farId.staves = {TStaffPlan{100, 100, 2000, 40, 30000}};
-  for (const Case& c : {Case{"101 systems", many}, Case{"257 systems", overflowing}, Case{"101 staves", wide},
-                        Case{"4 lines", fourLines}, Case{"staff ID 30000", farId}}) {
+  for (const Case& c :
+       {Case{"101 systems", many}, Case{"257 systems", overflowing}, Case{"101 staves", wide},
+        Case{"4 lines", fourLines}, Case{"staff ID 30000", farId}}) {
     TImported imported(MakeFile(c.plan, [](TNiffFile& f, int, int) { f.Slice(1, 0); }));
     EXPECT_FALSE(imported.added) << c.name;
     EXPECT_EQ(imported.result.messageId, 57368u) << c.name;
-    EXPECT_NE(imported.result.Message().find("The file is \"test.nif\"."), std::string::npos) << c.name;
+    EXPECT_NE(imported.result.Message().find("The file is \"test.nif\"."), std::string::npos)
+        << c.name;
     EXPECT_EQ(imported.doc.GetScore()->GetPartCount(), 0) << c.name;
   }
 }
@@ -299,7 +305,8 @@ TEST(NiffImport, LyricsJoinAndCountVersesFromOne) {
   ASSERT_TRUE(imported.added);
   const auto events = imported.Events(0);
   ASSERT_EQ(events.size(), 5u);
-  const std::pair<const char*, char> expected[] = {{"Hal", '-'}, {"le", '-'}, {"lu", '-'}, {"jah", ' '}};
+  const std::pair<const char*, char> expected[] = {
+      {"Hal", '-'}, {"le", '-'}, {"lu", '-'}, {"jah", ' '}};
   for (size_t i = 0; i < 4; ++i) {
     ASSERT_EQ(events[i]->GetLyrics().size(), 1u) << i << ": the writer's verse 1 is the first";
     EXPECT_EQ(events[i]->GetLyrics()[0].text, expected[i].first);
@@ -408,7 +415,8 @@ TEST(NiffImport, MeasureSymbols) {
     tempo->SetText(f.String("  allegro "));
     // Metronome marks: a dotted quarter at 60; a beat unit or a speed
     // beyond what a mark holds makes none.
-    for (auto [numerator, denominator, perMinute] : {std::tuple{3, 8, 60}, {1, 16, 60}, {1, 4, 250}}) {
+    for (auto [numerator, denominator, perMinute] :
+         {std::tuple{3, 8, 60}, {1, 16, 60}, {1, 4, 250}}) {
       auto* mark = f.root.NewChunk<chk_lTempo>();
       mark->SetText(-1);
       mark->SetNumbers(numerator, denominator, perMinute);
@@ -425,14 +433,17 @@ TEST(NiffImport, MeasureSymbols) {
   std::vector<int> dynamics;
   int tempoWord = 0;
   for (const CMeasureChunk* chunk : imported.M(0)->GetChunks()) {
-    if (chunk->GetTag() == tags::kDynamic) dynamics.push_back(static_cast<const CSimpleMeasureChunk*>(chunk)->GetKind());
-    if (chunk->GetTag() == tags::kTempoWord) tempoWord = static_cast<const CSimpleMeasureChunk*>(chunk)->GetKind();
+    if (chunk->GetTag() == tags::kDynamic)
+      dynamics.push_back(static_cast<const CSimpleMeasureChunk*>(chunk)->GetKind());
+    if (chunk->GetTag() == tags::kTempoWord)
+      tempoWord = static_cast<const CSimpleMeasureChunk*>(chunk)->GetKind();
   }
   EXPECT_EQ(dynamics, (std::vector<int>{11, 12, 4})) << "sf and sfz are made";
   EXPECT_EQ(tempoWord, 5);
   std::vector<CTempoMarkChunk::TTempo> marks;
   for (const CMeasureChunk* chunk : imported.M(0)->GetChunks())
-    if (chunk->GetTag() == tags::kTempoMark) marks.push_back(static_cast<const CTempoMarkChunk*>(chunk)->GetTempo());
+    if (chunk->GetTag() == tags::kTempoMark)
+      marks.push_back(static_cast<const CTempoMarkChunk*>(chunk)->GetTempo());
   ASSERT_EQ(marks.size(), 1u);
   EXPECT_EQ(marks[0], (CTempoMarkChunk::TTempo{4, 1, 60}));
   const auto hairpins = imported.Spanners(MakeTag("dyn-"));
@@ -497,7 +508,8 @@ TEST(NiffImport, PendingSpanners) {
   EXPECT_EQ(tuplet->GetCount(), 3);
   EXPECT_EQ(tuplet->GetInTheTimeOf(), 2);
   EXPECT_EQ(tuplet->GetCovered().size(), 3u);
-  EXPECT_EQ(imported.Spanners(MakeTag("slu-")).size(), 1u) << "the slur into the next system is dropped";
+  EXPECT_EQ(imported.Spanners(MakeTag("slu-")).size(), 1u)
+      << "the slur into the next system is dropped";
   const CTieChunkData* tie = imported.Stem(0, 2)->GetNoteAt(0)->GetTieOut();
   ASSERT_NE(tie, nullptr);
   EXPECT_FALSE(tie->IsBelow());
@@ -505,7 +517,8 @@ TEST(NiffImport, PendingSpanners) {
   const auto trills = imported.Spanners(MakeTag("tri-"));
   ASSERT_EQ(trills.size(), 1u);
   EXPECT_LT(trills[0]->GetStartMarker()->GetPosition(), trills[0]->GetEndMarker()->GetPosition());
-  EXPECT_EQ(static_cast<const CTrillChunkData*>(trills[0])->GetAccidental(), 0x80) << "the ornament's own accidental";
+  EXPECT_EQ(static_cast<const CTrillChunkData*>(trills[0])->GetAccidental(), 0x80)
+      << "the ornament's own accidental";
   EXPECT_EQ(imported.Stem(0, 4)->GetNoteAt(0)->GetAccidental(), 0) << "not the note's";
 }
 
@@ -531,7 +544,8 @@ TEST(NiffImport, TimeSliceWithoutPlacementStopsTheConversion) {
 TEST(NiffImport, DamagedCopiesAreRefusedOrImport) {
   for (const char* name : {"notes", "measures", "directions", "grand-staff", "signatures"}) {
     Bytes golden;
-    ASSERT_TRUE(nv::ReadWholeFile(std::string(NV_TEST_DATA_DIR) + "/niff/" + name + ".nif", golden));
+    ASSERT_TRUE(
+        nv::ReadWholeFile(std::string(NV_TEST_DATA_DIR) + "/niff/" + name + ".nif", golden));
     const size_t step = golden.size() / 40 + 1;
     for (size_t cut = 0; cut < golden.size(); cut += step) {
       TImported imported(Bytes(golden.begin(), golden.begin() + long(cut)));
@@ -558,9 +572,12 @@ TEST(NiffChordText, NamesTakenApart) {
     const char *quality, *extension, *rest;
   };
   const Case cases[] = {
-      {"Cm7/G", 1, 5, "m", "7", ""},        {"F#maj7", 0x44, 0, "maj", "7", ""},
-      {" B@dim9 ", 0x87, 0, "dim", "9", ""}, {"Dsus4", 2, 0, "", "sus", "4"},
-      {"Ami7b5/Eb", 6, 0x83, "mi", "7", "b5"}, {"N.C.", 0, 0, "", "", "N.C."},
+      {"Cm7/G", 1, 5, "m", "7", ""},
+      {"F#maj7", 0x44, 0, "maj", "7", ""},
+      {" B@dim9 ", 0x87, 0, "dim", "9", ""},
+      {"Dsus4", 2, 0, "", "sus", "4"},
+      {"Ami7b5/Eb", 6, 0x83, "mi", "7", "b5"},
+      {"N.C.", 0, 0, "", "", "N.C."},
       {"", 0, 0, "", "", ""},
   };
   for (const Case& c : cases) {
@@ -593,7 +610,8 @@ TEST(NiffImport, GuitarGridsAndChordSymbols) {
   ASSERT_TRUE(imported.added);
   std::vector<const CGuitarChordChunk*> chords;
   for (const CMeasureChunk* chunk : imported.M(0)->GetChunks())
-    if (chunk->GetTag() == tags::kGuitarChord) chords.push_back(static_cast<const CGuitarChordChunk*>(chunk));
+    if (chunk->GetTag() == tags::kGuitarChord)
+      chords.push_back(static_cast<const CGuitarChordChunk*>(chunk));
   ASSERT_EQ(chords.size(), 2u);
   const CGuitarChunkData& grid = chords[0]->GetChord();
   EXPECT_EQ(grid.GetStringCount(), 6);
@@ -640,10 +658,12 @@ TEST(NiffImport, FontsBecomeTextStylesOnce) {
   EXPECT_EQ(std::string(styles[added].font.lfFaceName), "Arial");
   std::vector<int> used;
   for (const CMeasureChunk* chunk : imported.M(0)->GetChunks())
-    if (chunk->GetTag() == tags::kText) used.push_back(static_cast<const CTextChunk*>(chunk)->GetTextBlock().style);
+    if (chunk->GetTag() == tags::kText)
+      used.push_back(static_cast<const CTextChunk*>(chunk)->GetTextBlock().style);
   EXPECT_EQ(used, (std::vector<int>{0, added, 0})) << "an unknown font gives style 0";
   CScore fresh;
-  EXPECT_EQ(styles.GetSize(), fresh.GetTextStyles().GetSize() + 1) << "the matching font adds no style";
+  EXPECT_EQ(styles.GetSize(), fresh.GetTextStyles().GetSize() + 1)
+      << "the matching font adds no style";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
+#include "interchange/niff/niff_read.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "interchange/niff/niff_read.h"
 #include "niff_fixture.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
@@ -17,7 +18,8 @@ using niff_fixture::TStaffPlan;
 // Where the first chunk of LIST "data" begins: behind the RIFX header and
 // the setup list.
 size_t DataListAt(const Bytes& b) {
-  const uint32_t setup = uint32_t(b[16]) << 24 | uint32_t(b[17]) << 16 | uint32_t(b[18]) << 8 | b[19];
+  const uint32_t setup =
+      uint32_t(b[16]) << 24 | uint32_t(b[17]) << 16 | uint32_t(b[18]) << 8 | b[19];
   return 12 + 8 + setup + (setup & 1);
 }
 
@@ -86,40 +88,52 @@ TEST(NiffRead, ContainerAndSetupChecks) {
     uint32_t message;
   };
   const Case cases[] = {
-      {"FFIN form", [] {
+      {"FFIN form",
+       [] {
          Bytes b = niff_fixture::OneStaffFile();
          std::copy_n("FFIN", 4, b.begin() + 8);
          return b;
-       }, TNiffReadResult::kNotNiff, 57365},
-      {"RIFF instead of RIFX", [] {
+       },
+       TNiffReadResult::kNotNiff, 57365},
+      {"RIFF instead of RIFX",
+       [] {
          Bytes b = niff_fixture::OneStaffFile();
          b[3] = 'F';
          return b;
-       }, TNiffReadResult::kNotNiff, 57365},
+       },
+       TNiffReadResult::kNotNiff, 57365},
       {"12 bytes", [] { return Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 4, 'N', 'I', 'F', 'F'}; },
        TNiffReadResult::kNotNiff, 57365},
-      {"no part", [] {
+      {"no part",
+       [] {
          TNiffFile file(true, "6b", 1, 300, false);
          file.Page();
          file.System();
          file.Staff();
          file.Slice(1, 0);
          return file.Write();
-       }, TNiffReadResult::kBadSetup, 57361},
-      {"setup list renamed", [] {
+       },
+       TNiffReadResult::kBadSetup, 57361},
+      {"setup list renamed",
+       [] {
          Bytes b = niff_fixture::OneStaffFile();
          std::copy_n("setq", 4, b.begin() + 20);
          return b;
-       }, TNiffReadResult::kBadSetup, 57361},
-      {"data list renamed", [] {
+       },
+       TNiffReadResult::kBadSetup, 57361},
+      {"data list renamed",
+       [] {
          Bytes b = niff_fixture::OneStaffFile();
          std::copy_n("date", 4, b.begin() + long(DataListAt(b)) + 8);
          return b;
-       }, TNiffReadResult::kBadData, 57362},
-      {"standard units 4", [] { return TNiffFile(true, "6b", 4, 300).Write(); }, TNiffReadResult::kNoGraphics, 57364},
+       },
+       TNiffReadResult::kBadData, 57362},
+      {"standard units 4", [] { return TNiffFile(true, "6b", 4, 300).Write(); },
+       TNiffReadResult::kNoGraphics, 57364},
       {"negative absolute units", [] { return TNiffFile(true, "6b", 1, -3).Write(); },
        TNiffReadResult::kNoGraphics, 57364},
-      {"no standard unit", [] { return TNiffFile(true, "6b", 0, 0).Write(); }, TNiffReadResult::kNoGraphics, 57364},
+      {"no standard unit", [] { return TNiffFile(true, "6b", 0, 0).Write(); },
+       TNiffReadResult::kNoGraphics, 57364},
       {"no standard unit with absolute units", [] { return TNiffFile(true, "6b", 0, 300).Write(); },
        TNiffReadResult::kNoGraphics, 57364},
   };
@@ -139,9 +153,10 @@ TEST(NiffRead, VersionsAndUnits) {
     const char* shown;  // %2 of the version message
   };
   const Case cases[] = {
-      {"6b", 1, 300, 0, 300, ""},     {"6B", 1, 0, 0, 300, ""},      {"6a", 2, 0, 0, 118, ""},
-      {"6A", 3, 0, 0, 1, ""},         {"6b ", 1, 300, -6, 0, "6b "}, {"6c", 1, 300, -6, 0, "6c"},
-      {"1.0", 1, 300, -6, 0, "1.0"},  {"6bcdefgh", 1, 300, -6, 0, "6bcdefg"},
+      {"6b", 1, 300, 0, 300, ""},    {"6B", 1, 0, 0, 300, ""},
+      {"6a", 2, 0, 0, 118, ""},      {"6A", 3, 0, 0, 1, ""},
+      {"6b ", 1, 300, -6, 0, "6b "}, {"6c", 1, 300, -6, 0, "6c"},
+      {"1.0", 1, 300, -6, 0, "1.0"}, {"6bcdefgh", 1, 300, -6, 0, "6bcdefg"},
   };
   for (const Case& c : cases) {
     TNiffFile file(true, c.version, c.standard, c.absolute);
@@ -170,24 +185,33 @@ TEST(NiffRead, SizesRunningPastTheirParentAreABadDataSection) {
     int code;
   };
   const Case cases[] = {
-      {"time slice past its staff", [](Bytes& b) { PutBe32(b, Find(b, "tmsl", DataListAt(b)) + 4, 0x7FFF); },
+      {"time slice past its staff",
+       [](Bytes& b) { PutBe32(b, Find(b, "tmsl", DataListAt(b)) + 4, 0x7FFF); },
        TNiffReadResult::kBadData},
-      {"tag past its chunk", [](Bytes& b) { b[Find(b, "tmsl", DataListAt(b)) + 8 + 5 + 1] = 200; }, TNiffReadResult::kBadData},
-      {"time slice without its kind byte", [](Bytes& b) {
+      {"tag past its chunk", [](Bytes& b) { b[Find(b, "tmsl", DataListAt(b)) + 8 + 5 + 1] = 200; },
+       TNiffReadResult::kBadData},
+      {"time slice without its kind byte",
+       [](Bytes& b) {
          // The slice shrinks to no data: its 5 bytes and its tag become
          // padding the staff list holds after it.
          PutBe32(b, Find(b, "tmsl", DataListAt(b)) + 4, 0);
          std::copy_n("junk", 4, b.begin() + long(Find(b, "tmsl", DataListAt(b)) + 8));
          b[Find(b, "tmsl", DataListAt(b)) + 12] = 0;
-       }, TNiffReadResult::kBadData},
-      {"string table without its last terminator", [](Bytes& b) {
-         const size_t at = LastBefore(b, "stbl", DataListAt(b));
-         const uint32_t size = uint32_t(b[at + 4]) << 24 | uint32_t(b[at + 5]) << 16 | uint32_t(b[at + 6]) << 8 | b[at + 7];
-         b[at + 8 + size - 1] = 'x';
-       }, TNiffReadResult::kBadData},
-      {"page list past the data list", [](Bytes& b) { PutBe32(b, Find(b, "LIST", DataListAt(b) + 4) + 4, 0x10000); },
+       },
        TNiffReadResult::kBadData},
-      {"setup list past the file", [](Bytes& b) { PutBe32(b, 16, 0x100000); }, TNiffReadResult::kBadSetup},
+      {"string table without its last terminator",
+       [](Bytes& b) {
+         const size_t at = LastBefore(b, "stbl", DataListAt(b));
+         const uint32_t size = uint32_t(b[at + 4]) << 24 | uint32_t(b[at + 5]) << 16 |
+                               uint32_t(b[at + 6]) << 8 | b[at + 7];
+         b[at + 8 + size - 1] = 'x';
+       },
+       TNiffReadResult::kBadData},
+      {"page list past the data list",
+       [](Bytes& b) { PutBe32(b, Find(b, "LIST", DataListAt(b) + 4) + 4, 0x10000); },
+       TNiffReadResult::kBadData},
+      {"setup list past the file", [](Bytes& b) { PutBe32(b, 16, 0x100000); },
+       TNiffReadResult::kBadSetup},
   };
   for (const Case& c : cases) {
     Bytes b = niff_fixture::OneStaffFile();
@@ -239,7 +263,8 @@ TEST(NiffRead, TagOf255BytesIsFollowedByItsPad) {
   ASSERT_TRUE(big && id);
   EXPECT_EQ(id.at - big.at, 258u);
   EXPECT_EQ(reader.TagI16(id, 0), 42);
-  EXPECT_FALSE(reader.FindTag(chunk, CNiffRead::kTagId, 3)) << "a tag shorter than asked for counts as missing";
+  EXPECT_FALSE(reader.FindTag(chunk, CNiffRead::kTagId, 3))
+      << "a tag shorter than asked for counts as missing";
 }
 
 TEST(NiffRead, TimeSliceFallbackLayout) {
@@ -387,7 +412,8 @@ TEST(NiffRead, StringsStayInsideTheTable) {
 TEST(NiffRead, GoldenFilesLoad) {
   for (const char* name : {"directions", "grand-staff", "measures", "notes", "signatures"}) {
     Bytes bytes;
-    ASSERT_TRUE(nv::ReadWholeFile(std::string(NV_TEST_DATA_DIR) + "/niff/" + name + ".nif", bytes)) << name;
+    ASSERT_TRUE(nv::ReadWholeFile(std::string(NV_TEST_DATA_DIR) + "/niff/" + name + ".nif", bytes))
+        << name;
     CNiffRead reader;
     EXPECT_EQ(Read(bytes, &reader).code, 0) << name;
     EXPECT_TRUE(reader.IsLongVariant()) << name;

@@ -12,8 +12,8 @@
 namespace niff_walk {
 
 struct TChunkInfo {
-  std::string path;    // e.g. "RIFX/setp/stbl"
-  size_t offset = 0;   // of the chunk header in the file
+  std::string path;   // e.g. "RIFX/setp/stbl"
+  size_t offset = 0;  // of the chunk header in the file
   uint32_t size = 0;
   // Tags of a chunk with a fixed data block: id and data.
   std::vector<std::pair<uint8_t, std::vector<uint8_t>>> tags;
@@ -23,7 +23,7 @@ struct TWalk {
   std::vector<std::string> errors;
   std::vector<TChunkInfo> chunks;  // in file order, lists included
   std::string formType;
-  std::string strings;             // content of "stbl"
+  std::string strings;                          // content of "stbl"
   std::map<std::string, int32_t> fixedLengths;  // from "clt "
 };
 
@@ -72,15 +72,16 @@ class TWalker {
   void WalkChildren(size_t at, size_t end, const std::string& path) {
     while (at < end) {
       if (end - at < 8) {
-        w.errors.push_back(path + ": " + std::to_string(end - at) + " stray bytes at " + std::to_string(at));
+        w.errors.push_back(path + ": " + std::to_string(end - at) + " stray bytes at " +
+                           std::to_string(at));
         return;
       }
       std::string id = Id(b, at);
       uint32_t size = Be(b, at + 4, 4);
       size_t contentEnd = at + 8 + size;
       if (contentEnd > end) {
-        w.errors.push_back(path + "/" + id + " at " + std::to_string(at) + ": size " + std::to_string(size) +
-                           " runs past its parent");
+        w.errors.push_back(path + "/" + id + " at " + std::to_string(at) + ": size " +
+                           std::to_string(size) + " runs past its parent");
         return;
       }
       std::string childPath = path + "/" + (id == "LIST" && size >= 4 ? Id(b, at + 8) : id);
@@ -95,7 +96,8 @@ class TWalker {
       }
       at = contentEnd;
       if (size & 1) {
-        if (at >= end || b[at] != 0) w.errors.push_back(childPath + ": missing or non-zero pad byte");
+        if (at >= end || b[at] != 0)
+          w.errors.push_back(childPath + ": missing or non-zero pad byte");
         ++at;
       }
     }
@@ -104,7 +106,8 @@ class TWalker {
   void WalkChunk(const std::string& id, size_t at, uint32_t size, const std::string& path) {
     if (id == "clt ") {
       if (size % 8) w.errors.push_back(path + ": length table size not a multiple of 8");
-      for (size_t i = 0; i + 8 <= size; i += 8) w.fixedLengths[Id(b, at + i)] = int32_t(Be(b, at + i + 4, 4));
+      for (size_t i = 0; i + 8 <= size; i += 8)
+        w.fixedLengths[Id(b, at + i)] = int32_t(Be(b, at + i + 4, 4));
       return;
     }
     if (id == "stbl") {
@@ -128,7 +131,8 @@ class TWalker {
     for (const TOffsetField& field : kOffsetFields) {
       if (id != field.id) continue;
       bool isLong = w.fixedLengths["text"] == 4;
-      offsets.push_back({path, Be(b, at + size_t(isLong ? field.longAt : field.shortAt), isLong ? 4 : 2),
+      offsets.push_back({path,
+                         Be(b, at + size_t(isLong ? field.longAt : field.shortAt), isLong ? 4 : 2),
                          isLong});
     }
     size_t t = at + size_t(fixed->second);
@@ -142,14 +146,17 @@ class TWalker {
       uint8_t tagSize = b[t + 1];
       size_t next = t + 2 + tagSize;
       if (tagSize & 1) {
-        if (next < end && b[next] != 0) w.errors.push_back(path + ": tag " + std::to_string(tagId) + " pad not zero");
+        if (next < end && b[next] != 0)
+          w.errors.push_back(path + ": tag " + std::to_string(tagId) + " pad not zero");
         ++next;
       }
       if (next > end) {
         w.errors.push_back(path + ": tag " + std::to_string(tagId) + " runs past the chunk");
         return;
       }
-      w.chunks.back().tags.push_back({tagId, std::vector<uint8_t>(b.begin() + long(t + 2), b.begin() + long(t + 2 + tagSize))});
+      w.chunks.back().tags.push_back(
+          {tagId,
+           std::vector<uint8_t>(b.begin() + long(t + 2), b.begin() + long(t + 2 + tagSize))});
       if (tagId == 161) {
         bool isLong = tagSize == 6;
         offsets.push_back({path + "/tag161", Be(b, t + 4, isLong ? 4 : 2), isLong});
@@ -163,7 +170,8 @@ class TWalker {
       uint32_t none = o.isLong ? 0xFFFFFFFFu : 0xFFFFu;
       if (o.value == none) continue;
       if (o.value >= w.strings.size() || (o.value > 0 && w.strings[o.value - 1] != '\0'))
-        w.errors.push_back(o.path + ": string offset " + std::to_string(o.value) + " is no string of the table");
+        w.errors.push_back(o.path + ": string offset " + std::to_string(o.value) +
+                           " is no string of the table");
     }
   }
 
@@ -177,6 +185,8 @@ class TWalker {
   std::vector<TOffset> offsets;
 };
 
-inline TWalk Walk(const std::vector<uint8_t>& bytes) { return TWalker(bytes).Run(); }
+inline TWalk Walk(const std::vector<uint8_t>& bytes) {
+  return TWalker(bytes).Run();
+}
 
 }  // namespace niff_walk

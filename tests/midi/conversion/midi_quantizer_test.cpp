@@ -35,7 +35,9 @@ struct TSpan {
   int32_t length;
   bool operator==(const TSpan&) const = default;
 };
-void PrintTo(const TSpan& s, std::ostream* os) { *os << "[" << s.start << " +" << s.length << "]"; }
+void PrintTo(const TSpan& s, std::ostream* os) {
+  *os << "[" << s.start << " +" << s.length << "]";
+}
 
 std::vector<TSpan> SpansOf(const CMidiTrack& track) {
   std::vector<TSpan> spans;
@@ -90,8 +92,8 @@ TEST_P(MidiQuantizerEdit, NoteOnNoteOffSnapsStartsAndEnds) {
     std::optional<TSpan> expected;  // none: deleted
   };
   const Case cases[] = {
-      {50, 120, TSpan{0, 120}},  {100, 30, std::nullopt},    {60, 120, TSpan{0, 120}},
-      {61, 120, TSpan{120, 120}}, {470, 10, std::nullopt},   {500, 100, TSpan{480, 120}},
+      {50, 120, TSpan{0, 120}},   {100, 30, std::nullopt}, {60, 120, TSpan{0, 120}},
+      {61, 120, TSpan{120, 120}}, {470, 10, std::nullopt}, {500, 100, TSpan{480, 120}},
   };
   for (const Case& c : cases) {
     CMidiTestDocument local;
@@ -195,8 +197,7 @@ TEST_P(MidiQuantizerEdit, TupletGroupsAreLeftAlone) {
   // Without the flag the triplets are snapped to eighths.
   quantizer.tuplets = false;
   Run([&] { quantizer.QuantizeNoteOnNoteOff(doc.midi(), 60, 60); });
-  EXPECT_EQ(SpansOf(*track),
-            (std::vector<TSpan>{{120, 60}, {180, 60}, {360, 120}}));
+  EXPECT_EQ(SpansOf(*track), (std::vector<TSpan>{{120, 60}, {180, 60}, {360, 120}}));
 }
 
 TEST_P(MidiQuantizerEdit, PlainValuesAreNoTupletGroup) {
@@ -225,7 +226,8 @@ TEST(MidiQuantizerUndo, QuantisingIsOneUndoStep) {
   doc.AddNote(track, 100, 30, 67);
   CMidiQuantizer quantizer;
   quantizer.manager = &doc.manager();
-  nv::test::ExpectUndoRedoRestores(doc, [&] { quantizer.QuantizeNoteOnNoteOff(doc.midi(), 120, 120); });
+  nv::test::ExpectUndoRedoRestores(doc,
+                                   [&] { quantizer.QuantizeNoteOnNoteOff(doc.midi(), 120, 120); });
 }
 
 TEST(MidiQuantizerGrid, ScaledDurationTicks) {

@@ -9,11 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "midi/conversion/midi_conversion_choice.h"
+#include "midi/conversion/midi_measure_writer.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_test_document.h"
 #include "midi/model/midi_text_events.h"
-#include "midi/conversion/midi_conversion_choice.h"
-#include "midi/conversion/midi_measure_writer.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -35,7 +35,9 @@ using nv::test::CMidiTestDocument;
 namespace {
 
 // Division 120: a unit (1/512 whole note) is 120/128 ticks.
-constexpr int32_t Ticks(int32_t units) { return units * 120 / 128; }
+constexpr int32_t Ticks(int32_t units) {
+  return units * 120 / 128;
+}
 
 // The events of a measure as "units:slot code.dots[keys]~" (rests "r"),
 // "~" after a head tied onward.
@@ -91,11 +93,20 @@ TEST_F(MidiToScore, NotesAndRestsSplitIntoNotatableValues) {
     std::string expected;
   };
   const Case cases[] = {
-      {"across the beat: dotted eighth tied to eighth", 4, 4, {{32, 160}},
+      {"across the beat: dotted eighth tied to eighth",
+       4,
+       4,
+       {{32, 160}},
        "0:0 r6.0 32:0 5.1[60]~ 128:0 5.0[60] 192:0 r5.0 256:0 r3.0"},
-      {"a quarter off the beat stays one", 4, 4, {{32, 128}},
+      {"a quarter off the beat stays one",
+       4,
+       4,
+       {{32, 128}},
        "0:0 r6.0 32:0 4.0[60] 160:0 r5.1 256:0 r3.0"},
-      {"five eighths: half tied to eighth", 4, 4, {{0, 320}},
+      {"five eighths: half tied to eighth",
+       4,
+       4,
+       {{0, 320}},
        "0:0 3.0[60]~ 256:0 5.0[60] 320:0 r4.1"},
       {"6/8: rest after an eighth", 6, 8, {{0, 64}}, "0:0 5.0[60] 64:0 r4.1 256:0 r4.0"},
       {"an empty bar: one whole rest", 4, 4, {}, "0:0 r2.0"},
@@ -263,7 +274,8 @@ TEST_F(MidiToScore, LyricsBecomeSyllables) {
   std::vector<CVerticalEventChunk*> events;
   Measure(0).CollectVerticalEvents(events);
   ASSERT_EQ(events.size(), 4u);
-  const std::pair<std::string, char> expected[] = {{"Hel", '-'}, {"lo ", ' '}, {"world", '_'}, {"_", ' '}};
+  const std::pair<std::string, char> expected[] = {
+      {"Hel", '-'}, {"lo ", ' '}, {"world", '_'}, {"_", ' '}};
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(events[i]->GetLyric(0).text, expected[i].first) << i;
     EXPECT_EQ(events[i]->GetLyric(0).separator, expected[i].second) << i;
@@ -413,8 +425,7 @@ TEST(MidiConversionChoice, TheFewestVoicesThatKeepEveryNote) {
 TEST(MidiMeasureWriter, DottedValues) {
   for (uint32_t units : {4u, 128u, 192u, 448u, 480u, 512u, 1024u})
     EXPECT_TRUE(IsDottedValue(units)) << units;
-  for (uint32_t units : {0u, 160u, 320u, 640u, 5u})
-    EXPECT_FALSE(IsDottedValue(units)) << units;
+  for (uint32_t units : {0u, 160u, 320u, 640u, 5u}) EXPECT_FALSE(IsDottedValue(units)) << units;
 }
 
 }  // namespace

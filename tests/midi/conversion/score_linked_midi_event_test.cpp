@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "../model/midi_test_document.h"
+#include "midi/conversion/score_midi_services.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_clipboard.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_param.h"
 #include "midi/model/midi_sysex_events.h"
 #include "midi/model/midi_text_events.h"
-#include "midi/conversion/score_midi_services.h"
 #include "model/measure.h"
+#include "model/system.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/midi_chunk.h"
-#include "model/system.h"
 #include "notation/stem_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -103,36 +103,77 @@ class ScoreLinkedMidiEvent : public testing::Test {
       return text;
     };
     return {
-        {"pitch bend", [=](ObjectId id) { return InsertPitchBendWithUndo(direct, bar, id, 0, -1, 100); },
-         [&](CMidiTrackEvent& e) { return static_cast<CMidiPitchBend&>(e).ChangeBend(doc.manager(), -2000); },
-         [](const CMidiTrackEvent& e) { return std::to_string(static_cast<const CMidiPitchBend&>(e).GetBend()); },
+        {"pitch bend",
+         [=](ObjectId id) { return InsertPitchBendWithUndo(direct, bar, id, 0, -1, 100); },
+         [&](CMidiTrackEvent& e) {
+           return static_cast<CMidiPitchBend&>(e).ChangeBend(doc.manager(), -2000);
+         },
+         [](const CMidiTrackEvent& e) {
+           return std::to_string(static_cast<const CMidiPitchBend&>(e).GetBend());
+         },
          "100", "-2000"},
-        {"channel pressure", [=](ObjectId id) { return InsertChanPressureWithUndo(direct, bar, id, 0, -1, 40); },
-         [&](CMidiTrackEvent& e) { return static_cast<CMidiChannelPressure&>(e).ChangePressure(doc.manager(), 90); },
-         [](const CMidiTrackEvent& e) { return std::to_string(static_cast<const CMidiChannelPressure&>(e).GetPressure()); },
+        {"channel pressure",
+         [=](ObjectId id) { return InsertChanPressureWithUndo(direct, bar, id, 0, -1, 40); },
+         [&](CMidiTrackEvent& e) {
+           return static_cast<CMidiChannelPressure&>(e).ChangePressure(doc.manager(), 90);
+         },
+         [](const CMidiTrackEvent& e) {
+           return std::to_string(static_cast<const CMidiChannelPressure&>(e).GetPressure());
+         },
          "40", "90"},
-        {"key pressure", [=](ObjectId id) { return InsertKeyPressureWithUndo(direct, bar, id, 0, -1, 40, 60); },
-         [&](CMidiTrackEvent& e) { return static_cast<CMidiKeyPressure&>(e).ChangeKey(doc.manager(), 67); },
-         [](const CMidiTrackEvent& e) { return std::to_string(static_cast<const CMidiKeyPressure&>(e).GetKey()); },
+        {"key pressure",
+         [=](ObjectId id) { return InsertKeyPressureWithUndo(direct, bar, id, 0, -1, 40, 60); },
+         [&](CMidiTrackEvent& e) {
+           return static_cast<CMidiKeyPressure&>(e).ChangeKey(doc.manager(), 67);
+         },
+         [](const CMidiTrackEvent& e) {
+           return std::to_string(static_cast<const CMidiKeyPressure&>(e).GetKey());
+         },
          "60", "67"},
-        {"program change", [=](ObjectId id) { return InsertProgramChangeWithUndo(direct, bar, id, 0, -1, 5); },
-         [&](CMidiTrackEvent& e) { return static_cast<CMidiProgramChange&>(e).ChangeProgram(doc.manager(), 40); },
-         [](const CMidiTrackEvent& e) { return std::to_string(static_cast<const CMidiProgramChange&>(e).GetProgram()); },
+        {"program change",
+         [=](ObjectId id) { return InsertProgramChangeWithUndo(direct, bar, id, 0, -1, 5); },
+         [&](CMidiTrackEvent& e) {
+           return static_cast<CMidiProgramChange&>(e).ChangeProgram(doc.manager(), 40);
+         },
+         [](const CMidiTrackEvent& e) {
+           return std::to_string(static_cast<const CMidiProgramChange&>(e).GetProgram());
+         },
          "5", "40"},
-        {"text", [=](ObjectId id) { return InsertMetaTextWithUndo(direct, bar, id, kTextType, 0, "Verse"); },
-         [&](CMidiTrackEvent& e) { return static_cast<CMidiMetaText&>(e).ChangeString(doc.manager(), "Chorus"); },
+        {"text",
+         [=](ObjectId id) {
+           return InsertMetaTextWithUndo(direct, bar, id, kTextType, 0, "Verse");
+         },
+         [&](CMidiTrackEvent& e) {
+           return static_cast<CMidiMetaText&>(e).ChangeString(doc.manager(), "Chorus");
+         },
          [](const CMidiTrackEvent& e) { return static_cast<const CMidiMetaText&>(e).GetString(); },
          "Verse", "Chorus"},
-        {"sequence number", [=](ObjectId id) { return InsertMetaEventWithUndo(direct, bar, id, kSequenceNumberType, 0, {0, 3}); },
-         [&](CMidiTrackEvent& e) { return static_cast<CMidiMetaNumber&>(e).ChangeValue(doc.manager(), 258); },
-         [](const CMidiTrackEvent& e) { return std::to_string(static_cast<const CMidiMetaNumber&>(e).GetValue()); },
+        {"sequence number",
+         [=](ObjectId id) {
+           return InsertMetaEventWithUndo(direct, bar, id, kSequenceNumberType, 0, {0, 3});
+         },
+         [&](CMidiTrackEvent& e) {
+           return static_cast<CMidiMetaNumber&>(e).ChangeValue(doc.manager(), 258);
+         },
+         [](const CMidiTrackEvent& e) {
+           return std::to_string(static_cast<const CMidiMetaNumber&>(e).GetValue());
+         },
          "3", "258"},
-        {"sequencer data", [=](ObjectId id) { return InsertMetaEventWithUndo(direct, bar, id, kSequencerType, 0, {1, 2}); },
-         [&](CMidiTrackEvent& e) { return static_cast<CMidiMetaData&>(e).ChangeData(doc.manager(), {7, 8, 9}); },
-         [=](const CMidiTrackEvent& e) { return hex(static_cast<const CMidiMetaData&>(e).GetBytes()); },
+        {"sequencer data",
+         [=](ObjectId id) {
+           return InsertMetaEventWithUndo(direct, bar, id, kSequencerType, 0, {1, 2});
+         },
+         [&](CMidiTrackEvent& e) {
+           return static_cast<CMidiMetaData&>(e).ChangeData(doc.manager(), {7, 8, 9});
+         },
+         [=](const CMidiTrackEvent& e) {
+           return hex(static_cast<const CMidiMetaData&>(e).GetBytes());
+         },
          "1 2 ", "7 8 9 "},
         {"SMPTE offset through its minutes column",
-         [=](ObjectId id) { return InsertMetaEventWithUndo(direct, bar, id, kSmpteType, 0, {1, 2, 3, 4, 5}); },
+         [=](ObjectId id) {
+           return InsertMetaEventWithUndo(direct, bar, id, kSmpteType, 0, {1, 2, 3, 4, 5});
+         },
          [&](CMidiTrackEvent& e) { return SetColumn(e, kSmpteMinutesColumn, 30); },
          [](const CMidiTrackEvent& e) {
            std::string text;
@@ -141,9 +182,16 @@ class ScoreLinkedMidiEvent : public testing::Test {
            return text;
          },
          "1 2 3 4 5 ", "1 30 3 4 5 "},
-        {"system exclusive", [=](ObjectId id) { return InsertSysExWithUndo(direct, bar, id, 0xF0, 0, {0x41, 0x10, 0xF7}); },
-         [&](CMidiTrackEvent& e) { return static_cast<CMidiSysExEvent&>(e).ChangeData(doc.manager(), {0x43, 0xF7}); },
-         [=](const CMidiTrackEvent& e) { return hex(static_cast<const CMidiSysExEvent&>(e).GetBytes()); },
+        {"system exclusive",
+         [=](ObjectId id) {
+           return InsertSysExWithUndo(direct, bar, id, 0xF0, 0, {0x41, 0x10, 0xF7});
+         },
+         [&](CMidiTrackEvent& e) {
+           return static_cast<CMidiSysExEvent&>(e).ChangeData(doc.manager(), {0x43, 0xF7});
+         },
+         [=](const CMidiTrackEvent& e) {
+           return hex(static_cast<const CMidiSysExEvent&>(e).GetBytes());
+         },
          "65 16 247 ", "67 247 "},
     };
   }
@@ -214,27 +262,47 @@ TEST_F(ScoreLinkedMidiEvent, AnEventInsertedIntoABarOfTheScoreIsMadeThere) {
   };
   constexpr int32_t kTick = 240;
   const TInsert inserts[] = {
-      {"controller", [](auto& m, auto* bar) { return InsertMidiControlEvent(m, bar, nullptr, kTick, 7, 99); },
+      {"controller",
+       [](auto& m, auto* bar) { return InsertMidiControlEvent(m, bar, nullptr, kTick, 7, 99); },
        tags::kControlEvent},
-      {"program change", [](auto& m, auto* bar) { return InsertMidiProgramChange(m, bar, nullptr, kTick, false); },
+      {"program change",
+       [](auto& m, auto* bar) { return InsertMidiProgramChange(m, bar, nullptr, kTick, false); },
        tags::kProgramChange},
-      {"pitch bend", [](auto& m, auto* bar) { return InsertMidiPitchBend(m, bar, nullptr, kTick, 300); },
+      {"pitch bend",
+       [](auto& m, auto* bar) { return InsertMidiPitchBend(m, bar, nullptr, kTick, 300); },
        tags::kPitchBend},
-      {"channel pressure", [](auto& m, auto* bar) { return InsertMidiChannelPressure(m, bar, nullptr, kTick, 20); },
+      {"channel pressure",
+       [](auto& m, auto* bar) { return InsertMidiChannelPressure(m, bar, nullptr, kTick, 20); },
        tags::kChannelPressure},
-      {"key pressure", [](auto& m, auto* bar) { return InsertMidiKeyPressure(m, bar, nullptr, kTick, 20, 64); },
+      {"key pressure",
+       [](auto& m, auto* bar) { return InsertMidiKeyPressure(m, bar, nullptr, kTick, 20, 64); },
        tags::kKeyPressure},
       {"text", [](auto& m, auto* bar) { return InsertMetaText(m, kTextType, bar, kTick, "Coda"); },
        tags::kMetaEvent},
-      {"sequence number", [](auto& m, auto* bar) { return InsertMidiMetaNumber(m, kSequenceNumberType, bar, kTick, 9); },
+      {"sequence number",
+       [](auto& m, auto* bar) {
+         return InsertMidiMetaNumber(m, kSequenceNumberType, bar, kTick, 9);
+       },
        tags::kMetaEvent},
-      {"sequencer data", [](auto& m, auto* bar) { return InsertMidiMetaData(m, kSequencerType, bar, kTick, {4, 5}); },
+      {"sequencer data",
+       [](auto& m, auto* bar) {
+         return InsertMidiMetaData(m, kSequencerType, bar, kTick, {4, 5});
+       },
        tags::kMetaEvent},
-      {"SMPTE offset", [](auto& m, auto* bar) { return InsertSMPTEOffset(m, bar, kTick, {0, 1, 2, 3, 4}); },
+      {"SMPTE offset",
+       [](auto& m, auto* bar) {
+         return InsertSMPTEOffset(m, bar, kTick, {0, 1, 2, 3, 4});
+       },
        tags::kMetaEvent},
-      {"system exclusive", [](auto& m, auto* bar) { return InsertSysEx(m, bar, kTick, {0x7E, 0xF7}); },
+      {"system exclusive",
+       [](auto& m, auto* bar) {
+         return InsertSysEx(m, bar, kTick, {0x7E, 0xF7});
+       },
        tags::kSysExEvent},
-      {"escape", [](auto& m, auto* bar) { return InsertSysCommon(m, kSongPosition, bar, kTick, {1, 2}); },
+      {"escape",
+       [](auto& m, auto* bar) {
+         return InsertSysCommon(m, kSongPosition, bar, kTick, {1, 2});
+       },
        tags::kSysExEvent},
   };
   for (const TInsert& c : inserts) {
@@ -407,7 +475,8 @@ TEST_F(ScoreLinkedMidiEvent, DeletingMarkedEventsDeletesTheirChunks) {
   // The event list's Delete on a selection of several score-kept events
   // (the clipboard leaves program changes alone).
   std::vector<TKind> kinds = Kinds();
-  std::erase_if(kinds, [](const TKind& kind) { return std::string(kind.what) == "program change"; });
+  std::erase_if(kinds,
+                [](const TKind& kind) { return std::string(kind.what) == "program change"; });
   std::vector<ObjectId> ids;
   for (const TKind& kind : kinds) {
     ids.push_back(NewId());
@@ -428,7 +497,8 @@ TEST_F(ScoreLinkedMidiEvent, DeletingMarkedEventsDeletesTheirChunks) {
   const int steps = doc.GetUndoHistory().CountUndoSteps();
   CMidiClipboard clipboard;
   ASSERT_TRUE(clipboard.DeleteMarkedTrack(*MidiBar()->GetTrack(), doc.manager()));
-  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(Bar().FindChunkById(ids[i]), nullptr) << kinds[i].what;
+  for (size_t i = 0; i < ids.size(); ++i)
+    EXPECT_EQ(Bar().FindChunkById(ids[i]), nullptr) << kinds[i].what;
   UndoTo(steps);
   EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*doc.GetScore()), saved), "");
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../model/midi_test_document.h"
-#include "midi/model/midi_param.h"
 #include "midi/conversion/score_midi_services.h"
+#include "midi/model/midi_param.h"
 #include "model/measure.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "history/long_chunk_operations.h"
-#include "options/option_ids.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_measure.h"
@@ -20,6 +19,7 @@
 #include "midi/model/midi_text_events.h"
 #include "midi/model/midi_track.h"
 #include "notation/tie_chunk_data.h"
+#include "options/option_ids.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
 
@@ -200,17 +200,17 @@ TEST(ScoreToMidiRules, LyricTextsClampsAndContiguity) {
     char separator;
     const char* text;
   };
-  for (const LyricCase& c : {LyricCase{"_", ' ', ""}, LyricCase{"la", ' ', "la "},
-                             LyricCase{"la", '-', "la"}, LyricCase{"la", '_', "la"},
-                             LyricCase{"la", ',', "la,"}})
+  for (const LyricCase& c :
+       {LyricCase{"_", ' ', ""}, LyricCase{"la", ' ', "la "}, LyricCase{"la", '-', "la"},
+        LyricCase{"la", '_', "la"}, LyricCase{"la", ',', "la,"}})
     EXPECT_EQ(LyricEventText(c.syllable, c.separator), c.text) << c.syllable << c.separator;
 
   struct ClampCase {
     int32_t start, length, clampedStart, clampedLength;
   };
-  for (const ClampCase& c : {ClampCase{0, 100, 0, 100}, ClampCase{400, 160, 400, 80},
-                             ClampCase{480, 10, 480, 0}, ClampCase{500, 10, 480, 0},
-                             ClampCase{470, 10, 470, 10}}) {
+  for (const ClampCase& c :
+       {ClampCase{0, 100, 0, 100}, ClampCase{400, 160, 400, 80}, ClampCase{480, 10, 480, 0},
+        ClampCase{500, 10, 480, 0}, ClampCase{470, 10, 470, 10}}) {
     int32_t start = c.start, length = c.length;
     ClampToBar(480, start, length);
     EXPECT_EQ(start, c.clampedStart) << c.start << "+" << c.length;
@@ -268,8 +268,7 @@ TEST_F(ScoreToMidiTest, AControllerSourceKeepsOneEventPerControllerEventAsItsCou
     }
     return found;
   };
-  for (const auto& [count, expected] :
-       std::vector<std::pair<int32_t, std::vector<int32_t>>>{
+  for (const auto& [count, expected] : std::vector<std::pair<int32_t, std::vector<int32_t>>>{
            {1, {0}}, {3, {0, 120, 240}}, {2, {0, 120}}, {0, {}}}) {
     SCOPED_TRACE(count);
     source.count = count;

@@ -41,8 +41,8 @@ TEST(MidiByteStream, BigEndianNumbers) {
   out.WriteBE16(0x1234);
   out.WriteBE24(0xAB07A120);  // only the low 24 bits
   out.WriteBE32(0xDEADBEEF);
-  EXPECT_EQ(out.GetBytes(), (std::vector<uint8_t>{0x12, 0x34, 0x07, 0xA1, 0x20, 0xDE, 0xAD, 0xBE,
-                                                  0xEF}));
+  EXPECT_EQ(out.GetBytes(),
+            (std::vector<uint8_t>{0x12, 0x34, 0x07, 0xA1, 0x20, 0xDE, 0xAD, 0xBE, 0xEF}));
   CMidiByteReader in(out.GetBytes());
   EXPECT_EQ(in.ReadBE16(), 0x1234u);
   EXPECT_EQ(in.ReadBE24(), 0x07A120u);

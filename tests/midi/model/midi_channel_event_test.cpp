@@ -80,36 +80,66 @@ TEST_P(ChannelEvents, PackWriteAndReadBack) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ChannelEvents,
     testing::Values(
-        ChannelCase{"Controller14Bit", MakeChannelEvent<CMidiControlEvent>([](CMidiControlEvent& e) {
+        ChannelCase{"Controller14Bit",
+                    MakeChannelEvent<CMidiControlEvent>([](CMidiControlEvent& e) {
                       e.SetData1(7);
                       e.SetValue(0x2345);
                     }),
-                    ChannelWord(0xB0, 7, 0x46), {0xB3, 0x07, 0x46}, "@ Volume", 7},
-        ChannelCase{"Controller7Bit", MakeChannelEvent<CMidiControlEvent>([](CMidiControlEvent& e) {
+                    ChannelWord(0xB0, 7, 0x46),
+                    {0xB3, 0x07, 0x46},
+                    "@ Volume",
+                    7},
+        ChannelCase{"Controller7Bit",
+                    MakeChannelEvent<CMidiControlEvent>([](CMidiControlEvent& e) {
                       e.SetData1(64);
                       e.SetValue(0x17F);
                     }),
-                    ChannelWord(0xB0, 64, 0x7F), {0xB3, 0x40, 0x7F}, "@ Damper pedal", 6},
-        ChannelCase{"ProgramChange",
-                    MakeChannelEvent<CMidiProgramChange>([](CMidiProgramChange& e) { e.SetProgram(40); }),
-                    ChannelWord(0xC0, 40, 0), {0xC3, 40}, "Program Change", 6},
+                    ChannelWord(0xB0, 64, 0x7F),
+                    {0xB3, 0x40, 0x7F},
+                    "@ Damper pedal",
+                    6},
+        ChannelCase{
+            "ProgramChange",
+            MakeChannelEvent<CMidiProgramChange>([](CMidiProgramChange& e) { e.SetProgram(40); }),
+            ChannelWord(0xC0, 40, 0),
+            {0xC3, 40},
+            "Program Change",
+            6},
         ChannelCase{"PitchBendLowest",
                     MakeChannelEvent<CMidiPitchBend>([](CMidiPitchBend& e) { e.SetData1(-8192); }),
-                    ChannelWord(0xE0, 0, 0), {0xE3, 0x00, 0x00}, "Pitch Bend Change", 6},
+                    ChannelWord(0xE0, 0, 0),
+                    {0xE3, 0x00, 0x00},
+                    "Pitch Bend Change",
+                    6},
         ChannelCase{"PitchBendCentre",
                     MakeChannelEvent<CMidiPitchBend>([](CMidiPitchBend& e) { e.SetData1(0); }),
-                    ChannelWord(0xE0, 0, 0x40), {0xE3, 0x00, 0x40}, "Pitch Bend Change", 6},
+                    ChannelWord(0xE0, 0, 0x40),
+                    {0xE3, 0x00, 0x40},
+                    "Pitch Bend Change",
+                    6},
         ChannelCase{"PitchBendHighest",
                     MakeChannelEvent<CMidiPitchBend>([](CMidiPitchBend& e) { e.SetData1(8191); }),
-                    ChannelWord(0xE0, 0x7F, 0x7F), {0xE3, 0x7F, 0x7F}, "Pitch Bend Change", 6},
+                    ChannelWord(0xE0, 0x7F, 0x7F),
+                    {0xE3, 0x7F, 0x7F},
+                    "Pitch Bend Change",
+                    6},
         ChannelCase{"ChannelPressure",
-                    MakeChannelEvent<CMidiChannelPressure>([](CMidiChannelPressure& e) { e.SetData1(100); }),
-                    ChannelWord(0xD0, 100, 0), {0xD3, 100}, "Channel Presure", 6},
-        ChannelCase{"KeyPressure", MakeChannelEvent<CMidiKeyPressure>([](CMidiKeyPressure& e) {
+                    MakeChannelEvent<CMidiChannelPressure>([](CMidiChannelPressure& e) {
+                      e.SetData1(100);
+                    }),
+                    ChannelWord(0xD0, 100, 0),
+                    {0xD3, 100},
+                    "Channel Presure",
+                    6},
+        ChannelCase{"KeyPressure",
+                    MakeChannelEvent<CMidiKeyPressure>([](CMidiKeyPressure& e) {
                       e.SetData1(5);
                       e.SetKey(120);
                     }),
-                    ChannelWord(0xA0, 120, 5), {0xA3, 120, 5}, "Poly. key press.", 6}),
+                    ChannelWord(0xA0, 120, 5),
+                    {0xA3, 120, 5},
+                    "Poly. key press.",
+                    6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ControlChange, FourteenBitValuesSplitIntoMsbAndLsb) {

@@ -15,8 +15,8 @@
 using nv::test::ChainOf;
 using nv::test::CMidiTestDocument;
 using nv::test::NoteSpansOf;
-using nv::test::TNoteSpan;
 using nv::test::Piece;
+using nv::test::TNoteSpan;
 
 namespace {
 

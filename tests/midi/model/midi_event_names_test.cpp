@@ -9,10 +9,9 @@ namespace {
 
 TEST(MidiEventNames, PitchNamesAtTheBoundsOfEveryOctaveStep) {
   const std::pair<int32_t, const char*> cases[] = {
-      {0, "C-0"},   {1, "C#-0"},  {4, "E-0"},   {5, "F-0"},   {6, "F#-0"},
-      {11, "B-0"},  {12, "C-1"},  {59, "B-4"},  {60, "C-5"},  {61, "C#-5"},
-      {63, "D#-5"}, {64, "E-5"},  {65, "F-5"},  {70, "A#-5"}, {71, "B-5"},
-      {120, "C-10"}, {126, "F#-10"}, {127, "G-10"},
+      {0, "C-0"},  {1, "C#-0"},  {4, "E-0"},  {5, "F-0"},    {6, "F#-0"},    {11, "B-0"},
+      {12, "C-1"}, {59, "B-4"},  {60, "C-5"}, {61, "C#-5"},  {63, "D#-5"},   {64, "E-5"},
+      {65, "F-5"}, {70, "A#-5"}, {71, "B-5"}, {120, "C-10"}, {126, "F#-10"}, {127, "G-10"},
   };
   for (const auto& [key, name] : cases) EXPECT_EQ(FormatPitchName(key), name) << key;
 }
@@ -22,8 +21,8 @@ TEST(MidiEventNames, SplitPitchPlacesKeysOnTheKeyboard) {
     int32_t key, octave, white;
     bool black;
   };
-  const Case cases[] = {{60, 5, 0, false}, {61, 5, 0, true},  {64, 5, 2, false},
-                        {65, 5, 3, false}, {66, 5, 3, true},  {71, 5, 6, false},
+  const Case cases[] = {{60, 5, 0, false}, {61, 5, 0, true},   {64, 5, 2, false},
+                        {65, 5, 3, false}, {66, 5, 3, true},   {71, 5, 6, false},
                         {0, 0, 0, false},  {127, 10, 4, false}};
   for (const Case& c : cases) {
     int32_t octave = -1, white = -1;
@@ -50,10 +49,17 @@ TEST(MidiEventNames, KindsAndTypesKeepTheirSpelling) {
 
 TEST(MidiEventNames, ControllersAreNamedByNumberClampedToTheRange) {
   const std::pair<int32_t, const char*> cases[] = {
-      {0, "@ Bank"},           {7, "@ Volume"},         {39, "@ Volume LSB"},
-      {64, "@ Damper pedal"},  {101, "@ Pegistered MSB"}, {119, "@ Undefined"},
-      {120, "~ All Sound Off"}, {121, "~ Reset All Contr."}, {127, "~ Poly Mode On"},
-      {-1, "@ Bank"},          {200, "~ Poly Mode On"},
+      {0, "@ Bank"},
+      {7, "@ Volume"},
+      {39, "@ Volume LSB"},
+      {64, "@ Damper pedal"},
+      {101, "@ Pegistered MSB"},
+      {119, "@ Undefined"},
+      {120, "~ All Sound Off"},
+      {121, "~ Reset All Contr."},
+      {127, "~ Poly Mode On"},
+      {-1, "@ Bank"},
+      {200, "~ Poly Mode On"},
   };
   for (const auto& [controller, name] : cases)
     EXPECT_EQ(GetControllerName(controller), name) << controller;

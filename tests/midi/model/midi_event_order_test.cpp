@@ -86,9 +86,9 @@ TEST_F(EventOrderTest, EqualTimesHaveOneRankPerEventAndSortStably) {
   std::vector<std::string> order;
   for (CMidiTrackEvent* e : measure_->GetEvents())
     if (names_.count(e)) order.push_back(names_[e]);
-  EXPECT_EQ(order, (std::vector<std::string>{"off", "program1", "program2", "sustain 0",
-                                             "sustain 127", "text", "volume", "zero on",
-                                             "zero off", "end1", "end2"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"off", "program1", "program2", "sustain 0", "sustain 127",
+                                      "text", "volume", "zero on", "zero off", "end1", "end2"}));
 }
 
 }  // namespace

@@ -124,12 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
         EventEditCase{"NoteDuration",
                       [](EventModel& m) { m.wanderer->ChangeDuration(m.manager(), 900); }},
         EventEditCase{"NoteTimeAndDuration",
-                      [](EventModel& m) {
-                        m.tied->ChangeTimeAndDuration(m.manager(), 2000, 300);
-                      }},
+                      [](EventModel& m) { m.tied->ChangeTimeAndDuration(m.manager(), 2000, 300); }},
         EventEditCase{"PitchOfATieChain",
                       [](EventModel& m) { m.tied->GetTieHead()->ChangeNote(m.manager(), 72, 99); }},
-        EventEditCase{"Division", [](EventModel& m) { m.doc.midi().ChangeDivision(m.manager(), 480); }},
+        EventEditCase{"Division",
+                      [](EventModel& m) { m.doc.midi().ChangeDivision(m.manager(), 480); }},
         EventEditCase{"ChannelToAChannelInUse",
                       [](EventModel& m) { m.control->ChangeChannel(m.manager(), 5); }},
         EventEditCase{"Instrument",
@@ -145,20 +144,26 @@ INSTANTIATE_TEST_SUITE_P(
                         InsertMidiInstrument(m.manager(), &m.doc.midi(), 3, 0, 8, false, true);
                       }},
         EventEditCase{"PitchBend", [](EventModel& m) { m.bend->ChangeBend(m.manager(), -8192); }},
-        EventEditCase{"Smpte", [](EventModel& m) { m.smpte->ChangeOffset(m.manager(), kNewOffset); }},
+        EventEditCase{"Smpte",
+                      [](EventModel& m) { m.smpte->ChangeOffset(m.manager(), kNewOffset); }},
         EventEditCase{"Tempo", [](EventModel& m) { m.tempo->ChangeTempo(m.manager(), 400000); }},
         EventEditCase{"Text", [](EventModel& m) { m.marker->ChangeString(m.manager(), "Chorus"); }},
         EventEditCase{"TrackName",
                       [](EventModel& m) { m.trackName->ChangeString(m.manager(), "Lead"); }},
-        EventEditCase{"NamedInstrument",
-                      [](EventModel& m) { m.instrumentName->ChangeInstrument(m.manager(), m.organ); }},
+        EventEditCase{
+            "NamedInstrument",
+            [](EventModel& m) { m.instrumentName->ChangeInstrument(m.manager(), m.organ); }},
         EventEditCase{"TimeSignatureByItsEvent",
                       [](EventModel& m) {
                         m.part->GetFirstSystem()->GetTimeSignatureEvent()->ChangeValues(
                             m.manager(), 6, 8, 24, 8);
                       }},
-        EventEditCase{"SysEx", [](EventModel& m) { m.sysex->ChangeData(m.manager(), {0x7E, 0xF7}); }},
-        EventEditCase{"SysCommon", [](EventModel& m) { m.common->ChangeData(m.manager(), {0x11}); }},
+        EventEditCase{"SysEx",
+                      [](EventModel& m) {
+                        m.sysex->ChangeData(m.manager(), {0x7E, 0xF7});
+                      }},
+        EventEditCase{"SysCommon",
+                      [](EventModel& m) { m.common->ChangeData(m.manager(), {0x11}); }},
         EventEditCase{"ProgramChange",
                       [](EventModel& m) { m.program->ChangeProgram(m.manager(), 12); }},
         EventEditCase{"ProgramChangeFollows",
@@ -169,8 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventEditCase{"DeleteController", [](EventModel& m) { m.control->Delete(m.manager()); }},
         EventEditCase{"DeleteKeyPressure",
                       [](EventModel& m) { m.keyPressure->Delete(m.manager()); }},
-        EventEditCase{"DeleteProgramChange",
-                      [](EventModel& m) { m.program->Delete(m.manager()); }},
+        EventEditCase{"DeleteProgramChange", [](EventModel& m) { m.program->Delete(m.manager()); }},
         EventEditCase{"DeleteTempo", [](EventModel& m) { m.tempo->Delete(m.manager()); }},
         EventEditCase{"DeleteSmpte", [](EventModel& m) { m.smpte->Delete(m.manager()); }},
         EventEditCase{"DeleteTrackName", [](EventModel& m) { m.trackName->Delete(m.manager()); }},
@@ -211,10 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                       [](EventModel& m) {
                         CMidiMeasure* to = m.two->GetMeasure(5);
                         for (CMidiTrackEvent* event : std::initializer_list<CMidiTrackEvent*>{
-                                 m.control, m.bend, m.pressure,
-                              m.keyPressure, m.program, m.wanderer, m.specific, m.number, m.smpte,
-                              m.marker, m.lyric, m.instrumentName, m.sysex, m.common, m.key,
-                              m.tempo})
+                                 m.control, m.bend, m.pressure, m.keyPressure, m.program,
+                                 m.wanderer, m.specific, m.number, m.smpte, m.marker, m.lyric,
+                                 m.instrumentName, m.sysex, m.common, m.key, m.tempo})
                           EXPECT_NE(event->CopyToMeasure(m.manager(), to, 60), nullptr);
                       }}),
     [](const auto& info) { return std::string(info.param.name); });

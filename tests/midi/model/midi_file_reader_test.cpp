@@ -45,8 +45,8 @@ std::vector<Note> NotesOf(const CMidi& midi) {
       const CMidiTrack* track = midi.GetPart(p)->GetTrack(t);
       for (auto* m = track->GetFirstMeasure(); m; m = m->GetNextMeasure())
         for (CMidiTrackEvent* e : m->GetEvents())
-          if (auto* n = dynamic_cast<CMidiNote*>(e); n && !n->GetTiePrev() &&
-                                                     n->GetStatus() == nv::midi_status::kNoteOn)
+          if (auto* n = dynamic_cast<CMidiNote*>(e);
+              n && !n->GetTiePrev() && n->GetStatus() == nv::midi_status::kNoteOn)
             notes.push_back({track->GetGlobalIndex(), n->GetChannel(), n->GetKey(),
                              n->GetAbsoluteTime(), n->GetTotalDuration(), n->GetVelocity(),
                              n->GetReleaseVelocity()});
@@ -261,8 +261,9 @@ TEST_F(MidiFileReaderTest, FilesOtherProgramsWriteAreRead) {
       {"unknown chunk between tracks", unknownChunk},
       {"trailing zero bytes", trailingZeros},
       {"RMID, LIST before data",
-       nv::test::Riff("RMID", {nv::test::RiffChunk("LIST", Bytes(oddList.begin(), oddList.end() - 1)),
-                               nv::test::RiffChunk("data", smf)})},
+       nv::test::Riff("RMID",
+                      {nv::test::RiffChunk("LIST", Bytes(oddList.begin(), oddList.end() - 1)),
+                       nv::test::RiffChunk("data", smf)})},
       {"RMID, odd LIST with its pad byte",
        nv::test::Riff("RMID", {nv::test::RiffChunk("LIST", Bytes(11, 'x')),
                                nv::test::RiffChunk("data", smf)})},
@@ -295,26 +296,26 @@ TEST_F(MidiFileReaderTest, FormatTwoGivesOnePartPerChunkInChunkOrder) {
     SCOPED_TRACE(p);
     EXPECT_EQ(doc_.midi().GetPart(p)->GetTrackCount(), 1);
   }
-  EXPECT_EQ(NotesOf(doc_.midi()), (std::vector<Note>{{0, 0, 60, 0, 96, 90, 64},
-                                                     {1, 0, 62, 0, 96, 90, 64},
-                                                     {2, 0, 64, 0, 96, 90, 64}}));
+  EXPECT_EQ(NotesOf(doc_.midi()),
+            (std::vector<Note>{
+                {0, 0, 60, 0, 96, 90, 64}, {1, 0, 62, 0, 96, 90, 64}, {2, 0, 64, 0, 96, 90, 64}}));
   EXPECT_EQ(doc_.midi().GetFileFormat(), 1);
   ASSERT_TRUE(Read(nv::test::Smf(0, 96, {SmfTrack().NoteOn(0, 0, 60, 90)})));
   EXPECT_EQ(doc_.midi().GetFileFormat(), 0);
 }
 
 TEST_F(MidiFileReaderTest, NotesOpenAndCloseAsStacksPerChannelAndKey) {
-  ASSERT_TRUE(Read(nv::test::Smf(
-      0, 96,
-      {SmfTrack()
-           .NoteOn(0, 0, 60, 90)
-           .NoteOn(10, 0, 60, 100)
-           .NoteOff(10, 0, 60, 30)  // closes the second
-           .NoteOff(20, 0, 60, 0)   // then the first, release 64 from a velocity of 0
-           .NoteOn(0, 0, 62, 50)
-           .NoteOn(15, 0, 62, 0)  // a note-on of velocity 0 closes too
-           .NoteOn(0, 3, 62, 70)  // open to the end: it lasts nothing
-           .EndOfTrack()})));
+  ASSERT_TRUE(Read(
+      nv::test::Smf(0, 96,
+                    {SmfTrack()
+                         .NoteOn(0, 0, 60, 90)
+                         .NoteOn(10, 0, 60, 100)
+                         .NoteOff(10, 0, 60, 30)  // closes the second
+                         .NoteOff(20, 0, 60, 0)   // then the first, release 64 from a velocity of 0
+                         .NoteOn(0, 0, 62, 50)
+                         .NoteOn(15, 0, 62, 0)  // a note-on of velocity 0 closes too
+                         .NoteOn(0, 3, 62, 70)  // open to the end: it lasts nothing
+                         .EndOfTrack()})));
   EXPECT_EQ(NotesOf(doc_.midi()), (std::vector<Note>{{0, 0, 60, 0, 40, 90, 64},
                                                      {0, 0, 60, 10, 10, 100, 30},
                                                      {0, 0, 62, 40, 15, 50, 64},
@@ -425,7 +426,8 @@ TEST_F(MidiFileReaderTest, ANoteHeldOverThousandsOfBarsBecomesOneChainWithItsNot
   // Linking each piece once walked the whole chain: a 20-byte file took
   // minutes. 4/4 at one tick a quarter: bars of 4 ticks.
   constexpr int32_t kBars = 10'000;
-  ASSERT_TRUE(Read(nv::test::Smf(0, 1, {SmfTrack().NoteOn(0, 0, 60, 90).NoteOff(4 * kBars, 0, 60)})));
+  ASSERT_TRUE(
+      Read(nv::test::Smf(0, 1, {SmfTrack().NoteOn(0, 0, 60, 90).NoteOff(4 * kBars, 0, 60)})));
   EXPECT_EQ(NotesOf(doc_.midi()), (std::vector<Note>{{0, 0, 60, 0, 4 * kBars, 90, 64}}));
   const CMidiTrack* track = Track(0, 0);
   int32_t pieces = 0;
@@ -525,8 +527,8 @@ TEST_F(MidiFileReaderTest, AnLsbControllerJoinsItsMsbOnlyAtTheSameTick) {
   for (CMidiTrackEvent* e : OtherEvents(Track(0, 0)))
     if (auto* c = dynamic_cast<CMidiControlEvent*>(e))
       controls.emplace_back(c->GetController(), c->GetValue());
-  EXPECT_EQ(controls, (std::vector<std::pair<int32_t, int32_t>>{
-                          {7, 100 * 128 + 5}, {1, 20 * 128}, {33, 9}}));
+  EXPECT_EQ(controls,
+            (std::vector<std::pair<int32_t, int32_t>>{{7, 100 * 128 + 5}, {1, 20 * 128}, {33, 9}}));
 }
 
 TEST_F(MidiFileReaderTest, EveryChangeOfProgramStartsAnInstrumentOfItsChannel) {
@@ -540,10 +542,12 @@ TEST_F(MidiFileReaderTest, EveryChangeOfProgramStartsAnInstrumentOfItsChannel) {
       {"controller before the change",
        SmfTrack().Control(0, 1, 7, 90).Program(10, 1, 5).NoteOn(0, 1, 60, 80).NoteOff(10, 1, 60),
        {{0, 1}, {5, 2}}},
-      {"a change first", SmfTrack().Program(0, 1, 5).NoteOn(0, 1, 60, 80).NoteOff(10, 1, 60),
+      {"a change first",
+       SmfTrack().Program(0, 1, 5).NoteOn(0, 1, 60, 80).NoteOff(10, 1, 60),
        {{0, 0}, {5, 2}}},
       {"a change to program 0 keeps the instrument",
-       SmfTrack().Control(0, 1, 7, 90).Program(0, 1, 0), {{0, 2}}},
+       SmfTrack().Control(0, 1, 7, 90).Program(0, 1, 0),
+       {{0, 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -570,10 +574,11 @@ TEST_F(MidiFileReaderTest, ATimeSignaturePastHalfABarStartsTheNextBar) {
     CMidiTestDocument doc;
     CMidiFileReader reader("signatures.mid");
     ASSERT_TRUE(reader.ReadBytes(
-        doc.midi(), nv::test::Smf(0, 96, {SmfTrack().TimeSignature(c.tick, 3, 2).EndOfTrack(900)})));
+        doc.midi(),
+        nv::test::Smf(0, 96, {SmfTrack().TimeSignature(c.tick, 3, 2).EndOfTrack(900)})));
     std::vector<int32_t> numerators;
-    for (const CMidiSystem* bar = doc.midi().GetPart(0)->GetFirstSystem(); bar && numerators.size() < 3;
-         bar = bar->GetNextSystem())
+    for (const CMidiSystem* bar = doc.midi().GetPart(0)->GetFirstSystem();
+         bar && numerators.size() < 3; bar = bar->GetNextSystem())
       numerators.push_back(bar->GetNumerator());
     EXPECT_EQ(numerators, c.numerators);
   }
@@ -637,7 +642,8 @@ class MidiFileOnDiskTest : public nv::test::ScratchDirTest {
   std::string Write(const char* name, const Bytes& bytes) {
     const auto path = dir_ / name;
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path.string();
   }
 };

@@ -50,10 +50,11 @@ std::vector<Chunk> ChunksOf(const Bytes& file, size_t from = 0) {
   std::vector<Chunk> chunks;
   for (size_t at = from; at + 8 <= file.size();) {
     const uint32_t length = nv::GetBe32(&file[at + 4]);
-    chunks.push_back({std::string(file.begin() + static_cast<long>(at),
-                                  file.begin() + static_cast<long>(at + 4)),
-                      Bytes(file.begin() + static_cast<long>(at + 8),
-                            file.begin() + static_cast<long>(std::min(file.size(), at + 8 + length)))});
+    chunks.push_back(
+        {std::string(file.begin() + static_cast<long>(at),
+                     file.begin() + static_cast<long>(at + 4)),
+         Bytes(file.begin() + static_cast<long>(at + 8),
+               file.begin() + static_cast<long>(std::min(file.size(), at + 8 + length)))});
     at += 8 + length;
   }
   return chunks;
@@ -151,14 +152,15 @@ TEST_F(MidiFileWriterTest, FormatOneWritesAChunkPerTrackAndFormatZeroOne) {
   EXPECT_EQ(chunks[0].body, (Bytes{0, 0, 0, 1, 0, 120}));
   const std::vector<Written> events = EventsOf(chunks[1].body);
   EXPECT_EQ(NoteEventsOf(chunks[1].body),
-            (std::vector<Written>{{0, {0x90, 60}}, {100, {0x80, 60}}, {240, {0x90, 64}},
-                                  {340, {0x80, 64}}}));
+            (std::vector<Written>{
+                {0, {0x90, 60}}, {100, {0x80, 60}}, {240, {0x90, 64}}, {340, {0x80, 64}}}));
   // One end of track, last, at the last event's time.
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back(), (Written{340, {0xFF, 0x2F, 0x00}}));
-  EXPECT_EQ(std::count_if(events.begin(), events.end(),
-                          [](const Written& w) { return w.bytes[0] == 0xFF && w.bytes[1] == 0x2F; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(events.begin(), events.end(),
+                    [](const Written& w) { return w.bytes[0] == 0xFF && w.bytes[1] == 0x2F; }),
+      1);
 }
 
 TEST_F(MidiFileWriterTest, EventsAtOneTickFollowWithDeltaZeroEachWithItsStatus) {
@@ -170,8 +172,7 @@ TEST_F(MidiFileWriterTest, EventsAtOneTickFollowWithDeltaZeroEachWithItsStatus) 
   const std::vector<Chunk> chunks = ChunksOf(Write(doc_.midi(), 1));
   const Bytes& body = chunks[2].body;
   // delta 30, 92 3C 40, delta 0, 92 40 40, delta 60, note-offs ...
-  EXPECT_EQ(Bytes(body.begin(), body.begin() + 9),
-            (Bytes{30, 0x92, 60, 64, 0, 0x92, 64, 64, 60}));
+  EXPECT_EQ(Bytes(body.begin(), body.begin() + 9), (Bytes{30, 0x92, 60, 64, 0, 0x92, 64, 64, 60}));
   EXPECT_EQ(NoteEventsOf(body).size(), 4u);
 }
 
@@ -205,7 +206,9 @@ class ScoreTwin {
     for (int i = 0; i < bars; ++i) LinkSyncPartners(Manager().GetSystem(i), midiPart->GetSystem(i));
   }
   CSystemManager& Manager() { return *m_part.GetSystemManager(); }
-  CBarlineChunk* Barline(int bar, bool start) { return Manager().GetSystem(bar)->GetBarline(start); }
+  CBarlineChunk* Barline(int bar, bool start) {
+    return Manager().GetSystem(bar)->GetBarline(start);
+  }
   // Bars first..last repeated once.
   void Repeat(int first, int last) {
     Barline(first, true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
@@ -229,11 +232,11 @@ TEST_F(MidiFileWriterTest, TiesAcrossARepeatEndAtTheJumpAndStrikeAgainAfterIt) {
   const std::vector<Chunk> chunks = ChunksOf(Write(doc_.midi(), 1));
   EXPECT_EQ(NoteEventsOf(chunks[2].body),
             (std::vector<Written>{
-                {240, {0x90, 60}},   // bar 0
-                {720, {0x80, 60}},   // its tie ends in bar 1
-                {720, {0x90, 64}},   // bar 1 into bar 2 ...
-                {960, {0x80, 64}},   // ... ends at the jump back to bar 1
-                {960, {0x90, 60}},   // the tied piece after the jump strikes anew
+                {240, {0x90, 60}},  // bar 0
+                {720, {0x80, 60}},  // its tie ends in bar 1
+                {720, {0x90, 64}},  // bar 1 into bar 2 ...
+                {960, {0x80, 64}},  // ... ends at the jump back to bar 1
+                {960, {0x90, 60}},  // the tied piece after the jump strikes anew
                 {1200, {0x80, 60}},
                 {1200, {0x90, 64}},  // bar 1 again, tied into bar 2 without a jump
                 {1680, {0x80, 64}},
@@ -279,7 +282,8 @@ TEST_F(MidiFileWriterTest, ARiffFileWrapsTheDataWithItsPadByte) {
   EXPECT_EQ(riff.size(), 20 + plain.size() + 1);
   EXPECT_EQ(Bytes(riff.begin(), riff.begin() + 4), (Bytes{'R', 'I', 'F', 'F'}));
   EXPECT_EQ(nv::GetLe32(&riff[4]), riff.size() - 8);
-  EXPECT_EQ(Bytes(riff.begin() + 8, riff.begin() + 16), (Bytes{'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'}));
+  EXPECT_EQ(Bytes(riff.begin() + 8, riff.begin() + 16),
+            (Bytes{'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'}));
   EXPECT_EQ(nv::GetLe32(&riff[16]), plain.size());
   EXPECT_EQ(Bytes(riff.begin() + 20, riff.end() - 1), plain);
   EXPECT_EQ(riff.back(), 0);
@@ -299,7 +303,8 @@ TEST_F(MidiFileWriterTest, WhatIsWrittenReadsBackToTheSameEvents) {
     SCOPED_TRACE(format);
     CMidiTestDocument first;
     CMidiFileReader reader("rich.mid");
-    ASSERT_TRUE(reader.ReadBytes(first.midi(), nv::test::RichSmf(format))) << reader.DescribeError();
+    ASSERT_TRUE(reader.ReadBytes(first.midi(), nv::test::RichSmf(format)))
+        << reader.DescribeError();
     const Bytes written = Write(first.midi(), format);
     CMidiTestDocument second;
     CMidiFileReader again("again.mid");
@@ -342,7 +347,8 @@ TEST_F(MidiFileWriterTest, ADivisionTheHeaderCannotHoldIsRefused) {
   CMidiFileWriter writer(doc_.midi());
   std::string error;
   EXPECT_FALSE(writer.Build(false, false, &error));
-  EXPECT_EQ(error, "The MIDI model counts 40000 ticks per quarter note; a MIDI file holds at most 32767.");
+  EXPECT_EQ(error,
+            "The MIDI model counts 40000 ticks per quarter note; a MIDI file holds at most 32767.");
 }
 
 }  // namespace

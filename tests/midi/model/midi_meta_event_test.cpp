@@ -33,7 +33,7 @@ void PrintTo(const MetaCase& c, std::ostream* os) {
 
 template <class Event, class... Args>
 std::function<std::unique_ptr<CMidiBodyEvent>()> MakeMeta(std::function<void(Event&)> set,
-                                                           Args... args) {
+                                                          Args... args) {
   return [=]() {
     auto event = std::make_unique<Event>(1, args...);
     set(*event);
@@ -82,42 +82,89 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MetaCase{"SequenceNumber",
                  MakeMeta<CMidiMetaNumber>([](CMidiMetaNumber& e) { e.SetValue(258); }, -1, 0x00),
-                 {0xFF, 0x00, 0x02, 0x01, 0x02}, "# Number", 6, "258"},
+                 {0xFF, 0x00, 0x02, 0x01, 0x02},
+                 "# Number",
+                 6,
+                 "258"},
         MetaCase{"ChannelPrefix",
                  MakeMeta<CMidiMetaNumber>([](CMidiMetaNumber& e) { e.SetValue(3); }, 0, 0x20),
-                 {0xFF, 0x20, 0x01, 0x03}, "# Channel Prefix", 6, "3"},
+                 {0xFF, 0x20, 0x01, 0x03},
+                 "# Channel Prefix",
+                 6,
+                 "3"},
         MetaCase{"PortPrefix",
                  MakeMeta<CMidiMetaNumber>([](CMidiMetaNumber& e) { e.SetValue(1); }, 0, 0x21),
-                 {0xFF, 0x21, 0x01, 0x01}, "# Port Prefix", 6, "1"},
-        MetaCase{"KeySignature", MakeMeta<CMidiMetaKeySignature>([](CMidiMetaKeySignature& e) {
+                 {0xFF, 0x21, 0x01, 0x01},
+                 "# Port Prefix",
+                 6,
+                 "1"},
+        MetaCase{"KeySignature",
+                 MakeMeta<CMidiMetaKeySignature>([](CMidiMetaKeySignature& e) {
                    e.SetSharpsFlats(-3);
                    e.SetTonality(1);
                  }),
-                 {0xFF, 0x59, 0x02, 0xFD, 0x01}, "# Key Signature", 7, "3 b"},
-        MetaCase{"ZeroLengthData", MakeMeta<CMidiMetaData>([](CMidiMetaData&) {}, 0x10),
-                 {0xFF, 0x10, 0x00}, "# Undefined", 6, ""},
+                 {0xFF, 0x59, 0x02, 0xFD, 0x01},
+                 "# Key Signature",
+                 7,
+                 "3 b"},
+        MetaCase{"ZeroLengthData",
+                 MakeMeta<CMidiMetaData>([](CMidiMetaData&) {}, 0x10),
+                 {0xFF, 0x10, 0x00},
+                 "# Undefined",
+                 6,
+                 ""},
         MetaCase{"SequencerSpecific",
-                 MakeMeta<CMidiMetaData>([](CMidiMetaData& e) { e.SetData({0x00, 0x20, 0x29}); },
-                                         0x7F),
-                 {0xFF, 0x7F, 0x03, 0x00, 0x20, 0x29}, "# Sequencer Specyfic", 6, "00 20 29 "},
-        MetaCase{"EndOfTrack", MakeMeta<CMidiMetaEOT>([](CMidiMetaEOT&) {}), {0xFF, 0x2F, 0x00},
-                 "# End of Track", 6, ""},
-        MetaCase{"Tempo120", MakeMeta<CMidiTempo>([](CMidiTempo& e) { e.SetBpm(120); }),
-                 {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, "# Tempo", 6, "120"},
-        MetaCase{"Smpte", MakeMeta<CMidiMetaSMPTE>([](CMidiMetaSMPTE& e) {
-                   e.SetOffset(0x04030201, 5);
-                 }),
-                 {0xFF, 0x54, 0x05, 0x01, 0x02, 0x03, 0x04, 0x05}, "# SMPTE Offset", 10, "1"},
+                 MakeMeta<CMidiMetaData>(
+                     [](CMidiMetaData& e) {
+                       e.SetData({0x00, 0x20, 0x29});
+                     },
+                     0x7F),
+                 {0xFF, 0x7F, 0x03, 0x00, 0x20, 0x29},
+                 "# Sequencer Specyfic",
+                 6,
+                 "00 20 29 "},
+        MetaCase{"EndOfTrack",
+                 MakeMeta<CMidiMetaEOT>([](CMidiMetaEOT&) {}),
+                 {0xFF, 0x2F, 0x00},
+                 "# End of Track",
+                 6,
+                 ""},
+        MetaCase{"Tempo120",
+                 MakeMeta<CMidiTempo>([](CMidiTempo& e) { e.SetBpm(120); }),
+                 {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20},
+                 "# Tempo",
+                 6,
+                 "120"},
+        MetaCase{"Smpte",
+                 MakeMeta<CMidiMetaSMPTE>([](CMidiMetaSMPTE& e) { e.SetOffset(0x04030201, 5); }),
+                 {0xFF, 0x54, 0x05, 0x01, 0x02, 0x03, 0x04, 0x05},
+                 "# SMPTE Offset",
+                 10,
+                 "1"},
         MetaCase{"Text",
                  MakeMeta<CMidiMetaText>([](CMidiMetaText& e) { e.SetString("Caf\xC3\xA9"); }, 1),
-                 {0xFF, 0x01, 0x04, 'C', 'a', 'f', 0xE9}, "# Text", 6, "Caf\xC3\xA9"},
-        MetaCase{"Marker", MakeMeta<CMidiMetaText>([](CMidiMetaText& e) { e.SetString("A"); }, 6),
-                 {0xFF, 0x06, 0x01, 'A'}, "# Marker", 6, "A"},
+                 {0xFF, 0x01, 0x04, 'C', 'a', 'f', 0xE9},
+                 "# Text",
+                 6,
+                 "Caf\xC3\xA9"},
+        MetaCase{"Marker",
+                 MakeMeta<CMidiMetaText>([](CMidiMetaText& e) { e.SetString("A"); }, 6),
+                 {0xFF, 0x06, 0x01, 'A'},
+                 "# Marker",
+                 6,
+                 "A"},
         MetaCase{"Copyright",
                  MakeMeta<CMidiCopyrightText>([](CMidiCopyrightText& e) { e.SetString("(c)"); }),
-                 {0xFF, 0x02, 0x03, '(', 'c', ')'}, "# Copyright", 6, "(c)"},
-        MetaCase{"Lyric", MakeMeta<CMidiLyricText>([](CMidiLyricText& e) { e.SetString("la "); }),
-                 {0xFF, 0x05, 0x03, 'l', 'a', ' '}, "# Lyric", 6, "la "}),
+                 {0xFF, 0x02, 0x03, '(', 'c', ')'},
+                 "# Copyright",
+                 6,
+                 "(c)"},
+        MetaCase{"Lyric",
+                 MakeMeta<CMidiLyricText>([](CMidiLyricText& e) { e.SetString("la "); }),
+                 {0xFF, 0x05, 0x03, 'l', 'a', ' '},
+                 "# Lyric",
+                 6,
+                 "la "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MetaBodies, ShortOrOddBodies) {
@@ -199,8 +246,7 @@ TEST(TimeSignature, ShowsWritesAndReadsItsBar) {
   ASSERT_TRUE(part->GetSystem(1)->SetTimeSignature(6, 8, 24, 8));
   CMidiTimeSignature* event = part->GetSystem(1)->GetTimeSignatureEvent();
   ASSERT_NE(event, nullptr);
-  EXPECT_EQ(WrittenBytes(*event),
-            (std::vector<uint8_t>{0xFF, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08}));
+  EXPECT_EQ(WrittenBytes(*event), (std::vector<uint8_t>{0xFF, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08}));
   EXPECT_EQ(event->GetMessage(1), PackCode24(147, 6 << 16 | 3 << 8));
   EXPECT_EQ(event->GetColumnText(5, false), "6");
   EXPECT_EQ(event->GetColumnText(6, false), "8");
@@ -253,8 +299,8 @@ TEST(Lyric, SeparatorAndSyllable) {
     const char* syllable;
   };
   const Case cases[] = {
-      {"la ", ' ', "la"}, {"be-", '-', "be"}, {"", ' ', "_"}, {"a", '-', "a"},
-      {"ca\xC3\xA9", '-', "ca"},  // the last character takes two bytes
+      {"la ", ' ', "la"}, {"be-", '-', "be"},        {"", ' ', "_"},
+      {"a", '-', "a"},    {"ca\xC3\xA9", '-', "ca"},  // the last character takes two bytes
   };
   for (const Case& c : cases) {
     CMidiLyricText lyric(1);
@@ -307,12 +353,9 @@ TEST(MetaColumns, AppliedInStepsOfTheirNames) {
     std::string stepName, text;
   };
   const TCase cases[] = {
-      {tempo, 5, 90, "Tempo properties", "90"},
-      {signature, 5, 3, "Change time signature", "3"},
-      {smpte, 5, 23, "Change SMPTE offset", "23"},
-      {smpte, 6, 59, "Change SMPTE offset", "59"},
-      {smpte, 8, 29, "Change SMPTE offset", "29"},
-      {smpte, 9, 99, "Change SMPTE offset", "99"},
+      {tempo, 5, 90, "Tempo properties", "90"},    {signature, 5, 3, "Change time signature", "3"},
+      {smpte, 5, 23, "Change SMPTE offset", "23"}, {smpte, 6, 59, "Change SMPTE offset", "59"},
+      {smpte, 8, 29, "Change SMPTE offset", "29"}, {smpte, 9, 99, "Change SMPTE offset", "99"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.stepName + " column " + std::to_string(c.column));

@@ -25,7 +25,8 @@ class NoteGroupTest : public ::testing::Test {
   }
   CMidiMeasure* M(int bar) { return track->GetMeasure(bar); }
   // A note of the track's measure at a tick of the bar.
-  CMidiNote* Note(int bar, int32_t time, int32_t duration, int32_t key = 60, int32_t velocity = 85) {
+  CMidiNote* Note(int bar, int32_t time, int32_t duration, int32_t key = 60,
+                  int32_t velocity = 85) {
     auto* note = new CMidiNote(doc.midi().NextObjectId(), key, velocity, time, duration);
     note->SetNotatedDuration(duration);
     M(bar)->AddEvent(note);
@@ -333,7 +334,8 @@ TEST_F(NoteGroupTest, GroupsOfKinds11To17ActOnlyWhenFirstAmongThemOnANote) {
   CMidiMordent mordent(-1, false, 62);
   CMidiGlissando glissando(-1);
   CMidiSlur slur(-1, 0);
-  for (CMidiNoteGroup* group : std::initializer_list<CMidiNoteGroup*>{&slur, &trill, &mordent, &glissando})
+  for (CMidiNoteGroup* group :
+       std::initializer_list<CMidiNoteGroup*>{&slur, &trill, &mordent, &glissando})
     group->AddEvent(note);
   EXPECT_TRUE(slur.ActsOn(*note));
   EXPECT_TRUE(trill.ActsOn(*note));

@@ -1,11 +1,12 @@
 // Notes: their words and file bytes, and the life of their note-off partner
 // through durations, detaching and tie chains.
+#include "midi/model/midi_note.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "midi/model/midi_note.h"
 #include "midi_test_document.h"
 
 using nv::test::CMidiTestDocument;

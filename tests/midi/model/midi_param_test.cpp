@@ -7,14 +7,14 @@
 
 #include <memory>
 
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "history/undo_history.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_sysex_events.h"
 #include "midi_test_document.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/profile_store.h"
 #include "support/test_support.h"
 
@@ -84,12 +84,11 @@ TEST_F(MidiParams, NumericTexts) {
     const char* text;
     bool valid;
   };
-  for (const Case& c : {Case{"0", true}, Case{"", true}, Case{"x", false}, Case{"12x", true},
-                        Case{" -3", true}})
+  for (const Case& c :
+       {Case{"0", true}, Case{"", true}, Case{"x", false}, Case{"12x", true}, Case{" -3", true}})
     EXPECT_EQ(number.IsValidText(c.text), c.valid) << c.text;
   EXPECT_EQ(number.GetAllowedChars(), "+-0123456789");
-  EXPECT_EQ(CMidiNumericParam(0, nullptr, 5, "", 16).GetAllowedChars(),
-            "+-0123456789aAbBcCdDeEfF");
+  EXPECT_EQ(CMidiNumericParam(0, nullptr, 5, "", 16).GetAllowedChars(), "+-0123456789aAbBcCdDeEfF");
 }
 
 TEST_F(MidiParams, TimeAndDurationTexts) {

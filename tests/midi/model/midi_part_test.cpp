@@ -4,12 +4,12 @@
 
 #include <memory>
 
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi_test_document.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/profile_store.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"

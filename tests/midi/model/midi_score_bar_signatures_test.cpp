@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
-#include "midi/model/midi_meta_events.h"
 #include "midi/conversion/score_midi_services.h"
+#include "midi/model/midi_meta_events.h"
 #include "midi_test_document.h"
 #include "model/measure.h"
 #include "model/system.h"

@@ -2,8 +2,8 @@
 // byte of an escape event, and their names.
 #include <gtest/gtest.h>
 
-#include "history/operation_manager.h"
 #include "history/operation.h"
+#include "history/operation_manager.h"
 #include "midi/model/midi_event_factory.h"
 #include "midi/model/midi_sysex_events.h"
 #include "midi_test_document.h"
@@ -36,8 +36,12 @@ std::unique_ptr<CMidiSysExEvent> ReadSysExBack(const std::vector<uint8_t>& file)
 
 TEST(SysExEvents, BodiesAreKeptByteForByte) {
   const SysExCase cases[] = {
-      {"SystemExclusive", {0xF0, 0x03, 0x41, 0x10, 0xF7}, 0xF0, {0x41, 0x10, 0xF7},
-       "System Exclusive", "41 10 F7 "},
+      {"SystemExclusive",
+       {0xF0, 0x03, 0x41, 0x10, 0xF7},
+       0xF0,
+       {0x41, 0x10, 0xF7},
+       "System Exclusive",
+       "41 10 F7 "},
       {"Escape", {0xF7, 0x02, 0xF2, 0x05}, 0xF2, {0x05}, "Song Position", "05 "},
       {"EmptyBody", {0xF0, 0x00}, 0xF0, {}, "System Exclusive", ""},
       {"EscapeOfTypeOnly", {0xF7, 0x01, 0xF6}, 0xF6, {}, "Tune Request", ""},
@@ -77,8 +81,8 @@ TEST(SysExEvents, TheSameDataRecordsNothing) {
   CMidiPart* part = doc.AddPart(1);
   COperationManager& manager = doc.manager();
   manager.Begin(0);
-  CMidiSysExEvent* event = InsertSysEx(manager, part->GetFirstTrack()->GetMeasure(0), 0,
-                                       {0x41, 0x10, 0xF7});
+  CMidiSysExEvent* event =
+      InsertSysEx(manager, part->GetFirstTrack()->GetMeasure(0), 0, {0x41, 0x10, 0xF7});
   ASSERT_NE(event, nullptr);
   const int atoms = manager.GetOpenStep()->GetCount();
   EXPECT_FALSE(event->ChangeData(manager, {0x41, 0x10, 0xF7}));

@@ -145,7 +145,6 @@ inline void PrintTo(const Piece& p, std::ostream* os) {
   *os << "(bar " << p.bar << ", " << p.time << ", " << p.duration << ")";
 }
 
-
 // A whole note as the user sees it: its chain's start, sounding length and
 // key.
 struct TNoteSpan {

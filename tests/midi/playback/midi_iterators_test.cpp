@@ -18,7 +18,9 @@ struct Step {
   std::string what;
   bool operator==(const Step&) const = default;
 };
-void PrintTo(const Step& s, std::ostream* os) { *os << s.time << " " << s.what; }
+void PrintTo(const Step& s, std::ostream* os) {
+  *os << s.time << " " << s.what;
+}
 
 std::string Describe(const TPlayEventRef& position) {
   if (!position.event) return "|";
@@ -36,7 +38,7 @@ std::vector<Step> Walk(IMidiIterator& it, const std::function<const TPlayEventRe
 class IteratorTest : public ::testing::Test {
  protected:
   IteratorTest() {
-    part_ = doc_.AddPart(3);  // 4/4 at 120: bars of 480 ticks
+    part_ = doc_.AddPart(3);                                 // 4/4 at 120: bars of 480 ticks
     part_->GetFirstTrack()->GetFirstMeasure()->Clear(true);  // its time signature
     a_ = doc_.AddTrack(part_);
     b_ = doc_.AddTrack(part_);
@@ -66,9 +68,9 @@ TEST_F(IteratorTest, ASeekBeforeTheStartYieldsEveryEventInTimeThenTrackOrder) {
   CMidiFlatIterator it(true, doc_.midi(), false);
   it.SeekTo(0, -1);
   EXPECT_TRUE(it.IsPending());
-  EXPECT_EQ(Walk(it, [&]() -> const TPlayEventRef& { return it.GetPosition(); }),
-            (std::vector<Step>{{0, "1a0"}, {0, "2b0"}, {100, "1a100"}, {500, "2b500"},
-                               {960, "1a960"}}));
+  EXPECT_EQ(
+      Walk(it, [&]() -> const TPlayEventRef& { return it.GetPosition(); }),
+      (std::vector<Step>{{0, "1a0"}, {0, "2b0"}, {100, "1a100"}, {500, "2b500"}, {960, "1a960"}}));
   EXPECT_TRUE(it.IsAtEnd());
   EXPECT_FALSE(it.Step());
 }
@@ -94,9 +96,9 @@ TEST_F(IteratorTest, APlayOrderThatJumpsGivesABarMarkerAndShiftedTimes) {
   it.SeekTo(0, -1);
   // Bar 1 holds nothing of track a: entered in stored order it passes
   // silently; bar 0 entered by the jump gives its marker first.
-  EXPECT_EQ(Walk(it, [&]() -> const TPlayEventRef& { return it.GetPosition(); }),
-            (std::vector<Step>{{0, "1a0"}, {100, "1a100"}, {960, "|"}, {960, "1a0"},
-                               {1060, "1a100"}}));
+  EXPECT_EQ(
+      Walk(it, [&]() -> const TPlayEventRef& { return it.GetPosition(); }),
+      (std::vector<Step>{{0, "1a0"}, {100, "1a100"}, {960, "|"}, {960, "1a0"}, {1060, "1a100"}}));
 }
 
 TEST_F(IteratorTest, AnEmptyBarEnteredByAJumpGivesItsMarker) {
@@ -114,8 +116,14 @@ TEST_F(IteratorTest, AFlatIteratorGivesOneMarkerPerPartThenTheTracksInOrder) {
   CMidiFlatIterator it(true, *part_, order, true);
   it.SeekTo(0, -1);
   EXPECT_EQ(Walk(it, [&]() -> const TPlayEventRef& { return it.GetPosition(); }),
-            (std::vector<Step>{{0, "1a0"}, {0, "2b0"}, {100, "1a100"}, {500, "2b500"},
-                               {960, "|"}, {960, "1a0"}, {960, "2b0"}, {1060, "1a100"}}));
+            (std::vector<Step>{{0, "1a0"},
+                               {0, "2b0"},
+                               {100, "1a100"},
+                               {500, "2b500"},
+                               {960, "|"},
+                               {960, "1a0"},
+                               {960, "2b0"},
+                               {1060, "1a100"}}));
   EXPECT_EQ(it.GetPlayOrder(0), order);
 }
 

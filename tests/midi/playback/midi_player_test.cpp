@@ -186,17 +186,29 @@ TEST_F(ScorePlayerTest, AScorePlaysInPlayOrderWithTiesJumpsAndTempo) {
   const std::vector<TSounded> expected = {
       {Ms(0), true, 60},
       // The tied C sounds on into bar 1.
-      {Ms(720), false, 60}, {Ms(720), true, 62}, {Ms(960), false, 62},
+      {Ms(720), false, 60},
+      {Ms(720), true, 62},
+      {Ms(960), false, 62},
       {Ms(1200), true, 64},
       // Back to bar 1: E, held into the second ending, is released at the
       // jump; C is struck again, since play did not come from bar 0.
-      {Ms(1440), false, 64}, {Ms(1440), true, 60}, {Ms(1680), false, 60},
-      {Ms(1680), true, 62}, {Ms(1920), false, 62},
+      {Ms(1440), false, 64},
+      {Ms(1440), true, 60},
+      {Ms(1680), false, 60},
+      {Ms(1680), true, 62},
+      {Ms(1920), false, 62},
       // The second ending, at the new tempo: E is struck again.
-      {Ms(1920), true, 64}, {Ms(2160), false, 64}, {Ms(2160), true, 65}, {Ms(2400), false, 65},
-      {Ms(2400), true, 67}, {Ms(2880), false, 67},
+      {Ms(1920), true, 64},
+      {Ms(2160), false, 64},
+      {Ms(2160), true, 65},
+      {Ms(2400), false, 65},
+      {Ms(2400), true, 67},
+      {Ms(2880), false, 67},
       // D.C. al Fine: bars 0 and 1 once more, the tie held again.
-      {Ms(2880), true, 60}, {Ms(3600), false, 60}, {Ms(3600), true, 62}, {Ms(3840), false, 62},
+      {Ms(2880), true, 60},
+      {Ms(3600), false, 60},
+      {Ms(3600), true, 62},
+      {Ms(3840), false, 62},
   };
   EXPECT_EQ(Sounded(), expected);
   // The end of the data goes back to the start.
@@ -224,12 +236,15 @@ TEST_F(ScorePlayerTest, LinearPlayFollowsTheStoredTimelineWithoutRepeats) {
 
 TEST_F(ScorePlayerTest, PlayTimeAndMidiTimeMapAcrossTheRepeats) {
   CMidiPlayer& player = Player();
-  const std::pair<int32_t, int32_t> playToMidi[] = {
-      {0, 0}, {500, 500}, {1500, 540}, {1920, 1440}, {2900, 20}, {3400, 520}};
-  for (const auto& [play, midi] : playToMidi) EXPECT_EQ(player.PlayTimeToMidiTime(0, play), midi) << play;
+  const std::pair<int32_t, int32_t> playToMidi[] = {{0, 0},       {500, 500}, {1500, 540},
+                                                    {1920, 1440}, {2900, 20}, {3400, 520}};
+  for (const auto& [play, midi] : playToMidi)
+    EXPECT_EQ(player.PlayTimeToMidiTime(0, play), midi) << play;
   // A MIDI time maps to the first visit of its bar.
-  const std::pair<int32_t, int32_t> midiToPlay[] = {{-5, 0}, {540, 540}, {1500, 1980}, {2000, 2480}};
-  for (const auto& [midi, play] : midiToPlay) EXPECT_EQ(player.MidiTimeToPlayTime(0, midi), play) << midi;
+  const std::pair<int32_t, int32_t> midiToPlay[] = {
+      {-5, 0}, {540, 540}, {1500, 1980}, {2000, 2480}};
+  for (const auto& [midi, play] : midiToPlay)
+    EXPECT_EQ(player.MidiTimeToPlayTime(0, midi), play) << midi;
   EXPECT_EQ(player.GetPartPlayLength(0), 8 * kBar);
 }
 
@@ -378,7 +393,8 @@ class CThreeWordEvent : public CMidiTrackEvent {
   CThreeWordEvent(int32_t id, int32_t value) : CMidiTrackEvent(id, 0xB0), m_value(value) {}
   int32_t GetMessageCount() const override { return 3; }
   uint32_t GetMessage(int32_t selector) const override {
-    return 0xB0u | static_cast<uint32_t>(19 + selector) << 8 | static_cast<uint32_t>(m_value & 0x7F) << 16;
+    return 0xB0u | static_cast<uint32_t>(19 + selector) << 8 |
+           static_cast<uint32_t>(m_value & 0x7F) << 16;
   }
 
  private:

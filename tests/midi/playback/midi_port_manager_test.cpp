@@ -2,18 +2,17 @@
 // registration, channel state, moves and the allocation strategies.
 #include "midi/playback/midi_port_manager.h"
 
-#include "midi/viewmodels/midi_dialog_rules.h"
-
 #include <gtest/gtest.h>
 
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/playback/timer_binding.h"
 #include "midi/playback/timer_words.h"
 #include "midi/timer/capture_midi_devices.h"
 #include "midi/timer/timer_clock.h"
+#include "midi/viewmodels/midi_dialog_rules.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/profile_store.h"
 #include "support/test_document.h"
 #include "support/test_support.h"
@@ -117,12 +116,10 @@ TEST_F(PortManagerTest, StoredNamesChooseDevices) {
     const char* stored;
     uint32_t outputs;
   } cases[] = {
-      {"Port B\n", PortMaskBit(1)},
-      {"Port B\nMIDI Mapper\n", PortMaskBit(1) | PortMaskBit(-1)},
+      {"Port B\n", PortMaskBit(1)}, {"Port B\nMIDI Mapper\n", PortMaskBit(1) | PortMaskBit(-1)},
       {"Port A\n", PortMaskBit(0)},  // two devices of that name: the first
       {"Gone\n", PortMaskBit(-1)},   // nothing matches: the mapper
-      {"", PortMaskBit(-1)},
-      {"\n\nPort B", PortMaskBit(1)},
+      {"", PortMaskBit(-1)},        {"\n\nPort B", PortMaskBit(1)},
   };
   for (const TCase& c : cases) {
     StoreNames("OutDevNames", c.stored);
@@ -288,9 +285,9 @@ TEST_F(PortManagerTest, EnoughChannelsGiveEachInstrumentItsOwn) {
   CMidiInstrument* silent = doc.Add(false, 0, 0);
   silent->SetChannel(12);
   EXPECT_TRUE(ports.AllocateChannels(doc));
-  EXPECT_EQ(Places(melodic), (std::vector<std::pair<int, int>>{
-                                 {0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7},
-                                 {0, 8}, {0, 10}}));
+  EXPECT_EQ(Places(melodic),
+            (std::vector<std::pair<int, int>>{
+                {0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 10}}));
   EXPECT_EQ(std::pair(drums->GetPort(), int{drums->GetChannel()}), std::pair(0, 9));
   EXPECT_EQ(silent->GetChannel(), 12) << "unused instruments keep their place";
 }
@@ -304,7 +301,7 @@ TEST_F(PortManagerTest, LockedInstrumentsKeepTheirChannelAndOthersGoAround) {
   CMidiInstrument* b = doc.Add(false, 1, 1);
   CMidiInstrument* lockedElsewhere = doc.Add(false, 1, 1);
   lockedElsewhere->SetLocked(true);
-  lockedElsewhere->SetPort(3);  // not selected: the first selected port
+  lockedElsewhere->SetPort(3);      // not selected: the first selected port
   lockedElsewhere->SetChannel(20);  // out of range: first melodic channel
   EXPECT_TRUE(ports.AllocateChannels(doc));
   EXPECT_EQ(Places({a, locked, b, lockedElsewhere}),
@@ -467,7 +464,8 @@ TEST_F(PortManagerTest, InstrumentSettingsBringBackOnlyTheBankLists) {
   EXPECT_EQ(listed, (std::vector<int32_t>{0, 2}));
   ASSERT_EQ(ports.GetOutPorts()[2].configs.size(), 3u);
   EXPECT_EQ(ports.GetOutPorts()[2].configs[2].valueB, 11u);
-  EXPECT_EQ(ports.GetOutPorts()[2].configs[1].drumMask, 0x200) << "a gap filled with the standard entry";
+  EXPECT_EQ(ports.GetOutPorts()[2].configs[1].drumMask, 0x200)
+      << "a gap filled with the standard entry";
   EXPECT_EQ(ports.GetOutPorts()[0].channels[3].program, 255);
   CMidiPortManager::SetSettingsDialog(previous);
 }

@@ -58,20 +58,23 @@ struct UnfoldCase {
 TEST(PlayOrder, RepeatsEndingsAndJumpsUnfold) {
   const UnfoldCase cases[] = {
       {"plain bars", 4, [](TableBars&) {}, {0, 1, 2, 3}},
-      {"A B repeated", 3,
+      {"A B repeated",
+       3,
        [](TableBars& b) {
          b.Line(0).kind = 4;
          b.Line(2).kind = 5;
        },
        {0, 1, 0, 1, 2}},
-      {"three times", 2,
+      {"three times",
+       2,
        [](TableBars& b) {
          b.Line(0).kind = 4;
          b.Line(0).repeatCount = 3;
          b.Line(1).kind = 5;
        },
        {0, 0, 0, 1}},
-      {"first and second ending", 4,
+      {"first and second ending",
+       4,
        [](TableBars& b) {
          b.Line(0).kind = 4;
          b.Line(1).endingMask = 1;
@@ -80,24 +83,28 @@ TEST(PlayOrder, RepeatsEndingsAndJumpsUnfold) {
          b.Line(3).endsEnding = true;
        },
        {0, 1, 0, 2, 3}},
-      {"a right repeat first plays from the start", 3, [](TableBars& b) { b.Line(2).kind = 5; },
+      {"a right repeat first plays from the start",
+       3,
+       [](TableBars& b) { b.Line(2).kind = 5; },
        {0, 1, 0, 1, 2}},
-      {"D.C. al Fine", 4,
+      {"D.C. al Fine",
+       4,
        [](TableBars& b) {
          b.Line(2).jumps = Jumps({jk::kFine});
          b.Line(4).jumps = Jumps({jk::kDaCapoAlFine});
        },
        {0, 1, 2, 3, 0, 1}},
-      {"D.C. once", 2, [](TableBars& b) { b.Line(2).jumps = Jumps({jk::kDaCapo}); },
-       {0, 1, 0, 1}},
-      {"D.C. outside a repeat waits for a second visit", 3,
+      {"D.C. once", 2, [](TableBars& b) { b.Line(2).jumps = Jumps({jk::kDaCapo}); }, {0, 1, 0, 1}},
+      {"D.C. outside a repeat waits for a second visit",
+       3,
        [](TableBars& b) {
          b.Line(0).kind = 4;
          b.Line(1).kind = 5;
          b.Line(3).jumps = Jumps({jk::kDaCapo});
        },
        {0, 0, 1, 2}},
-      {"D.C. al Fine is taken at the first visit even with repeats", 3,
+      {"D.C. al Fine is taken at the first visit even with repeats",
+       3,
        [](TableBars& b) {
          b.Line(0).kind = 4;
          b.Line(1).kind = 5;
@@ -105,28 +112,34 @@ TEST(PlayOrder, RepeatsEndingsAndJumpsUnfold) {
          b.Line(3).jumps = Jumps({jk::kDaCapoAlFine});
        },
        {0, 0, 1, 2, 0}},
-      {"D.S.", 3,
+      {"D.S.",
+       3,
        [](TableBars& b) {
          b.Line(1).jumps = Jumps({jk::kSegno});
          b.Line(3).jumps = Jumps({jk::kDalSegno});
        },
        {0, 1, 2, 1, 2}},
-      {"To Coda waits for the D.C. al Coda", 4,
+      {"To Coda waits for the D.C. al Coda",
+       4,
        [](TableBars& b) {
          b.Line(1).jumps = Jumps({jk::kToCoda});
          b.Line(3).jumps = Jumps({jk::kDaCapoAlCoda, jk::kCoda});
        },
        {0, 1, 2, 0, 3}},
-      {"D.S. al Coda", 5,
+      {"D.S. al Coda",
+       5,
        [](TableBars& b) {
          b.Line(1).jumps = Jumps({jk::kSegno});
          b.Line(2).jumps = Jumps({jk::kToCoda});
          b.Line(4).jumps = Jumps({jk::kDalSegnoAlCoda, jk::kCoda});
        },
        {0, 1, 2, 3, 1, 4}},
-      {"a jump without its target plays nothing more", 3,
-       [](TableBars& b) { b.Line(3).jumps = Jumps({jk::kDalSegnoAlFine}); }, {0, 1, 2}},
-      {"after D.C. al Fine repeats stop at the Fine", 3,
+      {"a jump without its target plays nothing more",
+       3,
+       [](TableBars& b) { b.Line(3).jumps = Jumps({jk::kDalSegnoAlFine}); },
+       {0, 1, 2}},
+      {"after D.C. al Fine repeats stop at the Fine",
+       3,
        [](TableBars& b) {
          b.Line(0).kind = 4;
          b.Line(2).kind = 5;
@@ -149,9 +162,10 @@ TEST(PlayOrder, VisitsCountTheirPasses) {
   bars.Line(2).kind = 5;
   TPlayOrder order;
   CPlayOrder(bars).Build(order);
-  EXPECT_EQ(order.entries, (std::vector<TPlayOrderEntry>{
-                               {0, nullptr, 0}, {1, nullptr, 0}, {0, nullptr, 1}, {1, nullptr, 1},
-                               {2, nullptr, 0}}));
+  EXPECT_EQ(
+      order.entries,
+      (std::vector<TPlayOrderEntry>{
+          {0, nullptr, 0}, {1, nullptr, 0}, {0, nullptr, 1}, {1, nullptr, 1}, {2, nullptr, 0}}));
 }
 
 TEST(PlayOrder, ARepeatCountBeyondTheBitsOfAMaskStaysBounded) {
@@ -176,8 +190,8 @@ class PlayOrderTimes : public ::testing::Test {
 };
 
 TEST_F(PlayOrderTimes, PlayTimesMapToVisitsAndBack) {
-  const std::pair<int32_t, int32_t> atTime[] = {{-5, 0}, {0, 0}, {479, 0}, {480, 1}, {1439, 2},
-                                                {5000, 2}};
+  const std::pair<int32_t, int32_t> atTime[] = {{-5, 0},  {0, 0},    {479, 0},
+                                                {480, 1}, {1439, 2}, {5000, 2}};
   for (const auto& [time, entry] : atTime) EXPECT_EQ(order_.EntryAtPlayTime(time), entry) << time;
   EXPECT_EQ(order_.PlayTimeOfEntry(-1), 0);
   EXPECT_EQ(order_.PlayTimeOfEntry(2), 960);
@@ -203,7 +217,8 @@ TEST_F(PlayOrderTimes, AMidiPartPlaysItsScoreTwinsBarlinesOrNoOrderAtAll) {
   for (int i = 1; i < 3; ++i) manager.InsertBar(i, 1000, CBarlineChunk::kSingle);
   LinkSyncPartners(&score, part_);
   for (int i = 0; i < 3; ++i) LinkSyncPartners(manager.GetSystem(i), bars_[static_cast<size_t>(i)]);
-  manager.GetSystem(1)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kLeftRepeat);
+  manager.GetSystem(1)->GetBarline(true)->SetParam(CBarlineChunk::kParamKind,
+                                                   CBarlineChunk::kLeftRepeat);
   manager.GetSystem(1)->GetBarline(false)->SetParam(CBarlineChunk::kParamKind,
                                                     CBarlineChunk::kRightRepeat);
   std::unique_ptr<TPlayOrder> order = part_->BuildPlayOrder();

@@ -7,12 +7,12 @@
 #include <map>
 #include <set>
 
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "midi/playback/timer_words.h"
 #include "midi/timer/capture_midi_devices.h"
 #include "midi/timer/timer_clock.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/profile_store.h"
 #include "support/test_support.h"
 
@@ -98,10 +98,11 @@ class TimerBindingTest : public ::testing::Test {
     SetTimerBackendFactory({});
   }
   void UseModule(std::set<std::string> missing, int initAnswer) {
-    SetTimerLibraryLoader([=, this](const std::string& name) -> std::unique_ptr<ITimerLibraryModule> {
-      loadedName = name;
-      return std::make_unique<CFakeModule>(missing, initAnswer, &freed);
-    });
+    SetTimerLibraryLoader(
+        [=, this](const std::string& name) -> std::unique_ptr<ITimerLibraryModule> {
+          loadedName = name;
+          return std::make_unique<CFakeModule>(missing, initAnswer, &freed);
+        });
   }
   // Every wrapper's answer, by name.
   static std::map<std::string, long long> Answers() {
@@ -134,12 +135,22 @@ class TimerBindingTest : public ::testing::Test {
     TmrPutEvent(1, TTimerEvent{});
   }
   static const std::map<std::string, long long>& NeutralAnswers() {
-    static const std::map<std::string, long long> answers = {
-        {"SetTimerData", 0}, {"StartTimer", 0}, {"EnableSound", 0}, {"MidiMessage", 0},
-        {"GoToTime", 0}, {"StartRecord", 0}, {"AllocCircularBuffer", 0}, {"GetLastPutTime", 0},
-        {"CBufSetDir", 0}, {"SetPendingPeriod", 0}, {"SetPendingTakenEvent", 0},
-        {"SetPendingInputEvent", 0}, {"StartEcho", 0}, {"StopEcho", 0}, {"IsBufFull", 1},
-        {"GetEvent", 0}};
+    static const std::map<std::string, long long> answers = {{"SetTimerData", 0},
+                                                             {"StartTimer", 0},
+                                                             {"EnableSound", 0},
+                                                             {"MidiMessage", 0},
+                                                             {"GoToTime", 0},
+                                                             {"StartRecord", 0},
+                                                             {"AllocCircularBuffer", 0},
+                                                             {"GetLastPutTime", 0},
+                                                             {"CBufSetDir", 0},
+                                                             {"SetPendingPeriod", 0},
+                                                             {"SetPendingTakenEvent", 0},
+                                                             {"SetPendingInputEvent", 0},
+                                                             {"StartEcho", 0},
+                                                             {"StopEcho", 0},
+                                                             {"IsBufFull", 1},
+                                                             {"GetEvent", 0}};
     return answers;
   }
 
@@ -241,8 +252,8 @@ TEST_F(OptionFlagsTest, MetronomeSettingsGiveTheClickBits) {
     bool external, metronome, primary, secondary;
     uint32_t flags;
   } cases[] = {
-      {false, true, true, true, 6},   {true, true, true, true, 7},  {false, false, true, true, 0},
-      {true, false, true, true, 1},   {false, true, true, false, 2}, {false, true, false, true, 4},
+      {false, true, true, true, 6}, {true, true, true, true, 7},   {false, false, true, true, 0},
+      {true, false, true, true, 1}, {false, true, true, false, 2}, {false, true, false, true, 4},
   };
   for (const TCase& c : cases) {
     owner.SetSettingBool(nv::opt::kExternalTimer, c.external);

@@ -7,7 +7,6 @@
 namespace nv::test {
 namespace {
 
-
 uint32_t PortChannelValue(uint32_t code, uint32_t port, uint32_t channel, uint32_t value) {
   return code << 24 | (port & 0x7F) << 16 | (channel & 0xF) << 12 | (value & 0xFFF);
 }
@@ -19,7 +18,7 @@ std::vector<std::vector<uint8_t>> BytesOf(const std::vector<TCapturedMessage>& c
 }
 
 TEST_F(TimerEngineTest, TranspositionMovesMelodicNotesAndEndsThemOnTheirOwnKey) {
-  engine.MidiMessage(Control(timer_code::kTransposition, 0xFFF << 12 | 2), 0);  // global +2
+  engine.MidiMessage(Control(timer_code::kTransposition, 0xFFF << 12 | 2), 0);       // global +2
   engine.MidiMessage(PortChannelValue(timer_code::kTransposition, 0, 1, 0xFFD), 0);  // ch 1: -3
   engine.MidiMessage(Word(kOn | 0, 60, 100), 0);
   engine.MidiMessage(Word(kOn | 1, 60, 100), 0);
@@ -29,11 +28,11 @@ TEST_F(TimerEngineTest, TranspositionMovesMelodicNotesAndEndsThemOnTheirOwnKey) 
   engine.MidiMessage(Word(kOff | 1, 60, 0), 0);
   engine.MidiMessage(Word(kOff | 9, 36, 0), 0);
   EXPECT_EQ(BytesOf(Port(0)), (std::vector<std::vector<uint8_t>>{{kOn | 0, 62, 100},
-                                                                  {kOn | 1, 59, 100},
-                                                                  {kOn | 9, 36, 100},
-                                                                  {kOff | 0, 62, 0},
-                                                                  {kOff | 1, 59, 0},
-                                                                  {kOff | 9, 36, 0}}));
+                                                                 {kOn | 1, 59, 100},
+                                                                 {kOn | 9, 36, 100},
+                                                                 {kOff | 0, 62, 0},
+                                                                 {kOff | 1, 59, 0},
+                                                                 {kOff | 9, 36, 0}}));
 }
 
 TEST_F(TimerEngineTest, TranspositionOutOfRangeDropsTheNoteAndItsEnd) {
@@ -46,16 +45,16 @@ TEST_F(TimerEngineTest, TranspositionOutOfRangeDropsTheNoteAndItsEnd) {
 TEST_F(TimerEngineTest, MuteAndUserSetPanAndVolumeFilterBufferedRecordsOnly) {
   engine.MidiMessage(PortChannelValue(timer_code::kMuteFlags, 0, 2, 0x80), 0);
   engine.MidiMessage(PortChannelValue(timer_code::kMuteFlags, 0, 3, 4 | 2), 0);
-  Put(0, Word(kOn | 2, 60, 100));       // muted
-  Put(0, Word(0xB0 | 2, 11, 90));       // expression still passes
-  Put(0, Word(0xB0 | 3, 10, 20));       // pan set by the user
-  Put(0, Word(0xB0 | 3, 7, 20));        // volume set by the user
-  Put(0, Word(0xB0 | 3, 1, 20));        // modulation passes
+  Put(0, Word(kOn | 2, 60, 100));  // muted
+  Put(0, Word(0xB0 | 2, 11, 90));  // expression still passes
+  Put(0, Word(0xB0 | 3, 10, 20));  // pan set by the user
+  Put(0, Word(0xB0 | 3, 7, 20));   // volume set by the user
+  Put(0, Word(0xB0 | 3, 1, 20));   // modulation passes
   Play();
   clock.AdvanceTo(1000);
   engine.MidiMessage(Word(0xB0 | 3, 7, 99), 0);  // the console itself may set it
-  EXPECT_EQ(BytesOf(Port(0)), (std::vector<std::vector<uint8_t>>{
-                                  {0xB2, 11, 90}, {0xB3, 1, 20}, {0xB3, 7, 99}}));
+  EXPECT_EQ(BytesOf(Port(0)),
+            (std::vector<std::vector<uint8_t>>{{0xB2, 11, 90}, {0xB3, 1, 20}, {0xB3, 7, 99}}));
 }
 
 TEST_F(TimerEngineTest, MovedInstrumentTakesItsBufferedRecordsAndStopsItsOldNotes) {
@@ -82,8 +81,8 @@ TEST_F(TimerEngineTest, ResetClearsPlayStateAndTempo) {
   Put(0, Word(kOn, 60, 100));
   Play();
   clock.AdvanceTo(1000);
-  EXPECT_EQ(BytesOf(Port(0)), (std::vector<std::vector<uint8_t>>{
-                                  {kOn, 62, 100}, {kOff, 62, 0}, {kOn, 60, 100}}));
+  EXPECT_EQ(BytesOf(Port(0)),
+            (std::vector<std::vector<uint8_t>>{{kOn, 62, 100}, {kOff, 62, 0}, {kOn, 60, 100}}));
 }
 
 TEST_F(TimerEngineTest, PortLevelsCombineVolumesLevelAndBalance) {

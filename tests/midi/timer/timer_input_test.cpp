@@ -7,7 +7,6 @@
 namespace nv::test {
 namespace {
 
-
 class RecordingTest : public TimerEngineTest {
  protected:
   void Record(uint32_t inputMask = 0b01, bool synchro = false, int32_t end = -1, int32_t mode = 1,

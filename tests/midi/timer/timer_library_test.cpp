@@ -1,6 +1,8 @@
 // The library's entries as the program binds them: the export table, the
 // buffers, neutral answers outside an initialised library, and the real-time
 // clock thread.
+#include "midi/timer/timer_library.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,20 +10,45 @@
 #include <thread>
 
 #include "midi/timer/system_midi_devices.h"
-#include "midi/timer/timer_library.h"
 #include "timer_test_support.h"
 
 namespace nv::test {
 namespace {
 
-const char* const kEntryNames[] = {
-    "InitializeDll", "BeforeFreeDll", "SetTimerData", "StartTimer", "StopTimer", "EnableSound",
-    "DisableSound", "StartNote", "StopNote", "MidiMessage", "GoToTime", "StopRecord",
-    "StartRecord", "StartEcho", "StopEcho", "AllocCircularBuffer", "ClearCircularBuffer",
-    "FreeCircularBuffer", "IsBufFull", "IsBufEmpty", "PutEvent", "GetEvent", "GetNextTime",
-    "GetLastPutTime", "GetLastPutEvent", "ChangeDir", "CBufGetDir", "CBufSetDir",
-    "IsPending_WM_PERIOD", "IsPending_WM_TAKENEVENT", "IsPending_WM_INPUTEVENT",
-    "SetPending_WM_PERIOD", "SetPending_WM_TAKENEVENT", "SetPending_WM_INPUTEVENT"};
+const char* const kEntryNames[] = {"InitializeDll",
+                                   "BeforeFreeDll",
+                                   "SetTimerData",
+                                   "StartTimer",
+                                   "StopTimer",
+                                   "EnableSound",
+                                   "DisableSound",
+                                   "StartNote",
+                                   "StopNote",
+                                   "MidiMessage",
+                                   "GoToTime",
+                                   "StopRecord",
+                                   "StartRecord",
+                                   "StartEcho",
+                                   "StopEcho",
+                                   "AllocCircularBuffer",
+                                   "ClearCircularBuffer",
+                                   "FreeCircularBuffer",
+                                   "IsBufFull",
+                                   "IsBufEmpty",
+                                   "PutEvent",
+                                   "GetEvent",
+                                   "GetNextTime",
+                                   "GetLastPutTime",
+                                   "GetLastPutEvent",
+                                   "ChangeDir",
+                                   "CBufGetDir",
+                                   "CBufSetDir",
+                                   "IsPending_WM_PERIOD",
+                                   "IsPending_WM_TAKENEVENT",
+                                   "IsPending_WM_INPUTEVENT",
+                                   "SetPending_WM_PERIOD",
+                                   "SetPending_WM_TAKENEVENT",
+                                   "SetPending_WM_INPUTEVENT"};
 
 TEST(TimerLibrary, ExportsEveryEntryByName) {
   EXPECT_EQ(TimerLibraryEntryCount(), 34);

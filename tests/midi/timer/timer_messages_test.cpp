@@ -7,7 +7,6 @@
 namespace nv::test {
 namespace {
 
-
 std::vector<TPosted> WithoutClock(std::vector<TPosted> posted) {
   std::erase_if(posted, [](const TPosted& p) { return p.message == WM_PERIOD; });
   return posted;
@@ -90,9 +89,8 @@ TEST_F(TimerEngineTest, RunningOutIsToldAgainAfterTheLastTakenRecordsWereReArmed
   clock.AdvanceTo(20 * kTickUs);
   // Taken 21 posted and the buffer low from the start; 22 deferred (pending),
   // then the buffer ran out.
-  EXPECT_EQ(WithoutClock(sink.Take()), (std::vector<TPosted>{{WM_TAKENEVENT, 0, 21},
-                                                             {WM_PLAYEND, 0, 0},
-                                                             {WM_PLAYEND, 0, 0}}));
+  EXPECT_EQ(WithoutClock(sink.Take()),
+            (std::vector<TPosted>{{WM_TAKENEVENT, 0, 21}, {WM_PLAYEND, 0, 0}, {WM_PLAYEND, 0, 0}}));
   engine.SetPending(out, Kind::kTaken, 0);
   EXPECT_EQ(WithoutClock(sink.Take()),
             (std::vector<TPosted>{{WM_TAKENEVENT, 10, 22}, {WM_PLAYEND, 0, 0}}));

@@ -50,14 +50,18 @@ class CCollectingSink : public ITimerMessageSink {
 inline uint32_t Word(uint8_t status, uint8_t data1, uint8_t data2, uint8_t port = 0) {
   return status | uint32_t{data1} << 8 | uint32_t{data2} << 16 | uint32_t{port} << 24;
 }
-inline uint32_t Control(uint32_t code, uint32_t payload) { return code << 24 | payload; }
+inline uint32_t Control(uint32_t code, uint32_t payload) {
+  return code << 24 | payload;
+}
 inline uint32_t TempoWord(uint32_t microsecondsPerQuarter) {
   return Control(timer_code::kTempo, microsecondsPerQuarter);
 }
 inline uint32_t DivisionWord(uint32_t division) {
   return Control(timer_code::kDivision, division << 10);
 }
-inline uint32_t Value16(uint32_t code, uint32_t value) { return Control(code, value << 8); }
+inline uint32_t Value16(uint32_t code, uint32_t value) {
+  return Control(code, value << 8);
+}
 
 inline std::vector<uint8_t> Bytes(uint8_t status, uint8_t data1, uint8_t data2) {
   return {status, data1, data2};

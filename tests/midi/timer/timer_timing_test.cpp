@@ -7,7 +7,6 @@
 namespace nv::test {
 namespace {
 
-
 // Times (us) at which port 0 received a note-on, and their keys.
 std::vector<std::pair<int64_t, int>> NoteOns(const std::vector<TCapturedMessage>& captured) {
   std::vector<std::pair<int64_t, int>> found;
@@ -134,8 +133,8 @@ TEST_F(TimerEngineTest, ShuttleGlidesToTheTargetAndHolds) {
   ASSERT_EQ(engine.GoToTime(240, &sink, out), 1);
   clock.AdvanceTo(3'000'000);
   // 240 ticks at tempo would take 1.2 s; the shuttle glides there in 100 ms.
-  EXPECT_EQ(NoteOns(Port(0)), (std::vector<std::pair<int64_t, int>>{
-                                  {1'000'000 + 50'000, 60}, {1'000'000 + 100'000, 62}}));
+  EXPECT_EQ(NoteOns(Port(0)), (std::vector<std::pair<int64_t, int>>{{1'000'000 + 50'000, 60},
+                                                                    {1'000'000 + 100'000, 62}}));
   EXPECT_EQ(engine.CurrentTime(), 240);
   EXPECT_EQ(engine.GetNextTime(out), 300);
   // Arrival is told with a clock message carrying the target (once the

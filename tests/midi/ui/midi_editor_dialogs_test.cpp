@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/midi_file_formats.h"
-#include "options/option_ids.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
@@ -35,6 +34,7 @@
 #include "midi/ui/midi_track_dialog.h"
 #include "midi/ui/midi_velocity_duration_dialog.h"
 #include "midi/ui/new_event_dialog.h"
+#include "options/option_ids.h"
 #include "support/document_app.h"
 #include "support/qt_app.h"
 #include "support/smf_builder.h"
@@ -62,9 +62,10 @@ class MidiEditorDialogsTest : public DocumentAppTest {
   MidiEditorDialogsTest() : DocumentAppTest("midi_editor_dialogs") {
     QtApp<QApplication>();
     RegisterMidiFileFormats();
-    const auto bytes = Smf(1, 120, {SmfTrack().EndOfTrack(),
-                                    SmfTrack().NoteOn(0, 0, 60, 90).NoteOff(120, 0, 60).EndOfTrack(),
-                                    SmfTrack().NoteOn(0, 1, 48, 70).NoteOff(480, 1, 48).EndOfTrack()});
+    const auto bytes = Smf(
+        1, 120,
+        {SmfTrack().EndOfTrack(), SmfTrack().NoteOn(0, 0, 60, 90).NoteOff(120, 0, 60).EndOfTrack(),
+         SmfTrack().NoteOn(0, 1, 48, 70).NoteOff(480, 1, 48).EndOfTrack()});
     const std::string path = PathOf("dialogs.mid");
     EXPECT_TRUE(nv::WriteFileAtomically(path, bytes.data(), bytes.size()));
     EXPECT_TRUE(document.OnOpenDocument(path));

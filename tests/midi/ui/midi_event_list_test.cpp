@@ -37,11 +37,16 @@ class EventListViewTest : public DocumentAppTest {
   EventListViewTest() : DocumentAppTest("event_list_view") {
     QtApp<QApplication>();
     RegisterMidiFileFormats();
-    const auto bytes =
-        Smf(1, 120, {SmfTrack().EndOfTrack(),
-                     SmfTrack().NoteOn(0, 0, 60, 90).NoteOff(120, 0, 60).NoteOn(0, 0, 64, 80)
-                         .NoteOff(240, 0, 64).Control(0, 0, 7, 100).EndOfTrack(),
-                     SmfTrack().NoteOn(0, 1, 48, 70).NoteOff(480, 1, 48).EndOfTrack()});
+    const auto bytes = Smf(1, 120,
+                           {SmfTrack().EndOfTrack(),
+                            SmfTrack()
+                                .NoteOn(0, 0, 60, 90)
+                                .NoteOff(120, 0, 60)
+                                .NoteOn(0, 0, 64, 80)
+                                .NoteOff(240, 0, 64)
+                                .Control(0, 0, 7, 100)
+                                .EndOfTrack(),
+                            SmfTrack().NoteOn(0, 1, 48, 70).NoteOff(480, 1, 48).EndOfTrack()});
     const std::string path = PathOf("two_tracks.mid");
     EXPECT_TRUE(nv::WriteFileAtomically(path, bytes.data(), bytes.size()));
     EXPECT_TRUE(document.OnOpenDocument(path));
@@ -81,8 +86,8 @@ TEST_F(EventListViewTest, FiltersPartnersEditorsAndCopy) {
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), st::kNoteOff), 2);
 
   // Selecting a note selects its note-off, and the other way round.
-  const int note = static_cast<int>(std::find(statuses.begin(), statuses.end(), st::kNoteOn) -
-                                    statuses.begin());
+  const int note =
+      static_cast<int>(std::find(statuses.begin(), statuses.end(), st::kNoteOn) - statuses.begin());
   box.ClickRow(note);
   ASSERT_EQ(box.GetSelectedRows().size(), 2u);
   EXPECT_EQ(box.Rows().GetEvent(box.GetSelectedRows()[1]),
@@ -166,8 +171,8 @@ TEST_F(EventListViewTest, TrackSteppingWrapsAndARemovedTrackGivesWayOrCloses) {
 TEST_F(EventListViewTest, OpeningAMarkedTrackSnapsNothingAndTheSnapMenuDoes) {
   CMidi* midi = document.GetMidi();
   // A note off the quarter grid.
-  InsertMidiNote(*document.GetOperationManager(), Track(1)->GetFirstMeasure(), nullptr, 37, 60,
-                 62, 80);
+  InsertMidiNote(*document.GetOperationManager(), Track(1)->GetFirstMeasure(), nullptr, 37, 60, 62,
+                 80);
   midi->SetSnap(22406);
   Track(1)->MarkAll(true);
   const int steps = document.GetUndoHistory().CountUndoSteps();

@@ -12,7 +12,6 @@
 
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
-#include "midi/viewmodels/midi_lane_cells.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_measure.h"
@@ -20,11 +19,12 @@
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/viewmodels/midi_grid_rows.h"
-#include "midi/ui/midi_grid_window_fixture.h"
 #include "midi/ui/midi_controllers_view.h"
-#include "midi/ui/midi_piano_roll.h"
 #include "midi/ui/midi_grid_view.h"
+#include "midi/ui/midi_grid_window_fixture.h"
+#include "midi/ui/midi_piano_roll.h"
+#include "midi/viewmodels/midi_grid_rows.h"
+#include "midi/viewmodels/midi_lane_cells.h"
 #include "platform/string_ids.h"
 
 namespace nv::test {
@@ -205,7 +205,8 @@ TEST_F(MidiFrameTest, TempoStrokesAreOneStepEach) {
   ASSERT_EQ(held.size(), 2u);
   EXPECT_EQ(held[1].first, TickAt(press));
   EXPECT_NEAR(held[1].second, 60, 2);
-  const auto& levels = static_cast<const CControllerLaneCells&>(lane_->GetCells()).GetCarriedLevels();
+  const auto& levels =
+      static_cast<const CControllerLaneCells&>(lane_->GetCells()).GetCarriedLevels();
   ASSERT_GE(levels.size(), 3u);
   EXPECT_EQ(levels[2], levels[1]) << "bar 3 keeps the tempo of bar 2";
   ASSERT_TRUE(document_.GetUndoHistory().Undo());
@@ -251,9 +252,11 @@ TEST_F(MidiFrameTest, ControllerStrokesLeaveTheirValuesAndOtherControllersAlone)
     const size_t expected = c.stroke.front().x() < c.stroke.back().x() ? 3 : 2;
     ASSERT_EQ(volume.size(), expected);
     for (size_t i = 0; i < expected; ++i) {
-      const QPoint p = c.stroke.front().x() < c.stroke.back().x() ? c.stroke[i] : c.stroke[expected - i - 1];
+      const QPoint p =
+          c.stroke.front().x() < c.stroke.back().x() ? c.stroke[i] : c.stroke[expected - i - 1];
       EXPECT_EQ(volume[i].first, TickAt(p));
-      EXPECT_NEAR(volume[i].second, 127 - lane_->GetGeometry().ClientPointToTicks({p.x(), p.y()}).y, 0);
+      EXPECT_NEAR(volume[i].second, 127 - lane_->GetGeometry().ClientPointToTicks({p.x(), p.y()}).y,
+                  0);
     }
     EXPECT_EQ(Changes(false, kPan), pan);
     if (expected == 3) Shoot("midi_frame_controller_drawn.png");
@@ -294,8 +297,10 @@ TEST_F(MidiFrameTest, TheZoomToolZoomsToBandsAndClicks) {
   EXPECT_EQ(roll->GetHoveredRect(), nullptr) << "the zoom tool touches no note";
   DragMouse(port, Qt::LeftButton, from, to);
   const CRect contents = roll->GetContentsRect();
-  EXPECT_NEAR(roll->GetHorizontalZoom(), static_cast<double>(contents.Width()) / (bandTo.x - bandFrom.x), 1e-9);
-  EXPECT_NEAR(roll->GetVerticalZoom(), static_cast<double>(contents.Height()) / (bandTo.y - bandFrom.y), 1e-9);
+  EXPECT_NEAR(roll->GetHorizontalZoom(),
+              static_cast<double>(contents.Width()) / (bandTo.x - bandFrom.x), 1e-9);
+  EXPECT_NEAR(roll->GetVerticalZoom(),
+              static_cast<double>(contents.Height()) / (bandTo.y - bandFrom.y), 1e-9);
   EXPECT_DOUBLE_EQ(lane_->GetHorizontalZoom(), roll->GetHorizontalZoom());
   EXPECT_EQ(lane_->GetScrollPosition().x, roll->GetScrollPosition().x);
   // The band's middle is now the contents' middle.
@@ -305,7 +310,8 @@ TEST_F(MidiFrameTest, TheZoomToolZoomsToBandsAndClicks) {
   EXPECT_NEAR(middle.y, (bandFrom.y + bandTo.y) / 2, 3 / roll->GetVerticalZoom() + 1);
   lane_->SetLane(8);  // a controller lane with drawn values under the zoomed roll
   ASSERT_TRUE(frame_->OnCommand(375));
-  Stroke({LaneAt(560, ValueToLaneY(90)), LaneAt(700, ValueToLaneY(40)), LaneAt(820, ValueToLaneY(110))});
+  Stroke({LaneAt(560, ValueToLaneY(90)), LaneAt(700, ValueToLaneY(40)),
+          LaneAt(820, ValueToLaneY(110))});
   ASSERT_TRUE(frame_->OnCommand(375));
   Shoot("midi_frame_zoom_tool.png");
   ASSERT_TRUE(document_.GetUndoHistory().Undo());
@@ -357,7 +363,8 @@ TEST_F(MidiFrameTest, VelocitiesDrawnOnAScoreDocumentRewriteTheScore) {
   const int steps = score.GetUndoHistory().CountUndoSteps();
   // From the second note at velocity 110 back past the first at 30 (the
   // third is tied into a bar with a grace note, which is not rewritten).
-  StrokeLane(*lane, {LanePoint(*lane, 121, ValueToLaneY(110)), LanePoint(*lane, -1, ValueToLaneY(30))});
+  StrokeLane(*lane,
+             {LanePoint(*lane, 121, ValueToLaneY(110)), LanePoint(*lane, -1, ValueToLaneY(30))});
   EXPECT_EQ(score.GetUndoHistory().CountUndoSteps(), steps + 1);
   std::vector<int32_t> velocities;
   for (CMidiTrackEvent* event : lane->GetTrack()->GetMeasure(0)->GetEvents())
@@ -387,7 +394,8 @@ TEST_F(MidiFrameTest, VelocitiesDrawnUnderAHairpinAreUndoneWithTheHairpinsNotes)
   const std::string midiBefore = MidiDumpWithoutIds(*score.GetMidi());
   const int steps = score.GetUndoHistory().CountUndoSteps();
   // From the last note at 100 back past the first at 40.
-  StrokeLane(*lane, {LanePoint(*lane, 361, ValueToLaneY(100)), LanePoint(*lane, -1, ValueToLaneY(40))});
+  StrokeLane(*lane,
+             {LanePoint(*lane, 361, ValueToLaneY(100)), LanePoint(*lane, -1, ValueToLaneY(40))});
   ASSERT_EQ(score.GetUndoHistory().CountUndoSteps(), steps + 1);
   EXPECT_NE(MidiDumpWithoutIds(*score.GetMidi()), midiBefore);
   EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
@@ -455,8 +463,10 @@ TEST_F(MidiFrameTest, TempoDrawnOnAScoreDocumentStaysInTheScore) {
   // A new value for the mark's tempo goes to the mark.
   COperationManager& manager = *score.GetOperationManager();
   CMidiTempo* marked = nullptr;
-  for (CMidiTrackEvent* event : score.GetMidi()->GetPart(0)->GetTrack(0)->GetFirstMeasure()->GetEvents())
-    if (auto* tempo = dynamic_cast<CMidiTempo*>(event); tempo && tempo->GetAbsoluteTick() > 0) marked = tempo;
+  for (CMidiTrackEvent* event :
+       score.GetMidi()->GetPart(0)->GetTrack(0)->GetFirstMeasure()->GetEvents())
+    if (auto* tempo = dynamic_cast<CMidiTempo*>(event); tempo && tempo->GetAbsoluteTick() > 0)
+      marked = tempo;
   ASSERT_NE(marked, nullptr);
   manager.Begin(IDS_EDIT_TEMPO);
   EXPECT_TRUE(marked->ChangeTempo(manager, CMidiTempo::ConvertTempoBpm(100)));
@@ -473,7 +483,8 @@ TEST_F(MidiFrameTest, TempoDrawnOnAScoreDocumentStaysInTheScore) {
   EXPECT_TRUE(standard->ChangeTempo(manager, CMidiTempo::ConvertTempoBpm(standardBpm + 12)));
   manager.End();
   EXPECT_EQ(score.GetUndoHistory().CountUndoSteps(), steps + 4);
-  EXPECT_EQ(score.GetScore()->GetDefaultTempo().perMinute, standardBpm + 12) << "a quarter-note beat";
+  EXPECT_EQ(score.GetScore()->GetDefaultTempo().perMinute, standardBpm + 12)
+      << "a quarter-note beat";
   EXPECT_EQ(score.GetMidi()->GetDefaultTempo()->GetBpm(), standardBpm + 12);
   EXPECT_EQ(MidiDumpWithoutIds(*score.GetMidi()), FreshMidiDumpOf(score, PathOf("fresh.vaz")));
 

@@ -59,7 +59,8 @@ inline void ExpectGoldenScore(const CNotevander4Doc& document, const std::string
   const Bytes bytes = SaveBytes(*document.GetScore());
   if (std::getenv("NV_WRITE_MIDI_VIEW_FIXTURES"))
     std::ofstream(golden, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   std::ifstream in(golden, std::ios::binary);
   const Bytes expected{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(FirstDifference(bytes, expected), "") << golden;
@@ -75,7 +76,8 @@ inline std::string MidiDumpWithoutIds(const CMidi& midi) {
 inline std::string FreshMidiDumpOf(const CNotevander4Doc& document, const std::string& scratch) {
   const Bytes bytes = SaveBytes(*document.GetScore());
   std::ofstream(scratch, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   CNotevander4Doc fresh;
   EXPECT_TRUE(fresh.OnOpenDocument(scratch));
   return fresh.GetMidi() ? MidiDumpWithoutIds(*fresh.GetMidi()) : std::string();
@@ -83,7 +85,8 @@ inline std::string FreshMidiDumpOf(const CNotevander4Doc& document, const std::s
 
 // A picture beside the test binary, for looking at.
 inline void SaveShot(QWidget& window, const std::string& name) {
-  window.grab().toImage().save(QString::fromStdString(std::string(NV_TEST_BINARY_DIR) + "/" + name));
+  window.grab().toImage().save(
+      QString::fromStdString(std::string(NV_TEST_BINARY_DIR) + "/" + name));
 }
 
 class MidiGridWindowTest : public DocumentAppTest {
@@ -91,8 +94,8 @@ class MidiGridWindowTest : public DocumentAppTest {
   explicit MidiGridWindowTest(const std::string& folder) : DocumentAppTest(folder) {
     QtApp<QApplication>();
     RegisterMidiFileFormats();
-    EXPECT_TRUE(document_.OnOpenDocument(std::string(NV_TEST_DATA_DIR) +
-                                         "/midiviews/grid_melody.mid"));
+    EXPECT_TRUE(
+        document_.OnOpenDocument(std::string(NV_TEST_DATA_DIR) + "/midiviews/grid_melody.mid"));
   }
   ~MidiGridWindowTest() override {
     RegisterImport(ImportKind::kMidi, nullptr);

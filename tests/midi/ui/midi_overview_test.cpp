@@ -21,11 +21,11 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/viewmodels/midi_hit_rects.h"
-#include "midi/ui/midi_grid_window_fixture.h"
 #include "midi/ui/midi_event_dialog.h"
 #include "midi/ui/midi_file_dialog.h"
+#include "midi/ui/midi_grid_window_fixture.h"
 #include "midi/ui/midi_system_dialog.h"
+#include "midi/viewmodels/midi_hit_rects.h"
 #include "platform/draw/dc.h"
 #include "support/modal_window.h"
 

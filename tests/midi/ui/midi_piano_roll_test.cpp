@@ -17,9 +17,9 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_player.h"
 #include "midi/model/midi_track.h"
-#include "midi/viewmodels/midi_grid_rows.h"
-#include "midi/ui/midi_grid_window_fixture.h"
 #include "midi/ui/midi_event_dialog.h"
+#include "midi/ui/midi_grid_window_fixture.h"
+#include "midi/viewmodels/midi_grid_rows.h"
 #include "platform/ui/main_wnd.h"
 #include "support/modal_window.h"
 #include "support/score_fixture.h"
@@ -150,10 +150,10 @@ TEST_F(PianoRollTest, ProgramChangeWithoutAPositionGoesToTheStart) {
     bool inserted;
   };
   const Case cases[] = {
-      {-1, 0, false},      // no position: the file's program change at 0
-      {720, 720, true},    // a new one in bar 2
-      {720, 720, false},   // the one just made
-      {1440, 1440, false}, // the file's second one
+      {-1, 0, false},       // no position: the file's program change at 0
+      {720, 720, true},     // a new one in bar 2
+      {720, 720, false},    // the one just made
+      {1440, 1440, false},  // the file's second one
   };
   for (const Case& c : cases) {
     midi.SetCurrentTime(c.currentTime);
@@ -167,7 +167,8 @@ TEST_F(PianoRollTest, ProgramChangeWithoutAPositionGoesToTheStart) {
   const CPoint tip = roll_->GetGeometry().TickPointToClient(720, 0);
   MoveMouse(roll_->viewport(), QPoint(tip.x, roll_->GetGeometry().rulerHeight / 2 + 2));
   size_t triangles = 0;
-  for (const auto& cell : static_cast<CPianoRollCells&>(roll_->GetCells()).GetProgramChangeCells()) triangles += cell->GetRects().size();
+  for (const auto& cell : static_cast<CPianoRollCells&>(roll_->GetCells()).GetProgramChangeCells())
+    triangles += cell->GetRects().size();
   ASSERT_EQ(triangles, 3u) << "the new one shown at once";
   ASSERT_NE(roll_->GetHoveredRect(), nullptr);
   EXPECT_EQ(roll_->GetHoveredRect()->GetEvent()->GetAbsoluteTick(), 720);
@@ -198,8 +199,8 @@ TEST_F(PianoRollTest, RecordAndDrumKitArmTheWindowUntilItCloses) {
     bool record, drumKit;  // checked afterwards
   };
   const TStep steps[] = {
-      {kRecord, true, false},  {kRecord, false, false}, {kDrumKit, false, true},
-      {kRecord, true, false},  {kDrumKit, false, true}, {kDrumKit, false, false},
+      {kRecord, true, false}, {kRecord, false, false}, {kDrumKit, false, true},
+      {kRecord, true, false}, {kDrumKit, false, true}, {kDrumKit, false, false},
   };
   for (const TStep& step : steps) {
     ASSERT_TRUE(roll_->OnCommand(step.command));
@@ -271,13 +272,15 @@ TEST_F(PianoRollTest, TheShuttlePlaysAlongTheDragAndThePaneShowsThePointersTime)
   const int32_t undoSteps = document_.GetUndoHistory().CountUndoSteps();
   // From inside G4 (a note drag without the shuttle) to bar 3.
   Drag(Qt::LeftButton, KeyMiddle(600, 67), KeyMiddle(1200, 67));
-  const auto tickAt = [&](QPoint p) { return roll_->GetGeometry().ClientPointToTicks({p.x(), p.y()}).x; };
+  const auto tickAt = [&](QPoint p) {
+    return roll_->GetGeometry().ClientPointToTicks({p.x(), p.y()}).x;
+  };
   const int32_t from = tickAt(KeyMiddle(600, 67)), to = tickAt(KeyMiddle(1200, 67));
   const int32_t middle = tickAt((KeyMiddle(600, 67) + KeyMiddle(1200, 67)) / 2);
-  EXPECT_EQ(player->calls,
-            (std::vector<std::string>{"reset", "play linear", "position " + std::to_string(from),
-                                      "go to " + std::to_string(middle), "go to " + std::to_string(to),
-                                      "reset", "position " + std::to_string(to)}));
+  EXPECT_EQ(player->calls, (std::vector<std::string>{
+                               "reset", "play linear", "position " + std::to_string(from),
+                               "go to " + std::to_string(middle), "go to " + std::to_string(to),
+                               "reset", "position " + std::to_string(to)}));
   EXPECT_FALSE(player->playing);
   EXPECT_EQ(MidiDumpOf(midi), before);
   EXPECT_EQ(document_.GetUndoHistory().CountUndoSteps(), undoSteps);
@@ -310,7 +313,8 @@ TEST_F(PianoRollTest, TheHeaderKeyboardTellsKeysApart) {
 // the notes shown are those the new notation makes.
 TEST_F(PianoRollTest, DragsOnAScoreDocumentRewriteTheScoreInOneStepEach) {
   CNotevander4Doc score;
-  ASSERT_TRUE(score.OnOpenDocument(std::string(NV_TEST_DATA_DIR) + "/scoreconv/ties_grace_lyrics.vaz"));
+  ASSERT_TRUE(
+      score.OnOpenDocument(std::string(NV_TEST_DATA_DIR) + "/scoreconv/ties_grace_lyrics.vaz"));
   auto roll = std::make_unique<CMidiPianoRoll>(&score);
   roll->resize(900, 600);
   roll->show();
@@ -319,7 +323,8 @@ TEST_F(PianoRollTest, DragsOnAScoreDocumentRewriteTheScoreInOneStepEach) {
   ASSERT_NE(roll->GetTrack()->GetStaff(), nullptr);
   EXPECT_EQ(roll->GetRecordCombo()->count(), 4) << "the staff's voices";
   const auto at = [&](int32_t tick, int32_t key) {
-    const CPoint p = roll->GetGeometry().TickPointToClient(tick, KeyOfRow(key) * kKeyRowUnits + kKeyRowUnits / 2);
+    const CPoint p = roll->GetGeometry().TickPointToClient(
+        tick, KeyOfRow(key) * kKeyRowUnits + kKeyRowUnits / 2);
     return QPoint(p.x, p.y);
   };
   const auto noteAt = [&](int32_t tick, int32_t key) -> CMidiNote* {
@@ -342,12 +347,13 @@ TEST_F(PianoRollTest, DragsOnAScoreDocumentRewriteTheScoreInOneStepEach) {
     int32_t tick, key, duration;  // the note afterwards
   };
   const TCase cases[] = {
-      {"D one beat later", "roll_score_move", Qt::LeftButton, at(180, 62), at(420, 62), 360, 62, 120},
-      {"C's end a beat later", "roll_score_end", Qt::LeftButton, at(120, 60) - QPoint(1, 0), at(240, 60), 0,
-       60, 240},
+      {"D one beat later", "roll_score_move", Qt::LeftButton, at(180, 62), at(420, 62), 360, 62,
+       120},
+      {"C's end a beat later", "roll_score_end", Qt::LeftButton, at(120, 60) - QPoint(1, 0),
+       at(240, 60), 0, 60, 240},
       {"D a step up", "roll_score_pitch", Qt::LeftButton, at(180, 62), at(180, 64), 120, 64, 120},
-      {"a new E drawn in bar 3", "roll_score_drawn", Qt::RightButton, at(960 + 240, 64), at(960 + 360, 64),
-       960 + 240, 64, 120},
+      {"a new E drawn in bar 3", "roll_score_drawn", Qt::RightButton, at(960 + 240, 64),
+       at(960 + 360, 64), 960 + 240, 64, 120},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,7 +1,5 @@
 #include "midi/ui/midi_to_score_dialog.h"
 
-#include "midi/ui/midi_file_dialog.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +12,7 @@
 #include "midi/model/midi.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
+#include "midi/ui/midi_file_dialog.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -48,16 +47,16 @@ TEST_F(MidiToScoreDialogTest, GridsStayCoupledAndNoneSetsBoth) {
   EXPECT_FALSE(dialog.GetDlgItem(1042)->isEnabled());
 
   struct Step {
-    int id;         // the list changed
-    int index;      // to this item
+    int id;     // the list changed
+    int index;  // to this item
     const char* onset;
     const char* duration;
     bool tuplets;
   };
   const Step steps[] = {
-      {1137, 3, "1/16", "1/4", false},           // a coarser duration may stay
+      {1137, 3, "1/16", "1/4", false},  // a coarser duration may stay
       {1136, 3, "1/4", "1/4", false},
-      {1136, 5, "1/8", "1/8", false},            // triplet onset over a plain duration: both plain
+      {1136, 5, "1/8", "1/8", false},  // triplet onset over a plain duration: both plain
       {1136, 6, "1/16", "1/8", false},
       {1137, 5, "1/16 Triplet", "1/8 Triplet", true},  // triplet duration: the onset follows
   };

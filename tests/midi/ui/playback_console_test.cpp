@@ -121,7 +121,8 @@ TEST(ConsoleKit, ThumbDragTracksChangesAndReleasesOnce) {
   Mouse(&bar, QEvent::MouseButtonPress, grab, Qt::LeftButton);
   EXPECT_TRUE(bar.IsDragging());
   // Travel 90 pixels over 9 steps: 10 pixels a step.
-  for (int dx : {2, 4, 11, 13, 13}) Mouse(&bar, QEvent::MouseMove, grab + QPoint(dx, 0), Qt::LeftButton);
+  for (int dx : {2, 4, 11, 13, 13})
+    Mouse(&bar, QEvent::MouseMove, grab + QPoint(dx, 0), Qt::LeftButton);
   Mouse(&bar, QEvent::MouseButtonRelease, grab + QPoint(13, 0), Qt::NoButton);
   EXPECT_EQ(sent, (std::vector<std::pair<int, int>>{{nv::kScrollThumbTrack, 0},
                                                     {nv::kScrollThumbTrack, 1},
@@ -230,7 +231,8 @@ TEST_F(ConsoleTest, ManyRowsStayOnTheScreenAndTheHeadingsScrollWithThem) {
   CMidiTestDocument doc;
   CMidiPart* part = doc.AddPart(1);
   CMidiInstrument* piano = doc.Instrument(0);
-  for (int i = 0; i < 40; ++i) doc.AddNote(doc.AddTrack(part, "T" + std::to_string(i)), 0, 10, 60, piano);
+  for (int i = 0; i < 40; ++i)
+    doc.AddNote(doc.AddTrack(part, "T" + std::to_string(i)), 0, 10, 60, piano);
   CMidiConsole console(&doc.midi());
   ASSERT_TRUE(console.CreateConsole());
   const QRect area = console.screen()->availableGeometry();
@@ -338,8 +340,9 @@ class ConsoleClosingTest : public DocumentAppTest {
 };
 
 TEST_F(ConsoleClosingTest, AMidiFilesDocumentIsOfferedTheConversion) {
-  const auto bytes = Smf(1, 120, {SmfTrack().EndOfTrack(),
-                                  SmfTrack().NoteOn(0, 0, 60, 90).NoteOff(120, 0, 60).EndOfTrack()});
+  const auto bytes = Smf(
+      1, 120,
+      {SmfTrack().EndOfTrack(), SmfTrack().NoteOn(0, 0, 60, 90).NoteOff(120, 0, 60).EndOfTrack()});
   const std::string path = PathOf("short.mid");
   ASSERT_TRUE(nv::WriteFileAtomically(path, bytes.data(), bytes.size()));
   CNotevander4Doc midiFile;

@@ -62,7 +62,8 @@ class SelectAutoDrumTest : public nv::test::ScratchDirTest {
 
   static QStringList Column(QTreeWidget* view, int column) {
     QStringList texts;
-    for (int i = 0; i < view->topLevelItemCount(); ++i) texts << view->topLevelItem(i)->text(column);
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+      texts << view->topLevelItem(i)->text(column);
     return texts;
   }
 
@@ -100,8 +101,9 @@ TEST_F(SelectAutoDrumTest, TheStyleListShowsEveryStyleSortedAndResortsByHeader) 
   view->setCurrentItem(view->topLevelItem(0));
   view->header()->sectionClicked(2);  // beats, by value
   QStringList beats = Column(view, 2);
-  EXPECT_TRUE(std::is_sorted(beats.begin(), beats.end(),
-                             [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); }));
+  EXPECT_TRUE(std::is_sorted(beats.begin(), beats.end(), [](const QString& a, const QString& b) {
+    return a.toInt() < b.toInt();
+  }));
   EXPECT_EQ(view->currentItem()->text(0), "abc Shuffle");  // the selection follows its row
   view->header()->sectionClicked(0);
   EXPECT_EQ(Column(view, 0), names);

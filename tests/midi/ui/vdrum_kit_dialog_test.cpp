@@ -77,8 +77,9 @@ TEST(VdrumKitDialog, DoubleClicksPickTheColumnsAction) {
   auto doubleClick = [&](int row, int dialogX) {
     const QRect item = list->visualItemRect(list->item(row));
     const QPoint at(list->viewport()->mapFrom(&dialog, QPoint(dialogX, 0)).x(), item.center().y());
-    QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(at), list->viewport()->mapToGlobal(QPointF(at)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(at),
+                      list->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &event);
   };
   doubleClick(1, headingX - 20);

@@ -86,8 +86,8 @@ TEST(ThumbTrack, PositionAndThumbRoundHalfUp) {
     int edge;
     int position;
   };
-  for (const Case& c : {Case{3, 0}, Case{93, 127}, Case{4, 1}, Case{48, 64}, Case{0, 0},
-                        Case{200, 127}}) {
+  for (const Case& c :
+       {Case{3, 0}, Case{93, 127}, Case{4, 1}, Case{48, 64}, Case{0, 0}, Case{200, 127}}) {
     EXPECT_EQ(track.PosFromThumb(c.edge), c.position) << c.edge;
   }
   // 127 * 45 / 90 = 63.5 rounds up; 90 * 1 / 127 = 0.7 rounds up.
@@ -150,12 +150,13 @@ TEST(StepBarValue, CodesStepsAndLimits) {
     bool handled;
   };
   // Volume bar: line 1, page 10, range 0..100.
-  for (const Case& c : {Case{50, nv::kScrollLineUp, 0, 49, true}, Case{50, nv::kScrollLineDown, 0, 51, true},
-                        Case{5, nv::kScrollPageUp, 0, 0, true}, Case{95, nv::kScrollPageDown, 0, 100, true},
-                        Case{50, nv::kScrollTop, 0, 0, true}, Case{50, nv::kScrollBottom, 0, 100, true},
-                        Case{50, nv::kScrollThumbTrack, 77, 77, true},
-                        Case{50, nv::kScrollThumbPosition, 140, 100, true},
-                        Case{50, nv::kScrollEnd, 3, 50, false}}) {
+  for (const Case& c :
+       {Case{50, nv::kScrollLineUp, 0, 49, true}, Case{50, nv::kScrollLineDown, 0, 51, true},
+        Case{5, nv::kScrollPageUp, 0, 0, true}, Case{95, nv::kScrollPageDown, 0, 100, true},
+        Case{50, nv::kScrollTop, 0, 0, true}, Case{50, nv::kScrollBottom, 0, 100, true},
+        Case{50, nv::kScrollThumbTrack, 77, 77, true},
+        Case{50, nv::kScrollThumbPosition, 140, 100, true},
+        Case{50, nv::kScrollEnd, 3, 50, false}}) {
     bool handled = false;
     EXPECT_EQ(StepBarValue(c.value, c.code, c.position, 1, 10, 0, 100, &handled), c.expected)
         << c.code;

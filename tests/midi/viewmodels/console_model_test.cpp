@@ -95,8 +95,8 @@ TEST_F(ConsoleModelTest, TranspositionIsClampedAndSent) {
   EXPECT_EQ(console.SetTransposition(-5), -5);
   EXPECT_EQ(console.SetTransposition(40), 24);
   EXPECT_EQ(doc.midi().GetTransposition(), 24);
-  EXPECT_EQ(Words(), (std::vector<uint32_t>{ConsoleTranspositionWord(-5),
-                                            ConsoleTranspositionWord(24)}));
+  EXPECT_EQ(Words(),
+            (std::vector<uint32_t>{ConsoleTranspositionWord(-5), ConsoleTranspositionWord(24)}));
 }
 
 TEST_F(ConsoleModelTest, PortListsOfferAllDevicesOnlyForSeveralPorts) {

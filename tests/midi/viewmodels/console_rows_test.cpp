@@ -93,7 +93,8 @@ TEST(ConsoleRows, StoppedVolumeStepsAreUndoStepsAndADragOneOnRelease) {
   COperationManager* recorder = &doc.manager();
 
   bool recorded = false;
-  EXPECT_EQ(ApplyConsoleController(recorder, *piano, 7, nv::kScrollLineDown, 0, false, &recorded), 101);
+  EXPECT_EQ(ApplyConsoleController(recorder, *piano, 7, nv::kScrollLineDown, 0, false, &recorded),
+            101);
   EXPECT_TRUE(recorded);
   EXPECT_EQ(ApplyConsoleController(recorder, *piano, 7, nv::kScrollLineDown, 0, false), 102);
   EXPECT_EQ(history.CountUndoSteps(), 2);
@@ -112,7 +113,8 @@ TEST(ConsoleRows, StoppedVolumeStepsAreUndoStepsAndADragOneOnRelease) {
   EXPECT_EQ(piano->GetVolume(), 70);
 
   // Pan while playing changes the instrument only.
-  EXPECT_EQ(ApplyConsoleController(recorder, *piano, 10, nv::kScrollPageUp, 0, true, &recorded), 54);
+  EXPECT_EQ(ApplyConsoleController(recorder, *piano, 10, nv::kScrollPageUp, 0, true, &recorded),
+            54);
   EXPECT_FALSE(recorded);
   EXPECT_EQ(piano->GetPan(), 54);
   EXPECT_EQ(history.CountUndoSteps(), 3);

@@ -11,8 +11,8 @@ TEST(ConsoleVolume, PercentAndPortValue) {
     int value;
     int percent;
   };
-  for (const Case& c : {Case{0, 0}, Case{65535, 100}, Case{0xCCCC, 80}, Case{327, 0},
-                        Case{328, 1}, Case{32767, 50}}) {
+  for (const Case& c : {Case{0, 0}, Case{65535, 100}, Case{0xCCCC, 80}, Case{327, 0}, Case{328, 1},
+                        Case{32767, 50}}) {
     EXPECT_EQ(RoundedPortVolumePercent(c.value), c.percent) << c.value;
   }
   EXPECT_EQ(PortVolumeFromPercent(100), 65535);
@@ -96,12 +96,13 @@ TEST(ControllerSteps, CodesAndLimits) {
   struct Case {
     int value, code, position, expected;
   };
-  for (const Case& c : {Case{0, nv::kScrollLineUp, 0, 0}, Case{5, nv::kScrollLineUp, 0, 4},
-                        Case{127, nv::kScrollLineDown, 0, 127}, Case{5, nv::kScrollPageUp, 0, 0},
-                        Case{120, nv::kScrollPageDown, 0, 127}, Case{40, nv::kScrollPageDown, 0, 50},
-                        Case{40, nv::kScrollThumbTrack, 99, 99}, Case{40, nv::kScrollThumbPosition, 7, 7},
-                        Case{40, nv::kScrollTop, 0, 0}, Case{40, nv::kScrollBottom, 0, 127},
-                        Case{40, nv::kScrollEnd, 90, 40}}) {
+  for (const Case& c :
+       {Case{0, nv::kScrollLineUp, 0, 0}, Case{5, nv::kScrollLineUp, 0, 4},
+        Case{127, nv::kScrollLineDown, 0, 127}, Case{5, nv::kScrollPageUp, 0, 0},
+        Case{120, nv::kScrollPageDown, 0, 127}, Case{40, nv::kScrollPageDown, 0, 50},
+        Case{40, nv::kScrollThumbTrack, 99, 99}, Case{40, nv::kScrollThumbPosition, 7, 7},
+        Case{40, nv::kScrollTop, 0, 0}, Case{40, nv::kScrollBottom, 0, 127},
+        Case{40, nv::kScrollEnd, 90, 40}}) {
     EXPECT_EQ(StepControllerValue(c.value, c.code, c.position), c.expected)
         << c.value << " code " << c.code;
   }
@@ -117,15 +118,15 @@ TEST(ConsoleWindow, IsKeptInTheWorkArea) {
       {{100, 100, 700, 500}, {100, 100, 700, 500}},    // inside
       {{-50, 100, 550, 500}, {0, 100, 600, 500}},      // off the left: moved in
       {{700, 100, 1300, 500}, {400, 100, 1000, 500}},  // off the right
-      {{100, 0, 700, 400}, {100, 30, 700, 400}},       // above the area: only cut, still tall enough
-      {{100, 10, 700, 320}, {100, 30, 700, 330}},      // cut below its smallest height: moved down
-      {{100, 600, 700, 1000}, {100, 500, 700, 800}},   // below the bottom
-      {{100, 100, 700, 1200}, {100, 100, 700, 800}},   // taller than the area: cut
+      {{100, 0, 700, 400}, {100, 30, 700, 400}},      // above the area: only cut, still tall enough
+      {{100, 10, 700, 320}, {100, 30, 700, 330}},     // cut below its smallest height: moved down
+      {{100, 600, 700, 1000}, {100, 500, 700, 800}},  // below the bottom
+      {{100, 100, 700, 1200}, {100, 100, 700, 800}},  // taller than the area: cut
   };
   for (const Case& c : cases) {
     const CRect got = ClampConsoleRect(c.window, area, smallest);
-    EXPECT_EQ(got, c.expected) << c.window.left << "," << c.window.top << " -> " << got.left
-                               << "," << got.top << "," << got.right << "," << got.bottom;
+    EXPECT_EQ(got, c.expected) << c.window.left << "," << c.window.top << " -> " << got.left << ","
+                               << got.top << "," << got.right << "," << got.bottom;
   }
   // An area smaller than the window: the smallest size wins from the area's corner.
   EXPECT_EQ(ClampConsoleRect({0, 0, 600, 300}, {0, 0, 500, 200}, smallest), CRect(0, 0, 600, 300));

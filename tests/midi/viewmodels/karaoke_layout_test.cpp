@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "midi/model/midi_measure.h"
-#include "midi/model/midi_text_events.h"
 #include "midi/model/midi_test_document.h"
+#include "midi/model/midi_text_events.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
 
@@ -62,9 +62,10 @@ TEST(KaraokeText, DisplayTextOfASyllable) {
 TEST(KaraokeLine, WordsJoinSyllablesAndEmptyBarsTakeTheirWidth) {
   TKaraokeLine line;
   CKaraokeLineBuilder builder(line, false, FixedExtent);
-  builder.AddBar({Position(0, 96, {TLyric("Hal", '-', 0)}), Position(96, 96, {TLyric("le", ' ', 0)}),
-                  Position(192, 96, {TLyric("_", ' ', 0)})},
-                 0, 0, 384);
+  builder.AddBar(
+      {Position(0, 96, {TLyric("Hal", '-', 0)}), Position(96, 96, {TLyric("le", ' ', 0)}),
+       Position(192, 96, {TLyric("_", ' ', 0)})},
+      0, 0, 384);
   builder.AddBar({}, 0, 384, 384);
   builder.AddBar({Position(0, 96, {TLyric("lu", ' ', 0)})}, 0, 768, 384);
 
@@ -93,8 +94,8 @@ TEST(KaraokeLine, EachPassSingsItsVerse) {
   builder.AddBar(bar, 1, 384, 384);
   builder.AddBar(bar, 5, 768, 384);
   builder.AddBar(uneven, 1, 1152, 384);
-  EXPECT_EQ(Texts(line), (std::vector<std::string>{"one ", "a ", "two ", "b ", "two ", "b ",
-                                                   "all ", "x "}));
+  EXPECT_EQ(Texts(line),
+            (std::vector<std::string>{"one ", "a ", "two ", "b ", "two ", "b ", "all ", "x "}));
   EXPECT_EQ(line.syllables[2].start, 384);
 }
 
@@ -103,7 +104,8 @@ TEST(KaraokeAlign, EqualTicksShareTheirXAndNothingMovesLeft) {
   // Line 0: a long word at 0, then a syllable at 96. Line 1: short ones at
   // 0, 96 and 192.
   lines[0].syllables = {Syllable(0, 96, 0, 80), Syllable(96, 96, 80, 100)};
-  lines[1].syllables = {Syllable(0, 96, 0, 20), Syllable(96, 96, 20, 40), Syllable(192, 96, 40, 60)};
+  lines[1].syllables = {Syllable(0, 96, 0, 20), Syllable(96, 96, 20, 40),
+                        Syllable(192, 96, 40, 60)};
   AlignKaraokeLines(lines);
   EXPECT_EQ(lines[1].syllables[1].xStart, lines[0].syllables[1].xStart);
   EXPECT_EQ(lines[1].syllables[1].xStart, 80);

@@ -16,8 +16,8 @@ TEST(MidiDialogNumbers, TypedTextIsAcceptedOrRefusedAsEachDialogSays) {
     bool transposition;
     bool positive;
   } cases[] = {
-      {"-12", true, false}, {"64", true, true},   {"65", false, true}, {"-70", false, false},
-      {"  +3", true, false}, {"", false, true},   {"0", true, false},  {"00", true, false},
+      {"-12", true, false},  {"64", true, true},   {"65", false, true}, {"-70", false, false},
+      {"  +3", true, false}, {"", false, true},    {"0", true, false},  {"00", true, false},
       {"100", false, true},  {"1a", false, false}, {"-", false, false}, {"007", true, true},
   };
   for (const auto& c : cases) {
@@ -28,7 +28,8 @@ TEST(MidiDialogNumbers, TypedTextIsAcceptedOrRefusedAsEachDialogSays) {
     const char* text;
     bool read;
     int32_t value;
-  } leaving[] = {{"150", true, 150}, {"0", true, 1}, {"7x", true, 7}, {"x7", false, 0}, {"", false, 0}};
+  } leaving[] = {
+      {"150", true, 150}, {"0", true, 1}, {"7x", true, 7}, {"x7", false, 0}, {"", false, 0}};
   for (const auto& c : leaving) {
     int32_t value = 0;
     EXPECT_EQ(ReadPositiveNumberText(c.text, value), c.read) << c.text;
@@ -37,8 +38,12 @@ TEST(MidiDialogNumbers, TypedTextIsAcceptedOrRefusedAsEachDialogSays) {
 }
 
 TEST(MidiDialogNumbers, RepetitionsRefuseZerosAndStepWithinOneToAHundred) {
-  for (auto [text, ok] : {std::pair<const char*, bool>{"0", false}, {"00", false}, {"", false},
-                          {"10", true}, {"250", true}, {"1 ", false}})
+  for (auto [text, ok] : {std::pair<const char*, bool>{"0", false},
+                          {"00", false},
+                          {"", false},
+                          {"10", true},
+                          {"250", true},
+                          {"1 ", false}})
     EXPECT_EQ(IsRepetitionsText(text), ok) << '"' << text << '"';
   EXPECT_EQ(StepRepetitions(100, true), 100);
   EXPECT_EQ(StepRepetitions(1, false), 1);

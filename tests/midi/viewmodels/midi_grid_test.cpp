@@ -55,16 +55,16 @@ TEST(MidiGridGeometryTest, HitEdgesCodesAndCursors) {
     EGridCursor cursor;
   };
   const Case cases[] = {
-      {r, {5, 20}, 0, EGridCursor::kArrow},        // outside
-      {r, {30, 20}, 15, EGridCursor::kSizeAll},    // no edge: inside
-      {r, {11, 20}, 1, EGridCursor::kSizeWE},      // left
-      {r, {50, 20}, 4, EGridCursor::kSizeWE},      // right edge itself hits
-      {r, {30, 12}, 2, EGridCursor::kSizeNS},      // top
-      {r, {30, 29}, 8, EGridCursor::kSizeNS},      // bottom
-      {r, {10, 10}, 3, EGridCursor::kSizeNWSE},    // top left
-      {r, {50, 30}, 12, EGridCursor::kSizeNWSE},   // bottom right
-      {r, {49, 11}, 6, EGridCursor::kSizeNESW},    // top right
-      {r, {11, 29}, 9, EGridCursor::kSizeNESW},    // bottom left
+      {r, {5, 20}, 0, EGridCursor::kArrow},                     // outside
+      {r, {30, 20}, 15, EGridCursor::kSizeAll},                 // no edge: inside
+      {r, {11, 20}, 1, EGridCursor::kSizeWE},                   // left
+      {r, {50, 20}, 4, EGridCursor::kSizeWE},                   // right edge itself hits
+      {r, {30, 12}, 2, EGridCursor::kSizeNS},                   // top
+      {r, {30, 29}, 8, EGridCursor::kSizeNS},                   // bottom
+      {r, {10, 10}, 3, EGridCursor::kSizeNWSE},                 // top left
+      {r, {50, 30}, 12, EGridCursor::kSizeNWSE},                // bottom right
+      {r, {49, 11}, 6, EGridCursor::kSizeNESW},                 // top right
+      {r, {11, 29}, 9, EGridCursor::kSizeNESW},                 // bottom left
       {{10, 10, 13, 30}, {11, 20}, 15, EGridCursor::kSizeAll},  // thin: 5
       {{10, 10, 50, 13}, {30, 11}, 15, EGridCursor::kSizeAll},  // flat: 10
       {{10, 10, 13, 13}, {11, 11}, 15, EGridCursor::kSizeAll},  // tiny: all four
@@ -83,16 +83,16 @@ TEST(MidiGridGeometryTest, AutoScrollIsHalfTheOvershootWithinTheRange) {
     CPoint client, scroll, step;
   };
   const Case cases[] = {
-      {{300, 200}, {100, 100}, {0, 0}},     // inside
-      {{30, 200}, {100, 100}, {-10, 0}},    // left
-      {{30, 200}, {4, 100}, {-4, 0}},       // left, little left to scroll
-      {{30, 200}, {0, 100}, {0, 0}},        // left at the start
-      {{700, 200}, {100, 100}, {25, 0}},    // right
-      {{700, 200}, {990, 100}, {10, 0}},    // right, near the end
-      {{700, 200}, {1000, 100}, {0, 0}},    // right at the end
-      {{300, 0}, {100, 100}, {0, -10}},     // above
-      {{300, 460}, {100, 290}, {0, 10}},    // below, near the end
-      {{30, 0}, {100, 100}, {-10, 0}},      // corner: only the x step
+      {{300, 200}, {100, 100}, {0, 0}},   // inside
+      {{30, 200}, {100, 100}, {-10, 0}},  // left
+      {{30, 200}, {4, 100}, {-4, 0}},     // left, little left to scroll
+      {{30, 200}, {0, 100}, {0, 0}},      // left at the start
+      {{700, 200}, {100, 100}, {25, 0}},  // right
+      {{700, 200}, {990, 100}, {10, 0}},  // right, near the end
+      {{700, 200}, {1000, 100}, {0, 0}},  // right at the end
+      {{300, 0}, {100, 100}, {0, -10}},   // above
+      {{300, 460}, {100, 290}, {0, 10}},  // below, near the end
+      {{30, 0}, {100, 100}, {-10, 0}},    // corner: only the x step
   };
   for (const Case& c : cases) {
     const CPoint step = GetAutoScroll(c.client, contents, c.scroll, limit);
@@ -113,8 +113,8 @@ TEST(MidiGridGeometryTest, FitRowsToHeightSharesTheChange) {
 }
 
 TEST(MidiGridRowsTest, KeysAndNoteBars) {
-  const bool blackInOctave[12] = {false, true, false, true, false, false,
-                                  true,  false, true, false, true, false};
+  const bool blackInOctave[12] = {false, true,  false, true,  false, false,
+                                  true,  false, true,  false, true,  false};
   for (int key = 0; key < 128; ++key) EXPECT_EQ(IsBlackKey(key), blackInOctave[key % 12]) << key;
   EXPECT_EQ(KeyOfRow(0), 127);
   EXPECT_EQ(KeyOfRow(127), 0);
@@ -124,9 +124,9 @@ TEST(MidiGridRowsTest, KeysAndNoteBars) {
     TUnitBand band;
   };
   const Case cases[] = {
-      {127, 127, {0, 256}},                        // fills its row
-      {0, 127, {127 * 256, 128 * 256}},            // the bottom row
-      {127, 0, {128 - 3, 128 + 3}},                // 6 units at velocity 0
+      {127, 127, {0, 256}},              // fills its row
+      {0, 127, {127 * 256, 128 * 256}},  // the bottom row
+      {127, 0, {128 - 3, 128 + 3}},      // 6 units at velocity 0
       {127, 1, {128 - 3, 128 + 3}},
       {60, 64, {67 * 256 + 128 - 64, 67 * 256 + 128 + 64}},
   };
@@ -168,11 +168,8 @@ TEST(MidiGridRowsTest, LaneScales) {
     int32_t range, pixels, step;
   };
   const Case cases[] = {
-      {280, 20, 100},   // tempo in a 20-pixel lane: the largest step
-      {128, 2000, 1},
-      {128, 400, 5},
-      {280, 400, 20},
-      {128, 0, 100},
+      {280, 20, 100},  // tempo in a 20-pixel lane: the largest step
+      {128, 2000, 1}, {128, 400, 5}, {280, 400, 20}, {128, 0, 100},
   };
   for (const Case& c : cases) EXPECT_EQ(LaneLabelStep(c.range, c.pixels), c.step) << c.pixels;
 }

@@ -1,10 +1,11 @@
 // The model side of the grid views' drags: start, end and move of a note
 // through its tie chain, refused changes, one undo step each, and the
 // score-linked path, which needs the score write-back.
+#include "midi/viewmodels/midi_note_drag.h"
+
 #include <gtest/gtest.h>
 
 #include "midi/model/midi_test_document.h"
-#include "midi/viewmodels/midi_note_drag.h"
 
 namespace nv::test {
 namespace {
@@ -34,7 +35,11 @@ TEST_F(NoteDragTest, DragsChangeTheChain) {
   const Case cases[] = {
       {"start earlier keeps the end", midi_drag::kStart, 60, true, {{1, 60, 300}}},
       {"start onto the end is refused", midi_drag::kStart, 360, false, {{1, 120, 240}}},
-      {"end over the bar line ties", midi_drag::kDuration, 480 + 60, true, {{1, 120, 360}, {2, 0, 60}}},
+      {"end over the bar line ties",
+       midi_drag::kDuration,
+       480 + 60,
+       true,
+       {{1, 120, 360}, {2, 0, 60}}},
       {"end before the start is refused", midi_drag::kDuration, 100, false, {{1, 120, 240}}},
       {"move keeps the length", midi_drag::kMove, 400, true, {{1, 400, 80}, {2, 0, 160}}},
       {"move to the same place", midi_drag::kMove, 120, false, {{1, 120, 240}}},

@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string Letters(int virtualKey) { return std::string(1, static_cast<char>(virtualKey)); }
+std::string Letters(int virtualKey) {
+  return std::string(1, static_cast<char>(virtualKey));
+}
 
 TEST(VdkList, RowsKeepDescendingPitchOrder) {
   CVdkAssignmentList list;

@@ -121,7 +121,8 @@ TEST(DeviceContext, LinesAlongRowsAndColumnsCoverThePaintersOwnPixels) {
       painter.drawLine(from.x, from.y, to.x, to.y);
     }
     ASSERT_EQ(ours, qts) << from.x << "," << from.y << " -> " << to.x << "," << to.y << " width "
-                         << width << " origin " << origin.x << "," << origin.y << " scale " << scale;
+                         << width << " origin " << origin.x << "," << origin.y << " scale "
+                         << scale;
   }
 }
 

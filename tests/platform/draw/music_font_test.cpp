@@ -84,8 +84,8 @@ TEST(MusicFont, MalformedMapRowsAreRefusedWithTheirLine) {
     EXPECT_TRUE(entries.empty());
   }
   std::vector<nv::TMusicFontEntry> entries;
-  ASSERT_TRUE(nv::ParseMusicFontMap("9C\tscripts.trill+accidentals.sharp@60^1.2>-0.5\tb\t0.5\t-1\r\n",
-                                    entries, nullptr));
+  ASSERT_TRUE(nv::ParseMusicFontMap(
+      "9C\tscripts.trill+accidentals.sharp@60^1.2>-0.5\tb\t0.5\t-1\r\n", entries, nullptr));
   ASSERT_EQ(entries.size(), 1u);
   ASSERT_EQ(entries[0].glyphs.size(), 2u);
   EXPECT_DOUBLE_EQ(entries[0].glyphs[1].scale, 0.6);

@@ -4,12 +4,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QHeaderView>
-#include <QLineEdit>
 
 #include "platform/message_box.h"
 #include "platform/ui/spin_button.h"

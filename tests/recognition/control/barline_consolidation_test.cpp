@@ -28,7 +28,8 @@ std::vector<int> EndKinds(CSystemManager& manager) {
   std::vector<int> kinds;
   for (int b = 0; b < manager.GetSystemCount(); ++b) {
     int kind = manager.GetSystem(b)->GetBarline(false)->GetKind();
-    if (b + 1 < manager.GetSystemCount() && manager.GetSystem(b + 1)->GetBarline(true)->GetKind() != CBarlineChunk::kSingle)
+    if (b + 1 < manager.GetSystemCount() &&
+        manager.GetSystem(b + 1)->GetBarline(true)->GetKind() != CBarlineChunk::kSingle)
       kind = manager.GetSystem(b + 1)->GetBarline(true)->GetKind();
     kinds.push_back(kind);
   }
@@ -44,13 +45,16 @@ class BarlineConsolidationTest : public ::testing::Test {
   void Staves(const std::vector<int>& tops) {
     tops_ = tops;
     for (int top : tops) test::DrawStaff(page_.get(), kStaffStart, top, kStaffEnd, kStaffGap);
-    test::DrawBarline(page_.get(), kStaffStart, tops.front(), test::StaffBottom(tops.back(), kStaffGap));
+    test::DrawBarline(page_.get(), kStaffStart, tops.front(),
+                      test::StaffBottom(tops.back(), kStaffGap));
   }
   void Bar(int x, int width = 3, bool dots = false) {
     for (int top : tops_) {
       test::DrawBarline(page_.get(), x, top, test::StaffBottom(top, kStaffGap), width);
       if (dots)
-        for (int space : {1, 2}) test::FillEllipse(page_.get(), x + width + 14, top + space * kStaffGap + kStaffGap / 2 + 1, 5, 5);
+        for (int space : {1, 2})
+          test::FillEllipse(page_.get(), x + width + 14,
+                            top + space * kStaffGap + kStaffGap / 2 + 1, 5, 5);
     }
   }
   void Recognise() {
@@ -67,7 +71,8 @@ class BarlineConsolidationTest : public ::testing::Test {
       const TBarlineRow& row = engine_.BarlineTable()->rows[s];
       text += "  row " + std::to_string(s) + ":";
       for (int i = 1; i < row.Count(); ++i)
-        text += " [" + std::to_string(row[i].left) + "," + std::to_string(row[i].right) + ") f" + std::to_string(row[i].flags);
+        text += " [" + std::to_string(row[i].left) + "," + std::to_string(row[i].right) + ") f" +
+                std::to_string(row[i].flags);
       text += "\n";
     }
     return text;
@@ -86,11 +91,15 @@ TEST_F(BarlineConsolidationTest, BarsAndKindsOfOneAndOfThreeStaves) {
     double specks;
     double degrees;
   };
-  const Case cases[] = {{{400}, 0, 0}, {{300, 500, 700}, 0, 0}, {{400}, 0.002, 0}, {{300, 500, 700}, 0.002, 0},
+  const Case cases[] = {{{400}, 0, 0},
+                        {{300, 500, 700}, 0, 0},
+                        {{400}, 0.002, 0},
+                        {{300, 500, 700}, 0.002, 0},
                         {{300, 500, 700}, 0, 0.3}};
   for (const Case& c : cases) {
     const std::vector<int>& tops = c.tops;
-    SCOPED_TRACE(testing::Message() << tops.size() << " staves, specks " << c.specks << ", turned " << c.degrees);
+    SCOPED_TRACE(testing::Message()
+                 << tops.size() << " staves, specks " << c.specks << ", turned " << c.degrees);
     page_ = test::BlankPage(2480, 1400);
     fixture_ = std::make_unique<test::BuilderFixture>();
     Staves(tops);
@@ -107,8 +116,9 @@ TEST_F(BarlineConsolidationTest, BarsAndKindsOfOneAndOfThreeStaves) {
       ASSERT_NE(page_, nullptr);
     }
     Recognise();
-    EXPECT_EQ(EndKinds(Bars()), (std::vector<int>{CBarlineChunk::kSingle, CBarlineChunk::kLeftRepeat,
-                                                  CBarlineChunk::kDouble, CBarlineChunk::kFinal}))
+    EXPECT_EQ(EndKinds(Bars()),
+              (std::vector<int>{CBarlineChunk::kSingle, CBarlineChunk::kLeftRepeat,
+                                CBarlineChunk::kDouble, CBarlineChunk::kFinal}))
         << Describe();
   }
 }
@@ -128,7 +138,8 @@ class BarlineRowsTest : public ::testing::Test {
     table.count = n;
     for (int s = 0; s < n; ++s) table.records[s] = test::Stave(300 + 200 * s, 20, s + 1 < n);
   }
-  void SetRow(int stave, const std::vector<std::pair<int, int>>& bands, uint16_t flags = kBarlineThin) {
+  void SetRow(int stave, const std::vector<std::pair<int, int>>& bands,
+              uint16_t flags = kBarlineThin) {
     TBarlineRow& row = engine_.BarlineTable()->rows[stave];
     row = TBarlineRow{};
     const int top = engine_.StaveTable()->records[stave].samples[0].y[0];
@@ -155,11 +166,12 @@ TEST_F(BarlineRowsTest, AlignmentDropsStrayStrokesAndFillsMissingBarlines) {
   const std::vector<std::pair<int, int>> bars = {{700, 703}, {1200, 703 + 500}, {2297, 2300}};
   for (int s = 0; s < 4; ++s) SetRow(s, bars);
   SetRow(2, {{700, 703}, {950, 953}, {1200, 1203}, {2297, 2300}});  // a stroke on one stave only
-  SetRow(3, {{700, 703}, {1200, 1203}});                             // the last barline missed
+  SetRow(3, {{700, 703}, {1200, 1203}});                            // the last barline missed
   engine_.AlignSystemBarlines();
   EXPECT_EQ(Bands(2), (std::vector<std::pair<int, int>>{{700, 703}, {1200, 1203}, {2297, 2300}}));
   // The missing one is put at the others' left edge, one unit wide.
-  EXPECT_EQ(Bands(3), (std::vector<std::pair<int, int>>{{700, 703}, {1200, 1203}, {2297, 2297 + engine_.Unit()}}));
+  EXPECT_EQ(Bands(3), (std::vector<std::pair<int, int>>{
+                          {700, 703}, {1200, 1203}, {2297, 2297 + engine_.Unit()}}));
 }
 
 TEST_F(BarlineRowsTest, ConsolidationWidensCentresAndOpens) {
@@ -171,12 +183,18 @@ TEST_F(BarlineRowsTest, ConsolidationWidensCentresAndOpens) {
   };
   const Case cases[] = {
       // Two thirds of the widening go to the left.
-      {"a 1-pixel barline", {{1000, 1001}, {2297, 2300}}, {{200, 200 + unit}, {1000 - 2 * unit, 1001 + unit}, {2299, 2302}}},
+      {"a 1-pixel barline",
+       {{1000, 1001}, {2297, 2300}},
+       {{200, 200 + unit}, {1000 - 2 * unit, 1001 + unit}, {2299, 2302}}},
       // The staff is 80 pixels high: the closing barline 3 pixels short of
       // the end is centred on it.
-      {"a closing barline short of the end", {{1000, 1003}, {2294, 2297}}, {{200, 200 + unit}, {1000 - unit - 3, 1003 + 3}, {2299, 2302}}},
+      {"a closing barline short of the end",
+       {{1000, 1003}, {2294, 2297}},
+       {{200, 200 + unit}, {1000 - unit - 3, 1003 + 3}, {2299, 2302}}},
       // The first barline 2 inches in: an opening barline goes before it.
-      {"no opening barline", {{800, 803}, {2297, 2300}}, {{200, 200 + unit}, {800 - unit - 3, 803 + 3}, {2299, 2302}}},
+      {"no opening barline",
+       {{800, 803}, {2297, 2300}},
+       {{200, 200 + unit}, {800 - unit - 3, 803 + 3}, {2299, 2302}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

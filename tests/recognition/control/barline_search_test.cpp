@@ -41,7 +41,9 @@ void DrawStemWithHead(TImage* page, int x, int top, int bottom) {
 
 // A half note's head as our pages draw it: a black ellipse a line gap tall
 // with a narrow hole rising to the right.
-void DrawHollowHead(TImage* page, int cx, int cy) { test::FillHollowHead(page, cx, cy, 10, 4.0); }
+void DrawHollowHead(TImage* page, int cx, int cy) {
+  test::FillHollowHead(page, cx, cy, 10, 4.0);
+}
 
 void DrawRepeatDots(TImage* page, int x, int staffTop) {
   for (int space : {1, 2}) test::FillEllipse(page, x, staffTop + space * kGap + kGap / 2 + 1, 5, 5);
@@ -70,7 +72,8 @@ class BarlineSearchTest : public ::testing::Test {
   const TBarlineRow& Row(int stave) const { return engine_.BarlineTable()->rows[stave]; }
   std::string Describe() const {
     std::string text = test::DescribeStaves(*engine_.StaveTable());
-    for (int s = 0; s < engine_.StaveTable()->count; ++s) text += "  row " + std::to_string(s) + ": " + DescribeRow(Row(s)) + "\n";
+    for (int s = 0; s < engine_.StaveTable()->count; ++s)
+      text += "  row " + std::to_string(s) + ": " + DescribeRow(Row(s)) + "\n";
     return text;
   }
 
@@ -170,31 +173,35 @@ TEST_F(BarlineSearchTest, StemsAndRunningStrokes) {
   // Alone, and as the upper stave of a system joined at its start (the
   // stroke tests of staves with a neighbour differ).
   for (const bool system : {false, true})
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.name << (system ? ", in a system" : ", alone"));
-    page_ = test::BlankPage();
-    gap_ = kGap;
-    thickness_ = 3;
-    if (c.dpi <= 192) UseSmallStaves();
-    Staff(400);
-    Bar(700, 400, 3);
-    if (system) {
-      Staff(800);
-      Bar(700, 800, 3);
-      test::DrawBarline(page_.get(), 200, 400, test::StaffBottom(800, gap_, thickness_));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (system ? ", in a system" : ", alone"));
+      page_ = test::BlankPage();
+      gap_ = kGap;
+      thickness_ = 3;
+      if (c.dpi <= 192) UseSmallStaves();
+      Staff(400);
+      Bar(700, 400, 3);
+      if (system) {
+        Staff(800);
+        Bar(700, 800, 3);
+        test::DrawBarline(page_.get(), 200, 400, test::StaffBottom(800, gap_, thickness_));
+      }
+      const int x = 1200;
+      for (const int top : system ? std::vector<int>{400, 800} : std::vector<int>{400}) {
+        FillImageRect(page_.get(), x, top - c.above, 3,
+                      test::StaffBottom(top, gap_, thickness_) - top + c.above, 1);
+        if (c.head)
+          test::FillEllipse(page_.get(), x - gap_ / 2, top + 4 * gap_ + 1, gap_ * 13 / 20,
+                            gap_ / 2);
+      }
+      Search(c.dpi);
+      ASSERT_EQ(engine_.StaveTable()->count, system ? 2 : 1) << Describe();
+      EXPECT_EQ((engine_.StaveTable()->records[0].systemFlags & kJoinedToNext) != 0, system)
+          << Describe();
+      const std::vector<int> lefts = Lefts(Row(0));
+      EXPECT_EQ(std::count(lefts.begin(), lefts.end(), x), c.kept ? 1 : 0) << Describe();
+      EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 700), 1) << Describe();
     }
-    const int x = 1200;
-    for (const int top : system ? std::vector<int>{400, 800} : std::vector<int>{400}) {
-      FillImageRect(page_.get(), x, top - c.above, 3, test::StaffBottom(top, gap_, thickness_) - top + c.above, 1);
-      if (c.head) test::FillEllipse(page_.get(), x - gap_ / 2, top + 4 * gap_ + 1, gap_ * 13 / 20, gap_ / 2);
-    }
-    Search(c.dpi);
-    ASSERT_EQ(engine_.StaveTable()->count, system ? 2 : 1) << Describe();
-    EXPECT_EQ((engine_.StaveTable()->records[0].systemFlags & kJoinedToNext) != 0, system) << Describe();
-    const std::vector<int> lefts = Lefts(Row(0));
-    EXPECT_EQ(std::count(lefts.begin(), lefts.end(), x), c.kept ? 1 : 0) << Describe();
-    EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 700), 1) << Describe();
-  }
 }
 
 // An ending's start hook stands on a barline, rising from two rows above
@@ -215,31 +222,31 @@ TEST_F(BarlineSearchTest, ABarlineUnderAnEndingHookStaysABarline) {
   };
   constexpr int kX = 1200;
   for (const bool system : {false, true})
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.name << (system ? ", in a system" : ", alone"));
-    page_ = test::BlankPage();
-    Staff(400);
-    Bar(700, 400);
-    if (system) {
-      Staff(800);
-      Bar(700, 800);
-      Bar(kX, 800);
-      test::DrawBarline(page_.get(), 200, 400, test::StaffBottom(800, gap_, thickness_));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (system ? ", in a system" : ", alone"));
+      page_ = test::BlankPage();
+      Staff(400);
+      Bar(700, 400);
+      if (system) {
+        Staff(800);
+        Bar(700, 800);
+        Bar(kX, 800);
+        test::DrawBarline(page_.get(), 200, 400, test::StaffBottom(800, gap_, thickness_));
+      }
+      Bar(kX, 400);
+      // The hook leaves its white right over the line; the crack lies 6 rows
+      // up, beyond a unit (4 rows) from it.
+      const bool hook = c.above > 2 * kGap;
+      FillImageRect(page_.get(), kX, 400 - c.above, 3, c.above, 1);
+      const int whiteBottom = hook ? 400 : 400 - 6;
+      if (c.white > 0) FillImageRect(page_.get(), kX, whiteBottom - c.white, 3, c.white, 0);
+      if (hook) FillImageRect(page_.get(), kX, 400 - c.above, 2 * kGap, 3, 1);
+      Search();
+      ASSERT_EQ(engine_.StaveTable()->count, system ? 2 : 1) << Describe();
+      const std::vector<int> lefts = Lefts(Row(0));
+      EXPECT_EQ(std::count(lefts.begin(), lefts.end(), kX), c.kept ? 1 : 0) << Describe();
+      EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 700), 1) << Describe();
     }
-    Bar(kX, 400);
-    // The hook leaves its white right over the line; the crack lies 6 rows
-    // up, beyond a unit (4 rows) from it.
-    const bool hook = c.above > 2 * kGap;
-    FillImageRect(page_.get(), kX, 400 - c.above, 3, c.above, 1);
-    const int whiteBottom = hook ? 400 : 400 - 6;
-    if (c.white > 0) FillImageRect(page_.get(), kX, whiteBottom - c.white, 3, c.white, 0);
-    if (hook) FillImageRect(page_.get(), kX, 400 - c.above, 2 * kGap, 3, 1);
-    Search();
-    ASSERT_EQ(engine_.StaveTable()->count, system ? 2 : 1) << Describe();
-    const std::vector<int> lefts = Lefts(Row(0));
-    EXPECT_EQ(std::count(lefts.begin(), lefts.end(), kX), c.kept ? 1 : 0) << Describe();
-    EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 700), 1) << Describe();
-  }
 }
 
 // Stems that cross the whole staff like a barline: a beamed note below the
@@ -264,58 +271,59 @@ TEST_F(BarlineSearchTest, StemsCrossingTheStaffAreNoBarlines) {
   };
   constexpr int kX = 1200;
   for (const bool system : {false, true})
-  for (const Case& c : cases) {
-    if (system ? c.shape == Shape::kTiedOver : c.shape == Shape::kSystemBarline) continue;
-    SCOPED_TRACE(testing::Message() << c.name << (system ? ", in a system" : ", alone"));
-    page_ = test::BlankPage();
-    const std::vector<int> tops = system ? std::vector<int>{400, 800} : std::vector<int>{400};
-    for (const int top : tops) {
-      Staff(top);
-      Bar(700, top);
-    }
-    if (system) test::DrawBarline(page_.get(), 200, 400, test::StaffBottom(800, gap_, thickness_));
-    for (const int top : tops) {
-      const int bottom = test::StaffBottom(top, gap_, thickness_);
-      switch (c.shape) {
-        case Shape::kBeamedBelow:
-          FillImageRect(page_.get(), kX, top - 2 * kGap, 3, bottom - top + 4 * kGap, 1);
-          FillImageRect(page_.get(), kX, top - 2 * kGap, 120, kGap / 2, 1);  // the beam
-          test::FillEllipse(page_.get(), kX - 10, bottom + 2 * kGap - 6, 12, 9);
-          break;
-        case Shape::kSecondBelow:
-        case Shape::kHollowSecondBelow: {
-          // The half notes' stem ends in the top line.
-          const int stemTop = c.shape == Shape::kHollowSecondBelow ? top + 2 : top + 5;
-          FillImageRect(page_.get(), kX, stemTop, 2, bottom - stemTop + 5, 1);
-          for (const auto& [cx, cy] :
-               {std::pair{kX - 10, bottom + kGap / 2 + 1}, std::pair{kX + 12, bottom + 1}}) {
-            if (c.shape == Shape::kHollowSecondBelow)
-              DrawHollowHead(page_.get(), cx, cy);
-            else
-              test::FillEllipse(page_.get(), cx, cy, 11, 8);
+    for (const Case& c : cases) {
+      if (system ? c.shape == Shape::kTiedOver : c.shape == Shape::kSystemBarline) continue;
+      SCOPED_TRACE(testing::Message() << c.name << (system ? ", in a system" : ", alone"));
+      page_ = test::BlankPage();
+      const std::vector<int> tops = system ? std::vector<int>{400, 800} : std::vector<int>{400};
+      for (const int top : tops) {
+        Staff(top);
+        Bar(700, top);
+      }
+      if (system)
+        test::DrawBarline(page_.get(), 200, 400, test::StaffBottom(800, gap_, thickness_));
+      for (const int top : tops) {
+        const int bottom = test::StaffBottom(top, gap_, thickness_);
+        switch (c.shape) {
+          case Shape::kBeamedBelow:
+            FillImageRect(page_.get(), kX, top - 2 * kGap, 3, bottom - top + 4 * kGap, 1);
+            FillImageRect(page_.get(), kX, top - 2 * kGap, 120, kGap / 2, 1);  // the beam
+            test::FillEllipse(page_.get(), kX - 10, bottom + 2 * kGap - 6, 12, 9);
+            break;
+          case Shape::kSecondBelow:
+          case Shape::kHollowSecondBelow: {
+            // The half notes' stem ends in the top line.
+            const int stemTop = c.shape == Shape::kHollowSecondBelow ? top + 2 : top + 5;
+            FillImageRect(page_.get(), kX, stemTop, 2, bottom - stemTop + 5, 1);
+            for (const auto& [cx, cy] :
+                 {std::pair{kX - 10, bottom + kGap / 2 + 1}, std::pair{kX + 12, bottom + 1}}) {
+              if (c.shape == Shape::kHollowSecondBelow)
+                DrawHollowHead(page_.get(), cx, cy);
+              else
+                test::FillEllipse(page_.get(), cx, cy, 11, 8);
+            }
+            break;
           }
-          break;
+          case Shape::kSystemBarline: break;
+          case Shape::kTiedOver:
+            Bar(kX, top);
+            FillImageRect(page_.get(), kX - 60, top + 3 * kGap / 2, 120, 5, 1);
+            break;
         }
-        case Shape::kSystemBarline:
-          break;
-        case Shape::kTiedOver:
-          Bar(kX, top);
-          FillImageRect(page_.get(), kX - 60, top + 3 * kGap / 2, 120, 5, 1);
-          break;
+      }
+      // A system whose barlines join its staves keeps only barlines that join
+      // them: the one at 700 joins them too in that case.
+      if (c.shape == Shape::kSystemBarline)
+        for (const int x : {700, kX})
+          test::DrawBarline(page_.get(), x, 400, test::StaffBottom(800, gap_, thickness_));
+      Search();
+      ASSERT_EQ(engine_.StaveTable()->count, system ? 2 : 1) << Describe();
+      for (int s = 0; s < engine_.StaveTable()->count; ++s) {
+        const std::vector<int> lefts = Lefts(Row(s));
+        EXPECT_EQ(std::count(lefts.begin(), lefts.end(), kX), c.kept ? 1 : 0) << Describe();
+        EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 700), 1) << Describe();
       }
     }
-    // A system whose barlines join its staves keeps only barlines that join
-    // them: the one at 700 joins them too in that case.
-    if (c.shape == Shape::kSystemBarline)
-      for (const int x : {700, kX}) test::DrawBarline(page_.get(), x, 400, test::StaffBottom(800, gap_, thickness_));
-    Search();
-    ASSERT_EQ(engine_.StaveTable()->count, system ? 2 : 1) << Describe();
-    for (int s = 0; s < engine_.StaveTable()->count; ++s) {
-      const std::vector<int> lefts = Lefts(Row(s));
-      EXPECT_EQ(std::count(lefts.begin(), lefts.end(), kX), c.kept ? 1 : 0) << Describe();
-      EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 700), 1) << Describe();
-    }
-  }
 }
 
 TEST_F(BarlineSearchTest, FinalDoubleBarlineIsThickWhenClearlyWider) {
@@ -343,7 +351,8 @@ TEST_F(BarlineSearchTest, RepeatDotsBesideAThickThinPair) {
     bool firstSpaceDot;
     bool dots;
   };
-  for (const Case& c : {Case{"dots in the middle spaces", false, true}, Case{"a dot in the first space too", true, false}}) {
+  for (const Case& c : {Case{"dots in the middle spaces", false, true},
+                        Case{"a dot in the first space too", true, false}}) {
     SCOPED_TRACE(c.name);
     page_ = test::BlankPage();
     Staff(400);

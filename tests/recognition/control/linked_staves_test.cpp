@@ -47,14 +47,17 @@ class LinkedStavesTest : public ::testing::Test {
     for (int s = 0; s < engine_.StaveTable()->count; ++s) {
       const TBarlineRow& row = Row(s);
       const TBarlineRow& space = engine_.SpaceBarlineTable()->rows[s];
-      text += "  row " + std::to_string(s) + " (barline flags " + std::to_string(Stave(s).barlineFlags) + ", brace " +
-              std::to_string(Stave(s).braceFlags) + ", bracket " + std::to_string(Stave(s).bracketFlags) + "):";
+      text += "  row " + std::to_string(s) + " (barline flags " +
+              std::to_string(Stave(s).barlineFlags) + ", brace " +
+              std::to_string(Stave(s).braceFlags) + ", bracket " +
+              std::to_string(Stave(s).bracketFlags) + "):";
       for (int i = 1; i < row.Count(); ++i)
-        text += " [" + std::to_string(row[i].left) + "," + std::to_string(row[i].right) + ") f" + std::to_string(row[i].flags);
+        text += " [" + std::to_string(row[i].left) + "," + std::to_string(row[i].right) + ") f" +
+                std::to_string(row[i].flags);
       text += "\n    space:";
       for (int i = 1; i < space.Count(); ++i)
-        text += " [" + std::to_string(space[i].left) + "," + std::to_string(space[i].right) + ") f" +
-                std::to_string(space[i].flags);
+        text += " [" + std::to_string(space[i].left) + "," + std::to_string(space[i].right) +
+                ") f" + std::to_string(space[i].flags);
       text += "\n";
     }
     return text;
@@ -82,7 +85,8 @@ TEST_F(LinkedStavesTest, PianoSystemBarlinesCrossTheGap) {
     SCOPED_TRACE(s);
     EXPECT_NE(Stave(s).barlineFlags & 2, 0) << Describe();
     const std::vector<int> lefts = Lefts(Row(s));
-    for (int x : {700, 1200, 1700}) EXPECT_EQ(std::count(lefts.begin(), lefts.end(), x), 1) << Describe();
+    for (int x : {700, 1200, 1700})
+      EXPECT_EQ(std::count(lefts.begin(), lefts.end(), x), 1) << Describe();
     EXPECT_EQ(lefts.size(), 5u) << Describe();
   }
 }
@@ -102,7 +106,8 @@ TEST_F(LinkedStavesTest, BracketedStavesWithoutCrossingBarlines) {
   for (int s : {0, 1}) {
     EXPECT_EQ(Stave(s).barlineFlags & (2 | 4 | 8), 0) << Describe();
     const std::vector<int> lefts = Lefts(Row(s));
-    for (int x : {700, 1200}) EXPECT_EQ(std::count(lefts.begin(), lefts.end(), x), 1) << s << "\n" << Describe();
+    for (int x : {700, 1200})
+      EXPECT_EQ(std::count(lefts.begin(), lefts.end(), x), 1) << s << "\n" << Describe();
   }
 }
 
@@ -128,7 +133,8 @@ TEST_F(LinkedStavesTest, MergeModeFollowsTheStaveOffsets) {
     EXPECT_EQ(Stave(0).mergeMode, c.mode) << Describe();
     for (int s : {0, 1}) {
       const std::vector<int> lefts = Lefts(Row(s));
-      for (int x : {800, 1400}) EXPECT_EQ(std::count(lefts.begin(), lefts.end(), x), 1) << s << "\n" << Describe();
+      for (int x : {800, 1400})
+        EXPECT_EQ(std::count(lefts.begin(), lefts.end(), x), 1) << s << "\n" << Describe();
     }
   }
 }
@@ -145,7 +151,8 @@ TEST_F(LinkedStavesTest, PieceOfOneGapIsPlacedOnEveryStave) {
   for (int s : {0, 1, 2}) {
     SCOPED_TRACE(s);
     const std::vector<int> lefts = Lefts(Row(s));
-    for (int x : {700, 1200, 1700}) EXPECT_EQ(std::count(lefts.begin(), lefts.end(), x), 1) << Describe();
+    for (int x : {700, 1200, 1700})
+      EXPECT_EQ(std::count(lefts.begin(), lefts.end(), x), 1) << Describe();
   }
 }
 
@@ -172,7 +179,9 @@ TEST_F(LinkedStavesTest, ShiftedBarlineIsGivenUp) {
     ASSERT_EQ(engine_.StaveTable()->count, 4) << Describe();
     for (int s = 0; s < 4; ++s) {
       const std::vector<int> lefts = Lefts(Row(s));
-      EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 1200 + s * c.step), c.placed ? 1 : 0) << s << "\n" << Describe();
+      EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 1200 + s * c.step), c.placed ? 1 : 0)
+          << s << "\n"
+          << Describe();
       EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 1700), 1) << s << "\n" << Describe();
     }
   }
@@ -206,8 +215,10 @@ TEST_F(LinkedStavesTest, BracesAndBrackets) {
     Search();
     ASSERT_EQ(engine_.StaveTable()->count, c.staves) << Describe();
     for (int s = 0; s < c.staves; ++s) {
-      EXPECT_EQ(Stave(s).braceFlags, c.braceFlags[static_cast<size_t>(s)]) << s << "\n" << Describe();
-      EXPECT_EQ(Stave(s).bracketFlags, c.bracketFlags[static_cast<size_t>(s)]) << s << "\n" << Describe();
+      EXPECT_EQ(Stave(s).braceFlags, c.braceFlags[static_cast<size_t>(s)]) << s << "\n"
+                                                                           << Describe();
+      EXPECT_EQ(Stave(s).bracketFlags, c.bracketFlags[static_cast<size_t>(s)]) << s << "\n"
+                                                                               << Describe();
     }
   }
 }

@@ -1,10 +1,11 @@
 // Long horizontal runs: collection from drawn pages, bridging, merging,
 // and the line gap of a list.
+#include "recognition/control/long_runs.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "recognition/control/long_runs.h"
 #include "recognition/control/recognition_test_support.h"
 
 namespace nv {
@@ -62,7 +63,8 @@ TEST(LongRuns, AThickLineIsCollectedInGroupsAndMergedIntoOne) {
   TLongRunList list{};
   const int count = engine.CollectLongRuns(list);
   ASSERT_EQ(count, 1 + 5 + 2) << "a group ends after q / 8 rows";
-  for (int i = 7; i < count; ++i) EXPECT_LE(list.Entry(i).bestRow - list.Entry(i - 1).bestRow, 50 / 8 + 1);
+  for (int i = 7; i < count; ++i)
+    EXPECT_LE(list.Entry(i).bestRow - list.Entry(i - 1).bestRow, 50 / 8 + 1);
   EXPECT_EQ(engine.MergeCloseLongRuns(list), 1 + 5 + 1);
   EXPECT_EQ(list.Entry(6).bestRow, 600);
   EXPECT_EQ(list.Entry(6).right, 2200);
@@ -90,17 +92,18 @@ TEST(LongRuns, ShortGapsOfDashedLinesAreBridged) {
     int row, x, length, end;
   };
   const Case cases[] = {
-      {300, 105, 20, 120},  // the first dash: plain
-      {300, 121, 0, 0},     // the gap after the first dash
-      {300, 146, 44, 168},  // a later gap: the two dashes around it
-      {300, 200, 116, 264}, // a dash in the middle: two dashes either side join
-      {300, 320, 20, 336},  // the last dash: plain
-      {300, 50, 0, 0},      // before the first run
-      {310, 134, 3, 136},   // no bridging for dashes shorter than their gaps
+      {300, 105, 20, 120},   // the first dash: plain
+      {300, 121, 0, 0},      // the gap after the first dash
+      {300, 146, 44, 168},   // a later gap: the two dashes around it
+      {300, 200, 116, 264},  // a dash in the middle: two dashes either side join
+      {300, 320, 20, 336},   // the last dash: plain
+      {300, 50, 0, 0},       // before the first run
+      {310, 134, 3, 136},    // no bridging for dashes shorter than their gaps
   };
   for (const Case& c : cases) {
     int end = 0;
-    EXPECT_EQ(engine.BridgedRunLength(engine.RunImage().GetRowRecord(c.row), c.x, &end), c.length) << c.x;
+    EXPECT_EQ(engine.BridgedRunLength(engine.RunImage().GetRowRecord(c.row), c.x, &end), c.length)
+        << c.x;
     if (c.length > 0) {
       EXPECT_EQ(end, c.end) << c.x;
     }

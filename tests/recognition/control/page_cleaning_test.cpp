@@ -59,7 +59,8 @@ struct TPageBits {
 // The run tables of the bits, as the page driver encodes them.
 class CPageRuns {
  public:
-  explicit CPageRuns(const TPageBits& page) : m_info(page.info), m_runs(&m_info, &m_dpi, &m_sixth, &m_unit) {
+  explicit CPageRuns(const TPageBits& page)
+      : m_info(page.info), m_runs(&m_info, &m_dpi, &m_sixth, &m_unit) {
     m_runs.RowTable().assign(m_info.imageBytes / 4, 0);
     m_runs.ColumnTable().assign(m_info.imageBytes / 4, 0);
     EXPECT_TRUE(m_runs.EncodeRuns(m_info, page.bits.data()));
@@ -119,7 +120,8 @@ TEST(PageCleaning, EachStepMendsItsDirtAndKeepsTheMusic) {
        [](TInkPage& p, std::mt19937&) {
          for (const int32_t top : {80, 380})
            for (int32_t stem = 80; stem < 740; stem += 20)
-             for (const int32_t y : {top - 20, top + 8, top + 24, top + 40}) p.At(stem, y) = p.At(stem + 1, y) = 0;
+             for (const int32_t y : {top - 20, top + 8, top + 24, top + 40})
+               p.At(stem, y) = p.At(stem + 1, y) = 0;
        },
        kCleanBreaks},
       {"a copier's dark band",

@@ -59,8 +59,10 @@ TImagePtr DrawTallSystemsPage() {
   SetImageYDpi(page.get(), 300);
   for (const int32_t top : {300, 1600}) {
     const int32_t bottom = test::StaffBottom(top + 3 * 200, gap);
-    for (int32_t staff = 0; staff < 4; ++staff) test::DrawStaff(page.get(), left, top + 200 * staff, right, gap);
-    for (const int32_t x : {left, 900, 1600, right - 3}) test::DrawBarline(page.get(), x, top, bottom);
+    for (int32_t staff = 0; staff < 4; ++staff)
+      test::DrawStaff(page.get(), left, top + 200 * staff, right, gap);
+    for (const int32_t x : {left, 900, 1600, right - 3})
+      test::DrawBarline(page.get(), x, top, bottom);
   }
   return page;
 }
@@ -370,12 +372,14 @@ TEST(PageDriver, SpaceBarlinesNearABarlineAreHandedOverWithIt) {
   std::vector<std::pair<int, int>> items;
   for (const CLocMgrBarline::TItem& item : engine.PageLocalizer().Barlines().Items())
     items.emplace_back(item.stave, item.rect.left);
-  EXPECT_EQ(items, (std::vector<std::pair<int, int>>{{0, 992}, {0, 1000}, {0, 1008}, {1, 500}, {1, 1496}, {1, 1500}}));
+  EXPECT_EQ(items, (std::vector<std::pair<int, int>>{
+                       {0, 992}, {0, 1000}, {0, 1008}, {1, 500}, {1, 1496}, {1, 1500}}));
 }
 
 TEST(PageDriver, BarlineManagerKeepsStaveThenLeftEdgeOrder) {
   CLocMgrBarline manager;
-  const std::vector<std::pair<int, int>> added = {{1, 50}, {0, 70}, {1, 20}, {0, 70}, {2, 5}, {0, 10}};
+  const std::vector<std::pair<int, int>> added = {{1, 50}, {0, 70}, {1, 20},
+                                                  {0, 70}, {2, 5},  {0, 10}};
   for (const auto& [stave, left] : added) {
     TShortRect rect;
     rect.Set(left, stave * 100, left + 3, stave * 100 + 80);
@@ -383,7 +387,8 @@ TEST(PageDriver, BarlineManagerKeepsStaveThenLeftEdgeOrder) {
   }
   std::vector<std::pair<int, int>> order;
   for (const auto& item : manager.Items()) order.emplace_back(item.stave, item.rect.left);
-  EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{0, 10}, {0, 70}, {0, 70}, {1, 20}, {1, 50}, {2, 5}}));
+  EXPECT_EQ(order, (std::vector<std::pair<int, int>>{
+                       {0, 10}, {0, 70}, {0, 70}, {1, 20}, {1, 50}, {2, 5}}));
 }
 
 TEST(SymbolPass, BuffersFollowTheBarlinesAndThePage) {
@@ -391,7 +396,8 @@ TEST(SymbolPass, BuffersFollowTheBarlinesAndThePage) {
     int barlineCount, width, height;
     size_t signBytes, profileBytes;
   };
-  const Case cases[] = {{5, 2550, 3300, 62400, 26400}, {0, 3300, 2550, 23400, 26400}, {12, 100, 100, 117000, 800}};
+  const Case cases[] = {
+      {5, 2550, 3300, 62400, 26400}, {0, 3300, 2550, 23400, 26400}, {12, 100, 100, 117000, 800}};
   for (const Case& c : cases) {
     TSymbolPassBuffers buffers;
     ASSERT_TRUE(buffers.AllocateSigns(c.barlineCount));
@@ -422,7 +428,8 @@ TEST(SymbolPass, AStaveWithMoreBarlinesThanTheFirstStavesStaysInsideTheLevels) {
   TBarlineRow& second = engine.BarlineTable()->rows[1];
   second.SetCount(40);
   for (int i = 1; i < 40; ++i)
-    second[i] = {static_cast<int16_t>(250 + 50 * i), 500, static_cast<int16_t>(253 + 50 * i), 580, kBarlineThin};
+    second[i] = {static_cast<int16_t>(250 + 50 * i), 500, static_cast<int16_t>(253 + 50 * i), 580,
+                 kBarlineThin};
   engine.SetBuilder(fixture.builder.get());
   TRecogPage page;
   CCountingProgress progress;

@@ -17,7 +17,11 @@ TEST(PagePreparation, GeometryFromTheHeader) {
     int32_t pelsPerMetre;
     int dpi, unit, sixth;
   };
-  const Case cases[] = {{11811, 300, 4, 50}, {0, 300, 4, 50}, {3780, 96, 1, 16}, {5039, 128, 2, 21}, {4999, 126, 1, 21}};
+  const Case cases[] = {{11811, 300, 4, 50},
+                        {0, 300, 4, 50},
+                        {3780, 96, 1, 16},
+                        {5039, 128, 2, 21},
+                        {4999, 126, 1, 21}};
   for (const Case& c : cases) {
     CRecogEngine engine;
     BITMAPINFOHEADER header;
@@ -45,10 +49,12 @@ TEST(PagePreparation, BlankPagesFailAndPagesWithoutStavesSucceed) {
   };
   const Case cases[] = {
       {"a blank page", [](TImage*) {}, false},
-      {"two long lines", [](TImage* page) {
+      {"two long lines",
+       [](TImage* page) {
          FillImageRect(page, 200, 500, 2000, 3, 1);
          FillImageRect(page, 200, 1500, 2000, 3, 1);
-       }, true},
+       },
+       true},
       {"a black block", [](TImage* page) { FillImageRect(page, 340, 1000, 1800, 100, 1); }, true},
   };
   for (const Case& c : cases) {
@@ -68,8 +74,10 @@ TEST(PagePreparation, PagesBeyondSixteenBitCoordinatesOrUsableResolutionsAreRefu
     const char* message;
   };
   const Case cases[] = {
-      {32001, 8, 300, "The page is 32001 x 8 pixels; recognition handles pages of at most 32000 pixels a side."},
-      {100, 100, 5000, "The page resolution of 5000 dpi cannot be recognised; recognition handles 1 to 4800 dpi."},
+      {32001, 8, 300,
+       "The page is 32001 x 8 pixels; recognition handles pages of at most 32000 pixels a side."},
+      {100, 100, 5000,
+       "The page resolution of 5000 dpi cannot be recognised; recognition handles 1 to 4800 dpi."},
   };
   for (const Case& c : cases) {
     TImagePtr page = test::BlankPage(c.width, c.height);
@@ -98,11 +106,14 @@ TEST(PagePreparation, PagesOfAnyShapeAndResolutionArePreparedSafely) {
         case 0: FillImageRect(page.get(), x, y, below(width), 1 + below(4), 1); break;
         case 1: FillImageRect(page.get(), x, y, 1 + below(5), below(height), 1); break;
         case 2: FillImageRect(page.get(), x, y, below(200), below(200), 1); break;
-        default: test::DrawStaff(page.get(), x, y, x + below(width), 3 + below(30), 1 + below(4)); break;
+        default:
+          test::DrawStaff(page.get(), x, y, x + below(width), 3 + below(30), 1 + below(4));
+          break;
       }
     }
     if (below(4) == 0)
-      for (int k = 0; k < 2000; ++k) FillImageRect(page.get(), below(width), below(height), 1, 1, 1);
+      for (int k = 0; k < 2000; ++k)
+        FillImageRect(page.get(), below(width), below(height), 1, 1, 1);
     CRecogEngine engine;
     test::PreparePage(engine, page.get(), 1 + below(1200));
     if (const TStaveTable* table = engine.StaveTable()) {

@@ -17,7 +17,8 @@ using namespace recog_options;
 
 class RecogOptionForm : public test::ScratchDirTest {
  protected:
-  RecogOptionForm() : ScratchDirTest("recog_option_form"), store_(dir_ / "Notevander.conf"), settings_(store_) {
+  RecogOptionForm()
+      : ScratchDirTest("recog_option_form"), store_(dir_ / "Notevander.conf"), settings_(store_) {
     RegisterProgramOptions(settings_);
   }
   CProfileStore store_;
@@ -37,8 +38,9 @@ TEST_F(RecogOptionForm, LoadsTheSettingsAsTheControlsShowThem) {
     bool checked;
   };
   // Lyrics under a system (1051) and chord names (1054) are read by default.
-  const Case boxes[] = {{1044, false}, {1041, false}, {1051, true},  {1043, true}, {1050, false}, {1046, false},
-                        {1053, false}, {1048, true},  {1049, false}, {1054, true}, {1055, true}};
+  const Case boxes[] = {{1044, false}, {1041, false}, {1051, true},  {1043, true},
+                        {1050, false}, {1046, false}, {1053, false}, {1048, true},
+                        {1049, false}, {1054, true},  {1055, true}};
   for (const Case& c : boxes) EXPECT_EQ(form.IsChecked(c.control), c.checked) << c.control;
   EXPECT_EQ(form.GetPartLinking(), 0);
   EXPECT_EQ(form.GetJoinOffsetVoices(), 1);
@@ -70,7 +72,11 @@ TEST_F(RecogOptionForm, FretboardStringsOnlyWhileAskedFor) {
     int entry;       // shown entry
     int chosen;      // entry then chosen
     int32_t stores;  // setting afterwards
-  } cases[] = {{10, true, 0, 3, 5}, {4, true, 4, 0, 10}, {0, false, -1, 2, 0}, {-1, false, -1, 2, -1}, {7, true, -1, -1, 7}};
+  } cases[] = {{10, true, 0, 3, 5},
+               {4, true, 4, 0, 10},
+               {0, false, -1, 2, 0},
+               {-1, false, -1, 2, -1},
+               {7, true, -1, -1, 7}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     settings_.SetSettingInt(opt::kRecogFretboardStrings, c.stored);
@@ -93,7 +99,8 @@ TEST_F(RecogOptionForm, DependentBoxesAreDisabledButKeepTheirValues) {
   EXPECT_TRUE(form.IsEnabled(kLyricsBox));
   form.SetChecked(kTripletsBox, false);
   form.SetChecked(kTextBox, false);
-  for (int control : {kImpliedBox, kLyricsBox, kChordFretsBox}) EXPECT_FALSE(form.IsEnabled(control)) << control;
+  for (int control : {kImpliedBox, kLyricsBox, kChordFretsBox})
+    EXPECT_FALSE(form.IsEnabled(control)) << control;
   EXPECT_TRUE(form.IsEnabled(1044));
   form.Store(settings_);
   EXPECT_TRUE(settings_.GetSettingBool(opt::kRecogImpliedTriplets));
@@ -104,7 +111,8 @@ TEST_F(RecogOptionForm, DependentBoxesAreDisabledButKeepTheirValues) {
 TEST_F(RecogOptionForm, StoresEveryBoxAndChoice) {
   CRecogOptionForm form;
   form.Load(settings_);
-  for (const TOptionBox& box : kOptionBoxes) form.SetChecked(box.control, !form.IsChecked(box.control));
+  for (const TOptionBox& box : kOptionBoxes)
+    form.SetChecked(box.control, !form.IsChecked(box.control));
   form.SetPartLinking(1);
   form.Store(settings_);
   CRecogOptionForm again;
@@ -113,7 +121,8 @@ TEST_F(RecogOptionForm, StoresEveryBoxAndChoice) {
     // The font switches are stored, but start unchecked at every showing.
     const bool fontSwitch = box.control == kHymnalBox || box.control == kHeavyBeamsBox;
     EXPECT_EQ(settings_.GetSettingBool(box.setting), form.IsChecked(box.control)) << box.control;
-    EXPECT_EQ(again.IsChecked(box.control), fontSwitch ? false : form.IsChecked(box.control)) << box.control;
+    EXPECT_EQ(again.IsChecked(box.control), fontSwitch ? false : form.IsChecked(box.control))
+        << box.control;
   }
   EXPECT_EQ(settings_.GetSettingInt(opt::kRecogPartLinking), 1);
 }

@@ -79,7 +79,9 @@ TEST_F(RecognitionPageList, PdfPagesAreListedFromTheTiffBesideIt) {
   EXPECT_EQ(asked[0].second, (dir_ / "SCORE.tif").string());
   EXPECT_EQ(Texts(), (std::vector<std::string>{"SCORE.tif p  1", "SCORE.tif p  2"}));
   // A conversion that fails adds nothing.
-  EXPECT_EQ(list_.InsertFile(pdf, [](const std::string&, const std::string&) { return false; }, nullptr), 0);
+  EXPECT_EQ(list_.InsertFile(
+                pdf, [](const std::string&, const std::string&) { return false; }, nullptr),
+            0);
   EXPECT_EQ(list_.GetCount(), 2);
 }
 
@@ -119,7 +121,8 @@ TEST_F(RecognitionPageList, MovesAndRemovalKeepTheSelectionOnTheMovedEntries) {
   list_.InsertFile(WritePages("a.tif", 5), nullptr, nullptr);
   SelectOnly({1, 2});
   list_.MoveSelectedUp();
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"a.tif p  2", "a.tif p  3", "a.tif p  1", "a.tif p  4", "a.tif p  5"}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"a.tif p  2", "a.tif p  3", "a.tif p  1",
+                                               "a.tif p  4", "a.tif p  5"}));
   EXPECT_EQ(list_.GetSelection(), (std::vector<int>{0, 1}));
   list_.MoveSelectedDown();
   list_.MoveSelectedDown();
@@ -157,9 +160,11 @@ TEST_F(RecognitionPageList, BeginHandsOverHeadersAndPages) {
   ASSERT_TRUE(list_.BuildJob(job));
   std::vector<std::string> order;
   for (int i = 0; i < job.GetCount(); ++i)
-    order.push_back(job.GetAt(i)->GetFileName() + ":" + std::to_string(job.GetAt(i)->GetPageNumber()));
+    order.push_back(job.GetAt(i)->GetFileName() + ":" +
+                    std::to_string(job.GetAt(i)->GetPageNumber()));
   const std::string a = (dir_ / "op.12.tif").string(), v = (dir_ / "violin.tif").string();
-  EXPECT_EQ(order, (std::vector<std::string>{"Piano:0", a + ":1", a + ":2", "violin:0", v + ":1", v + ":2"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"Piano:0", a + ":1", a + ":2", "violin:0", v + ":1",
+                                             v + ":2"}));
   EXPECT_EQ(job.GetAt(0)->GetGroup()->GetCount(), 0);
 }
 

@@ -15,9 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "imaging/image_file.h"
 #include "imaging/image_ops.h"
 #include "model/measure.h"
@@ -25,6 +22,9 @@
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/profile_store.h"
 #include "platform/progress.h"
 #include "recognition/control/recog_controller.h"
@@ -156,7 +156,8 @@ class RecognitionRunTest : public test::ScratchDirTest {
 TEST_F(RecognitionRunTest, PagesMergeInJobOrderAndHeadersStartParts) {
   TImagePtr small = test::DrawKnownBarsPage();
   TImagePtr large = test::DrawMusicPage(23);
-  const std::string a = Save("a.tif", large.get()), b = Save("b.tif", small.get()), c = Save("c.tif", small.get());
+  const std::string a = Save("a.tif", large.get()), b = Save("b.tif", small.get()),
+                    c = Save("c.tif", small.get());
   struct Case {
     std::vector<std::string> job;
     int workers;
@@ -265,7 +266,8 @@ TEST_F(RecognitionRunTest, OnlyUnusableResolutionsAreQuestioned) {
   };
   // The imaging library stores 39 pixels per metre for each dpi: 100 dpi is
   // 3900, which the rounded metre conversion would read as 99.
-  const Case cases[] = {{72, true}, {99, true}, {100, false}, {300, false}, {1200, false}, {1201, true}};
+  const Case cases[] = {{72, true},   {99, true},    {100, false},
+                        {300, false}, {1200, false}, {1201, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dpi);
     TImagePtr page = test::DrawKnownBarsPage(600, 400);
@@ -397,7 +399,8 @@ TEST(RecognitionRun, StatisticsAddUpOverThePages) {
     std::vector<int> systems;  // staves of the one system on each page
     int largest, largestCount, largestPage, smallest, smallestCount, smallestPage;
   };
-  const Case cases[] = {{{2, 5, 5}, 5, 2, 2, 2, 1, 1}, {{5, 5, 1}, 5, 2, 1, 1, 1, 3}, {{3}, 3, 1, 1, 3, 1, 1}};
+  const Case cases[] = {
+      {{2, 5, 5}, 5, 2, 2, 2, 1, 1}, {{5, 5, 1}, 5, 2, 1, 1, 1, 3}, {{3}, 3, 1, 1, 3, 1, 1}};
   for (const Case& c : cases) {
     test::CTestDocument document;
     CScore target;
@@ -410,7 +413,8 @@ TEST(RecognitionRun, StatisticsAddUpOverThePages) {
       builder->BeginPage("page.tif", 1, TPageFormat{}, 300);
       TStaveTable table;
       table.count = staves;
-      for (int s = 0; s < staves; ++s) table.records[s] = test::Stave(300 + 200 * s, 20, s + 1 < staves);
+      for (int s = 0; s < staves; ++s)
+        table.records[s] = test::Stave(300 + 200 * s, 20, s + 1 < staves);
       builder->BuildSystems(table);
       builder->EndPage();
       builder->ClearPart();
@@ -419,10 +423,10 @@ TEST(RecognitionRun, StatisticsAddUpOverThePages) {
     results.GetStatistics(&figures);
     EXPECT_EQ(figures.systems, static_cast<int>(c.systems.size()));
     EXPECT_EQ(figures.pagesEnded, static_cast<int>(c.systems.size()));
-    EXPECT_EQ((std::vector<int>{figures.largest, figures.largestCount, figures.largestPage, figures.smallest,
-                                figures.smallestCount, figures.smallestPage}),
-              (std::vector<int>{c.largest, c.largestCount, c.largestPage, c.smallest, c.smallestCount,
-                                c.smallestPage}));
+    EXPECT_EQ((std::vector<int>{figures.largest, figures.largestCount, figures.largestPage,
+                                figures.smallest, figures.smallestCount, figures.smallestPage}),
+              (std::vector<int>{c.largest, c.largestCount, c.largestPage, c.smallest,
+                                c.smallestCount, c.smallestPage}));
   }
 }
 
@@ -436,7 +440,8 @@ std::vector<test::Bytes> SavedOnOneAndTwoWorkers(const std::vector<std::string>&
     CScore target;
     target.SetDocument(&document);
     CRecogList job;
-    for (const std::string& path : paths) job.Add(std::make_unique<CRecogItem>(path, 1))->GetImage();
+    for (const std::string& path : paths)
+      job.Add(std::make_unique<CRecogItem>(path, 1))->GetImage();
     CTestHost host(workers);
     CRecogController controller(&target, &job, {});
     EXPECT_TRUE(controller.Run(host));
@@ -450,7 +455,8 @@ std::vector<test::Bytes> SavedOnOneAndTwoWorkers(const std::vector<std::string>&
 // The merged score does not depend on which worker recognised which page:
 // its ids are given in job order after the run.
 TEST(RecognitionThreads, TwoPagesOnTwoWorkersGiveTheBytesOfOneWorker) {
-  const std::filesystem::path dir = std::filesystem::path(NV_TEST_BINARY_DIR) / "recognition_threads";
+  const std::filesystem::path dir =
+      std::filesystem::path(NV_TEST_BINARY_DIR) / "recognition_threads";
   std::filesystem::create_directories(dir);
   TImagePtr first = test::DrawKnownBarsPage();
   TImagePtr second = test::DrawKnownBarsPage(2480, 1800);
@@ -472,7 +478,8 @@ TEST(RecognitionThreads, TwoPagesOnTwoWorkersGiveTheBytesOfOneWorker) {
 TEST(RecognitionThreads, TwoNotePagesOnTwoWorkersGiveTheScoreOfOneWorker) {
   test::QtApp<QGuiApplication>();
   layout::InstallPageLayout();
-  const std::filesystem::path dir = std::filesystem::path(NV_TEST_BINARY_DIR) / "recognition_note_threads";
+  const std::filesystem::path dir =
+      std::filesystem::path(NV_TEST_BINARY_DIR) / "recognition_note_threads";
   std::filesystem::create_directories(dir);
   std::vector<std::string> paths;
   for (int first : {0, 3}) {

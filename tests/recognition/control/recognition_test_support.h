@@ -15,7 +15,9 @@
 namespace nv::test {
 
 // Pixels per metre that the engine reads back as exactly `dpi`.
-inline int32_t PelsPerMetreFor(int dpi) { return static_cast<int32_t>(std::ceil(dpi / 0.0254023)); }
+inline int32_t PelsPerMetreFor(int dpi) {
+  return static_cast<int32_t>(std::ceil(dpi / 0.0254023));
+}
 
 // A blank page to draw on, ink as set bits.
 inline TImagePtr BlankPage(int32_t width = 2480, int32_t height = 3508) {
@@ -35,14 +37,16 @@ inline bool PreparePage(CRecogEngine& engine, const TImage* inkPage, int dpi = 3
 
 // One line per stave, for failure messages.
 inline std::string DescribeStaves(const TStaveTable& table) {
-  std::string text = "staves " + std::to_string(table.count) + ", skew " + std::to_string(table.skew) + "\n";
+  std::string text =
+      "staves " + std::to_string(table.count) + ", skew " + std::to_string(table.skew) + "\n";
   for (int s = 0; s < table.count; ++s) {
     const TStaveRecord& r = table.records[s];
-    text += "  [" + std::to_string(s) + "] left " + std::to_string(r.left) + " right " + std::to_string(r.right) +
-            " gap " + std::to_string(r.lineGap) + " y1 " + std::to_string(r.First().y[0]) + ".." +
-            std::to_string(r.Last().y[0]) + " y5 " + std::to_string(r.First().y[4]) + " samples " +
-            std::to_string(r.sampleCount) + " sys " + std::to_string(r.systemFlags) + " conn " +
-            std::to_string(r.connectionFlags) + " split " + std::to_string(r.splitFlags) + "\n";
+    text += "  [" + std::to_string(s) + "] left " + std::to_string(r.left) + " right " +
+            std::to_string(r.right) + " gap " + std::to_string(r.lineGap) + " y1 " +
+            std::to_string(r.First().y[0]) + ".." + std::to_string(r.Last().y[0]) + " y5 " +
+            std::to_string(r.First().y[4]) + " samples " + std::to_string(r.sampleCount) + " sys " +
+            std::to_string(r.systemFlags) + " conn " + std::to_string(r.connectionFlags) +
+            " split " + std::to_string(r.splitFlags) + "\n";
   }
   return text;
 }

@@ -24,9 +24,11 @@ TResult Recognize(CRecogEngine& engine, const TImage* page) {
   TResult result;
   result.prepared = test::PreparePage(engine, page);
   if (result.prepared && engine.GetBarlines())
-    result.barlines.assign(std::begin(engine.BarlineTable()->rows), std::end(engine.BarlineTable()->rows));
+    result.barlines.assign(std::begin(engine.BarlineTable()->rows),
+                           std::end(engine.BarlineTable()->rows));
   if (engine.StaveTable()) result.table = *engine.StaveTable();
-  for (const TRecogMessage& message : engine.TakeMessages()) result.messages.push_back(message.text);
+  for (const TRecogMessage& message : engine.TakeMessages())
+    result.messages.push_back(message.text);
   engine.FreePageBuffers();
   return result;
 }
@@ -78,7 +80,10 @@ TEST(RecognitionThreads, TwoPagesAtOnceGiveTheStaveTablesOfOneThread) {
       EXPECT_EQ(together[p].messages, alone[p].messages) << p;
       ASSERT_EQ(together[p].barlines.size(), alone[p].barlines.size()) << p;
       if (!alone[p].barlines.empty())
-        EXPECT_EQ(std::memcmp(together[p].barlines.data(), alone[p].barlines.data(), sizeof(TBarlineTable)), 0) << p;
+        EXPECT_EQ(std::memcmp(together[p].barlines.data(), alone[p].barlines.data(),
+                              sizeof(TBarlineTable)),
+                  0)
+            << p;
     }
   }
 }

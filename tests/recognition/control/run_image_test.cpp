@@ -1,5 +1,7 @@
 // The run-length page: encoding against the bitmap it came from, lookups
 // against brute-force counts, and the edges of lines and pages.
+#include "recognition/control/run_image.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "recognition/control/recog_engine.h"
-#include "recognition/control/run_image.h"
 
 namespace nv {
 namespace {
@@ -29,8 +30,12 @@ struct TTestPage {
     bits.assign(info.imageBytes, blackIsZero ? 0xFF : 0x00);
   }
   int Length() const { return 8 * info.bytesPerRow; }
-  uint8_t* Row(int y) { return bits.data() + static_cast<size_t>(info.height - 1 - y) * info.bytesPerRow; }
-  const uint8_t* Row(int y) const { return bits.data() + static_cast<size_t>(info.height - 1 - y) * info.bytesPerRow; }
+  uint8_t* Row(int y) {
+    return bits.data() + static_cast<size_t>(info.height - 1 - y) * info.bytesPerRow;
+  }
+  const uint8_t* Row(int y) const {
+    return bits.data() + static_cast<size_t>(info.height - 1 - y) * info.bytesPerRow;
+  }
   // Positions up to the encoded length, padding included.
   bool Black(int x, int y) const {
     const bool set = (Row(y)[x >> 3] >> (7 - (x & 7))) & 1;
@@ -54,7 +59,8 @@ struct TTestPage {
 TTestPage PageFromArt(const std::vector<std::string>& art) {
   TTestPage page(static_cast<int>(art[0].size()), static_cast<int>(art.size()), true);
   for (int y = 0; y < page.info.height; ++y)
-    for (int x = 0; x < page.info.width; ++x) page.SetBlack(x, y, art[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#');
+    for (int x = 0; x < page.info.width; ++x)
+      page.SetBlack(x, y, art[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#');
   return page;
 }
 
@@ -122,7 +128,9 @@ void CheckAgainstBitmap(const TTestPage& page, std::mt19937& random) {
   EXPECT_EQ(image.GetRowRecord(0).Words()[1], 0);
   EXPECT_EQ(image.GetColumnRecord(0).Words()[1], 0);
 
-  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(random() % static_cast<unsigned>(hi - lo + 1)); };
+  auto pick = [&](int lo, int hi) {
+    return lo + static_cast<int>(random() % static_cast<unsigned>(hi - lo + 1));
+  };
   for (int n = 0; n < 300; ++n) {
     const int x = pick(-2, width + 2), y = pick(-2, height + 2);
     TRun got{x, 0, false};
@@ -145,14 +153,16 @@ void CheckAgainstBitmap(const TTestPage& page, std::mt19937& random) {
       const int a = pick(-3, length + 3), b = pick(-3, length + 3);
       int count = 0;
       for (int p = std::max(a, 0); p < std::min(b, length); ++p) count += page.Black(p, y);
-      ASSERT_EQ(CountBlackInRun(a, b, image.GetRowRecord(y)), count) << a << ".." << b << " in row " << y;
+      ASSERT_EQ(CountBlackInRun(a, b, image.GetRowRecord(y)), count)
+          << a << ".." << b << " in row " << y;
     }
   }
 
   for (int n = 0; n < 60; ++n) {
     TShortRect rect;
     rect.Set(pick(-1, width), pick(-1, height), pick(0, width + 1), pick(0, height + 1));
-    const bool valid = rect.left >= 0 && rect.top >= 0 && rect.right <= width && rect.bottom <= height && !rect.IsEmpty();
+    const bool valid = rect.left >= 0 && rect.top >= 0 && rect.right <= width &&
+                       rect.bottom <= height && !rect.IsEmpty();
     for (bool rows : {true, false}) {
       const int lines = rows ? rect.Height() : rect.Width();
       std::vector<int16_t> buffer(static_cast<size_t>(std::max(lines, 1)) + 1, -7);
@@ -191,7 +201,8 @@ TEST(RunImage, RandomPagesOfOddWidthsMatchTheirBitmaps) {
   for (int width : widths)
     for (bool blackIsZero : {true, false}) {
       const int height = 1 + static_cast<int>(random() % 70);
-      SCOPED_TRACE(testing::Message() << width << " x " << height << (blackIsZero ? " black is zero" : ""));
+      SCOPED_TRACE(testing::Message()
+                   << width << " x " << height << (blackIsZero ? " black is zero" : ""));
       CheckAgainstBitmap(RandomPage(random, width, height, blackIsZero), random);
     }
 }
@@ -224,7 +235,8 @@ TEST(RunImage, RecordsOfWhiteBlackAndPaddedRows) {
     std::vector<int> pairs;
     int black;
   };
-  for (const Case& c : {Case{0, {32, 32}, 0}, Case{1, {0, 32}, 32}, Case{2, {0, 2, 4, 6, 32, 32}, 4}}) {
+  for (const Case& c :
+       {Case{0, {32, 32}, 0}, Case{1, {0, 32}, 32}, Case{2, {0, 2, 4, 6, 32, 32}, 4}}) {
     const TRunLine line = image.GetRowRecord(c.row);
     std::vector<int> pairs;
     for (int k = 0; k < line.PairCount(); ++k) {
@@ -250,14 +262,13 @@ TEST(RunImage, LookupsAtTheEdgesOfLinesAndPages) {
     TRun expected;
   };
   const Case cases[] = {
-      {1, 0, {0, 3, true}},     // the white gap before the first run
-      {4, 0, {3, 6, false}},    // inside a black run
-      {8, 0, {6, 10, true}},    // between runs
-      {14, 0, {12, 16, true}},  // the last white run, clipped to the width
-      {16, 0, {16, 16, true}},  // at the width
-      {40, 0, {16, 16, true}},
-      {-1, 0, {0, 0, true}},    // negative position
-      {3, 2, {0, 0, true}},     // at the height
+      {1, 0, {0, 3, true}},                            // the white gap before the first run
+      {4, 0, {3, 6, false}},                           // inside a black run
+      {8, 0, {6, 10, true}},                           // between runs
+      {14, 0, {12, 16, true}},                         // the last white run, clipped to the width
+      {16, 0, {16, 16, true}},                         // at the width
+      {40, 0, {16, 16, true}}, {-1, 0, {0, 0, true}},  // negative position
+      {3, 2, {0, 0, true}},                            // at the height
       {3, -1, {0, 0, true}},
   };
   for (const Case& c : cases) {
@@ -306,16 +317,20 @@ TEST(ShortRect, OverlapIntersectionAndUnion) {
   EXPECT_TRUE(rect(0, 0, 10, 10).Overlaps(rect(5, 50, 15, 60))) << "shared columns, no shared rows";
   EXPECT_TRUE(rect(5, 0, 8, 10).Overlaps(rect(0, 0, 20, 10))) << "one inside the other";
   EXPECT_FALSE(rect(0, 0, 10, 10).Overlaps(rect(11, 0, 20, 10)));
-  EXPECT_FALSE(rect(0, 0, 10, 10).Overlaps(rect(3, 5, 3, 9))) << "an empty rectangle overlaps nothing";
+  EXPECT_FALSE(rect(0, 0, 10, 10).Overlaps(rect(3, 5, 3, 9)))
+      << "an empty rectangle overlaps nothing";
   TShortRect out = rect(-1, -1, -1, -1);
   EXPECT_FALSE(TShortRect::Intersect(&out, rect(0, 0, 5, 5), rect(5, 0, 9, 5)));
   EXPECT_TRUE(TShortRect::Intersect(&out, rect(0, 0, 5, 5), rect(3, 2, 9, 7)));
-  EXPECT_EQ(std::vector<int>({out.left, out.top, out.right, out.bottom}), std::vector<int>({3, 2, 5, 5}));
+  EXPECT_EQ(std::vector<int>({out.left, out.top, out.right, out.bottom}),
+            std::vector<int>({3, 2, 5, 5}));
   EXPECT_FALSE(TShortRect::Union(&out, rect(0, 0, 5, 5), rect(2, 2, 2, 9)));
   EXPECT_TRUE(TShortRect::Union(&out, rect(0, 0, 5, 5), rect(3, 2, 9, 7)));
-  EXPECT_EQ(std::vector<int>({out.left, out.top, out.right, out.bottom}), std::vector<int>({0, 0, 9, 7}));
+  EXPECT_EQ(std::vector<int>({out.left, out.top, out.right, out.bottom}),
+            std::vector<int>({0, 0, 9, 7}));
   EXPECT_TRUE(out.Offset(2, -1));
-  EXPECT_EQ(std::vector<int>({out.left, out.top, out.right, out.bottom}), std::vector<int>({2, -1, 11, 6}));
+  EXPECT_EQ(std::vector<int>({out.left, out.top, out.right, out.bottom}),
+            std::vector<int>({2, -1, 11, 6}));
 
   CRecogEngine engine;
   BITMAPINFOHEADER header;
@@ -324,10 +339,12 @@ TEST(ShortRect, OverlapIntersectionAndUnion) {
   engine.SetPageGeometry(header);
   EXPECT_FALSE(engine.ClipToPage(&out, rect(5, 5, 5, 9)));
   EXPECT_TRUE(engine.ClipToPage(&out, rect(-5, 40, 120, 70)));
-  EXPECT_EQ(std::vector<int>({out.left, out.top, out.right, out.bottom}), std::vector<int>({0, 40, 100, 50}));
+  EXPECT_EQ(std::vector<int>({out.left, out.top, out.right, out.bottom}),
+            std::vector<int>({0, 40, 100, 50}));
   TShortRect grown = rect(10, 10, 20, 20);
   EXPECT_TRUE(engine.InflateWithinPage(&grown, 5, 10));
-  EXPECT_EQ(std::vector<int>({grown.left, grown.top, grown.right, grown.bottom}), std::vector<int>({5, 0, 25, 30}));
+  EXPECT_EQ(std::vector<int>({grown.left, grown.top, grown.right, grown.bottom}),
+            std::vector<int>({5, 0, 25, 30}));
   EXPECT_FALSE(engine.InflateWithinPage(&grown, 6, 0));
   EXPECT_EQ(grown.left, 0);
 }

@@ -15,7 +15,9 @@ TShortRect Rect(int l, int t, int r, int b) {
   return rect;
 }
 
-std::vector<int> Corners(const TShortRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+std::vector<int> Corners(const TShortRect& r) {
+  return {r.left, r.top, r.right, r.bottom};
+}
 
 TEST(RunMeasurements, LastColumnScansFromTheRight) {
   const int16_t profile[] = {5, 0, 7, 2, 9, 1};
@@ -26,7 +28,7 @@ TEST(RunMeasurements, LastColumnScansFromTheRight) {
     int expected;
   };
   const Case cases[] = {
-      {true, 7, 14}, {true, 9, 14}, {true, 10, 9},  // none reaches 10: left - 1
+      {true, 7, 14},  {true, 9, 14},  {true, 10, 9},  // none reaches 10: left - 1
       {false, 2, 15}, {false, 1, 11}, {false, 0, 9},
   };
   for (const Case& c : cases)
@@ -51,7 +53,8 @@ TEST(RunMeasurements, FitsCarryTheImplicitPointAtZero) {
   // y = x^2 passes through (0, 0): the fit is exact.
   const int16_t parabola[] = {0, 1, 4, 9, 16, 25, 36, 0, 7};
   float a = 0, b = 0, c = 0;
-  ASSERT_EQ(image.FitLineQuadratic(parabola, 9, &a, &b, &c, &residual), 7) << "samples up to the first zero";
+  ASSERT_EQ(image.FitLineQuadratic(parabola, 9, &a, &b, &c, &residual), 7)
+      << "samples up to the first zero";
   EXPECT_NEAR(a, 1, 1e-4);
   EXPECT_NEAR(b, 0, 1e-3);
   EXPECT_NEAR(c, 0, 1e-3);
@@ -89,7 +92,8 @@ TEST(RunMeasurements, HistogramPeaks) {
   EXPECT_EQ(small[7], 2);
   EXPECT_EQ(FindHistogramPeak(small.data()), 12);
 
-  EXPECT_EQ(BuildProfileHistogram(Rect(0, 0, 30, 2), profile.data(), record.data()), 0) << "too low";
+  EXPECT_EQ(BuildProfileHistogram(Rect(0, 0, 30, 2), profile.data(), record.data()), 0)
+      << "too low";
 }
 
 TEST(RunMeasurements, LevelCounts) {
@@ -116,12 +120,13 @@ class RunMeasurementsOnPage : public ::testing::Test {
 };
 
 TEST_F(RunMeasurementsOnPage, GrowRectStopsAtWhiteOrAtTheLimit) {
-  Fill(10, 10, 15, 15);    // a blob
+  Fill(10, 10, 15, 15);      // a blob
   Fill(100, 100, 300, 250);  // a large black area
   const CRunImage& image = Encode();
   TShortRect blob = Rect(11, 11, 12, 12);
   EXPECT_TRUE(image.GrowRect(&blob, 20));
-  EXPECT_EQ(Corners(blob), (std::vector<int>{10, 10, 14, 14})) << "edges on the blob's last columns and rows";
+  EXPECT_EQ(Corners(blob), (std::vector<int>{10, 10, 14, 14}))
+      << "edges on the blob's last columns and rows";
   TShortRect inside = Rect(150, 150, 151, 151);
   EXPECT_FALSE(image.GrowRect(&inside, 20));
   EXPECT_EQ(inside.Width(), 20);
@@ -129,7 +134,7 @@ TEST_F(RunMeasurementsOnPage, GrowRectStopsAtWhiteOrAtTheLimit) {
 }
 
 TEST_F(RunMeasurementsOnPage, RectanglesExtendAlongInk) {
-  Fill(50, 40, 200, 44);  // a bar
+  Fill(50, 40, 200, 44);    // a bar
   Fill(300, 40, 304, 200);  // a stem with a foot
   Fill(300, 200, 330, 203);
   const CRunImage& image = Encode();
@@ -141,25 +146,29 @@ TEST_F(RunMeasurementsOnPage, RectanglesExtendAlongInk) {
   EXPECT_EQ(stem.bottom, 202) << "down the stem and its foot";
   TShortRect thin = Rect(300, 50, 303, 51);
   image.ExtendRectDown(&thin, 5);
-  EXPECT_EQ(thin.bottom, 51) << "a black run shorter than the minimum with white beyond ends the growth";
+  EXPECT_EQ(thin.bottom, 51)
+      << "a black run shorter than the minimum with white beyond ends the growth";
 }
 
 TEST_F(RunMeasurementsOnPage, LongestRuns) {
-  Fill(20, 30, 120, 31);   // a line with a 3-pixel gap
+  Fill(20, 30, 120, 31);  // a line with a 3-pixel gap
   Fill(123, 30, 200, 31);
-  Fill(20, 60, 150, 61);   // shorter lines elsewhere
-  Fill(350, 20, 353, 280);  // a stem reaching far below a rectangle
+  Fill(20, 60, 150, 61);     // shorter lines elsewhere
+  Fill(350, 20, 353, 280);   // a stem reaching far below a rectangle
   Fill(380, 120, 384, 160);  // a stem inside one
   const CRunImage& image = Encode();
   int16_t left[2], right[2];
   ASSERT_TRUE(image.FindLongestRowRun(Rect(0, 0, 300, 100), 0, left, right));
-  EXPECT_EQ(std::vector<int>({left[0], left[1], right[0], right[1]}), (std::vector<int>{20, 60, 150, 60}));
+  EXPECT_EQ(std::vector<int>({left[0], left[1], right[0], right[1]}),
+            (std::vector<int>{20, 60, 150, 60}));
   ASSERT_TRUE(image.FindLongestRowRun(Rect(0, 25, 300, 40), 5, left, right));
-  EXPECT_EQ(std::vector<int>({left[0], left[1], right[0], right[1]}), (std::vector<int>{20, 30, 200, 30}))
+  EXPECT_EQ(std::vector<int>({left[0], left[1], right[0], right[1]}),
+            (std::vector<int>{20, 30, 200, 30}))
       << "the gap is bridged";
   int16_t top[2], bottom[2];
   ASSERT_TRUE(image.FindLongestColumnRun(Rect(370, 100, 390, 200), 0, top, bottom));
-  EXPECT_EQ(std::vector<int>({top[0], top[1], bottom[0], bottom[1]}), (std::vector<int>{380, 120, 380, 160}));
+  EXPECT_EQ(std::vector<int>({top[0], top[1], bottom[0], bottom[1]}),
+            (std::vector<int>{380, 120, 380, 160}));
   // A stem starting inside and sticking out below by more than its inside
   // part does not count.
   ASSERT_TRUE(image.FindLongestColumnRun(Rect(340, 10, 360, 60), 0, top, bottom));

@@ -60,8 +60,8 @@ TEST_F(ScoreBuilderCreators, ChordsAndNotes) {
     uint32_t pitch;
     uint8_t stored;
   } cases[] = {
-      {128, 8, 0, 0x88000, 8},      {130, 32, 0, 0x88002, 32},   {126, 48, -1, 0x207FFE, 48},
-      {128, 128, 1, 0x18000, 128},  {129, 192, 0, 0x88001, 192}, {131, 16, 0, 0x88003, 0},
+      {128, 8, 0, 0x88000, 8},     {130, 32, 0, 0x88002, 32},   {126, 48, -1, 0x207FFE, 48},
+      {128, 128, 1, 0x18000, 128}, {129, 192, 0, 0x88001, 192}, {131, 16, 0, 0x88003, 0},
       {127, 7, 0, 0x87FFF, 0},
   };
   for (const Case& c : cases) {
@@ -118,7 +118,8 @@ TEST_F(ScoreBuilderCreators, GuitarChordsAndTheirLibrary) {
     size_t entries;
   } cases[] = {{false, 0}, {true, 1}, {true, 1}};
   for (const Case& c : cases) {
-    CGuitarChordChunk* chunk = b().AddGuitarChord(0, {600, 230, 660, 290}, chord, c.addToLibrary, {});
+    CGuitarChordChunk* chunk =
+        b().AddGuitarChord(0, {600, 230, 660, 290}, chord, c.addToLibrary, {});
     ASSERT_NE(chunk, nullptr);
     EXPECT_EQ(chunk->GetChord().root, 5);
     EXPECT_EQ(chunk->GetMeasure(), &Measure(0));
@@ -146,7 +147,8 @@ TEST(ScoreBuilderChordNames, SpeltForTheKeyInEffect) {
     test::BuilderFixture f;
     f.Build({test::Stave(300, 10, false)});
     ASSERT_TRUE(f.builder->SeekStaffByIndex(0, 0));
-    if (c.key != kNone) ASSERT_NE(f.builder->AddKeySignature(0, {310, 290, 360, 350}, c.key == kFlats, 2), nullptr);
+    if (c.key != kNone)
+      ASSERT_NE(f.builder->AddKeySignature(0, {310, 290, 360, 350}, c.key == kFlats, 2), nullptr);
     CGuitarChunkData chord;
     chord.root = c.root;
     chord.bass = c.bass;
@@ -186,25 +188,29 @@ TEST(ScoreBuilderChordNames, AFrameTakesTheNameOfItsDiagramFromTheLibrary) {
       {"sharp key: F#", kSharps, chordOf(1, barre), 4 | kSharp},
       {"flat key: Gb", kFlats, chordOf(1, barre), 5 | kFlat},
       {"another diagram of the library", kNone, chordOf(2, open), 3},
-      {"a diagram the library lacks: spelt for the key", kFlats, chordOf(1 | kSharp, elsewhere), 2 | kFlat},
+      {"a diagram the library lacks: spelt for the key", kFlats, chordOf(1 | kSharp, elsewhere),
+       2 | kFlat},
       {"a text chord matches no diagram", kNone, chordOf(7, {}), 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CGuchLibrary library;
     // A diagram-less entry must not name every text chord.
-    library.SetRecords({chordOf(4 | kSharp, barre), chordOf(5 | kFlat, barre), chordOf(3, open), chordOf(6, {})});
+    library.SetRecords(
+        {chordOf(4 | kSharp, barre), chordOf(5 | kFlat, barre), chordOf(3, open), chordOf(6, {})});
     auto user = std::make_unique<CUserChordLibrary>(std::move(library));
     const CUserChordLibrary* kept = user.get();
     test::BuilderFixture f;
     f.Build({test::Stave(300, 10, false)});
     ASSERT_TRUE(f.builder->SeekStaffByIndex(0, 0));
     f.builder->SetChordLibrary(std::move(user));
-    if (c.key != kNone) ASSERT_NE(f.builder->AddKeySignature(0, {310, 290, 360, 350}, c.key == kFlats, 2), nullptr);
+    if (c.key != kNone)
+      ASSERT_NE(f.builder->AddKeySignature(0, {310, 290, 360, 350}, c.key == kFlats, 2), nullptr);
     // As the recognisers call it: a chord read from its text joins the
     // library, a frame does not.
     const bool fromText = c.read.GetStringCount() == 0;
-    CGuitarChordChunk* chunk = f.builder->AddGuitarChord(0, {600, 230, 660, 290}, c.read, fromText, {});
+    CGuitarChordChunk* chunk =
+        f.builder->AddGuitarChord(0, {600, 230, 660, 290}, c.read, fromText, {});
     ASSERT_NE(chunk, nullptr);
     EXPECT_EQ(chunk->GetChord().root, c.root);
     EXPECT_EQ(kept->Contains(c.read), fromText);
@@ -217,8 +223,9 @@ TEST(ScoreBuilderChordNames, WithoutALibraryGivenTheUsersLibraryNamesTheFrames) 
   CGuchLibrary library;
   ASSERT_GT(library.LoadDefault(), 0);
   const auto& records = library.GetRecords();
-  const auto framed = std::find_if(records.begin(), records.end(),
-                                   [](const CGuitarChunkData& r) { return r.GetStringCount() > 0; });
+  const auto framed = std::find_if(records.begin(), records.end(), [](const CGuitarChunkData& r) {
+    return r.GetStringCount() > 0;
+  });
   ASSERT_NE(framed, records.end());
   CGuitarChunkData read;  // the diagram alone, no name read
   read.stringsAndFrets = framed->stringsAndFrets;
@@ -301,8 +308,7 @@ TEST_F(ScoreBuilderCreators, RestSteps) {
       {4, {500, 300, 520, 310}, 32776},  // 32775
       {5, {500, 300, 520, 360}, 32770},  // 32770 stays
       {2, {500, 300, 520, 325}, 32772},  // bottom on 32771
-      {2, {500, 300, 520, 335}, 32769},
-      {2, {500, 290, 520, 305}, 32775},
+      {2, {500, 300, 520, 335}, 32769}, {2, {500, 290, 520, 305}, 32775},
   };
   for (const Case& c : cases) {
     CRestChunk* rest = b().AddRest(0, c.box.left, c.kind, 0, c.box);
@@ -351,7 +357,8 @@ TEST_F(ScoreBuilderCreators, TimeSignaturesNearTheSystemEnd) {
       {900, 0},    // right half of the first bar, left half of the system
   };
   for (const Case& c : cases) {
-    CTimeSignatureChunk* signature = b().AddTimeSignature(0, {c.right - 40, 300, c.right, 340}, 0, 2);
+    CTimeSignatureChunk* signature =
+        b().AddTimeSignature(0, {c.right - 40, 300, c.right, 340}, 0, 2);
     if (c.bar < 0) {
       EXPECT_EQ(signature, nullptr) << c.right;
       continue;
@@ -390,19 +397,24 @@ TEST_F(ScoreBuilderCreators, TiesAndSlursThroughAddArc) {
   CNoteChunk* first = static_cast<CStemChunk*>(events[0]->GetVoiceChunk(0))->GetNotes()[0];
   int32_t made = 0;
   // Ends more than three line gaps apart in height: no tie, but a slur.
-  EXPECT_FALSE(b().AddTie(0, {515, 322}, {685, 356}, false, {515, 300, 685, 356}, {515, 300, 685, 356}));
-  EXPECT_TRUE(b().AddArc(0, {515, 322}, {685, 356}, false, {515, 300, 685, 356}, {515, 300, 685, 356}, true, &made));
+  EXPECT_FALSE(
+      b().AddTie(0, {515, 322}, {685, 356}, false, {515, 300, 685, 356}, {515, 300, 685, 356}));
+  EXPECT_TRUE(b().AddArc(0, {515, 322}, {685, 356}, false, {515, 300, 685, 356},
+                         {515, 300, 685, 356}, true, &made));
   EXPECT_EQ(made, CScoreBuilder::kMadeSlur);
   EXPECT_EQ(first->GetTieOut(), nullptr);
   made = 0;
-  EXPECT_FALSE(b().AddArc(0, {515, 322}, {685, 356}, false, {515, 300, 685, 356}, {515, 300, 685, 356}, false, &made));
+  EXPECT_FALSE(b().AddArc(0, {515, 322}, {685, 356}, false, {515, 300, 685, 356},
+                          {515, 300, 685, 356}, false, &made));
   EXPECT_EQ(made, 0);
-  EXPECT_TRUE(b().AddArc(0, {515, 322}, {685, 322}, false, {515, 312, 685, 322}, {515, 312, 685, 322}, true, &made));
+  EXPECT_TRUE(b().AddArc(0, {515, 322}, {685, 322}, false, {515, 312, 685, 322},
+                         {515, 312, 685, 322}, true, &made));
   EXPECT_EQ(made, CScoreBuilder::kMadeTie);
   ASSERT_NE(first->GetTieOut(), nullptr);
   EXPECT_NE(first->GetTieOut()->GetSecondNote(), nullptr);
   // The head is tied already: a second tie from it is refused.
-  EXPECT_FALSE(b().AddTie(0, {515, 322}, {685, 322}, false, {515, 312, 685, 322}, {515, 312, 685, 322}));
+  EXPECT_FALSE(
+      b().AddTie(0, {515, 322}, {685, 322}, false, {515, 312, 685, 322}, {515, 312, 685, 322}));
 }
 
 // Level ends over heads of one pitch with another chord between them: a
@@ -553,7 +565,8 @@ TEST(ScoreBuilderOssias, MarkedStaveBecomesAnOssiaOverTheStaffBelow) {
   ASSERT_TRUE(b.SeekStaffByIndex(0, 0));
   EXPECT_TRUE(b.GetCursorStaff(0)->ossia);
   EXPECT_EQ(onLine.GetParam(CMeasure::kParamTopDistance), b.ToUnits(450));
-  EXPECT_EQ(manager.GetStaff(1)->GetMeasure(0)->GetParam(CMeasure::kParamTopDistance), b.ToUnits(600 - 498) / 2);
+  EXPECT_EQ(manager.GetStaff(1)->GetMeasure(0)->GetParam(CMeasure::kParamTopDistance),
+            b.ToUnits(600 - 498) / 2);
   // Creators on the ordinary staff find it past the ossia.
   ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
   CStemChunk* stem = b.AddChord(0, 700, 4, 0, false, nullptr);
@@ -602,8 +615,8 @@ TEST(ScoreBuilderOssias, EndsJustPastABarlineStayInTheOssiasOwnBars) {
 // that each staff is read through its own record again.
 TEST(ScoreBuilderOssias, StavesAfterAnInsertedOssiaTakeTheirNewIndices) {
   test::BuilderFixture f;
-  f.Build({test::Stave(600, 20, false), test::Stave(1200, 20, false),
-           test::Stave(1800, 20, false)});
+  f.Build(
+      {test::Stave(600, 20, false), test::Stave(1200, 20, false), test::Stave(1800, 20, false)});
   TStaveRecord ossia = test::Stave(1080, 12, false);
   ossia.ossia = 1;
   ossia.samples[0].x = 800;
@@ -650,7 +663,8 @@ TEST_F(ScoreBuilderCreators, ASlurEndsAtTheChordItsEndStandsOver) {
   } cases[] = {{905, 3}, {870, 3}, {835, 3}, {800, 2}, {720, 2}, {690, 2}};
   // An arc that ends by its own first chord covers only what its end's x
   // gives (no chord here), never that chord.
-  ASSERT_TRUE(b().AddSlur(0, {495, 315}, {505, 315}, false, {495, 290, 505, 315}, {495, 290, 505, 315}));
+  ASSERT_TRUE(
+      b().AddSlur(0, {495, 315}, {505, 315}, false, {495, 290, 505, 315}, {495, 290, 505, 315}));
   const std::vector<CLongChunkData*>& spanners = Measure(0).GetStaff()->GetSpanners();
   EXPECT_EQ(StemsUnderLastSlur(spanners), 0u);
   // Ends enclosing one chord slur nothing: no slur is made.
@@ -661,7 +675,8 @@ TEST_F(ScoreBuilderCreators, ASlurEndsAtTheChordItsEndStandsOver) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.endX);
     const size_t before = spanners.size();
-    ASSERT_TRUE(b().AddSlur(0, {495, 315}, {c.endX, 315}, false, {495, 290, c.endX, 315}, {495, 290, c.endX, 315}));
+    ASSERT_TRUE(b().AddSlur(0, {495, 315}, {c.endX, 315}, false, {495, 290, c.endX, 315},
+                            {495, 290, c.endX, 315}));
     ASSERT_EQ(spanners.size(), before + 1);
     EXPECT_EQ(StemsUnderLastSlur(spanners), c.chords);
   }
@@ -721,17 +736,22 @@ TEST(ScoreBuilderTiesAcrossLines, TheTwoHalvesBecomeOneTie) {
     };
     const auto comeIn = [&] {
       ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
-      EXPECT_TRUE(b.AddTie(0, {205, 622}, {285, 622}, false, {205, 616, 285, 622}, {205, 616, 285, 622}));
+      EXPECT_TRUE(
+          b.AddTie(0, {205, 622}, {285, 622}, false, {205, 616, 285, 622}, {205, 616, 285, 622}));
     };
-    if (goingOnFirst) goOn(), comeIn();
-    else comeIn(), goOn();
+    if (goingOnFirst)
+      goOn(), comeIn();
+    else
+      comeIn(), goOn();
     ASSERT_NE(last->GetTieOut(), nullptr);
     EXPECT_EQ(last->GetTieOut(), next->GetTieIn());
     EXPECT_EQ(last->GetTieOut()->GetSecondNote(), next);
-    const std::vector<CLongChunkData*>& spanners = f.Part().GetSystemManager()->GetStaff(0)->GetSpanners();
-    EXPECT_EQ(std::count_if(spanners.begin(), spanners.end(),
-                            [](CLongChunkData* s) { return dynamic_cast<CTieChunkData*>(s) != nullptr; }),
-              1);
+    const std::vector<CLongChunkData*>& spanners =
+        f.Part().GetSystemManager()->GetStaff(0)->GetSpanners();
+    EXPECT_EQ(
+        std::count_if(spanners.begin(), spanners.end(),
+                      [](CLongChunkData* s) { return dynamic_cast<CTieChunkData*>(s) != nullptr; }),
+        1);
   }
 }
 
@@ -818,7 +838,8 @@ TEST(ScoreBuilderSlursAcrossLines, TheHalfStartingALineContinuesTheOneEndingTheL
                           {1995, 300, c.firstEnd, 315}));
     EXPECT_EQ(covered(), std::vector<size_t>{c.coveredAlone});
     ASSERT_TRUE(b.SeekStaffByIndex(0, 1));
-    ASSERT_TRUE(b.AddSlur(0, {215, 612}, {505, 615}, false, {215, 600, 505, 615}, {215, 600, 505, 615}));
+    ASSERT_TRUE(
+        b.AddSlur(0, {215, 612}, {505, 615}, false, {215, 600, 505, 615}, {215, 600, 505, 615}));
     EXPECT_EQ(covered(), c.coveredJoined);
   }
 }
@@ -884,8 +905,10 @@ TEST(ScoreBuilderFlatStaff, CreatorsRefuse) {
   EXPECT_EQ(b.AddText(0, {500, 300, 520, 310}, "p", 10, false), nullptr);
   EXPECT_EQ(b.AddDynamic(0, {500, 300, 520, 310}, 1), nullptr);
   EXPECT_EQ(b.AddBeam(0, 300, 310), nullptr);
-  EXPECT_FALSE(b.AddSlur(0, {500, 300}, {600, 300}, false, {500, 290, 600, 300}, {500, 290, 600, 300}));
-  EXPECT_FALSE(b.AddTie(0, {500, 300}, {600, 300}, false, {500, 290, 600, 300}, {500, 290, 600, 300}));
+  EXPECT_FALSE(
+      b.AddSlur(0, {500, 300}, {600, 300}, false, {500, 290, 600, 300}, {500, 290, 600, 300}));
+  EXPECT_FALSE(
+      b.AddTie(0, {500, 300}, {600, 300}, false, {500, 290, 600, 300}, {500, 290, 600, 300}));
   EXPECT_NE(b.AddTimeSignature(0, {400, 300, 440, 300}, 4, 4), nullptr);  // needs no height
 }
 

@@ -52,8 +52,8 @@ TEST(ScoreBuilderScale, PositionFromXWhenSignsFillTheBar) {
   struct Case {
     int32_t content, offset, position;
   } cases[] = {
-      {0, 5000, 0x4000},     {2000, 2000, 0},       {2000, 6000, 0x4000},
-      {2000, 1000, -4096},   {10000, 10000, 0x8000}, {12000, 500, 0x8000},
+      {0, 5000, 0x4000},   {2000, 2000, 0},        {2000, 6000, 0x4000},
+      {2000, 1000, -4096}, {10000, 10000, 0x8000}, {12000, 500, 0x8000},
   };
   for (const Case& c : cases) {
     bar.SetContentOffset(c.content);
@@ -70,7 +70,8 @@ TEST(ScoreBuilderSystems, ThreeStavesAfterFive) {
   for (const Case& c : cases) {
     BuilderFixture f(c.linking);
     f.Build({Stave(100, 5, true), Stave(300, 5, true), Stave(500, 5, true), Stave(700, 5, true),
-             Stave(900, 5, false), Stave(1200, 5, true), Stave(1400, 5, true), Stave(1600, 5, false)});
+             Stave(900, 5, false), Stave(1200, 5, true), Stave(1400, 5, true),
+             Stave(1600, 5, false)});
     CSystemManager& manager = *f.Part().GetSystemManager();
     ASSERT_EQ(manager.GetStaffCount(), 5);
     ASSERT_EQ(f.builder->GetLineFirstBars().size(), 2u);
@@ -110,7 +111,8 @@ TEST(ScoreBuilderSystems, BarGeometryAndStaffConnections) {
   EXPECT_EQ(top.GetRecogRect(), (CRecogRect{150, 300, 2300, 320, 0}));
   const CSystemManager& manager = *f.Part().GetSystemManager();
   EXPECT_EQ(manager.GetStaff(0)->GetBracketing() & 0x706u, 0x302u);  // brace first, barline on down
-  EXPECT_EQ(manager.GetStaff(1)->GetBracketing() & 0x706u, 0x504u);  // brace last, barline from above
+  EXPECT_EQ(manager.GetStaff(1)->GetBracketing() & 0x706u,
+            0x504u);  // brace last, barline from above
   // After the page: the left margin is the system's left edge.
   f.builder->EndPage();
   EXPECT_EQ(bar.GetParam(CSystem::kParamLeftIndent), 0);
@@ -203,10 +205,9 @@ TEST(ScoreBuilderCursors, SeeksAndSearchesByY) {
     bool found;
     int stave;
   } cases[] = {
-      {0, 0, true, 0},     {0, 300, true, 1},  {0, 10000, true, 2},
-      {1, 90, true, 0},    {1, 200, true, 1},  {1, 5000, true, 2},
-      {2, 100, false, -1}, {2, 200, true, 0},  {2, 700, true, 2},
-      {3, 50, true, 0},    {3, 200, false, -1}, {3, 500, true, 2},
+      {0, 0, true, 0},   {0, 300, true, 1},  {0, 10000, true, 2}, {1, 90, true, 0},
+      {1, 200, true, 1}, {1, 5000, true, 2}, {2, 100, false, -1}, {2, 200, true, 0},
+      {2, 700, true, 2}, {3, 50, true, 0},   {3, 200, false, -1}, {3, 500, true, 2},
   };
   for (const Case& c : cases) {
     b.ResetCursor(2);

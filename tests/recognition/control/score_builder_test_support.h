@@ -22,7 +22,8 @@ inline TStaveRecord Stave(int32_t top, int32_t gap, bool joinedToNext) {
   stave.sampleCount = 3;
   for (int s = 0; s < 3; ++s) {
     stave.samples[s].x = 200 + s * 1050;
-    for (int line = 0; line < recognition::kStaffLines; ++line) stave.samples[s].y[line] = top + line * gap;
+    for (int line = 0; line < recognition::kStaffLines; ++line)
+      stave.samples[s].y[line] = top + line * gap;
   }
   return stave;
 }
@@ -84,8 +85,12 @@ inline TImagePtr DrawBuilderPage() {
 
 // The y of staff line `line` (0 top) of drawn stave s, and a box around a
 // notehead centred there at x.
-inline int32_t DrawnLineY(int s, int line) { return kDrawnTops[s] + 1 + 20 * line; }
-inline TPixelBox HeadBox(int32_t x, int32_t y) { return {x - 12, y - 9, x + 12, y + 9}; }
+inline int32_t DrawnLineY(int s, int line) {
+  return kDrawnTops[s] + 1 + 20 * line;
+}
+inline TPixelBox HeadBox(int32_t x, int32_t y) {
+  return {x - 12, y - 9, x + 12, y + 9};
+}
 
 // Builds the drawn page into the builder from the engine's stave table:
 // systems, a barline at the drawn x on every system, one creator of each
@@ -112,9 +117,10 @@ inline void BuildDrawnPage(CScoreBuilder& b, const TStaveTable& table) {
   b.AddNote(134, 32, 0, HeadBox(xs[2], DrawnLineY(0, 1)));
   b.AddRest(0, 1050, 4, 0, {1050, DrawnLineY(0, 1), 1075, DrawnLineY(0, 3)});
   b.AddArc(0, {515, DrawnLineY(0, 3) + 12}, {685, DrawnLineY(0, 3) + 12}, true,
-           {515, DrawnLineY(0, 3) + 12, 685, DrawnLineY(0, 3) + 22}, {515, DrawnLineY(0, 3) + 12, 685, DrawnLineY(0, 3) + 22},
-           true, nullptr);
-  b.AddSlur(0, {712, DrawnLineY(0, 0) - 20}, {1100, DrawnLineY(0, 0) - 20}, false, {712, DrawnLineY(0, 0) - 50, 1100, DrawnLineY(0, 0) - 20},
+           {515, DrawnLineY(0, 3) + 12, 685, DrawnLineY(0, 3) + 22},
+           {515, DrawnLineY(0, 3) + 12, 685, DrawnLineY(0, 3) + 22}, true, nullptr);
+  b.AddSlur(0, {712, DrawnLineY(0, 0) - 20}, {1100, DrawnLineY(0, 0) - 20}, false,
+            {712, DrawnLineY(0, 0) - 50, 1100, DrawnLineY(0, 0) - 20},
             {712, DrawnLineY(0, 0) - 50, 1100, DrawnLineY(0, 0) - 20});
   b.AddText(0, {400, kDrawnTops[0] - 90, 600, kDrawnTops[0] - 60}, "Andante $", 30, true);
   b.AddTempoSymbol(0, {700, kDrawnTops[0] - 90, 760, kDrawnTops[0] - 60}, 1);

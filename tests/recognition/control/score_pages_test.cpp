@@ -60,13 +60,16 @@ void BuildBarlineKindsScore(CScore& score, COperationManager& op) {
     }
   }
   m.GetSystem(0)->ChangeTimeSignature(op, 4, 4);
-  auto kind = [&](CBarlineChunk* barline, int32_t k) { barline->SetParamWithUndo(op, CBarlineChunk::kParamKind, k); };
+  auto kind = [&](CBarlineChunk* barline, int32_t k) {
+    barline->SetParamWithUndo(op, CBarlineChunk::kParamKind, k);
+  };
   kind(m.GetSystem(1)->GetBarline(false), CBarlineChunk::kDouble);
   kind(m.GetSystem(2)->GetBarline(true), CBarlineChunk::kLeftRepeat);
   kind(m.GetSystem(3)->GetBarline(false), CBarlineChunk::kRightRepeat);
   kind(m.GetSystem(5)->GetBarline(false), CBarlineChunk::kFinal);
   for (int bar = 0; bar < 6; ++bar)
-    for (int staff = 0; staff < 3; ++staff) m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
+    for (int staff = 0; staff < 3; ++staff)
+      m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
   test::SpaceBarsAsLaidOut(*part, op);
 }
 
@@ -85,7 +88,8 @@ class ScorePagesTest : public test::ScoreTest {
     std::vector<std::string> lines;
     const auto& layout = GetPartPages(part)->GetPages()[static_cast<size_t>(page)];
     for (const auto& line : layout->GetLines())
-      lines.push_back(LineKinds(bars, line->GetFirstBar()->GetIndex(), line->GetLastBar()->GetIndex() + 1));
+      lines.push_back(
+          LineKinds(bars, line->GetFirstBar()->GetIndex(), line->GetLastBar()->GetIndex() + 1));
     return lines;
   }
 
@@ -103,7 +107,8 @@ class ScorePagesTest : public test::ScoreTest {
     CSystemManager& bars = *builder.GetPart()->GetSystemManager();
     const std::vector<CSystem*>& firsts = builder.GetLineFirstBars();
     for (size_t line = 0; line < firsts.size(); ++line) {
-      const int end = line + 1 < firsts.size() ? firsts[line + 1]->GetIndex() : bars.GetSystemCount();
+      const int end =
+          line + 1 < firsts.size() ? firsts[line + 1]->GetIndex() : bars.GetSystemCount();
       lines.push_back(LineKinds(bars, firsts[line]->GetIndex(), end));
     }
     return lines;
@@ -125,14 +130,20 @@ class ScorePagesTest : public test::ScoreTest {
   }
 };
 
-TEST_F(ScorePagesTest, GrandStaff) { Check(test::BuildGrandStaffScore); }
-TEST_F(ScorePagesTest, Signatures) { Check(test::BuildSignaturesScore); }
+TEST_F(ScorePagesTest, GrandStaff) {
+  Check(test::BuildGrandStaffScore);
+}
+TEST_F(ScorePagesTest, Signatures) {
+  Check(test::BuildSignaturesScore);
+}
 TEST_F(ScorePagesTest, BarStarts) {
   Check([](CScore& score, COperationManager& op) { test::BuildBarStartsScore(score, op); });
 }
 // The endings score is left out: the hooks of its volta brackets stand on
 // barlines, which then run on above the staff as stems do.
-TEST_F(ScorePagesTest, BarlineKindsOfABracketedGroup) { Check(BuildBarlineKindsScore); }
+TEST_F(ScorePagesTest, BarlineKindsOfABracketedGroup) {
+  Check(BuildBarlineKindsScore);
+}
 
 }  // namespace
 }  // namespace nv::score_pages_test

@@ -26,7 +26,8 @@ struct TStave {
 };
 
 void PrintTo(const TStave& s, std::ostream* out) {
-  *out << "{" << s.system << ", " << s.top << ", " << s.gap << ", " << s.left << ", " << s.right << "}";
+  *out << "{" << s.system << ", " << s.top << ", " << s.gap << ", " << s.left << ", " << s.right
+       << "}";
 }
 
 std::vector<TStave> StavesOf(const TStaveTable& table) {
@@ -69,7 +70,8 @@ TImagePtr BracketPage(const std::vector<int>& tops) {
 
 // Systems of staves with one gap and both ends, each system the tops of
 // its staves.
-std::vector<TStave> SystemsOf(const std::vector<std::vector<int>>& systems, int gap, int left, int right) {
+std::vector<TStave> SystemsOf(const std::vector<std::vector<int>>& systems, int gap, int left,
+                              int right) {
   std::vector<TStave> staves;
   for (size_t s = 0; s < systems.size(); ++s)
     for (int top : systems[s]) staves.push_back({static_cast<int>(s) + 1, top, gap, left, right});
@@ -86,7 +88,8 @@ std::vector<TStave> MusicPageStaves() {
 
 // A trace of five lines in slots 4 to 8, line k through the points at xs
 // at row top + 20 k (+ k / 2 with `uneven`), its clusters at both ends.
-TStaveTrace FiveLineTrace(const std::vector<int16_t>& xs, int top, bool uneven, int left, int right) {
+TStaveTrace FiveLineTrace(const std::vector<int16_t>& xs, int top, bool uneven, int left,
+                          int right) {
   TStaveTrace trace{};
   for (int k = 0; k < kStaffLines; ++k) {
     TTraceLine& line = trace.Line(4 + k);
@@ -95,7 +98,15 @@ TStaveTrace FiveLineTrace(const std::vector<int16_t>& xs, int top, bool uneven, 
     const auto y = static_cast<int16_t>(top + 20 * k + (uneven ? k / 2 : 0));
     for (size_t p = 0; p < xs.size(); ++p) line.points[kMadeLineFirstPoint + p] = {xs[p], y};
   }
-  trace.header = {4, 9, 20, 0, {static_cast<int16_t>(left), 5, 4, 0}, {}, {static_cast<int16_t>(right), 5, 4, 0}, {}, {}};
+  trace.header = {4,
+                  9,
+                  20,
+                  0,
+                  {static_cast<int16_t>(left), 5, 4, 0},
+                  {},
+                  {static_cast<int16_t>(right), 5, 4, 0},
+                  {},
+                  {}};
   return trace;
 }
 
@@ -119,10 +130,14 @@ TEST(StaveDetection, StavesSystemsSpacingAndEndsOfDrawnPages) {
        {{1, 401, 20, 149, 2330}, {2, 901, 24, 299, 2000}, {3, 1501, 28, 149, 2330}}},
       {"a page of music", [] { return test::DrawMusicPage(23); }, MusicPageStaves()},
       {"grand staves with braces",
-       [] { return GrandStaffPage({300, 1000, 1700}); },
+       [] {
+         return GrandStaffPage({300, 1000, 1700});
+       },
        SystemsOf({{301, 501}, {1001, 1201}, {1701, 1901}}, 20, 198, 2300)},
       {"bracketed groups of three",
-       [] { return BracketPage({300, 1500}); },
+       [] {
+         return BracketPage({300, 1500});
+       },
        SystemsOf({{301, 551, 801}, {1501, 1751, 2001}}, 22, 248, 2300)},
       {"a thick black border",
        [] {
@@ -155,7 +170,9 @@ TEST(StaveDetection, GrandStavesAreConnectedInPairs) {
   for (int s = 0; s < 4; ++s) {
     const TStaveRecord& r = table.records[s];
     EXPECT_EQ(r.systemFlags, kStrokeAtLeft | (s % 2 == 0 ? kJoinedToNext : kJoinedToPrevious)) << s;
-    EXPECT_EQ(r.connectionFlags, kStrokeTested | (s % 2 == 0 ? kConnectedToNext : kConnectedToPrevious)) << s;
+    EXPECT_EQ(r.connectionFlags,
+              kStrokeTested | (s % 2 == 0 ? kConnectedToNext : kConnectedToPrevious))
+        << s;
   }
 }
 
@@ -190,14 +207,15 @@ TEST(StaveDetection, PagesTurnedUpToTwoDegreesGiveTheirSkewAndLevelStaves) {
     int staves, gap;
   };
   const Case cases[] = {
-      {"known bars", 1.6, 3, 20},  {"known bars", 1.8, 3, 20}, {"known bars", 2.0, 3, 20},
+      {"known bars", 1.6, 3, 20},  {"known bars", 1.8, 3, 20},  {"known bars", 2.0, 3, 20},
       {"known bars", -1.8, 3, 20}, {"known bars", -2.0, 3, 20}, {"music", 2.0, 12, 23},
       {"music", -2.0, 12, 23},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.page << " at " << c.angle);
     const bool music = std::string(c.page) == "music";
-    TImagePtr page = test::TurnPage((music ? test::DrawMusicPage(23) : test::DrawKnownBarsPage()).get(), c.angle);
+    TImagePtr page = test::TurnPage(
+        (music ? test::DrawMusicPage(23) : test::DrawKnownBarsPage()).get(), c.angle);
     ASSERT_NE(page, nullptr);
     CRecogEngine engine;
     ASSERT_TRUE(test::PreparePage(engine, page.get()));

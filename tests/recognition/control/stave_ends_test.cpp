@@ -48,7 +48,8 @@ TEST_F(StaveEndsTest, TheLeftEndSearchConfirmsOnlyAFreeEndInsideThePage) {
   for (const Case& c : cases) {
     TImagePtr page = test::BlankPage();
     for (int line = 0; line < 5; ++line)
-      FillImageRect(page.get(), c.lefts[static_cast<size_t>(line)], 400 + 23 * line, 2330 - c.lefts[static_cast<size_t>(line)], 3, 1);
+      FillImageRect(page.get(), c.lefts[static_cast<size_t>(line)], 400 + 23 * line,
+                    2330 - c.lefts[static_cast<size_t>(line)], 3, 1);
     CRecogEngine engine;
     TStaveTrace trace = TraceOf(engine, page.get());
     const TStaveTrace before = trace;
@@ -73,7 +74,9 @@ TEST_F(StaveEndsTest, LineBandsAroundTheExpectedRow) {
   // down its top row.
   for (const Case c : {Case{0, 3, 50, 3}, Case{8, 14, 60, 4}, Case{20, 0, 0, 0}}) {
     int row = c.pos, peak = -1;
-    EXPECT_EQ(CRecogEngine::FindLineBand(&row, &peak, 10, 60, 0, profile.data(), 40, 4), c.thickness) << c.pos;
+    EXPECT_EQ(CRecogEngine::FindLineBand(&row, &peak, 10, 60, 0, profile.data(), 40, 4),
+              c.thickness)
+        << c.pos;
     EXPECT_EQ(row, c.row) << c.pos;
     EXPECT_EQ(peak, c.peak) << c.pos;
   }

@@ -1,8 +1,9 @@
 // Stave parameters and the fuzzy score.
+#include "recognition/control/stave_params.h"
+
 #include <gtest/gtest.h>
 
 #include "recognition/control/run_image.h"
-#include "recognition/control/stave_params.h"
 #include "recognition/control/score_builder_test_support.h"
 
 namespace nv {
@@ -90,9 +91,10 @@ TEST(FuzzyScore, MembershipsAndWeightedMean) {
   struct Case {
     double zeroBelow, oneFrom, oneTo, zeroAbove, value, membership;
   } cases[] = {
-      {0, 10, 20, 30, -1, 0},   {0, 10, 20, 30, 31, 0},   {0, 10, 20, 30, 15, 1},
-      {0, 10, 20, 30, 5, 0.5},  {0, 10, 20, 30, 27, 0.3}, {5, 5, 20, 30, 5, 1},  // plateau from zero-below
-      {0, 0.000001, 20, 30, 0, 0.5},  // a ramp too narrow to divide by
+      {0, 10, 20, 30, -1, 0},        {0, 10, 20, 30, 31, 0},
+      {0, 10, 20, 30, 15, 1},        {0, 10, 20, 30, 5, 0.5},
+      {0, 10, 20, 30, 27, 0.3},      {5, 5, 20, 30, 5, 1},  // plateau from zero-below
+      {0, 0.000001, 20, 30, 0, 0.5},                        // a ramp too narrow to divide by
   };
   for (const Case& c : cases) {
     TFuzzyFeature table[2];

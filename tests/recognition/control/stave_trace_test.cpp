@@ -1,12 +1,13 @@
 // Stave traces: starting from long runs, missing lines, trimming and
 // padding, end clusters and the following of line ends.
+#include "recognition/control/stave_trace.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "recognition/control/long_runs.h"
 #include "recognition/control/recognition_test_support.h"
-#include "recognition/control/stave_trace.h"
 
 namespace nv {
 namespace {
@@ -38,7 +39,9 @@ void SetLine(TStaveTrace& trace, int slot, const std::vector<TTracePoint>& point
 // A made line: left end, core left, core right, right end, all at one row.
 void SetLevelLine(TStaveTrace& trace, int slot, int left, int right, int row) {
   const auto y = static_cast<int16_t>(row);
-  SetLine(trace, slot, {{static_cast<int16_t>(left), y}, {1140, y}, {1340, y}, {static_cast<int16_t>(right), y}});
+  SetLine(
+      trace, slot,
+      {{static_cast<int16_t>(left), y}, {1140, y}, {1340, y}, {static_cast<int16_t>(right), y}});
 }
 
 void SetSlots(TStaveTrace& trace, int first, int end, int gap) {
@@ -151,15 +154,18 @@ TEST_F(StaveTraceTest, EndClusters) {
   engine_.FindTraceEndClusters(trace, 0);
   engine_.FindTraceEndClusters(trace, 1);
   auto cluster = [](const TTraceCluster& c) { return std::vector<int>{c.x, c.count, c.line}; };
-  EXPECT_EQ(cluster(trace.header.rightMain), (std::vector<int>{1000, 2, 7})) << "the line that opened it";
+  EXPECT_EQ(cluster(trace.header.rightMain), (std::vector<int>{1000, 2, 7}))
+      << "the line that opened it";
   EXPECT_EQ(cluster(trace.header.rightSecond), (std::vector<int>{900, 3, 4}));
-  EXPECT_EQ(cluster(trace.header.leftMain), (std::vector<int>{100, 2, 5})) << "the last line that joined";
+  EXPECT_EQ(cluster(trace.header.leftMain), (std::vector<int>{100, 2, 5}))
+      << "the last line that joined";
   EXPECT_EQ(cluster(trace.header.leftSecond), (std::vector<int>{150, 3, 8}));
 
   // A stored stave takes the end of the cluster with more lines.
   TStaveTable table{};
   SetLevelLine(trace, 4, 100, 2300, 400);
-  for (int k = 0; k < 5; ++k) trace.Line(4 + k).LastPoint().x = static_cast<int16_t>(k < 3 ? 2200 : 2300);
+  for (int k = 0; k < 5; ++k)
+    trace.Line(4 + k).LastPoint().x = static_cast<int16_t>(k < 3 ? 2200 : 2300);
   engine_.FindTraceEndClusters(trace, 1);
   ASSERT_TRUE(engine_.StoreStave(table, trace));
   EXPECT_EQ(table.records[0].left, 150);
@@ -194,7 +200,8 @@ TEST_F(StaveTraceTest, LineEndsAreFollowedOnlyAlongTheLine) {
     TTraceSegment segment{{100, y}, {1000, y}, {900, y}};
     EXPECT_EQ(engine_.FollowLineEnd(segment, 2, c.type), c.followed) << i;
     if (c.followed) {
-      EXPECT_EQ(std::vector<int>({segment.right.x, segment.right.y}), std::vector<int>({c.end, y - c.rise}));
+      EXPECT_EQ(std::vector<int>({segment.right.x, segment.right.y}),
+                std::vector<int>({c.end, y - c.rise}));
     }
   }
 }
@@ -204,7 +211,8 @@ TEST_F(StaveTraceTest, LineHeightBetweenPoints) {
   SetLine(trace, 4, {{100, 10}, {200, 20}, {300, 10}});
   const int xs[] = {50, 100, 150, 199, 250, 350};
   const int ys[] = {10, 10, 15, 19, 15, 10};
-  for (int k = 0; k < 6; ++k) EXPECT_EQ(CRecogEngine::TraceLineYAt(trace, xs[k], 4), ys[k]) << xs[k];
+  for (int k = 0; k < 6; ++k)
+    EXPECT_EQ(CRecogEngine::TraceLineYAt(trace, xs[k], 4), ys[k]) << xs[k];
 }
 
 }  // namespace

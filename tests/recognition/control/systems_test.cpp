@@ -51,19 +51,20 @@ TEST_F(SystemsTest, SkewRules) {
     int skew;
   };
   const Case cases[] = {
-      {{20, 20, 20, 20}, 100},         // length / drift, rounded mean
-      {{20, 20, 30, 40}, 79},          // (100 + 100 + 67 + 50) / 4
-      {{30, 30, 30, -30}, 0},          // neither rule applies
-      {{30, 30, 30, 30, -30}, 67},     // more than three against one
+      {{20, 20, 20, 20}, 100},      // length / drift, rounded mean
+      {{20, 20, 30, 40}, 79},       // (100 + 100 + 67 + 50) / 4
+      {{30, 30, 30, -30}, 0},       // neither rule applies
+      {{30, 30, 30, 30, -30}, 67},  // more than three against one
       {{-20, -20, -20, -20}, -100},
-      {{-30, -40}, -59},               // (-67 - 50) / 2 rounded away from zero
-      {{20, 20, 0}, 0},                // level staves hold the page
+      {{-30, -40}, -59},  // (-67 - 50) / 2 rounded away from zero
+      {{20, 20, 0}, 0},   // level staves hold the page
       {{0, 0, 0}, 0},
       {{-50, -50, -50, -50, -50, -50, -50, 0, 3}, -40},  // more than six against two
   };
   for (const Case& c : cases) {
     std::vector<TStaveRecord> staves;
-    for (size_t s = 0; s < c.drifts.size(); ++s) staves.push_back(Stave(2000, 200 + 150 * static_cast<int>(s), c.drifts[s]));
+    for (size_t s = 0; s < c.drifts.size(); ++s)
+      staves.push_back(Stave(2000, 200 + 150 * static_cast<int>(s), c.drifts[s]));
     SetStaves(staves);
     EXPECT_EQ(engine_.MeasureSkew(), c.skew) << ::testing::PrintToString(c.drifts);
     EXPECT_EQ(Table().skew, c.skew);
@@ -95,7 +96,8 @@ TEST_F(SystemsTest, StavePairsAreCompletedWhenMostHaveTheirConnection) {
     for (int s = 0; s < 6; ++s) {
       const int32_t pairBit = s % 2 == 0 ? kConnectedToNext : kConnectedToPrevious;
       const bool expected = connected == 4 || s % 2 == 1;
-      EXPECT_EQ((Table().records[s].connectionFlags & pairBit) != 0, expected) << connected << " stave " << s;
+      EXPECT_EQ((Table().records[s].connectionFlags & pairBit) != 0, expected)
+          << connected << " stave " << s;
     }
   }
 }
@@ -132,7 +134,8 @@ TEST(StaveTable, StaffLinesBetweenSamples) {
   EXPECT_EQ(std::vector<int32_t>(at, at + 6), (std::vector<int32_t>{600, 205, 225, 245, 265, 285}));
   at[0] = 1500;
   EXPECT_FALSE(TStaveTableRef::GetStaffLinesAt(at, stave));
-  EXPECT_EQ(std::vector<int32_t>(at, at + 6), (std::vector<int32_t>{1100, 210, 230, 250, 270, 290}));
+  EXPECT_EQ(std::vector<int32_t>(at, at + 6),
+            (std::vector<int32_t>{1100, 210, 230, 250, 270, 290}));
 }
 
 // A page of `staves` staves of gap 16; the fifth has a white gap of 3q in
@@ -167,7 +170,8 @@ TEST(SplitSystems, ASystemInterruptedByAWhiteGapBecomesTwo) {
   EXPECT_EQ(right.right, 2300);
   EXPECT_EQ(right.splitFlags, kSplitRightPart | kSplitRightFirst | kSplitRightLast);
   EXPECT_EQ(right.First().y[0], left.First().y[0]);
-  EXPECT_EQ(table.records[6].First().y[0], left.First().y[0] + 120) << "the staves below moved down one record";
+  EXPECT_EQ(table.records[6].First().y[0], left.First().y[0] + 120)
+      << "the staves below moved down one record";
 }
 
 TEST(SplitSystems, ASplitThatWouldOverfillTheTableIsLeftOut) {

@@ -153,7 +153,8 @@ TEST_F(TextStage, LinesTooFarDownOrUnderTheLastStaffAreText) {
     std::vector<std::pair<const char*, int32_t>> words;
     bool lyrics;
   };
-  const std::vector<std::pair<const char*, int32_t>> verse = {{"la", 490}, {"di", 690}, {"da", 890}};
+  const std::vector<std::pair<const char*, int32_t>> verse = {
+      {"la", 490}, {"di", 690}, {"da", 890}};
   const TLineCase cases[] = {
       {"three staff heights under the first staff", 340 + 120, false, {{"la", 490}}, true},
       {"further down", 340 + 125, false, {{"la", 490}}, false},
@@ -162,7 +163,11 @@ TEST_F(TextStage, LinesTooFarDownOrUnderTheLastStaffAreText) {
       // Under the last staff a word or two is an expression, and words
       // between the notes are text.
       {"one word under the last staff", 560, true, {{"la", 490}}, false},
-      {"words between the notes under the last staff", 560, true, {{"sempre", 560}, {"molto", 760}, {"legato", 960}}, false},
+      {"words between the notes under the last staff",
+       560,
+       true,
+       {{"sempre", 560}, {"molto", 760}, {"legato", 960}},
+       false},
   };
   for (const TLineCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,9 +268,19 @@ TEST_F(TextStage, MetronomeMarksNotesOverTheStaffAndChordLines) {
   const TLineCase cases[] = {
       {"metronome mark", {{"J", 480, 240}, {"=", 510, 240}, {"120", 540, 240}}, 120, 0, 0, {}},
       {"dotted beat", {{"J.", 480, 240}, {"=", 520, 240}, {"60", 550, 240}}, 60, 1, 0, {}},
-      {"no beats a metronome gives", {{"J", 480, 240}, {"=", 510, 240}, {"5", 540, 240}}, 0, 0, 0, {"J = 5"}},
+      {"no beats a metronome gives",
+       {{"J", 480, 240}, {"=", 510, 240}, {"5", 540, 240}},
+       0,
+       0,
+       0,
+       {"J = 5"}},
       {"a J on a head over the staff", {{"J", 605, 245}}, 0, 0, 0, {}},
-      {"a title", {{"Sonatina", 700, 240}, {"in", 820, 240}, {"C", 860, 240}}, 0, 0, 0, {"Sonatina in C"}},
+      {"a title",
+       {{"Sonatina", 700, 240}, {"in", 820, 240}, {"C", 860, 240}},
+       0,
+       0,
+       0,
+       {"Sonatina in C"}},
       {"chord names", {{"C", 500, 240}, {"G7", 700, 240}, {"Am", 900, 240}}, 0, 0, 3, {}},
   };
   for (const TLineCase& c : cases) {
@@ -314,4 +329,3 @@ TEST(TextRegions, OneMoreRegionThanStaves) {
 
 }  // namespace
 }  // namespace nv
-

@@ -71,7 +71,8 @@ TEST_F(ArcPagesTest, SlursOverBarsComeBack) {
     CRecogEngine engine;
     ASSERT_TRUE(test::RecognisePage(page.get(), fixture, engine));
     const int found = CountArcs(fixture.Part(), 0), stray = CountArcs(fixture.Part(), 1);
-    std::printf("%s: slurs drawn %d, arcs on the upper staves %d, on the lower %d\n", c.what, drawn, found, stray);
+    std::printf("%s: slurs drawn %d, arcs on the upper staves %d, on the lower %d\n", c.what, drawn,
+                found, stray);
     EXPECT_GE(found, c.recall * drawn);
     EXPECT_LE(found, drawn);
     EXPECT_EQ(stray, 0);

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "model/measure.h"
+#include "model/staff.h"
+#include "model/system.h"
+#include "model/system_manager.h"
+#include "notation/barline_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "options/option_ids.h"
-#include "notation/barline_chunk.h"
-#include "model/system.h"
-#include "model/staff.h"
-#include "model/system_manager.h"
 #include "recognition/control/score_builder_test_support.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/loc_arcs.h"
@@ -63,7 +63,8 @@ struct TArcPage : test::TNoteTestPage {
   TStaveTable table;
   bool twoStaves;
 
-  explicit TArcPage(bool second = false) : TNoteTestPage(1200, second ? 1000 : 800), twoStaves(second) {
+  explicit TArcPage(bool second = false)
+      : TNoteTestPage(1200, second ? 1000 : 800), twoStaves(second) {
     table.count = second ? 2 : 1;
     table.records[0] = stave;
     if (!second) return;
@@ -95,9 +96,10 @@ struct TArcPage : test::TNoteTestPage {
 std::string Describe(const CLocArcs& arcs) {
   std::string text;
   for (const auto& a : arcs.Arcs())
-    text += std::to_string(a->kind) + (a->bulgeDown ? " down" : " up") + " st" + std::to_string(a->stave) + " (" +
-            std::to_string(a->leftEnd.x) + "," + std::to_string(a->leftEnd.y) + ")-(" + std::to_string(a->rightEnd.x) +
-            "," + std::to_string(a->rightEnd.y) + ") mid " + std::to_string(a->middle.left) + "," +
+    text += std::to_string(a->kind) + (a->bulgeDown ? " down" : " up") + " st" +
+            std::to_string(a->stave) + " (" + std::to_string(a->leftEnd.x) + "," +
+            std::to_string(a->leftEnd.y) + ")-(" + std::to_string(a->rightEnd.x) + "," +
+            std::to_string(a->rightEnd.y) + ") mid " + std::to_string(a->middle.left) + "," +
             std::to_string(a->middle.top) + "," + std::to_string(a->middle.right) + "," +
             std::to_string(a->middle.bottom) + "; ";
   return text;
@@ -789,9 +791,8 @@ TEST(ArcTracing, AnArmCutAtACrackEndsWhereTheLineBeyondEnds) {
     for (const auto& arc : arcs.Arcs())
       if (arc->IsTieOrSlur()) curves.push_back(arc.get());
     ASSERT_EQ(curves.size(), c.count) << Describe(arcs);
-    const auto first = std::min_element(curves.begin(), curves.end(), [](auto a, auto b) {
-      return a->leftEnd.x < b->leftEnd.x;
-    });
+    const auto first = std::min_element(curves.begin(), curves.end(),
+                                        [](auto a, auto b) { return a->leftEnd.x < b->leftEnd.x; });
     EXPECT_NEAR((*first)->leftEnd.x, 400, 4);
     if (c.crack >= 16)
       EXPECT_LT((*first)->rightEnd.x, c.rightEnd);
@@ -1245,8 +1246,7 @@ TEST(Hairpins, LegsOneRowThickAreFollowedAcrossNarrowCracks) {
     if (c.kind == 0) {
       CLocArcs& arcs = page.Prepare();
       ASSERT_TRUE(arcs.SelectStave(page.table, 0));
-      const TArcSegment top =
-          TopCandidate(page.engine->RunImage(), 200, 800, arcs.NoteheadWidth());
+      const TArcSegment top = TopCandidate(page.engine->RunImage(), 200, 800, arcs.NoteheadWidth());
       EXPECT_FALSE(arcs.FindCrescendo(top));
       continue;
     }
@@ -1424,8 +1424,16 @@ TEST(VoltaEndings, BracketsByShapeAndPlace) {
 // runs at each end, and a crack the line is followed across is no place
 // where the line is missing.
 TEST(VoltaEndings, WornBracketsKeepTheirHooks) {
-  enum class Wear { kOneRow, kCrackByStart, kCrackByEnd, kEndRaised, kHookStepsAside,
-                    kShortHooksOneRow, kWideCrack, kHookLeans };
+  enum class Wear {
+    kOneRow,
+    kCrackByStart,
+    kCrackByEnd,
+    kEndRaised,
+    kHookStepsAside,
+    kShortHooksOneRow,
+    kWideCrack,
+    kHookLeans
+  };
   struct Case {
     const char* name;
     Wear wear;
@@ -1671,7 +1679,8 @@ TEST(Tuplets, AHairlineTopIsAStrokeOfTheThreeALineOverItIsNot) {
 // A bracket above the notes (hooks pointing down) in two halves with a 3
 // between them, at row y from `left` to `right`. A `whole` bracket is one
 // line with the 3 under it, between the line and the notes.
-void DrawBracket(TImage* ink, int left, int right, int y, bool number, bool rightHalf = true, bool whole = false) {
+void DrawBracket(TImage* ink, int left, int right, int y, bool number, bool rightHalf = true,
+                 bool whole = false) {
   const int mid = (left + right) / 2;
   if (whole) {
     FillImageRect(ink, left, y, right - left, 3, 1);
@@ -1774,7 +1783,8 @@ TEST(Tuplets, BeamsOverThreeStems) {
 // The tuplets of the bar: how many, and how many chords the first covers.
 std::pair<int, int> TupletsInBar(CPart& part) {
   int count = 0, covered = 0;
-  for (const CLongChunkData* spanner : part.GetSystemManager()->GetSystem(0)->GetMeasure(0)->GetStaff()->GetSpanners())
+  for (const CLongChunkData* spanner :
+       part.GetSystemManager()->GetSystem(0)->GetMeasure(0)->GetStaff()->GetSpanners())
     if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(spanner)) {
       if (count++ == 0) covered = static_cast<int>(tuplet->GetCovered().size());
     }

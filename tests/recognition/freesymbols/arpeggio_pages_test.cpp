@@ -20,10 +20,14 @@ const std::vector<std::vector<test::TPatternNote>>& ChordBars() {
   using test::kQuarter;
   using test::kQuarterCode;
   static const std::vector<std::vector<test::TPatternNote>> bars = {
-      {{0, kQuarterCode, 0, {0, 2, 4}}, {kQuarter, kQuarterCode, 0, {3, 5, 7}},
-       {2 * kQuarter, kQuarterCode, 0, {1, 3, 5}}, {3 * kQuarter, kQuarterCode, 0, {2, 4, 6}}},
-      {{0, kQuarterCode, 0, {4, 6, 8}}, {kQuarter, kQuarterCode, 0, {-1, 1, 3}},
-       {2 * kQuarter, kQuarterCode, 0, {2, 5, 7}}, {3 * kQuarter, kQuarterCode, 0, {0, 3, 5}}},
+      {{0, kQuarterCode, 0, {0, 2, 4}},
+       {kQuarter, kQuarterCode, 0, {3, 5, 7}},
+       {2 * kQuarter, kQuarterCode, 0, {1, 3, 5}},
+       {3 * kQuarter, kQuarterCode, 0, {2, 4, 6}}},
+      {{0, kQuarterCode, 0, {4, 6, 8}},
+       {kQuarter, kQuarterCode, 0, {-1, 1, 3}},
+       {2 * kQuarter, kQuarterCode, 0, {2, 5, 7}},
+       {3 * kQuarter, kQuarterCode, 0, {0, 3, 5}}},
   };
   return bars;
 }
@@ -34,9 +38,11 @@ std::vector<int> ArpeggiosOfBars(CPart& part, int first, int end) {
   std::vector<int> staves;
   for (int bar = first; bar < end; ++bar)
     for (int staff = 0; CMeasure* measure = m.GetSystem(bar)->GetMeasure(staff); ++staff) {
-      if (staves.size() <= static_cast<size_t>(staff)) staves.resize(static_cast<size_t>(staff) + 1);
+      if (staves.size() <= static_cast<size_t>(staff))
+        staves.resize(static_cast<size_t>(staff) + 1);
       for (CMeasureChunk* chunk : measure->GetChunks())
-        if (chunk->GetTag() == tags::kVerticalEvent && static_cast<CVerticalEventChunk*>(chunk)->GetArpeggio())
+        if (chunk->GetTag() == tags::kVerticalEvent &&
+            static_cast<CVerticalEventChunk*>(chunk)->GetArpeggio())
           ++staves[static_cast<size_t>(staff)];
     }
   return staves;
@@ -67,9 +73,11 @@ TEST_F(ArpeggioPagesTest, LinesBeforeChordsComeBackAsArpeggios) {
           lowest = std::min(lowest, note->GetPitch() & 0xffff);
           highest = std::max(highest, note->GetPitch() & 0xffff);
         }
-        auto* arpeggio = new CArpeggioChunk(direct.NewObjectId(), 0, CArpeggioChunk::kDefaultPlayStyle);
+        auto* arpeggio =
+            new CArpeggioChunk(direct.NewObjectId(), 0, CArpeggioChunk::kDefaultPlayStyle);
         arpeggio->AttachToVe(ve);
-        arpeggio->SetPitchRange(static_cast<int32_t>(highest + 1), static_cast<int32_t>(lowest - 1));
+        arpeggio->SetPitchRange(static_cast<int32_t>(highest + 1),
+                                static_cast<int32_t>(lowest - 1));
       }
     }
   test::SpaceBarsAsLaidOut(part, direct);
@@ -82,12 +90,13 @@ TEST_F(ArpeggioPagesTest, LinesBeforeChordsComeBackAsArpeggios) {
   const std::vector<CSystem*>& firsts = fixture.builder->GetLineFirstBars();
   int truth = 0, right = 0, found = 0;
   for (size_t line = 0; line < lines.size(); ++line) {
-    const std::vector<int> drawnCounts =
-        ArpeggiosOfBars(part, lines[line]->GetFirstBar()->GetIndex(), lines[line]->GetLastBar()->GetIndex() + 1);
+    const std::vector<int> drawnCounts = ArpeggiosOfBars(
+        part, lines[line]->GetFirstBar()->GetIndex(), lines[line]->GetLastBar()->GetIndex() + 1);
     std::vector<int> foundCounts;
     if (line < firsts.size()) {
-      const int end = line + 1 < firsts.size() ? firsts[line + 1]->GetIndex()
-                                               : fixture.builder->GetPart()->GetSystemManager()->GetSystemCount();
+      const int end = line + 1 < firsts.size()
+                          ? firsts[line + 1]->GetIndex()
+                          : fixture.builder->GetPart()->GetSystemManager()->GetSystemCount();
       foundCounts = ArpeggiosOfBars(*fixture.builder->GetPart(), firsts[line]->GetIndex(), end);
     }
     for (size_t staff = 0; staff < drawnCounts.size(); ++staff) {

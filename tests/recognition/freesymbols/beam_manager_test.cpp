@@ -30,9 +30,13 @@ using test::BeamLine;
 struct TBeamStaves {
   explicit TBeamStaves(const std::vector<int>& gaps) {
     records.reserve(gaps.size());
-    for (size_t n = 0; n < gaps.size(); ++n) records.push_back(test::Stave(300 + 300 * static_cast<int>(n), gaps[n], false));
     for (size_t n = 0; n < gaps.size(); ++n)
-      engine->PageLocalizer().GetStave(static_cast<int>(n)).Params().Init(&records[n], nullptr, 22, 24, false);
+      records.push_back(test::Stave(300 + 300 * static_cast<int>(n), gaps[n], false));
+    for (size_t n = 0; n < gaps.size(); ++n)
+      engine->PageLocalizer()
+          .GetStave(static_cast<int>(n))
+          .Params()
+          .Init(&records[n], nullptr, 22, 24, false);
   }
   CLocPageLocalizer& Localizer() { return engine->PageLocalizer(); }
   CLocMgrBeam& Beams() { return engine->PageLocalizer().Beams(); }
@@ -69,7 +73,8 @@ TEST(BeamManager, ReferencesFollowRemovedAndSplitStems) {
 
 TEST(BeamManager, ReferencesAreLimitedAndTheMainStaveCounted) {
   CLocBeamPage beam;
-  for (int i = 0; i < kBeamMostStems; ++i) EXPECT_TRUE(beam.AddStemRef(i % 3 == 0 ? 1 : 0, i, i % 2));
+  for (int i = 0; i < kBeamMostStems; ++i)
+    EXPECT_TRUE(beam.AddStemRef(i % 3 == 0 ? 1 : 0, i, i % 2));
   EXPECT_FALSE(beam.AddStemRef(0, 99, 0));
   EXPECT_EQ(beam.stemCount, kBeamMostStems);
   EXPECT_THROW(beam.GetStemRef(kBeamMostStems), CLocExc_BadNumStem);
@@ -125,7 +130,8 @@ TEST(BeamManager, OneCutSizeWhenTheStaveHeightsAgree) {
   for (const Case& c : cases) {
     TBeamStaves staves(c.gaps);
     CLocPageLocalizer& localizer = staves.Localizer();
-    const int before0 = localizer.GetStave(0).Params().GetCut(), before1 = localizer.GetStave(1).Params().GetCut();
+    const int before0 = localizer.GetStave(0).Params().GetCut(),
+              before1 = localizer.GetStave(1).Params().GetCut();
     if (c.sampled) localizer.GetStave(1).Params().AddWeightedSample(20, 1);
     const int sampled1 = localizer.GetStave(1).Params().GetCut();
     staves.Beams().UnifyBeamThickness();
@@ -171,7 +177,9 @@ TEST(BeamManager, StemTouchesBeamAtTheEndTheBeamMeets) {
   };
   for (const Case& c : cases) {
     int end = -1;
-    EXPECT_EQ(beam.StemTouchesBeam(c.stem, 20, store.Params(), page.engine->RunImage(), end), c.touches) << c.what;
+    EXPECT_EQ(beam.StemTouchesBeam(c.stem, 20, store.Params(), page.engine->RunImage(), end),
+              c.touches)
+        << c.what;
     if (c.touches) EXPECT_EQ(end, c.end) << c.what;
   }
 }
@@ -181,7 +189,8 @@ TEST(BeamManager, StemTouchesBeamAtTheEndTheBeamMeets) {
 // staves from its beam's main stave goes unbeamed with its own stave.
 TEST(BeamEmission, BeamsGoInWithTheirStemsAndFailuresStayLocal) {
   test::BuilderFixture fixture;
-  fixture.Build({test::Stave(300, 20, true), test::Stave(500, 20, true), test::Stave(700, 20, false)});
+  fixture.Build(
+      {test::Stave(300, 20, true), test::Stave(500, 20, true), test::Stave(700, 20, false)});
   CRecogEngine engine;
   CLocPageLocalizer& localizer = engine.PageLocalizer();
   // Stem j of stave n at x = 600 + 100 j (store order is right to left, so
@@ -223,7 +232,8 @@ TEST(BeamEmission, BeamsGoInWithTheirStemsAndFailuresStayLocal) {
     for (int staff = 0; staff < 3; ++staff)
       for (CMeasureChunk* chunk : bars.GetSystem(bar)->GetMeasure(staff)->GetChunks()) {
         if (chunk->GetTag() != tags::kVerticalEvent) continue;
-        const auto* stem = static_cast<CStemChunk*>(static_cast<CVerticalEventChunk*>(chunk)->GetVoiceChunk(0));
+        const auto* stem =
+            static_cast<CStemChunk*>(static_cast<CVerticalEventChunk*>(chunk)->GetVoiceChunk(0));
         if (!stem) continue;
         ++chordsPerStaff[static_cast<size_t>(staff)];
         if (stem->GetBeam()) ++beamedPerStaff[static_cast<size_t>(staff)];

@@ -16,11 +16,11 @@ using Page = test::TNoteTestPage;
 
 struct TBeamCase {
   const char* what;
-  int lines;        // beam lines drawn
-  double slope;     // rise per column (y grows downwards)
-  bool up;          // stems up, beam at their tops
+  int lines;     // beam lines drawn
+  double slope;  // rise per column (y grows downwards)
+  bool up;       // stems up, beam at their tops
   int stems;
-  int expectedCode; // duration code of every stem
+  int expectedCode;  // duration code of every stem
 };
 
 constexpr int kFirstStemX = 400, kStemSpacing = 70, kBeamThickness = 10, kBeamSpacing = 15;

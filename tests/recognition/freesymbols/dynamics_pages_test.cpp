@@ -55,7 +55,8 @@ TEST(DynamicsPages, EngravedMarksBetweenTheStaves) {
     EXPECT_GE(std::count(found.begin(), found.end(), kind), 1) << kind;
   EXPECT_EQ(std::count(found.begin(), found.end(), 8), 1);
   EXPECT_LE(found.size(), drawn.size());
-  for (int kind : found) EXPECT_NE(std::find(drawn.begin(), drawn.end(), kind), drawn.end()) << kind;
+  for (int kind : found)
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), kind), drawn.end()) << kind;
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 #include "recognition/control/score_builder_test_support.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/freesymbols/dynamics_classifier.h"
+#include "recognition/freesymbols/localizer_test_page.h"
 #include "recognition/freesymbols/page_localizer.h"
 #include "recognition/freesymbols/symbol_prototypes.h"
-#include "recognition/freesymbols/localizer_test_page.h"
 
 namespace nv {
 namespace {
@@ -64,10 +64,10 @@ TEST(PedalMarks, MatchersTestSizePlaceAndProfile) {
   struct Case {
     const char* what;
     M mark;
-    int top;         // where the shape is drawn (-1: nothing drawn)
-    bool fullRow;    // a star with a row black across its box
-    int shift;       // added to invariant 1
-    int black;       // black count of the measure
+    int top;       // where the shape is drawn (-1: nothing drawn)
+    bool fullRow;  // a star with a row black across its box
+    int shift;     // added to invariant 1
+    int black;     // black count of the measure
     int expected;
   };
   const Case cases[] = {
@@ -93,7 +93,8 @@ TEST(PedalMarks, MatchersTestSizePlaceAndProfile) {
     }
     ASSERT_TRUE(page.Encode());
     const CSymbol& symbol = page.Localizer().Symbol(c.mark);
-    EXPECT_EQ(symbol.Match(box, 0, MeasureOf(symbol.Prototype(), c.shift, c.black)), c.expected) << c.what;
+    EXPECT_EQ(symbol.Match(box, 0, MeasureOf(symbol.Prototype(), c.shift, c.black)), c.expected)
+        << c.what;
   }
   // Outside the size window whatever the invariants.
   TMarkPage page;
@@ -115,14 +116,18 @@ TEST(DynamicMarks, LimitsAndTheMarksThatNeverMatch) {
   EXPECT_EQ(sfz.Match(block, 0, MeasureOf(sfz.Prototype(), 20)), 20);
   EXPECT_EQ(sfz.Match(block, 0, MeasureOf(sfz.Prototype(), -20)), 20);
   EXPECT_EQ(sfz.Match(block, 0, MeasureOf(sfz.Prototype(), 21)), -1);
-  EXPECT_EQ(sfz.Match(CRect(300, 220, 350, 280), 0, MeasureOf(sfz.Prototype())), -1);  // 2.5 gaps wide
+  EXPECT_EQ(sfz.Match(CRect(300, 220, 350, 280), 0, MeasureOf(sfz.Prototype())),
+            -1);  // 2.5 gaps wide
   for (M mark : {M::kPPPP, M::kPPP, M::kFFF, M::kFFFF})
-    EXPECT_EQ(page.Localizer().Symbol(mark).Match(block, 0, TSymbolMeasure{}), -1) << static_cast<int>(mark);
+    EXPECT_EQ(page.Localizer().Symbol(mark).Match(block, 0, TSymbolMeasure{}), -1)
+        << static_cast<int>(mark);
   // Only the marks the score knows are emitted.
-  const std::pair<M, int32_t> kinds[] = {{M::kPP, 4}, {M::kP, 5}, {M::kMP, 6}, {M::kMF, 7}, {M::kF, 8},
-                                         {M::kFF, 9}, {M::kFP, 15}, {M::kSF, 0}, {M::kSFZ, 0}, {M::kPPP, 0}};
+  const std::pair<M, int32_t> kinds[] = {{M::kPP, 4},  {M::kP, 5},  {M::kMP, 6},  {M::kMF, 7},
+                                         {M::kF, 8},   {M::kFF, 9}, {M::kFP, 15}, {M::kSF, 0},
+                                         {M::kSFZ, 0}, {M::kPPP, 0}};
   for (auto [mark, kind] : kinds)
-    EXPECT_EQ(static_cast<const CDynamicSymbol&>(page.Localizer().Symbol(mark)).DynamicKind(), kind);
+    EXPECT_EQ(static_cast<const CDynamicSymbol&>(page.Localizer().Symbol(mark)).DynamicKind(),
+              kind);
 }
 
 TEST(DynamicMarks, TheLetterTestOfP) {
@@ -354,66 +359,36 @@ constexpr const char* kTurnedFP[] = {
 // A chord of two heads on ledger lines from a worn page: one worn row
 // breaks its stem, and the stem steps a column aside further down.
 constexpr const char* kWornLedgerChord[] = {
-    "################....#################.",
-    "#####################################.",
-    "................####.........###......",
-    "..............................#.......",
-    "..............................#.......",
-    "..............................#.......",
-    "..............................#.......",
-    "..............................#.......",
-    "..............................#.......",
-    "..............................#.......",
-    "..............................#.......",
-    "....................########..#.......",
-    "...............#...############.......",
-    ".............##################.......",
-    "...........############....####.......",
-    "..........###########.......###.......",
-    ".........###########........###.......",
-    "........############........###.......",
-    ".......###########..........###.......",
-    "#################...#################.",
-    "#####################################.",
-    ".....#######....####...#########......",
-    ".....######............########.......",
-    ".....#####...........##########.......",
-    "......###............#########........",
-    "......###...........#########..#......",
-    "......###..........#########...#......",
-    "......###.........#########....#......",
-    "......####....############.....#......",
-    "......##################.......#......",
-    ".......###############.........#......",
-    ".........###########...........#......",
-    "................##.............#......",
-    "...............................#......",
-    "...............................#......",
-    "...............................#......",
-    "...............................#......",
-    "..............................##......",
-    ".###############....##################",
-    ".#####################################",
-    "..............##################......",
-    "..............##################......",
-    "............############....####......",
-    "...........###########.......###......",
-    "..........###########........###......",
-    ".........###########.........###......",
-    "........###########..........###......",
-    "........#########...........####......",
-    ".......#######............######......",
-    ".......######............######.......",
-    "......######............#######.......",
-    "......####............########........",
-    "......###............#########........",
-    "......###...........#########.........",
-    "......###..........#########..........",
-    "......###.........#########...........",
-    "......####....############............",
-    "......##################..............",
-    ".......###############................",
-    ".........###########..................",
+    "################....#################.", "#####################################.",
+    "................####.........###......", "..............................#.......",
+    "..............................#.......", "..............................#.......",
+    "..............................#.......", "..............................#.......",
+    "..............................#.......", "..............................#.......",
+    "..............................#.......", "....................########..#.......",
+    "...............#...############.......", ".............##################.......",
+    "...........############....####.......", "..........###########.......###.......",
+    ".........###########........###.......", "........############........###.......",
+    ".......###########..........###.......", "#################...#################.",
+    "#####################################.", ".....#######....####...#########......",
+    ".....######............########.......", ".....#####...........##########.......",
+    "......###............#########........", "......###...........#########..#......",
+    "......###..........#########...#......", "......###.........#########....#......",
+    "......####....############.....#......", "......##################.......#......",
+    ".......###############.........#......", ".........###########...........#......",
+    "................##.............#......", "...............................#......",
+    "...............................#......", "...............................#......",
+    "...............................#......", "..............................##......",
+    ".###############....##################", ".#####################################",
+    "..............##################......", "..............##################......",
+    "............############....####......", "...........###########.......###......",
+    "..........###########........###......", ".........###########.........###......",
+    "........###########..........###......", "........#########...........####......",
+    ".......#######............######......", ".......######............######.......",
+    "......######............#######.......", "......####............########........",
+    "......###............#########........", "......###...........#########.........",
+    "......###..........#########..........", "......###.........#########...........",
+    "......####....############............", "......##################..............",
+    ".......###############................", ".........###########..................",
     "................##....................",
 };
 
@@ -637,7 +612,8 @@ struct TClassifierRun {
   std::unique_ptr<CDynamicsRegionClassifier> classifier;
   void Make(bool pedals, CDynamicsRegionClassifier::TMeasure measure) {
     ASSERT_TRUE(page.Encode());
-    classifier = std::make_unique<CDynamicsRegionClassifier>(page.image, page.table, page.Localizer(), pedals);
+    classifier = std::make_unique<CDynamicsRegionClassifier>(page.image, page.table,
+                                                             page.Localizer(), pedals);
     classifier->SetMeasure(std::move(measure));
   }
   int Items(M mark) { return page.Localizer().Symbol(mark).GetCount(); }
@@ -668,10 +644,13 @@ TEST(DynamicsClassifier, APReadIsTriedAgainWithItsLeftNeighbour) {
     run.page.DrawP(334, 220, 40);
     if (c.left == ELeft::kP) run.page.DrawP(300, 220, 40);
     if (c.left == ELeft::kM) run.page.DrawM(300, 220, 24);
-    run.Make(false, [p, wide](const CRect& box) { return MeasureOf(box.right - box.left > 40 ? wide : p); });
+    run.Make(false, [p, wide](const CRect& box) {
+      return MeasureOf(box.right - box.left > 40 ? wide : p);
+    });
     CRect box(334, 220, 364, 260);
     EXPECT_TRUE(run.classifier->Classify(box, 0)) << c.what;
-    for (M mark : {M::kP, M::kPP, M::kMP}) EXPECT_EQ(run.Items(mark), mark == c.found ? 1 : 0) << c.what;
+    for (M mark : {M::kP, M::kPP, M::kMP})
+      EXPECT_EQ(run.Items(mark), mark == c.found ? 1 : 0) << c.what;
     EXPECT_EQ(box.left, c.left == ELeft::kNothing ? 334 : 300) << c.what;
   }
 }
@@ -802,8 +781,10 @@ TEST(PageLocalizerEmission, PedalAndDynamicMarksGoIntoTheirStaves) {
   for (int bar = 0; bar < systems.GetSystemCount(); ++bar)
     for (int staff = 0; staff < 2; ++staff)
       for (CMeasureChunk* chunk : systems.GetSystem(bar)->GetMeasure(staff)->GetChunks()) {
-        if (chunk->GetTag() == MakeTag("pedl")) pedals[static_cast<size_t>(staff)].push_back(chunk->GetSubtype());
-        if (chunk->GetTag() == MakeTag("dyns")) dynamics[static_cast<size_t>(staff)].push_back(chunk->GetSubtype());
+        if (chunk->GetTag() == MakeTag("pedl"))
+          pedals[static_cast<size_t>(staff)].push_back(chunk->GetSubtype());
+        if (chunk->GetTag() == MakeTag("dyns"))
+          dynamics[static_cast<size_t>(staff)].push_back(chunk->GetSubtype());
       }
   std::sort(pedals[0].begin(), pedals[0].end());
   EXPECT_EQ(pedals[0], (std::vector<int>{0, 1}));

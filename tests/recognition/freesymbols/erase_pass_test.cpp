@@ -26,7 +26,8 @@ struct TErasePage : test::TEngineTestPage {
     table.count = 1;
     // Lines 2 rows thick; the pieces add m = 1 row each way.
     table.records[0] = test::LevelStave(2, 0, kWidth - 1, kTop, kGap, 10);
-    for (int line = 0; line < kStaffLines; ++line) Fill(0, kTop + kGap * line, kWidth, kTop + kGap * line + 2);
+    for (int line = 0; line < kStaffLines; ++line)
+      Fill(0, kTop + kGap * line, kWidth, kTop + kGap * line + 2);
   }
   int ColumnInk(int x) const {
     const TRunLine column = engine.RunImage().GetColumnRecord(x);
@@ -39,7 +40,8 @@ TEST(ErasePass, FoundSymbolsLeaveAWorkCopyAndTheJobsPixelsStay) {
   // A bass clef block, a key accidental and a note with its stem.
   page.Fill(10, 28, 30, 70);
   page.Fill(40, 40, 48, 60);
-  const int noteTop = TErasePage::kTop + 2 * TErasePage::kGap + 2, noteBottom = noteTop + 10;  // between lines 3 and 4
+  const int noteTop = TErasePage::kTop + 2 * TErasePage::kGap + 2,
+            noteBottom = noteTop + 10;  // between lines 3 and 4
   page.Fill(100, noteTop, 114, noteBottom);
   page.Fill(112, noteTop - 35, 114, noteBottom);
   const std::vector<uint8_t> original = page.bits;
@@ -73,7 +75,8 @@ TEST(ErasePass, FoundSymbolsLeaveAWorkCopyAndTheJobsPixelsStay) {
   localizer.FindArcs();
   EXPECT_EQ(page.ColumnInk(20), clefColumn);
   EXPECT_EQ(page.ColumnInk(105), noteColumn);
-  EXPECT_EQ(localizer.SavedBitmap(), original) << "the erased copy is kept apart from the saved one";
+  EXPECT_EQ(localizer.SavedBitmap(), original)
+      << "the erased copy is kept apart from the saved one";
   EXPECT_NE(localizer.WorkBitmap(), original);
 
   localizer.Reset();

@@ -94,8 +94,10 @@ TEST(FreeHeads, HollowHeadsAtTheirPlacesAndNothingElse) {
   for (const Case& c : cases) {
     TFreeHeadPage fixture;
     const int cx = 300, cy = Page::PositionY(c.code);
-    if (c.filled) fixture.page.FilledHead(cx, cy);
-    else WholeNoteAt(fixture.page, cx, c.code);
+    if (c.filled)
+      fixture.page.FilledHead(cx, cy);
+    else
+      WholeNoteAt(fixture.page, cx, c.code);
     for (int code : c.ledgers) LedgerLine(fixture.page, cx, code);
     CLocStemStore& store = fixture.Encode();
     CFreeSymbolClassifier classifier = fixture.Classifier();
@@ -155,13 +157,20 @@ TEST(FreeHeads, PositionCodesRoundToTheLineOrSpaceTheHeadHolds) {
     int code;
   };
   const Case cases[] = {
-      {Page::PositionY(128), true, 128}, {Page::PositionY(136), true, 136}, {Page::PositionY(131), false, 131},
-      {Page::PositionY(135), false, 135}, {Page::PositionY(137), false, 137}, {Page::PositionY(138), true, 138},
-      {Page::PositionY(126), true, 126}, {Page::PositionY(125), false, 125},
+      {Page::PositionY(128), true, 128},
+      {Page::PositionY(136), true, 136},
+      {Page::PositionY(131), false, 131},
+      {Page::PositionY(135), false, 135},
+      {Page::PositionY(137), false, 137},
+      {Page::PositionY(138), true, 138},
+      {Page::PositionY(126), true, 126},
+      {Page::PositionY(125), false, 125},
       // A head in a space a few rows off its middle keeps its space.
-      {Page::PositionY(133) + 4, false, 133}, {Page::PositionY(133) - 4, false, 133},
+      {Page::PositionY(133) + 4, false, 133},
+      {Page::PositionY(133) - 4, false, 133},
   };
-  for (const Case& c : cases) EXPECT_EQ(classifier.StaffPositionCode(300, c.y, c.onLine), c.code) << c.y;
+  for (const Case& c : cases)
+    EXPECT_EQ(classifier.StaffPositionCode(300, c.y, c.onLine), c.code) << c.y;
 }
 
 }  // namespace
@@ -189,10 +198,13 @@ TEST(StemGroups, AHeadSeenOnALineAndInTheSpaceBesideItIsKeptInTheSpace) {
   for (const Case& c : cases) {
     CLocStem stem;
     stem.Reset();
-    for (const auto& [code, top] : c.heads) stem.AddNoteFromLostNote(code, CRect(300, top, 330, top + 12));
-    EXPECT_GE(CLocStemGroups::MergeAdjacentNoteheads(stem), static_cast<int>(c.kept.size())) << c.what;
+    for (const auto& [code, top] : c.heads)
+      stem.AddNoteFromLostNote(code, CRect(300, top, 330, top + 12));
+    EXPECT_GE(CLocStemGroups::MergeAdjacentNoteheads(stem), static_cast<int>(c.kept.size()))
+        << c.what;
     std::vector<int> kept;
-    for (int i = 0; i < stem.noteCount; ++i) kept.push_back(stem.notes[static_cast<size_t>(i)].position);
+    for (int i = 0; i < stem.noteCount; ++i)
+      kept.push_back(stem.notes[static_cast<size_t>(i)].position);
     std::sort(kept.rbegin(), kept.rend());
     EXPECT_EQ(kept, c.kept) << c.what;
   }
@@ -209,7 +221,9 @@ TEST(StemGroups, LostNotesJoinTheChordAtTheirPlaceOrMakeANewOne) {
   ASSERT_EQ(groups.RowCount(), 1);
   CFreeSymbolClassifier classifier = fixture.Classifier();
   const auto offer = [&](int cx, int code) {
-    EXPECT_TRUE(classifier.Classify(BoxAround(cx, Page::PositionY(code), 17, 11), 0, store.Params())) << cx;
+    EXPECT_TRUE(
+        classifier.Classify(BoxAround(cx, Page::PositionY(code), 17, 11), 0, store.Params()))
+        << cx;
     return groups.AddLostNote(0, classifier);
   };
   EXPECT_TRUE(offer(300, 131));
@@ -231,17 +245,21 @@ TEST(StemGroups, LedgerLinesOfALostHeadAreLookedForOutsideTheStave) {
   };
   // Inside the stave nothing is looked for; above it the lines between the
   // head and the top line count.
-  const Case cases[] = {{131, 0, 0}, {136, 0, 0}, {128, 0, 0}, {137, 0, 0}, {138, 1, 1}, {140, 2, 2}, {124, 2, 2}};
+  const Case cases[] = {{131, 0, 0}, {136, 0, 0}, {128, 0, 0}, {137, 0, 0},
+                        {138, 1, 1}, {140, 2, 2}, {124, 2, 2}};
   for (const Case& c : cases) {
     TFreeHeadPage fixture;
     const int cx = 300;
     WholeNote(fixture.page, cx, Page::PositionY(c.code));
-    for (int k = 1; k <= c.drawn; ++k) LedgerLine(fixture.page, cx, c.code > 136 ? 136 + 2 * k : 128 - 2 * k);
+    for (int k = 1; k <= c.drawn; ++k)
+      LedgerLine(fixture.page, cx, c.code > 136 ? 136 + 2 * k : 128 - 2 * k);
     fixture.Encode();
     CLocPageLocalizer& localizer = fixture.page.engine->PageLocalizer();
     CLocStemGroups groups(localizer);
     const int cy = Page::PositionY(c.code);
-    EXPECT_EQ(groups.VerifyLedgerNote(c.code, CRect(cx - 15, cy - 10, cx + 16, cy + 11), 0), c.found) << c.code;
+    EXPECT_EQ(groups.VerifyLedgerNote(c.code, CRect(cx - 15, cy - 10, cx + 16, cy + 11), 0),
+              c.found)
+        << c.code;
   }
 }
 
@@ -255,7 +273,8 @@ TEST(StemGroups, ChordsGoIntoTheStoreInItsOrderWithTheirDotsAndAFullStoreLeavesT
   CLocStemStore& store = fixture.Encode();
   CLocPageLocalizer& localizer = fixture.page.engine->PageLocalizer();
   // Stems of the first pass right of, between and left of the new chords.
-  for (int left : {900, 500, 100}) store.AddNew().AddNoteFromLostNote(129, CRect(left, 360, left + 27, 383));
+  for (int left : {900, 500, 100})
+    store.AddNew().AddNoteFromLostNote(129, CRect(left, 360, left + 27, 383));
   // The chord at 700 lies on a time signature: it stays out.
   localizer.TimeSignatures().AddItem(0, CRect(680, 300, 720, 380), 4);
   CLocStemGroups groups(localizer);

@@ -1,8 +1,8 @@
 #pragma once
 // Records of found symbols made by hand for the localiser's tests: a chord
 // and a beam line, as the stem and beam searches would leave them.
-#include "recognition/shapes/loc_stem.h"
 #include "recognition/shapes/beam_piece.h"
+#include "recognition/shapes/loc_stem.h"
 
 namespace nv::test {
 

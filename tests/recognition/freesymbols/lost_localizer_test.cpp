@@ -1,12 +1,13 @@
 // The inter-staff pass: how profiles are cut into boxes and how boxes that
 // touch are joined.
+#include "recognition/freesymbols/lost_localizer.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/stave_table.h"
-#include "recognition/freesymbols/lost_localizer.h"
 #include "recognition/freesymbols/page_localizer.h"
 
 namespace nv {
@@ -41,7 +42,8 @@ TEST(LostLocalizer, DifferenceRunsAndSegments) {
   const Segment segments[] = {{0, 1, 2, 5}, {5, 1, 7, 9}, {0, 2, 2, 4}, {3, 3, 9, 9}};
   for (const Segment& s : segments) {
     int start = -1;
-    EXPECT_EQ(CLocLostLocalizer::FindSegment(counts, s.from, 9, s.level, start), s.end) << s.from << " " << s.level;
+    EXPECT_EQ(CLocLostLocalizer::FindSegment(counts, s.from, 9, s.level, start), s.end)
+        << s.from << " " << s.level;
     EXPECT_EQ(start, s.start) << s.from << " " << s.level;
   }
 }
@@ -60,7 +62,9 @@ TEST(LostLocalizer, BoxesJoinWhenOneHoldsACornerOfTheOther) {
       {"a held corner", {Box(0, 0, 10, 10), Box(5, 5, 20, 20)}, {Box(0, 0, 20, 20)}},
       {"edges meeting", {Box(0, 0, 10, 10), Box(10, 10, 20, 20)}, {Box(0, 0, 20, 20)}},
       // A cross: neither holds a corner of the other.
-      {"crossing outlines", {Box(0, 10, 30, 20), Box(10, 0, 20, 30)}, {Box(0, 10, 30, 20), Box(10, 0, 20, 30)}},
+      {"crossing outlines",
+       {Box(0, 10, 30, 20), Box(10, 0, 20, 30)},
+       {Box(0, 10, 30, 20), Box(10, 0, 20, 30)}},
       // The union absorbs what it then touches.
       {"a chain", {Box(0, 0, 10, 10), Box(30, 0, 40, 10), Box(8, 8, 32, 12)}, {Box(0, 0, 40, 12)}},
   };
@@ -71,7 +75,8 @@ TEST(LostLocalizer, BoxesJoinWhenOneHoldsACornerOfTheOther) {
     for (size_t i = 0; i < c.kept.size(); ++i) {
       const TShortRect& got = fresh.Boxes()[i].rect;
       const TShortRect& want = c.kept[i];
-      EXPECT_TRUE(got.left == want.left && got.top == want.top && got.right == want.right && got.bottom == want.bottom)
+      EXPECT_TRUE(got.left == want.left && got.top == want.top && got.right == want.right &&
+                  got.bottom == want.bottom)
           << c.what << " box " << i;
     }
   }

@@ -38,12 +38,20 @@ struct TPatternNote {
 // The patterns the bars take in turn; every bar is a full 4/4 bar.
 inline const std::vector<std::vector<TPatternNote>>& NoteBarPatterns() {
   static const std::vector<std::vector<TPatternNote>> patterns = {
-      {{0, kQuarterCode, 0, {0}}, {kQuarter, kQuarterCode, 0, {4}}, {2 * kQuarter, kQuarterCode, 0, {7}},
+      {{0, kQuarterCode, 0, {0}},
+       {kQuarter, kQuarterCode, 0, {4}},
+       {2 * kQuarter, kQuarterCode, 0, {7}},
        {3 * kQuarter, kQuarterCode, 0, {3}}},
-      {{0, kHalfCode, 0, {2}}, {2 * kQuarter, kQuarterCode, 0, {-2}}, {3 * kQuarter, kQuarterCode, 0, {10}}},
-      {{0, kQuarterCode, 0, {1, 2}}, {kQuarter, kQuarterCode, 0, {5, 6}}, {2 * kQuarter, kHalfCode, 0, {0, 4}}},
+      {{0, kHalfCode, 0, {2}},
+       {2 * kQuarter, kQuarterCode, 0, {-2}},
+       {3 * kQuarter, kQuarterCode, 0, {10}}},
+      {{0, kQuarterCode, 0, {1, 2}},
+       {kQuarter, kQuarterCode, 0, {5, 6}},
+       {2 * kQuarter, kHalfCode, 0, {0, 4}}},
       {{0, kHalfCode, 1, {5}}, {3 * kQuarter, kQuarterCode, 0, {-4}}},
-      {{0, kQuarterCode, 0, {12}}, {kQuarter, kQuarterCode, 0, {-1}}, {2 * kQuarter, kQuarterCode, 0, {8}},
+      {{0, kQuarterCode, 0, {12}},
+       {kQuarter, kQuarterCode, 0, {-1}},
+       {2 * kQuarter, kQuarterCode, 0, {8}},
        {3 * kQuarter, kQuarterCode, 0, {9}}},
       {{0, kHalfCode, 0, {3, 4}}, {2 * kQuarter, kHalfCode, 0, {-3, 1}}},
   };
@@ -52,7 +60,8 @@ inline const std::vector<std::vector<TPatternNote>>& NoteBarPatterns() {
 
 // One part of `staves` staves (treble, bass, treble ...) and `bars` bars,
 // spaced as laid out.
-inline void BuildNotesScore(CScore& score, COperationManager& op, int staves, int bars, int firstPattern = 0,
+inline void BuildNotesScore(CScore& score, COperationManager& op, int staves, int bars,
+                            int firstPattern = 0,
                             const std::vector<std::vector<TPatternNote>>* barPatterns = nullptr) {
   score.SetTitle("Notes");
   CPart* part = AddPart(score, staves, bars);
@@ -63,7 +72,8 @@ inline void BuildNotesScore(CScore& score, COperationManager& op, int staves, in
       CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);
       measure.SetShown(true);
       if (bar == 0) AddClef(measure, 0, staff % 2 == 0 ? CClefChunk::kTreble : CClefChunk::kBass);
-      const auto& pattern = patterns[static_cast<size_t>(firstPattern + bar + staff) % patterns.size()];
+      const auto& pattern =
+          patterns[static_cast<size_t>(firstPattern + bar + staff) % patterns.size()];
       for (const TPatternNote& note : pattern) {
         CStemChunk* stem = nullptr;
         for (int32_t steps : note.heads) {
@@ -79,7 +89,8 @@ inline void BuildNotesScore(CScore& score, COperationManager& op, int staves, in
   }
   m.GetSystem(0)->ChangeTimeSignature(op, 4, 4);
   for (int bar = 0; bar < bars; ++bar)
-    for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
+    for (int staff = 0; staff < staves; ++staff)
+      m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
   SpaceBarsAsLaidOut(*part, op);
 }
 
@@ -91,12 +102,14 @@ inline std::vector<std::vector<CDurationChunk*>> VoicesOfBars(CPart& part, int f
   for (int bar = first; bar < end; ++bar) {
     CSystem* system = m.GetSystem(bar);
     for (int staff = 0; CMeasure* measure = system->GetMeasure(staff); ++staff) {
-      if (staves.size() <= static_cast<size_t>(staff)) staves.resize(static_cast<size_t>(staff) + 1);
+      if (staves.size() <= static_cast<size_t>(staff))
+        staves.resize(static_cast<size_t>(staff) + 1);
       for (CMeasureChunk* chunk : measure->GetChunks()) {
         if (chunk->GetTag() != tags::kVerticalEvent) continue;
         auto* ve = static_cast<CVerticalEventChunk*>(chunk);
         for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
-          if (CDurationChunk* voice = ve->GetVoiceChunk(slot)) staves[static_cast<size_t>(staff)].push_back(voice);
+          if (CDurationChunk* voice = ve->GetVoiceChunk(slot))
+            staves[static_cast<size_t>(staff)].push_back(voice);
       }
     }
   }
@@ -124,8 +137,8 @@ inline std::vector<THeadCounts> HeadsOfBars(CPart& part, int first, int end, boo
 
 struct TRecall {
   int truth = 0;
-  int found = 0;   // recognised heads
-  int right = 0;   // recognised heads matching a truth head of the staff line
+  int found = 0;       // recognised heads
+  int right = 0;       // recognised heads matching a truth head of the staff line
   int rightValue = 0;  // of those, with the chord's duration and dots right too
   double Recall() const { return truth > 0 ? static_cast<double>(right) / truth : 0; }
   double Precision() const { return found > 0 ? static_cast<double>(right) / found : 0; }
@@ -142,7 +155,8 @@ struct TScanCase {
 
 // A copy of the drawn page as a scan might give it: turned by `degrees` and
 // sprinkled with specks over a share `specks` of it.
-inline TImagePtr ScannedCopy(const TImage* drawn, double degrees, double specks = 0, unsigned seed = 0) {
+inline TImagePtr ScannedCopy(const TImage* drawn, double degrees, double specks = 0,
+                             unsigned seed = 0) {
   TImagePtr page = degrees != 0 ? TurnPage(drawn, degrees) : TImagePtr(nullptr);
   if (!page) {
     page.reset(AllocImage());
@@ -166,7 +180,8 @@ inline TRecogPage PageRecordOf(TImage* page, int firstAttempt) {
 // Recognises the drawn page into the fixture's part as a worker does: a
 // page found skewed is turned level and recognised again.
 inline bool RecognisePage(const TImage* inkPage, BuilderFixture& fixture, CRecogEngine& engine,
-                          IProgress* progress = nullptr, const TRecogOptions& options = TRecogOptions{}) {
+                          IProgress* progress = nullptr,
+                          const TRecogOptions& options = TRecogOptions{}) {
   TImagePtr levelled;
   for (int attempt = 1;; --attempt) {
     TImagePtr page(AllocImage());
@@ -191,8 +206,9 @@ inline TRecall CompareHeads(CPart& truthPart, int page, CScoreBuilder& builder) 
   CSystemManager& recognisedBars = *builder.GetPart()->GetSystemManager();
   for (size_t line = 0; line < lines.size(); ++line) {
     for (const bool values : {false, true}) {
-      const std::vector<THeadCounts> truth = HeadsOfBars(truthPart, lines[line]->GetFirstBar()->GetIndex(),
-                                                         lines[line]->GetLastBar()->GetIndex() + 1, values);
+      const std::vector<THeadCounts> truth =
+          HeadsOfBars(truthPart, lines[line]->GetFirstBar()->GetIndex(),
+                      lines[line]->GetLastBar()->GetIndex() + 1, values);
       std::vector<THeadCounts> found;
       if (line < recognisedFirsts.size()) {
         const int end = line + 1 < recognisedFirsts.size() ? recognisedFirsts[line + 1]->GetIndex()
@@ -206,7 +222,8 @@ inline TRecall CompareHeads(CPart& truthPart, int page, CScoreBuilder& builder) 
         for (const auto& [key, count] : found[staff]) {
           if (!values) recall.found += count;
           const auto it = truth[staff].find(key);
-          if (it != truth[staff].end()) (values ? recall.rightValue : recall.right) += std::min(count, it->second);
+          if (it != truth[staff].end())
+            (values ? recall.rightValue : recall.right) += std::min(count, it->second);
         }
       }
     }

@@ -3,6 +3,8 @@
 // and on pages with the specks and the turn of a scan. The floors are what
 // the recognition reached when they were set (the pages are the same every
 // run).
+#include "recognition/freesymbols/note_pages.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -10,7 +12,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "recognition/freesymbols/note_pages.h"
 #include "render/layout_fixture.h"
 #include "support/qt_app.h"
 
@@ -47,14 +48,17 @@ TEST_F(NotePagesTest, HeadsAreFoundAtTheirStaffPositions) {
     CRecogEngine engine;
     ASSERT_TRUE(test::RecognisePage(page.get(), fixture, engine)) << c.what;
     const test::TRecall recall = test::CompareHeads(part, 0, *fixture.builder);
-    std::printf("%s %.3f %.1f: truth %d found %d right %d (%d with duration and dots) recall %.3f precision %.3f\n",
-                c.what, c.specks, c.degrees, recall.truth, recall.found, recall.right, recall.rightValue,
-                recall.Recall(), recall.Precision());
+    std::printf(
+        "%s %.3f %.1f: truth %d found %d right %d (%d with duration and dots) recall %.3f "
+        "precision %.3f\n",
+        c.what, c.specks, c.degrees, recall.truth, recall.found, recall.right, recall.rightValue,
+        recall.Recall(), recall.Precision());
     EXPECT_GE(recall.Recall(), c.recall) << c.what << " " << c.degrees;
     // A head found has its duration and dots; on a turned page a dot may
     // break apart now and then.
     if (c.degrees == 0)
-      EXPECT_EQ(recall.rightValue, recall.right) << c.what << ": a head found has its duration and dots";
+      EXPECT_EQ(recall.rightValue, recall.right)
+          << c.what << ": a head found has its duration and dots";
     else
       EXPECT_GE(recall.rightValue, recall.right * 0.98) << c.what << " " << c.degrees;
   }
@@ -71,8 +75,9 @@ TEST_F(NotePagesTest, TheRecognisedPageImageIsLeftAsItCame) {
   CopyImage(page.get(), drawn.get());
   Invert(page.get());
   TRecogPage record = test::PageRecordOf(page.get(), 0);
-  const size_t bytes = static_cast<size_t>(GetImageDib(page.get())->bmiHeader.biHeight) *
-                       ((static_cast<size_t>(GetImageDib(page.get())->bmiHeader.biWidth) + 31) / 32 * 4);
+  const size_t bytes =
+      static_cast<size_t>(GetImageDib(page.get())->bmiHeader.biHeight) *
+      ((static_cast<size_t>(GetImageDib(page.get())->bmiHeader.biWidth) + 31) / 32 * 4);
   const std::vector<uint8_t> before(record.bits, record.bits + bytes);
   test::BuilderFixture fixture;
   CRecogEngine engine;

@@ -57,11 +57,15 @@ struct TNoteTestPage {
     localizer.Reset();
     CLocStemStore& store = localizer.GetStave(0);
     const int h = 4 * kGap;
-    store.Params().Init(&stave, &engine->PageBitmap(), (h + 2) / 4 + (h + 16) / 32, (h + 2) / 4 + (h + 8) / 16, false);
-    store.Params().AttachWorkBuffers(localizer.WorkBuffers(GetImageWidth(ink.get()), GetImageHeight(ink.get())));
+    store.Params().Init(&stave, &engine->PageBitmap(), (h + 2) / 4 + (h + 16) / 32,
+                        (h + 2) / 4 + (h + 8) / 16, false);
+    store.Params().AttachWorkBuffers(
+        localizer.WorkBuffers(GetImageWidth(ink.get()), GetImageHeight(ink.get())));
     return store;
   }
-  void Box(int left, int top, int right, int bottom) { FillImageRect(ink.get(), left, top, right - left, bottom - top, 1); }
+  void Box(int left, int top, int right, int bottom) {
+    FillImageRect(ink.get(), left, top, right - left, bottom - top, 1);
+  }
   // Rows of '#' (ink) and other characters (paper), the first at (left, top).
   void DrawArt(const char* const* rows, size_t count, int left, int top) {
     for (size_t r = 0; r < count; ++r)

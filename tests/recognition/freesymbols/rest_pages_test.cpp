@@ -30,13 +30,25 @@ const std::vector<std::vector<TRest>>& RestBars() {
   static const std::vector<std::vector<TRest>> bars = {
       {{kWholeRestCode, 0}},
       {{test::kHalfCode, 0}, {test::kHalfCode, 0}},
-      {{test::kQuarterCode, 0}, {test::kQuarterCode, 0}, {test::kQuarterCode, 0}, {test::kQuarterCode, 0}},
+      {{test::kQuarterCode, 0},
+       {test::kQuarterCode, 0},
+       {test::kQuarterCode, 0},
+       {test::kQuarterCode, 0}},
       std::vector<TRest>(8, TRest{kEighthRestCode, 0}),
       std::vector<TRest>(16, TRest{kSixteenthRestCode, 0}),
-      {{test::kQuarterCode, 1}, {kEighthRestCode, 0}, {test::kQuarterCode, 0}, {test::kQuarterCode, 1},
+      {{test::kQuarterCode, 1},
+       {kEighthRestCode, 0},
+       {test::kQuarterCode, 0},
+       {test::kQuarterCode, 1},
        {kEighthRestCode, 0}},
-      {{kEighthRestCode, 1}, {kSixteenthRestCode, 0}, {kEighthRestCode, 1}, {kSixteenthRestCode, 0},
-       {kEighthRestCode, 1}, {kSixteenthRestCode, 0}, {kEighthRestCode, 1}, {kSixteenthRestCode, 0}},
+      {{kEighthRestCode, 1},
+       {kSixteenthRestCode, 0},
+       {kEighthRestCode, 1},
+       {kSixteenthRestCode, 0},
+       {kEighthRestCode, 1},
+       {kSixteenthRestCode, 0},
+       {kEighthRestCode, 1},
+       {kSixteenthRestCode, 0}},
   };
   return bars;
 }
@@ -55,7 +67,8 @@ void BuildRestScore(CScore& score, COperationManager& op, int staves, int bars) 
     for (int staff = 0; staff < staves; ++staff) {
       CMeasure& measure = *m.GetSystem(bar)->GetMeasure(staff);
       measure.SetShown(true);
-      if (bar == 0) test::AddClef(measure, 0, staff % 2 == 0 ? CClefChunk::kTreble : CClefChunk::kBass);
+      if (bar == 0)
+        test::AddClef(measure, 0, staff % 2 == 0 ? CClefChunk::kTreble : CClefChunk::kBass);
       MeasurePos at = 0;
       for (const TRest& r : RestBars()[static_cast<size_t>(bar) % RestBars().size()]) {
         CRestChunk* rest = test::AddRest(op, measure, at, 0, r.code);
@@ -66,7 +79,8 @@ void BuildRestScore(CScore& score, COperationManager& op, int staves, int bars) 
   }
   m.GetSystem(0)->ChangeTimeSignature(op, 4, 4);
   for (int bar = 0; bar < bars; ++bar)
-    for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
+    for (int staff = 0; staff < staves; ++staff)
+      m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
   test::SpaceBarsAsLaidOut(*part, op);
 }
 
@@ -77,7 +91,8 @@ std::vector<TRestCounts> RestsOfBars(CPart& part, int first, int end) {
   std::vector<TRestCounts> staves(voices.size());
   for (size_t staff = 0; staff < voices.size(); ++staff)
     for (CDurationChunk* voice : voices[staff])
-      if (voice->GetTag() == tags::kRest) ++staves[staff][voice->GetDurationCode() * 10 + voice->GetDots()];
+      if (voice->GetTag() == tags::kRest)
+        ++staves[staff][voice->GetDurationCode() * 10 + voice->GetDots()];
   return staves;
 }
 
@@ -95,10 +110,12 @@ TRestTally CompareRests(CPart& truthPart, CScoreBuilder& builder) {
   CSystemManager& recognisedBars = *builder.GetPart()->GetSystemManager();
   for (size_t line = 0; line < lines.size(); ++line) {
     const std::vector<TRestCounts> truth =
-        RestsOfBars(truthPart, lines[line]->GetFirstBar()->GetIndex(), lines[line]->GetLastBar()->GetIndex() + 1);
+        RestsOfBars(truthPart, lines[line]->GetFirstBar()->GetIndex(),
+                    lines[line]->GetLastBar()->GetIndex() + 1);
     std::vector<TRestCounts> found;
     if (line < firsts.size()) {
-      const int end = line + 1 < firsts.size() ? firsts[line + 1]->GetIndex() : recognisedBars.GetSystemCount();
+      const int end =
+          line + 1 < firsts.size() ? firsts[line + 1]->GetIndex() : recognisedBars.GetSystemCount();
       found = RestsOfBars(*builder.GetPart(), firsts[line]->GetIndex(), end);
     }
     for (size_t staff = 0; staff < truth.size(); ++staff) {

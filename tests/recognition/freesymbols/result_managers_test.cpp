@@ -3,9 +3,9 @@
 // lookups, and the chords the note stages write into the page score.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <utility>
-#include <array>
 #include <vector>
 
 #include "model/measure.h"
@@ -19,8 +19,8 @@
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/score_builder_test_support.h"
-#include "recognition/staffsigns/arpeggio_collector.h"
 #include "recognition/freesymbols/loc_managers.h"
+#include "recognition/staffsigns/arpeggio_collector.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
 namespace nv {
@@ -53,12 +53,14 @@ TEST(ResultManagers, ItemsAreEmittedByStaveRightToLeftIntoTheirOwnStaff) {
   CRecordingMgr manager;
   manager.EmitAll(*fixture.builder, 0);
   EXPECT_TRUE(manager.emitted.empty());
-  for (const auto& [stave, left] : std::vector<std::pair<int, int>>{{1, 400}, {0, 300}, {5, 900}, {0, 800}, {1, 700}})
+  for (const auto& [stave, left] :
+       std::vector<std::pair<int, int>>{{1, 400}, {0, 300}, {5, 900}, {0, 800}, {1, 700}})
     manager.AddItem(stave, CRect(left, 0, left + 10, 10), 0);
   // The cursor stands on stave 1 when the items of stave 5, which has no
   // staff, come: they are left out rather than written into stave 1.
   manager.EmitAll(*fixture.builder, 0);
-  EXPECT_EQ(manager.emitted, (std::vector<std::pair<int, int>>{{0, 800}, {0, 300}, {1, 700}, {1, 400}}));
+  EXPECT_EQ(manager.emitted,
+            (std::vector<std::pair<int, int>>{{0, 800}, {0, 300}, {1, 700}, {1, 400}}));
   EXPECT_EQ(manager.cursorStaves, (std::vector<int>{0, 0, 1, 1}));
 }
 
@@ -81,7 +83,8 @@ TEST(ResultManagers, OnlyAKeyMarkedCourtesyIsEmittedAsOne) {
   for (const CSystem* bar : fixture.Part().GetSystemManager()->GetSystems())
     for (int k = 0; k < bar->GetSlotCount(); ++k)
       if (const CMeasure* measure = bar->GetMeasure(k); measure && measure->OwnsKeySignature())
-        emitted.emplace_back(measure->GetKeySignature()->GetKind(), measure->GetKeySignature()->IsCourtesy());
+        emitted.emplace_back(measure->GetKeySignature()->GetKind(),
+                             measure->GetKeySignature()->IsCourtesy());
   EXPECT_EQ(emitted, (std::vector<std::pair<int, bool>>{{0x80, false}, {0x20, true}}));
 }
 
@@ -137,7 +140,8 @@ TEST(ResultManagers, IndexesAndOverlaps) {
   CRect apart(121, 100, 130, 150);
   EXPECT_FALSE(manager.FindOverlap(apart));
   EXPECT_NE(manager.AddItemIfFree(0, CRect(110, 90, 130, 110), 1), 0);
-  EXPECT_EQ(manager.AddItemIfFree(0, CRect(120, 90, 130, 110), 1), 0) << "meeting at an edge is free";
+  EXPECT_EQ(manager.AddItemIfFree(0, CRect(120, 90, 130, 110), 1), 0)
+      << "meeting at an edge is free";
   EXPECT_EQ(manager.GetCount(), 2);
 }
 
@@ -220,9 +224,12 @@ TEST(ChordEmission, DurationFromHeadsBeamsAndFlags) {
     const char* what;
     int lostNote, blackHeads, left, right, flags, duration;
   };
-  const Case cases[] = {{"a head without a stem", 1, 1, 0, 0, 0, 2}, {"hollow heads", 0, 0, 0, 0, 2, 3},
-                        {"a quarter", 0, 1, 0, 0, 0, 4},           {"one flag", 0, 1, 0, 0, 1, 5},
-                        {"beams two left, one right", 0, 1, 2, 1, 0, 6}, {"three beams", 0, 1, 0, 3, 0, 7}};
+  const Case cases[] = {{"a head without a stem", 1, 1, 0, 0, 0, 2},
+                        {"hollow heads", 0, 0, 0, 0, 2, 3},
+                        {"a quarter", 0, 1, 0, 0, 0, 4},
+                        {"one flag", 0, 1, 0, 0, 1, 5},
+                        {"beams two left, one right", 0, 1, 2, 1, 0, 6},
+                        {"three beams", 0, 1, 0, 3, 0, 7}};
   for (const Case& c : cases) {
     CLocStem stem;
     stem.fromLostNote = c.lostNote;
@@ -238,7 +245,8 @@ TEST(ChordEmission, DurationFromHeadsBeamsAndFlags) {
 // the neighbouring staves; the stem's direction, dots and height follow.
 TEST(ChordEmission, HeadsCarryTheirPlacementAndTheStemItsDirection) {
   test::BuilderFixture fixture;
-  fixture.Build({test::Stave(300, 20, true), test::Stave(500, 20, true), test::Stave(700, 20, false)});
+  fixture.Build(
+      {test::Stave(300, 20, true), test::Stave(500, 20, true), test::Stave(700, 20, false)});
   CScoreBuilder& builder = *fixture.builder;
   ASSERT_TRUE(builder.SeekStaffByIndex(0, 1));
   struct Case {
@@ -314,7 +322,8 @@ TEST(ChordEmission, StemsOfAStaveWithoutAStaffAreLeftOut) {
   CSystemManager& bars = *fixture.Part().GetSystemManager();
   for (int bar = 0; bar < bars.GetSystemCount(); ++bar)
     for (int staff = 0; CMeasure* measure = bars.GetSystem(bar)->GetMeasure(staff); ++staff)
-      for (CMeasureChunk* chunk : measure->GetChunks()) chords += chunk->GetTag() == tags::kVerticalEvent ? 1 : 0;
+      for (CMeasureChunk* chunk : measure->GetChunks())
+        chords += chunk->GetTag() == tags::kVerticalEvent ? 1 : 0;
   EXPECT_EQ(chords, 2);
   EXPECT_EQ(localizer.GetStem(1, 0).emitted, 1);
   EXPECT_EQ(localizer.GetStem(2, 0).emitted, 0);

@@ -1,4 +1,6 @@
 // Shape moments of small drawn shapes against values worked out by hand.
+#include "recognition/freesymbols/shape_moments.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "recognition/control/run_image.h"
-#include "recognition/freesymbols/shape_moments.h"
 #include "recognition/shapes/bilevel_test_page.h"
 
 namespace nv {
@@ -44,13 +45,29 @@ TEST(ShapeMoments, InvariantsOfSmallShapes) {
       // Three pixels of a 2 x 2 box: R = sqrt 2, offsets (-1, -1), (0, -1),
       // (-1, 0); mu20 = mu02 = 1/9, mu11 = -1/18, the third-order central
       // moments 2k, 2k, -k, -k with k = 1 / (54 sqrt 2).
-      {"corner", 1, 1, 3, 3, 3, third, third, {2.0 / 9, 1.0 / 9, 5.0 / 54, 1.0 / 54, std::sqrt(20.0) / 5832, 1.0 / 162}},
+      {"corner",
+       1,
+       1,
+       3,
+       3,
+       3,
+       third,
+       third,
+       {2.0 / 9, 1.0 / 9, 5.0 / 54, 1.0 / 54, std::sqrt(20.0) / 5832, 1.0 / 162}},
       // A solid 3 x 3 square: centred, symmetric, only invariant 1 left:
       // 2 x (6/9) / R^2 with R^2 = 4.5.
       {"odd square", 5, 1, 8, 4, 9, 0, 0, {2 * 6.0 / 9 / 4.5, 0, 0, 0, 0, 0}},
       // Two pixels at (-2, -1) and (1, 0) of a 4 x 2 box (R = sqrt 5):
       // mu20 0.45, mu02 0.05, mu11 0.15; every third-order moment 0.
-      {"two pixels", 0, 4, 4, 6, 2, -0.5 / std::sqrt(5.0), -0.5 / std::sqrt(5.0), {0.5, 0.5, 0, 0, 0, 0}},
+      {"two pixels",
+       0,
+       4,
+       4,
+       6,
+       2,
+       -0.5 / std::sqrt(5.0),
+       -0.5 / std::sqrt(5.0),
+       {0.5, 0.5, 0, 0, 0, 0}},
       // Without ink, and one column wide with ink: every value 0.
       {"empty", 0, 0, 4, 1, 0, 0, 0, {0, 0, 0, 0, 0, 0}},
       {"one column", 1, 1, 2, 4, 2, 0, 0, {0, 0, 0, 0, 0, 0}},
@@ -64,7 +81,8 @@ TEST(ShapeMoments, InvariantsOfSmallShapes) {
     EXPECT_NEAR(moments.MeanY(), c.meanY, 1e-12) << c.what;
     const double hu[6] = {moments.GetHu1(), moments.GetHu2(), moments.GetHu3(),
                           moments.GetHu4(), moments.GetHu5(), moments.GetHu6()};
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(hu[i], c.hu[i], 1e-9) << c.what << " invariant " << i + 1;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_NEAR(hu[i], c.hu[i], 1e-9) << c.what << " invariant " << i + 1;
     EXPECT_DOUBLE_EQ(moments.GetHu2Root(), moments.GetHu2()) << c.what;
   }
 }

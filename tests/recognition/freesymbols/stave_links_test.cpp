@@ -27,8 +27,10 @@ struct TTwoStaves : Page {
     CLocPageLocalizer& localizer = engine->PageLocalizer();
     CLocStemStore& store = localizer.GetStave(1);
     const int h = 4 * kGap;
-    store.Params().Init(&lower, &engine->PageBitmap(), (h + 2) / 4 + (h + 16) / 32, (h + 2) / 4 + (h + 8) / 16, false);
-    store.Params().AttachWorkBuffers(localizer.WorkBuffers(GetImageWidth(ink.get()), GetImageHeight(ink.get())));
+    store.Params().Init(&lower, &engine->PageBitmap(), (h + 2) / 4 + (h + 16) / 32,
+                        (h + 2) / 4 + (h + 8) / 16, false);
+    store.Params().AttachWorkBuffers(
+        localizer.WorkBuffers(GetImageWidth(ink.get()), GetImageHeight(ink.get())));
   }
   CLocStemStore& Store(int n) { return engine->PageLocalizer().GetStave(n); }
 };
@@ -136,7 +138,9 @@ TEST(StaveLinks, AChordBetweenTheStavesGoesToTheNearerOrByItsLedgerLines) {
     lowerCopy.ledgerCount = c.lowerLedgers;
     upperCopy.ledgerCount = c.upperLedgers;
     lowerCopy.ledgerRect = upperCopy.ledgerRect = CRect(595, 421, 630, 462);
-    EXPECT_EQ(CLocPageLocalizer::KeepsLowerCopy(lowerCopy, upperCopy, 381, 501, c.yc, 80), c.lowerStays) << c.what;
+    EXPECT_EQ(CLocPageLocalizer::KeepsLowerCopy(lowerCopy, upperCopy, 381, 501, c.yc, 80),
+              c.lowerStays)
+        << c.what;
   }
 }
 

@@ -9,9 +9,9 @@
 #include "recognition/control/recog_engine.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/control/symbol_pass.h"
-#include "recognition/freesymbols/page_localizer.h"
 #include "recognition/freesymbols/loc_test_symbols.h"
 #include "recognition/freesymbols/localizer_test_page.h"
+#include "recognition/freesymbols/page_localizer.h"
 #include "recognition/shapes/loc_stem.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
@@ -65,7 +65,8 @@ TEST(MultiMeasureRest, TwoEvenEndStrokesAndAThickBar) {
     const CLocMgrMultiMeasureRests& rests = page.Localizer().MultiMeasureRests();
     ASSERT_EQ(rests.GetCount(), c.found) << c.what;
     for (int i = 0; i < rests.GetCount(); ++i)
-      EXPECT_EQ(static_cast<const TLocMgrValue*>(rests.GetItem(i))->value, kMultiMeasureRestCount) << c.what;
+      EXPECT_EQ(static_cast<const TLocMgrValue*>(rests.GetItem(i))->value, kMultiMeasureRestCount)
+          << c.what;
     if (c.found == 1 && c.strokes.size() == 2) {
       const CRect& r = rests.GetItem(0)->rect;
       // Between the strokes, as high as the right one.
@@ -88,7 +89,8 @@ TEST(MultiMeasureRest, ABarCentredOnTheMiddleLineIsFound) {
     page.Fill(102, l3 + 1 - halfThickness, 200, l3 + 1 + halfThickness);
     ASSERT_TRUE(page.Encode());
     page.Localizer().FindMultiMeasureRest(page.Zone(50, 450), page.buffers, 0);
-    EXPECT_EQ(page.Localizer().MultiMeasureRests().GetCount(), halfThickness == 5 ? 1 : 0) << halfThickness;
+    EXPECT_EQ(page.Localizer().MultiMeasureRests().GetCount(), halfThickness == 5 ? 1 : 0)
+        << halfThickness;
   }
 }
 
@@ -158,8 +160,8 @@ TEST(OssiaStave, FiveEvenLinesBecomeANewRecordInFront) {
     TShortRect box;
     box.Set(120, 0, 280, 90);
     int reached = 0;
-    const bool found =
-        page.Localizer().FindOssiaStave(page.Zone(120, 280), page.buffers, box, reached, page.table, 0, true);
+    const bool found = page.Localizer().FindOssiaStave(page.Zone(120, 280), page.buffers, box,
+                                                       reached, page.table, 0, true);
     ASSERT_EQ(found, c.found) << c.what;
     if (!found) {
       EXPECT_EQ(page.table.count, 1) << c.what;
@@ -196,8 +198,8 @@ TEST(OssiaStave, AppendedRecordsStartFromZeroAndTheTableHoldsThirtySix) {
     TShortRect box;
     box.Set(120, 0, 280, 90);
     int reached = 0;
-    const bool found =
-        page.Localizer().FindOssiaStave(page.Zone(120, 280), page.buffers, box, reached, page.table, count, false);
+    const bool found = page.Localizer().FindOssiaStave(page.Zone(120, 280), page.buffers, box,
+                                                       reached, page.table, count, false);
     if (count == kMaxStaves) {
       EXPECT_FALSE(found);
       EXPECT_EQ(std::memcmp(&before, &page.table, sizeof before), 0);
@@ -271,7 +273,8 @@ TEST(JumpSign, TheClassifierTheStrokeAndTheLargerBox) {
     ASSERT_TRUE(page.Encode());
     CLocPageLocalizer& localizer = page.Localizer();
     localizer.SetJumpClassifier([&c](const CImage&, const CRect&) { return c.answer; });
-    if (c.earlierSize > 0) localizer.Jumps().AddJump(0, CRect(290, 240, 290 + c.earlierSize, 240 + c.earlierSize), 'C');
+    if (c.earlierSize > 0)
+      localizer.Jumps().AddJump(0, CRect(290, 240, 290 + c.earlierSize, 240 + c.earlierSize), 'C');
     TShortRect box;
     box.Set(300, 250, 359, 309);
     localizer.ClassifyJumpSign(box, page.table.records[0], 0);
@@ -285,8 +288,8 @@ TEST(JumpSign, ASignReadFromAChordOrABeamGoes) {
   // with its stem up from the head's right side.
   struct Case {
     const char* what;
-    int headX, headY;      // the head's centre; 0 for no chord
-    int beamX0, beamX1;    // a level beam at row 270; equal for none
+    int headX, headY;    // the head's centre; 0 for no chord
+    int beamX0, beamX1;  // a level beam at row 270; equal for none
     bool stays;
   };
   const Case cases[] = {

@@ -45,11 +45,13 @@ int CountMarkedChords(CPart& part) {
     for (int staff = 0; CMeasure* measure = m.GetSystem(bar)->GetMeasure(staff); ++staff)
       for (CMeasureChunk* chunk : measure->GetChunks()) {
         if (chunk->GetTag() != tags::kVerticalEvent) continue;
-        auto* stem = dynamic_cast<CStemChunk*>(static_cast<CVerticalEventChunk*>(chunk)->GetVoiceChunk(0));
+        auto* stem =
+            dynamic_cast<CStemChunk*>(static_cast<CVerticalEventChunk*>(chunk)->GetVoiceChunk(0));
         if (!stem) continue;
         // The marks the recognition writes: staccato to tenuto, and bowings.
         const auto& bytes = stem->GetArticulations().bytes;
-        if (std::any_of(bytes.begin(), bytes.begin() + TStemArticulations::kSforzato, [](int8_t v) { return v != 0; }))
+        if (std::any_of(bytes.begin(), bytes.begin() + TStemArticulations::kSforzato,
+                        [](int8_t v) { return v != 0; }))
           ++marked;
       }
   return marked;
@@ -78,12 +80,13 @@ TEST_F(WholeNotePagesTest, StemlessHeadsComeBackAsWholeNotes) {
     CRecogEngine engine;
     ASSERT_TRUE(test::RecognisePage(page.get(), fixture, engine)) << c.what;
     const test::TRecall recall = test::CompareHeads(part, 0, *fixture.builder);
-    std::printf("%s %.1f: truth %d found %d right %d (%d with duration and dots)\n", c.what, c.degrees, recall.truth,
-                recall.found, recall.right, recall.rightValue);
+    std::printf("%s %.1f: truth %d found %d right %d (%d with duration and dots)\n", c.what,
+                c.degrees, recall.truth, recall.found, recall.right, recall.rightValue);
     EXPECT_GE(recall.Recall(), c.recall) << c.what << " " << c.degrees;
     EXPECT_GE(recall.Precision(), 0.98) << c.what << " " << c.degrees;
     EXPECT_EQ(recall.rightValue, recall.right) << c.what << ": a head found is a whole note";
-    EXPECT_EQ(CountMarkedChords(*fixture.builder->GetPart()), 0) << c.what << ": a ledger line read as a mark";
+    EXPECT_EQ(CountMarkedChords(*fixture.builder->GetPart()), 0)
+        << c.what << ": a ledger line read as a mark";
   }
 }
 

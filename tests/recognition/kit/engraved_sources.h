@@ -91,14 +91,14 @@ struct TEvent {
 struct TBar {
   std::vector<TEvent> voices[2];
   std::string endKind = "|";
-  int ending = 0;  // an ending over this bar
+  int ending = 0;                                   // an ending over this bar
   int32_t timeNumerator = 0, timeDenominator = -1;  // a change here
   bool keyChange = false;
   int32_t key = 0;
 };
 
-inline const std::map<std::string, uint8_t> kAccidentals{
-    {"", 0}, {"n", 8}, {"b", 32}, {"bb", 48}, {"#", 128}, {"##", 192}};
+inline const std::map<std::string, uint8_t> kAccidentals{{"", 0},    {"n", 8},   {"b", 32},
+                                                         {"bb", 48}, {"#", 128}, {"##", 192}};
 
 // A code's score time: 2 whole ... 7 thirty-second.
 inline ScoreTime CodeTime(int32_t code, int32_t dots) {
@@ -125,10 +125,12 @@ inline bool ParsePitch(const std::string& text, THead& head) {
   if (text.empty() || letters.find(text[0]) == std::string::npos) return false;
   size_t i = 1;
   std::string accidental;
-  while (i < text.size() && (text[i] == '#' || text[i] == 'b' || text[i] == 'n')) accidental += text[i++];
+  while (i < text.size() && (text[i] == '#' || text[i] == 'b' || text[i] == 'n'))
+    accidental += text[i++];
   if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
   const int octave = text[i++] - '0';
-  if (i < text.size() && (text[i] == ',' || text[i] == ';')) head.staffShift = text[i++] == ',' ? 1 : -1;
+  if (i < text.size() && (text[i] == ',' || text[i] == ';'))
+    head.staffShift = text[i++] == ',' ? 1 : -1;
   const auto found = kAccidentals.find(accidental);
   if (found == kAccidentals.end() || i != text.size()) return false;
   head.accidental = found->second;
@@ -216,7 +218,8 @@ inline bool ParseMusic(std::istream& words, std::vector<TBar>& bars, std::string
   std::string token;
   while (words >> token) {
     TBar& bar = bars.back();
-    if (token == "|" || token == "||" || token == "|." || token == "|:" || token == ":|" || token == ":|:") {
+    if (token == "|" || token == "||" || token == "|." || token == "|:" || token == ":|" ||
+        token == ":|:") {
       bar.endKind = token;
       bars.emplace_back();
       voice = 0;
@@ -252,7 +255,8 @@ inline bool ParseSource(const std::string& text, TSource& source, std::string* e
   int number = 0;
   while (std::getline(lines, line)) {
     ++number;
-    if (const size_t hash = line.find('#'); hash != std::string::npos && (hash == 0 || line[hash - 1] == ' '))
+    if (const size_t hash = line.find('#');
+        hash != std::string::npos && (hash == 0 || line[hash - 1] == ' '))
       line.erase(hash);
     std::istringstream words(line);
     std::string keyword;
@@ -262,9 +266,12 @@ inline bool ParseSource(const std::string& text, TSource& source, std::string* e
     std::istringstream restWords(rest);
     const std::string where = "line " + std::to_string(number) + ": ";
     bool ok = true;
-    if (keyword == "title") source.title = rest;
-    else if (keyword == "composer") source.composer = rest;
-    else if (keyword == "subtitle") source.subtitle = rest;
+    if (keyword == "title")
+      source.title = rest;
+    else if (keyword == "composer")
+      source.composer = rest;
+    else if (keyword == "subtitle")
+      source.subtitle = rest;
     else if (keyword == "tempo") {
       std::string unit;
       restWords >> unit >> source.tempoBpm;
@@ -288,14 +295,16 @@ inline bool ParseSource(const std::string& text, TSource& source, std::string* e
       std::string staff;
       restWords >> staff;
       const int index = std::atoi(staff.c_str()) - 1;
-      if (index < 0 || index >= static_cast<int>(source.lyrics.size())) return *error = where + "no such staff", false;
+      if (index < 0 || index >= static_cast<int>(source.lyrics.size()))
+        return *error = where + "no such staff", false;
       std::vector<std::string> syllables;
       std::string syllable;
       while (restWords >> syllable) syllables.push_back(syllable);
       source.lyrics[static_cast<size_t>(index)].push_back(syllables);
     } else if (!keyword.empty() && keyword.back() == ':') {
       const int index = std::atoi(keyword.c_str()) - 1;
-      if (index < 0 || index >= static_cast<int>(source.staves.size())) return *error = where + "no such staff", false;
+      if (index < 0 || index >= static_cast<int>(source.staves.size()))
+        return *error = where + "no such staff", false;
       std::vector<TBar>& bars = source.staves[static_cast<size_t>(index)];
       // A continuation line goes on in the bar the last line left open.
       ok = ParseMusic(restWords, bars, error);
@@ -310,7 +319,8 @@ inline bool ParseSource(const std::string& text, TSource& source, std::string* e
   }
   // The bar opened after each staff's last barline holds nothing.
   for (std::vector<TBar>& bars : source.staves)
-    if (!bars.empty() && bars.back().voices[0].empty() && bars.back().voices[1].empty()) bars.pop_back();
+    if (!bars.empty() && bars.back().voices[0].empty() && bars.back().voices[1].empty())
+      bars.pop_back();
   if (source.staves.empty() || source.staves[0].empty()) return *error = "no music", false;
   return true;
 }
@@ -328,13 +338,16 @@ inline CGuitarChunkData ChordRecord(const std::string& name) {
   const auto note = [&](uint8_t& value) {
     if (i >= name.size()) return;
     value = ChordLetter(name[i++]);
-    if (i < name.size() && name[i] == 'b') value |= CGuitarChunkData::kFlat, ++i;
-    else if (i < name.size() && name[i] == '#') value |= CGuitarChunkData::kSharp, ++i;
+    if (i < name.size() && name[i] == 'b')
+      value |= CGuitarChunkData::kFlat, ++i;
+    else if (i < name.size() && name[i] == '#')
+      value |= CGuitarChunkData::kSharp, ++i;
   };
   note(record.root);
   std::string rest = name.substr(i);
   std::string bass;
-  if (const size_t slash = rest.find('/'); slash != std::string::npos) bass = rest.substr(slash + 1), rest.erase(slash);
+  if (const size_t slash = rest.find('/'); slash != std::string::npos)
+    bass = rest.substr(slash + 1), rest.erase(slash);
   std::string quality;
   for (const char* q : {"maj", "dim", "aug", "m"})
     if (rest.rfind(q, 0) == 0) {
@@ -342,7 +355,8 @@ inline CGuitarChunkData ChordRecord(const std::string& name) {
       break;
     }
   CGuitarChordChunk::SetText(record.quality, quality.c_str(), sizeof record.quality);
-  CGuitarChordChunk::SetText(record.suffix1, rest.substr(quality.size()).c_str(), sizeof record.suffix1);
+  CGuitarChordChunk::SetText(record.suffix1, rest.substr(quality.size()).c_str(),
+                             sizeof record.suffix1);
   if (!bass.empty()) {
     i = 0;
     const std::string whole = name;
@@ -366,7 +380,8 @@ inline MeasurePos PositionOf(ScoreTime time, ScoreTime barLength) {
 inline constexpr uint32_t kWordsPlace = 0x8800800 + 6 * 256;
 inline constexpr uint32_t kChordNamePlace = 0x8800800 + 4 * 256;
 
-inline bool BuildScore(CScore& score, COperationManager& op, const TSource& source, std::string* error) {
+inline bool BuildScore(CScore& score, COperationManager& op, const TSource& source,
+                       std::string* error) {
   const int staves = static_cast<int>(source.clefs.size());
   const int bars = static_cast<int>(source.staves[0].size());
   for (const std::vector<TBar>& staff : source.staves)
@@ -385,7 +400,8 @@ inline bool BuildScore(CScore& score, COperationManager& op, const TSource& sour
     lower.SetBracketing(lower.GetBracketing() | kBrace | kBrace * CSystemLineLayout::kGroupLast);
   }
   for (int bar = 0; bar < bars; ++bar)
-    for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->SetShown(true);
+    for (int staff = 0; staff < staves; ++staff)
+      m.GetSystem(bar)->GetMeasure(staff)->SetShown(true);
   for (int staff = 0; staff < staves; ++staff)
     AddClef(*m.GetSystem(0)->GetMeasure(staff), 0, source.clefs[static_cast<size_t>(staff)]);
   m.GetSystem(0)->ChangeTimeSignature(op, source.timeNumerator, source.timeDenominator);
@@ -398,7 +414,8 @@ inline bool BuildScore(CScore& score, COperationManager& op, const TSource& sour
   const std::vector<TBar>& top = source.staves[0];
   for (int bar = 0; bar < bars; ++bar) {
     const TBar& b = top[static_cast<size_t>(bar)];
-    if (b.timeDenominator >= 0) m.GetSystem(bar)->ChangeTimeSignature(op, b.timeNumerator, b.timeDenominator);
+    if (b.timeDenominator >= 0)
+      m.GetSystem(bar)->ChangeTimeSignature(op, b.timeNumerator, b.timeDenominator);
     if (b.keyChange) changeKey(bar, b.key);
   }
 
@@ -439,10 +456,13 @@ inline bool BuildScore(CScore& score, COperationManager& op, const TSource& sour
             int32_t low = INT32_MAX, high = INT32_MIN;
             for (const THead& head : e.heads) {
               const int drawnOn = std::clamp(staff + head.staffShift, 0, staves - 1);
-              const int32_t steps = head.step - BottomLineStep(source.clefs[static_cast<size_t>(drawnOn)]);
-              const uint32_t placement =
-                  head.staffShift > 0 ? kStaffBelow : head.staffShift < 0 ? kStaffAbove : kOwnStaff;
-              const uint32_t pitch = placement | static_cast<uint32_t>(static_cast<int32_t>(kBottomLineStep) + steps);
+              const int32_t steps =
+                  head.step - BottomLineStep(source.clefs[static_cast<size_t>(drawnOn)]);
+              const uint32_t placement = head.staffShift > 0   ? kStaffBelow
+                                         : head.staffShift < 0 ? kStaffAbove
+                                                               : kOwnStaff;
+              const uint32_t pitch =
+                  placement | static_cast<uint32_t>(static_cast<int32_t>(kBottomLineStep) + steps);
               CNoteChunk* note = InsertNoteHeadWithUndo(op, stem, pitch);
               if (note && head.accidental) note->SetAccidentalWithUndo(op, head.accidental);
               const int32_t own = steps - 12 * head.staffShift;
@@ -473,7 +493,8 @@ inline bool BuildScore(CScore& score, COperationManager& op, const TSource& sour
               }
             }
             if (e.trill)
-              if (CTrillChunkData* trill = CreateTrillWithUndo(op, &measure, at - 1, &measure, at + 1))
+              if (CTrillChunkData* trill =
+                      CreateTrillWithUndo(op, &measure, at - 1, &measure, at + 1))
                 trill->CollectCovered();
           }
           if (e.tuplet == 3) {
@@ -495,7 +516,8 @@ inline bool BuildScore(CScore& score, COperationManager& op, const TSource& sour
   for (int bar = 0; bar < bars; ++bar) {
     const TBar& b = top[static_cast<size_t>(bar)];
     if (b.ending == 0) continue;
-    CBarlineChunk* opening = bar > 0 ? m.GetSystem(bar - 1)->GetBarline(false) : m.GetSystem(bar)->GetBarline(true);
+    CBarlineChunk* opening =
+        bar > 0 ? m.GetSystem(bar - 1)->GetBarline(false) : m.GetSystem(bar)->GetBarline(true);
     opening->SetEndingMaskWithUndo(op, 1 << (b.ending - 1));
     m.GetSystem(bar)->GetBarline(false)->SetEndingEndWithUndo(op, true);
   }
@@ -505,11 +527,16 @@ inline bool BuildScore(CScore& score, COperationManager& op, const TSource& sour
     const bool nextStartsRepeat = bar + 1 < bars && false;
     (void)nextStartsRepeat;
     int32_t value = CBarlineChunk::kSingle;
-    if (kind == "||") value = CBarlineChunk::kDouble;
-    else if (kind == "|.") value = CBarlineChunk::kFinal;
-    else if (kind == "|:") value = CBarlineChunk::kLeftRepeat;
-    else if (kind == ":|") value = CBarlineChunk::kRightRepeat;
-    else if (kind == ":|:") value = CBarlineChunk::kDoubleRepeat;
+    if (kind == "||")
+      value = CBarlineChunk::kDouble;
+    else if (kind == "|.")
+      value = CBarlineChunk::kFinal;
+    else if (kind == "|:")
+      value = CBarlineChunk::kLeftRepeat;
+    else if (kind == ":|")
+      value = CBarlineChunk::kRightRepeat;
+    else if (kind == ":|:")
+      value = CBarlineChunk::kDoubleRepeat;
     end->SetParamWithUndo(op, CBarlineChunk::kParamKind, value);
   }
 
@@ -523,11 +550,14 @@ inline bool BuildScore(CScore& score, COperationManager& op, const TSource& sour
     for (size_t i = 0; i < stems.size(); ++i) {
       if (!stems[i].event->slurStart) continue;
       size_t j = i + 1;
-      while (j < stems.size() && (!stems[j].event->slurEnd || stems[j].stem->GetVoice() != stems[i].stem->GetVoice())) ++j;
+      while (j < stems.size() &&
+             (!stems[j].event->slurEnd || stems[j].stem->GetVoice() != stems[i].stem->GetVoice()))
+        ++j;
       if (j == stems.size()) return *error = "a slur without its end", false;
       CVerticalEventChunk& a = *stems[i].stem->GetVe();
       CVerticalEventChunk& z = *stems[j].stem->GetVe();
-      if (CSlurChunkData* slur = CreateSlurWithUndo(op, a.GetMeasure(), a.GetPosition() - 1, z.GetMeasure(), z.GetPosition() + 1))
+      if (CSlurChunkData* slur = CreateSlurWithUndo(op, a.GetMeasure(), a.GetPosition() - 1,
+                                                    z.GetMeasure(), z.GetPosition() + 1))
         slur->CollectCovered();
     }
     const auto& verses = source.lyrics[static_cast<size_t>(staff)];
@@ -573,7 +603,8 @@ inline bool BuildScore(CScore& score, COperationManager& op, const TSource& sour
       text->SetPositionWord(kWordsPlace);
     }
   for (int bar = 0; bar < bars; ++bar)
-    for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
+    for (int staff = 0; staff < staves; ++staff)
+      m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
   SpaceBarsAsLaidOut(*part, op);
   return true;
 }
@@ -585,7 +616,8 @@ inline bool BuildScore(CScore& score, COperationManager& op, const TSource& sour
 inline bool BuildEngravedScore(CScore& score, COperationManager& op, const std::string& text,
                                std::string* error) {
   engraved::TSource source;
-  return engraved::ParseSource(text, source, error) && engraved::BuildScore(score, op, source, error);
+  return engraved::ParseSource(text, source, error) &&
+         engraved::BuildScore(score, op, source, error);
 }
 
 }  // namespace nv::test

@@ -1,13 +1,13 @@
 // Fitting the trained tables: the classes come apart, a class without
 // samples never wins, and the written table holds the fitted numbers.
+#include "linear_fit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "linear_fit.h"
 
 namespace nv::recogtrain {
 namespace {
@@ -71,7 +71,8 @@ TEST(LinearFit, TheWrittenTableHoldsTheNumbersInTheirOrder) {
   EXPECT_NEAR(numbers[5], table.scale[5], 1e-9 * std::abs(table.scale[5]));
   EXPECT_NEAR(numbers[n + 5], table.offset[5], 1e-9 * std::abs(table.offset[5]) + 1e-12);
   EXPECT_NEAR(numbers[2 * n + 1], table.bias[1], 1e-8 * std::abs(table.bias[1]));
-  EXPECT_NEAR(numbers[2 * n + 3 + 16], table.weights[16], 1e-8 * std::abs(table.weights[16]) + 1e-12);
+  EXPECT_NEAR(numbers[2 * n + 3 + 16], table.weights[16],
+              1e-8 * std::abs(table.weights[16]) + 1e-12);
 }
 
 }  // namespace

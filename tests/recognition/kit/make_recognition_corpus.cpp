@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   QGuiApplication application(qtArgc, argv);
   for (const nv::test::TCorpusScore& corpusScore : nv::test::kRecognitionCorpus) {
     const nv::test::Bytes bytes = nv::test::CorpusFileBytes(corpusScore);
-    const std::string path = (std::filesystem::path(argv[1]) / (std::string(corpusScore.name) + ".vaz")).string();
+    const std::string path =
+        (std::filesystem::path(argv[1]) / (std::string(corpusScore.name) + ".vaz")).string();
     std::string error;
     if (!nv::WriteFileAtomically(path, bytes.data(), bytes.size(), &error)) {
       std::fprintf(stderr, "make_recognition_corpus: %s\n", error.c_str());

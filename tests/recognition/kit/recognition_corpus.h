@@ -12,39 +12,39 @@
 // Header-only, built through the model's own insertion calls.
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "history/barline_operations.h"
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "history/operation_manager.h"
 #include "history/symbol_operations.h"
+#include "model/score_document.h"
 #include "notation/arpeggio_chunk.h"
-#include "notation/jump_chunk.h"
-#include "notation/beam_chunk.h"
 #include "notation/barline_chunk.h"
+#include "notation/beam_chunk.h"
 #include "notation/beam_chunk_data.h"
 #include "notation/crescendo_chunk.h"
 #include "notation/guitar_chord_chunk.h"
+#include "notation/hairpin_chunk.h"
+#include "notation/jump_chunk.h"
 #include "notation/long_chunk_end.h"
 #include "notation/lyric.h"
+#include "notation/ossia_chunk.h"
 #include "notation/simple_measure_chunk.h"
+#include "notation/slur_chunk.h"
 #include "notation/tempo_chunk_data.h"
 #include "notation/text_chunk.h"
-#include "notation/hairpin_chunk.h"
-#include "notation/ossia_chunk.h"
-#include "notation/slur_chunk.h"
-#include "model/score_document.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "render/curves.h"
-#include "render/score_page_layout.h"
 #include "render/golden_scores.h"
+#include "render/score_page_layout.h"
 #include "seeded_random.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
@@ -59,15 +59,15 @@ struct TCorpusScore {
   bool grandStaff;
   int32_t clef;  // of a single staff
   int bars;
-  double chordShare;  // of the events that are chords
-  bool beamed = false;  // bars of eighths and sixteenths, beamed by beat
+  double chordShare;     // of the events that are chords
+  bool beamed = false;   // bars of eighths and sixteenths, beamed by beat
   bool flagged = false;  // the same bars with flags instead of beams
   // The key at the start (a count, negative for flats) and the time
   // signature (a denominator of 0 for the symbols); a third of the way in
   // the key and the time change to the second pair.
   int32_t keys[2] = {0, 0};
   int32_t times[2][2] = {{4, 4}, {4, 4}};
-  bool rests = false;  // bars of notes and rests of every length, some dotted
+  bool rests = false;          // bars of notes and rests of every length, some dotted
   double accidentalShare = 0;  // of the heads that carry an accidental
   // Now and then a staccato, accent, soft accent or tenuto at the heads'
   // side of a chord, and a fermata above a chord or a rest.
@@ -114,33 +114,218 @@ inline constexpr std::array<TCorpusScore, 21> kRecognitionCorpus{{
     {"single-treble-beams", 5, false, CClefChunk::kTreble, 24, 0.2, true},
     {"grand-staff-beams", 6, true, 0, 12, 0.3, true},
     {"single-bass-flags", 7, false, CClefChunk::kBass, 20, 0.2, false, true},
-    {"signatures-alto", 5, false, CClefChunk::kAlto, 27, 0.3, false, false, {-3, 2}, {{2, 2}, {4, 0}}},
+    {"signatures-alto",
+     5,
+     false,
+     CClefChunk::kAlto,
+     27,
+     0.3,
+     false,
+     false,
+     {-3, 2},
+     {{2, 2}, {4, 0}}},
     {"grand-staff-rests", 9, true, 0, 18, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, true},
-    {"single-treble-accidentals", 10, false, CClefChunk::kTreble, 24, 0.3, false, false, {0, 0}, {{4, 4}, {4, 4}},
-     false, 0.35},
-    {"grand-staff-marks", 10, true, 0, 16, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, true, 0, true},
-    {"single-treble-arcs", 12, false, CClefChunk::kTreble, 24, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, false,
-     0, false, true},
-    {"grand-staff-arcs", 13, true, 0, 14, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, false, 0, false, true},
-    {"single-treble-triplets", 14, false, CClefChunk::kTreble, 24, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}},
-     false, 0, false, false, true},
-    {"grand-staff-free-symbols", 12, true, 0, 16, 0.2, false, false, {0, 0}, {{4, 4}, {4, 4}}, false, 0, false, false, false,
+    {"single-treble-accidentals",
+     10,
+     false,
+     CClefChunk::kTreble,
+     24,
+     0.3,
+     false,
+     false,
+     {0, 0},
+     {{4, 4}, {4, 4}},
+     false,
+     0.35},
+    {"grand-staff-marks",
+     10,
+     true,
+     0,
+     16,
+     0.2,
+     false,
+     false,
+     {0, 0},
+     {{4, 4}, {4, 4}},
+     true,
+     0,
      true},
-    {"single-treble-whole-notes", 15, false, CClefChunk::kTreble, 32, 0.3, false, false, {0, 0}, {{4, 4}, {4, 4}},
-     false, 0, false, false, false, false, true},
-    {"grand-staff-arpeggios", 16, true, 0, 16, 0.8, false, false, {0, 0}, {{4, 4}, {4, 4}}, false,
-     0, false, false, false, false, false, true},
-    {"single-treble-song", 16, false, CClefChunk::kTreble, 15, 0, false, false, {0, 0},
-     {{4, 4}, {4, 4}}, false, 0, false, false, false, false, false, false,
+    {"single-treble-arcs",
+     12,
+     false,
+     CClefChunk::kTreble,
+     24,
+     0.2,
+     false,
+     false,
+     {0, 0},
+     {{4, 4}, {4, 4}},
+     false,
+     0,
+     false,
      true},
-    {"single-treble-ossia", 16, false, CClefChunk::kTreble, 48, 0.2, false, false, {0, 0},
-     {{4, 4}, {4, 4}}, false, 0, false, false, false, false, true, false, false,
+    {"grand-staff-arcs",
+     13,
+     true,
+     0,
+     14,
+     0.2,
+     false,
+     false,
+     {0, 0},
+     {{4, 4}, {4, 4}},
+     false,
+     0,
+     false,
+     true},
+    {"single-treble-triplets",
+     14,
+     false,
+     CClefChunk::kTreble,
+     24,
+     0.2,
+     false,
+     false,
+     {0, 0},
+     {{4, 4}, {4, 4}},
+     false,
+     0,
+     false,
+     false,
+     true},
+    {"grand-staff-free-symbols",
+     12,
+     true,
+     0,
+     16,
+     0.2,
+     false,
+     false,
+     {0, 0},
+     {{4, 4}, {4, 4}},
+     false,
+     0,
+     false,
+     false,
+     false,
+     true},
+    {"single-treble-whole-notes",
+     15,
+     false,
+     CClefChunk::kTreble,
+     32,
+     0.3,
+     false,
+     false,
+     {0, 0},
+     {{4, 4}, {4, 4}},
+     false,
+     0,
+     false,
+     false,
+     false,
+     false,
+     true},
+    {"grand-staff-arpeggios",
+     16,
+     true,
+     0,
+     16,
+     0.8,
+     false,
+     false,
+     {0, 0},
+     {{4, 4}, {4, 4}},
+     false,
+     0,
+     false,
+     false,
+     false,
+     false,
+     false,
+     true},
+    {"single-treble-song",
+     16,
+     false,
+     CClefChunk::kTreble,
+     15,
+     0,
+     false,
+     false,
+     {0, 0},
+     {{4, 4}, {4, 4}},
+     false,
+     0,
+     false,
+     false,
+     false,
+     false,
+     false,
+     false,
+     true},
+    {"single-treble-ossia",
+     16,
+     false,
+     CClefChunk::kTreble,
+     48,
+     0.2,
+     false,
+     false,
+     {0, 0},
+     {{4, 4}, {4, 4}},
+     false,
+     0,
+     false,
+     false,
+     false,
+     false,
+     true,
+     false,
+     false,
      true},
     // The triplets page's music with the numbers alone.
-    {"single-treble-triplet-numbers", 14, false, CClefChunk::kTreble, 24, 0.2, false, false, {0, 0},
-     {{4, 4}, {4, 4}}, false, 0, false, false, true, false, false, false, false, false, true},
-    {"single-treble-endings", 17, false, CClefChunk::kTreble, 24, 0.2, false, false, {0, 0},
-     {{4, 4}, {4, 4}}, false, 0, false, false, false, false, false, false, false, false, false,
+    {"single-treble-triplet-numbers",
+     14,
+     false,
+     CClefChunk::kTreble,
+     24,
+     0.2,
+     false,
+     false,
+     {0, 0},
+     {{4, 4}, {4, 4}},
+     false,
+     0,
+     false,
+     false,
+     true,
+     false,
+     false,
+     false,
+     false,
+     false,
+     true},
+    {"single-treble-endings",
+     17,
+     false,
+     CClefChunk::kTreble,
+     24,
+     0.2,
+     false,
+     false,
+     {0, 0},
+     {{4, 4}, {4, 4}},
+     false,
+     0,
+     false,
+     false,
+     false,
+     false,
+     false,
+     false,
+     false,
+     false,
+     false,
      true},
 }};
 
@@ -149,8 +334,9 @@ inline constexpr std::array<TCorpusScore, 21> kRecognitionCorpus{{
 inline constexpr std::array<uint8_t, 5> kCorpusAccidentals{8, 32, 48, 128, 192};
 
 // The marks a corpus chord may carry, each at the side of its heads.
-inline constexpr size_t kCorpusMarks[] = {TStemArticulations::kStaccato, TStemArticulations::kAccent,
-                                          TStemArticulations::kSoftAccent, TStemArticulations::kTenuto};
+inline constexpr size_t kCorpusMarks[] = {
+    TStemArticulations::kStaccato, TStemArticulations::kAccent, TStemArticulations::kSoftAccent,
+    TStemArticulations::kTenuto};
 inline constexpr double kCorpusMarkShare = 0.35, kCorpusFermataShare = 0.08;
 
 // The dynamic marks recognition reads (pp, p, mp, mf, f, ff, fp), the
@@ -199,12 +385,15 @@ inline constexpr TCorpusNote kEighthNote{0x1000, kEighthCode, 0};
 inline constexpr int32_t kCorpusSixteenthCode = 6;
 inline constexpr TCorpusNote kSixteenthNote{0x800, kCorpusSixteenthCode, 0};
 inline const std::vector<std::vector<TCorpusNote>> kCorpusBeamedRhythms{
-    {kEighthNote, kEighthNote, kEighthNote, kEighthNote, kEighthNote, kEighthNote, kEighthNote, kEighthNote},
+    {kEighthNote, kEighthNote, kEighthNote, kEighthNote, kEighthNote, kEighthNote, kEighthNote,
+     kEighthNote},
     {kQuarterNote, kEighthNote, kEighthNote, kQuarterNote, kEighthNote, kEighthNote},
-    {kSixteenthNote, kSixteenthNote, kSixteenthNote, kSixteenthNote, kEighthNote, kEighthNote, kHalfNote},
-    {kEighthNote, kEighthNote, kSixteenthNote, kSixteenthNote, kSixteenthNote, kSixteenthNote, kQuarterNote,
-     kQuarterNote},
-    {kSixteenthNote, kSixteenthNote, kEighthNote, kEighthNote, kSixteenthNote, kSixteenthNote, kHalfNote},
+    {kSixteenthNote, kSixteenthNote, kSixteenthNote, kSixteenthNote, kEighthNote, kEighthNote,
+     kHalfNote},
+    {kEighthNote, kEighthNote, kSixteenthNote, kSixteenthNote, kSixteenthNote, kSixteenthNote,
+     kQuarterNote, kQuarterNote},
+    {kSixteenthNote, kSixteenthNote, kEighthNote, kEighthNote, kSixteenthNote, kSixteenthNote,
+     kHalfNote},
 };
 
 // Bars with rests: whole to sixteenth, dotted now and then, between notes.
@@ -243,7 +432,8 @@ inline constexpr int32_t kHighestCorpusStep = 15;
 // The heads of one event: one, or a chord of two or three whose lower two
 // are a second apart now and then.
 inline std::vector<int32_t> CorpusChord(recogkit::CSeededRandom& random, double chordShare,
-                                        int32_t lowest = kLowestCorpusStep, int32_t highest = kHighestCorpusStep) {
+                                        int32_t lowest = kLowestCorpusStep,
+                                        int32_t highest = kHighestCorpusStep) {
   const int32_t size = random.Chance(chordShare) ? random.Between(2, 3) : 1;
   int32_t step = random.Between(lowest, std::max(lowest, highest - 2 * (size - 1)));
   std::vector<int32_t> steps{step};
@@ -254,11 +444,14 @@ inline std::vector<int32_t> CorpusChord(recogkit::CSeededRandom& random, double 
   return steps;
 }
 
-inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit::CSeededRandom& random,
-                              double chordShare, bool beamed, bool rests = false, double accidentalShare = 0,
-                              bool marks = false, bool graces = false, bool wholeNotes = false) {
-  const std::vector<std::vector<TCorpusNote>>& rhythms =
-      wholeNotes ? kCorpusWholeRhythms : rests ? kCorpusRestRhythms : beamed ? kCorpusBeamedRhythms : kCorpusRhythms;
+inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure,
+                              recogkit::CSeededRandom& random, double chordShare, bool beamed,
+                              bool rests = false, double accidentalShare = 0, bool marks = false,
+                              bool graces = false, bool wholeNotes = false) {
+  const std::vector<std::vector<TCorpusNote>>& rhythms = wholeNotes ? kCorpusWholeRhythms
+                                                         : rests    ? kCorpusRestRhythms
+                                                         : beamed   ? kCorpusBeamedRhythms
+                                                                    : kCorpusRhythms;
   const std::vector<TCorpusNote>& rhythm =
       rhythms[static_cast<size_t>(random.Below(static_cast<int32_t>(rhythms.size())))];
   MeasurePos at = 0;
@@ -266,7 +459,8 @@ inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit
   int32_t middles = 0;
   // A beamed bar keeps to a range of a sixth, as melodies under one beam
   // mostly do.
-  const int32_t low = beamed ? random.Between(kLowestCorpusStep + 3, kHighestCorpusStep - 8) : kLowestCorpusStep;
+  const int32_t low =
+      beamed ? random.Between(kLowestCorpusStep + 3, kHighestCorpusStep - 8) : kLowestCorpusStep;
   const int32_t high = beamed ? low + 5 : kHighestCorpusStep;
   for (const TCorpusNote& note : rhythm) {
     if (note.rest) {
@@ -280,8 +474,9 @@ inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit
     // A grace eighth a step or two above the chord's top head, just before
     // it, its stem two and a half spaces long as printed grace notes have.
     if (graces && random.Chance(kCorpusGraceShare))
-      if (CStemChunk* grace = AddChord(op, measure, at, 0, kEighthCode,
-                                       {{std::min(steps.back() + random.Between(1, 2), kHighestCorpusStep)}})) {
+      if (CStemChunk* grace =
+              AddChord(op, measure, at, 0, kEighthCode,
+                       {{std::min(steps.back() + random.Between(1, 2), kHighestCorpusStep)}})) {
         grace->GetVe()->SetGrace(true);
         grace->SetStemHeight(kCorpusGraceStem);
       }
@@ -290,8 +485,8 @@ inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit
     for (const int32_t step : steps) {
       CNoteChunk* head = InsertNoteHeadWithUndo(op, stem, Own(step));
       if (head && accidentalShare > 0 && random.Chance(accidentalShare))
-        head->SetAccidentalWithUndo(op, kCorpusAccidentals[static_cast<size_t>(
-                                            random.Below(static_cast<int32_t>(kCorpusAccidentals.size())))]);
+        head->SetAccidentalWithUndo(op, kCorpusAccidentals[static_cast<size_t>(random.Below(
+                                            static_cast<int32_t>(kCorpusAccidentals.size())))]);
     }
     stem->SetDots(note.dots);
     // Stems down from heads around and above the middle line.
@@ -299,7 +494,8 @@ inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit
     stem->SetStemHeight(middle >= 4 ? -1792 : 1792);
     if (marks && random.Chance(kCorpusMarkShare)) {
       TStemArticulations record = stem->GetArticulations();
-      const size_t kind = kCorpusMarks[static_cast<size_t>(random.Below(static_cast<int32_t>(std::size(kCorpusMarks))))];
+      const size_t kind = kCorpusMarks[static_cast<size_t>(
+          random.Below(static_cast<int32_t>(std::size(kCorpusMarks))))];
       record[kind] = middle >= 4 ? -1 : 1;
       stem->SetArticulations(record);
     } else if (marks && random.Chance(kCorpusFermataShare)) {
@@ -311,7 +507,8 @@ inline void FillCorpusMeasure(COperationManager& op, CMeasure& measure, recogkit
   }
   // A beamed bar's stems all go one way, so that its beams clear the heads.
   if (beamed && !stems.empty())
-    for (CStemChunk* stem : stems) stem->SetStemHeight(middles >= 4 * static_cast<int32_t>(stems.size()) ? -1792 : 1792);
+    for (CStemChunk* stem : stems)
+      stem->SetStemHeight(middles >= 4 * static_cast<int32_t>(stems.size()) ? -1792 : 1792);
 }
 
 // The beam line AlignStems fits lies three steps beyond the outermost heads,
@@ -323,7 +520,8 @@ inline void ClearBeamBarsOfHeads(COperationManager& op, CMeasure& measure) {
   std::vector<CBeamChunkData*> beams;
   for (CMeasureChunk* chunk : measure.GetChunks())
     if (auto* segment = dynamic_cast<CBeamChunk*>(chunk))
-      if (CBeamChunkData* beam = segment->GetBeam(); beam && std::find(beams.begin(), beams.end(), beam) == beams.end())
+      if (CBeamChunkData* beam = segment->GetBeam();
+          beam && std::find(beams.begin(), beams.end(), beam) == beams.end())
         beams.push_back(beam);
   for (CBeamChunkData* beam : beams) {
     const bool below = beam->IsBelow();
@@ -344,7 +542,8 @@ inline void ClearBeamBarsOfHeads(COperationManager& op, CMeasure& measure) {
     }
     if (start != static_cast<int32_t>(beam->GetStartPitch()))
       beam->SetStartPitchWithUndo(op, static_cast<uint32_t>(start));
-    if (end != static_cast<int32_t>(beam->GetEndPitch())) beam->SetEndPitchWithUndo(op, static_cast<uint32_t>(end));
+    if (end != static_cast<int32_t>(beam->GetEndPitch()))
+      beam->SetEndPitchWithUndo(op, static_cast<uint32_t>(end));
     beam->LayoutSegments();
   }
 }
@@ -373,8 +572,10 @@ inline void AddCorpusFreeSymbols(COperationManager& op, CSystem& bar, CMeasure& 
   }
   if (staff == 0 && random.Chance(kCorpusJumpShare))
     if (CBarlineChunk* barline = bar.GetBarline(false))
-      if (const ObjectId id = op.NewObjectId(); op.Apply(new COpJumpSymbolIns(barline, id, pick(kCorpusJumps))))
-        if (CJumpChunk* jump = barline->FindJump(id)) jump->SetPlacement(kCorpusJumpPlace, kCorpusJumpOffset);
+      if (const ObjectId id = op.NewObjectId();
+          op.Apply(new COpJumpSymbolIns(barline, id, pick(kCorpusJumps))))
+        if (CJumpChunk* jump = barline->FindJump(id))
+          jump->SetPlacement(kCorpusJumpPlace, kCorpusJumpOffset);
 }
 
 // Printed grace notes stand close before their chord however wide the bar
@@ -452,8 +653,8 @@ inline const std::vector<std::vector<TCorpusNote>> kCorpusTripletRhythms{
     {kQuarterNote, kQuarterNote, kQuarterNote, kQuarterNote},
 };
 
-inline CStemChunk* AddCorpusChord(COperationManager& op, CMeasure& measure, MeasurePos at, int32_t code,
-                                  const std::vector<int32_t>& steps) {
+inline CStemChunk* AddCorpusChord(COperationManager& op, CMeasure& measure, MeasurePos at,
+                                  int32_t code, const std::vector<int32_t>& steps) {
   CStemChunk* stem = AddChord(op, measure, at, 0, code, {});
   if (!stem) return nullptr;
   for (const int32_t step : steps) InsertNoteHeadWithUndo(op, stem, Own(step));
@@ -463,16 +664,20 @@ inline CStemChunk* AddCorpusChord(COperationManager& op, CMeasure& measure, Meas
 
 // A bar of quarters and halves (and, with `triplets`, triplets of eighths
 // under a tuplet each) within the arcs pages' range.
-inline void FillCorpusArcsMeasure(COperationManager& op, CMeasure& measure, recogkit::CSeededRandom& random,
-                                  double chordShare, bool triplets) {
-  const std::vector<std::vector<TCorpusNote>>& rhythms = triplets ? kCorpusTripletRhythms : kCorpusRhythms;
+inline void FillCorpusArcsMeasure(COperationManager& op, CMeasure& measure,
+                                  recogkit::CSeededRandom& random, double chordShare,
+                                  bool triplets) {
+  const std::vector<std::vector<TCorpusNote>>& rhythms =
+      triplets ? kCorpusTripletRhythms : kCorpusRhythms;
   const std::vector<TCorpusNote>& rhythm =
       rhythms[static_cast<size_t>(random.Below(static_cast<int32_t>(rhythms.size())))];
   MeasurePos at = 0;
   for (const TCorpusNote& note : rhythm) {
     if (note.length > 0) {
-      const std::vector<int32_t> steps = CorpusChord(random, chordShare, kLowestArcsStep, kHighestArcsStep);
-      if (CStemChunk* stem = AddCorpusChord(op, measure, at, note.code, steps)) stem->SetDots(note.dots);
+      const std::vector<int32_t> steps =
+          CorpusChord(random, chordShare, kLowestArcsStep, kHighestArcsStep);
+      if (CStemChunk* stem = AddCorpusChord(op, measure, at, note.code, steps))
+        stem->SetDots(note.dots);
       at += note.length;
       continue;
     }
@@ -504,7 +709,8 @@ inline std::vector<CStemChunk*> CorpusStaffStems(CSystemManager& m, int bars, in
     std::vector<CVerticalEventChunk*> events;
     m.GetSystem(bar)->GetMeasure(staff)->CollectVerticalEvents(events);
     for (CVerticalEventChunk* event : events)
-      if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(0)); stem && !stem->GetNotes().empty())
+      if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(0));
+          stem && !stem->GetNotes().empty())
         stems.push_back(stem);
   }
   return stems;
@@ -568,7 +774,8 @@ inline void AddCorpusHairpins(COperationManager& op, CSystemManager& m, int bars
     std::vector<CVerticalEventChunk*> events;
     measure->CollectVerticalEvents(events);
     if (events.size() < 2) continue;
-    const int32_t kind = random.Chance(0.5) ? CDynamicsChunkData::kCrescendo : CDynamicsChunkData::kDiminuendo;
+    const int32_t kind =
+        random.Chance(0.5) ? CDynamicsChunkData::kCrescendo : CDynamicsChunkData::kDiminuendo;
     if (CHairpinChunkData* hairpin =
             CreateHairpinWithUndo(op, measure, SpanStartBefore(*events.front()), measure,
                                   SpanEndAfter(*events.back()), kind))
@@ -643,13 +850,14 @@ inline void AddCorpusArpeggios(COperationManager& op, CSystemManager& m, int bar
 // byte of each string: 0x10 an open string, 0x10 + n a dot in the n-th
 // fret; a barre from the first string to the one given).
 inline const std::vector<std::vector<std::string>> kCorpusVerses{
-    {"Morn-", "ing", "light", "is", "on", "the", "hill", "and", "the", "riv-", "er", "runs", "a-",
-     "way", "un-", "der", "the", "bridge", "where", "we", "wait-", "ed", "so", "long", "for", "the",
-     "sum-", "mer", "to", "come", "and", "the", "bird-", "song", "to", "fol-", "low", "us", "home"},
-    {"Eve-", "ning", "falls", "on", "the", "field", "and", "the", "lan-", "terns", "are", "lit",
-     "in", "the", "win-", "dows", "of", "all", "the", "old", "hous-", "es", "we", "knew", "when",
-     "the", "days", "were", "as", "long", "as", "the", "shad-", "ows", "of", "oak", "trees", "at",
-     "dusk"},
+    {"Morn-", "ing",  "light", "is",   "on",  "the",  "hill", "and",    "the",   "riv-",
+     "er",    "runs", "a-",    "way",  "un-", "der",  "the",  "bridge", "where", "we",
+     "wait-", "ed",   "so",    "long", "for", "the",  "sum-", "mer",    "to",    "come",
+     "and",   "the",  "bird-", "song", "to",  "fol-", "low",  "us",     "home"},
+    {"Eve-",  "ning", "falls", "on",   "the",  "field", "and",   "the",  "lan-", "terns",
+     "are",   "lit",  "in",    "the",  "win-", "dows",  "of",    "all",  "the",  "old",
+     "hous-", "es",   "we",    "knew", "when", "the",   "days",  "were", "as",   "long",
+     "as",    "the",  "shad-", "ows",  "of",   "oak",   "trees", "at",   "dusk"},
 };
 struct TCorpusChordName {
   uint8_t root, bass;
@@ -883,7 +1091,8 @@ inline void PlaceTupletNumbersAtTheirBeams(COperationManager& op, CStaff& staff)
   }
 }
 
-inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpusScore& corpusScore) {
+inline void BuildCorpusScore(CScore& score, COperationManager& op,
+                             const TCorpusScore& corpusScore) {
   recogkit::CSeededRandom random(corpusScore.seed);
   const int staves = corpusScore.grandStaff ? 2 : 1;
   CPart* part = AddPart(score, staves, corpusScore.bars);
@@ -896,21 +1105,27 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
     lower.SetBracketing(lower.GetBracketing() | kBrace | kBrace * CSystemLineLayout::kGroupLast);
   }
   for (int bar = 0; bar < corpusScore.bars; ++bar)
-    for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->SetShown(true);
+    for (int staff = 0; staff < staves; ++staff)
+      m.GetSystem(bar)->GetMeasure(staff)->SetShown(true);
   for (int staff = 0; staff < staves; ++staff) {
-    const int32_t clef = corpusScore.grandStaff ? (staff == 0 ? CClefChunk::kTreble : CClefChunk::kBass) : corpusScore.clef;
+    const int32_t clef = corpusScore.grandStaff
+                             ? (staff == 0 ? CClefChunk::kTreble : CClefChunk::kBass)
+                             : corpusScore.clef;
     AddClef(*m.GetSystem(0)->GetMeasure(staff), 0, clef);
   }
   m.GetSystem(0)->ChangeTimeSignature(op, corpusScore.times[0][0], corpusScore.times[0][1]);
   const int change = corpusScore.bars / 3;
-  if (corpusScore.times[1][0] != corpusScore.times[0][0] || corpusScore.times[1][1] != corpusScore.times[0][1])
+  if (corpusScore.times[1][0] != corpusScore.times[0][0] ||
+      corpusScore.times[1][1] != corpusScore.times[0][1])
     m.GetSystem(change)->ChangeTimeSignature(op, corpusScore.times[1][0], corpusScore.times[1][1]);
   for (int k = 0; k < 2; ++k) {
     const int32_t key = corpusScore.keys[k];
     if (k == 0 ? key == 0 : key == corpusScore.keys[0]) continue;
     const uint8_t kind = key < 0 ? CKeySignatureChunk::kFlats : CKeySignatureChunk::kSharps;
     for (int staff = 0; staff < staves; ++staff)
-      m.GetSystem(k == 0 ? 0 : change)->GetMeasure(staff)->ChangeKeySignature(op, std::abs(key), kind, false);
+      m.GetSystem(k == 0 ? 0 : change)
+          ->GetMeasure(staff)
+          ->ChangeKeySignature(op, std::abs(key), kind, false);
   }
   // The bar that stands for four bars of rest stays empty.
   const int multiRest = corpusScore.freeSymbols ? corpusScore.bars / 2 : -1;
@@ -922,10 +1137,12 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
       if (corpusScore.arcs || corpusScore.triplets || corpusScore.song || corpusScore.endings)
         FillCorpusArcsMeasure(op, measure, random, corpusScore.chordShare, corpusScore.triplets);
       else
-        FillCorpusMeasure(op, measure, random, corpusScore.chordShare, corpusScore.beamed || corpusScore.flagged,
-                          corpusScore.rests, corpusScore.accidentalShare, corpusScore.marks,
+        FillCorpusMeasure(op, measure, random, corpusScore.chordShare,
+                          corpusScore.beamed || corpusScore.flagged, corpusScore.rests,
+                          corpusScore.accidentalShare, corpusScore.marks,
                           corpusScore.freeSymbols && staff == 0, corpusScore.wholeNotes);
-      if (corpusScore.freeSymbols) AddCorpusFreeSymbols(op, *m.GetSystem(bar), measure, staff, random);
+      if (corpusScore.freeSymbols)
+        AddCorpusFreeSymbols(op, *m.GetSystem(bar), measure, staff, random);
       measure.ComputeTiming(false);
       if (corpusScore.triplets) measure.AutoBeam(op);
       if (corpusScore.beamed) {
@@ -948,11 +1165,13 @@ inline void BuildCorpusScore(CScore& score, COperationManager& op, const TCorpus
   // The arcs join chords where spacing put them: a bar's first chord
   // stands at position 0 before, where no marker can stand before it.
   if (corpusScore.arcs) {
-    for (int staff = 0; staff < staves; ++staff) AddCorpusArcs(op, m, corpusScore.bars, staff, random);
+    for (int staff = 0; staff < staves; ++staff)
+      AddCorpusArcs(op, m, corpusScore.bars, staff, random);
     AddCorpusHairpins(op, m, corpusScore.bars, 0, random);
     AddCorpusEndings(op, m, corpusScore.bars);
     for (int bar = 0; bar < corpusScore.bars; ++bar)
-      for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
+      for (int staff = 0; staff < staves; ++staff)
+        m.GetSystem(bar)->GetMeasure(staff)->ComputeTiming(false);
     part->LayoutPages(false);
   }
   if (corpusScore.endings) {

@@ -31,9 +31,8 @@
 #include "notation/tempo_chunk_data.h"
 #include "notation/text_chunk.h"
 #include "notation/tie_chunk_data.h"
-#include "notation/vertical_event_chunk.h"
 #include "notation/tuplet_chunk_data.h"
-#include "render/page_breaking.h"
+#include "notation/vertical_event_chunk.h"
 #include "platform/file_io.h"
 #include "recognition/kit/recognition_corpus.h"
 #include "render/page_breaking.h"
@@ -51,7 +50,8 @@ namespace fs = std::filesystem;
 double InkShare(const TImage* page, const TBox& box) {
   int64_t ink = 0, all = 0;
   for (int32_t y = std::max(box.top, 0); y < std::min(box.bottom, GetImageHeight(page)); ++y)
-    for (int32_t x = std::max(box.left, 0); x < std::min(box.right, GetImageWidth(page)); ++x, ++all)
+    for (int32_t x = std::max(box.left, 0); x < std::min(box.right, GetImageWidth(page));
+         ++x, ++all)
       ink += pixels::GetBit(pixels::Row(page, y), x);
   return all ? static_cast<double>(ink) / all : 0;
 }
@@ -79,9 +79,12 @@ class RecognitionPage : public test::ScoreTest {
 TEST_F(RecognitionPage, CorpusFilesAreWhatTheGeneratorMakes) {
   for (const test::TCorpusScore& corpusScore : test::kRecognitionCorpus) {
     SCOPED_TRACE(corpusScore.name);
-    const fs::path file = fs::path(NV_TEST_DATA_DIR) / "recognition" / (std::string(corpusScore.name) + ".vaz");
+    const fs::path file =
+        fs::path(NV_TEST_DATA_DIR) / "recognition" / (std::string(corpusScore.name) + ".vaz");
     const std::string saved = test::ReadFileText(file);
-    EXPECT_EQ(test::FirstDifference(test::CorpusFileBytes(corpusScore), test::Bytes(saved.begin(), saved.end())), "")
+    EXPECT_EQ(test::FirstDifference(test::CorpusFileBytes(corpusScore),
+                                    test::Bytes(saved.begin(), saved.end())),
+              "")
         << file << " is stale: remake it with make_recognition_corpus tests/data/recognition";
   }
 }
@@ -98,8 +101,9 @@ TEST_F(RecognitionPage, TruthHoldsEveryHeadWithItsValuesOnItsInk) {
         if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
           if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(0)))
             for (CNoteChunk* note : stem->GetNotes())
-              expected[k].push_back(std::to_string(static_cast<int32_t>(note->GetPitch() & 0xFFFF) - 0x8000) +
-                                    (IsStemDown(*stem) ? " down " : " up ") + std::to_string(stem->GetDots()));
+              expected[k].push_back(
+                  std::to_string(static_cast<int32_t>(note->GetPitch() & 0xFFFF) - 0x8000) +
+                  (IsStemDown(*stem) ? " down " : " up ") + std::to_string(stem->GetDots()));
 
   std::vector<TTruthSymbol> truth;
   TImagePtr page = DrawBilevelPage(score(), 0, 0, 300, &truth);
@@ -115,7 +119,8 @@ TEST_F(RecognitionPage, TruthHoldsEveryHeadWithItsValuesOnItsInk) {
   EXPECT_EQ(barlines, 10 * 3);
   for (const TTruthSymbol& s : truth) {
     if (s.kind != kNoteClass) continue;
-    found[(s.staff - 1) % 2].push_back(*s.Find("position") + " " + *s.Find("stem") + " " + *s.Find("dots"));
+    found[(s.staff - 1) % 2].push_back(*s.Find("position") + " " + *s.Find("stem") + " " +
+                                       *s.Find("dots"));
     // Ledger lines reach three lines beyond the staff: the head stays
     // within four spaces of it.
     const TBox& staff = staves[s.staff];
@@ -129,8 +134,8 @@ TEST_F(RecognitionPage, TruthHoldsEveryHeadWithItsValuesOnItsInk) {
   EXPECT_EQ(found, expected);
 
   // Turned, the boxes turn with the ink.
-  const int notes = static_cast<int>(std::count_if(truth.begin(), truth.end(),
-                                                   [](const TTruthSymbol& s) { return s.kind == kNoteClass; }));
+  const int notes = static_cast<int>(std::count_if(
+      truth.begin(), truth.end(), [](const TTruthSymbol& s) { return s.kind == kNoteClass; }));
   for (const double degrees : {2.0, -1.5}) {
     std::vector<TTruthSymbol> turned = truth;
     TImagePtr turnedPage = TurnPage(page.get(), degrees, &turned, 1);
@@ -151,10 +156,12 @@ TEST_F(RecognitionPage, TruthHoldsEveryBeamedGroupWithItsStems) {
   CSystemManager& bars = *score().GetParts().front()->GetSystemManager();
   for (CSystem* bar : bars.GetSystems())
     for (int k = 0; k < bar->GetSlotCount(); ++k)
-      for (CMeasureChunk* chunk : bar->GetMeasure(k) ? bar->GetMeasure(k)->GetChunks() : std::vector<CMeasureChunk*>{})
+      for (CMeasureChunk* chunk :
+           bar->GetMeasure(k) ? bar->GetMeasure(k)->GetChunks() : std::vector<CMeasureChunk*>{})
         if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
           for (int slot = 0; slot < 4; ++slot)
-            if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(slot)); stem && stem->GetBeam())
+            if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(slot));
+                stem && stem->GetBeam())
               ++stemsOf[stem->GetBeam()];
   std::vector<int> expected;
   for (const auto& [beam, stems] : stemsOf) expected.push_back(stems);
@@ -194,7 +201,9 @@ void ExpectArcsTruth(CScore& score) {
     if (start && (start->GetEndingMask() != 0 || start->EndsEnding())) ++expected["ending"];
     ++lines;
   }
-  const auto lineOfStem = [&](const CDurationChunk* chunk) { return lineOf[chunk->GetMeasure()->GetBar()]; };
+  const auto lineOfStem = [&](const CDurationChunk* chunk) {
+    return lineOf[chunk->GetMeasure()->GetBar()];
+  };
   for (CSystem* bar : part.GetSystemManager()->GetSystems()) {
     const CBarlineChunk* end = bar->GetBarline(false);
     if (end && (end->GetEndingMask() != 0 || end->EndsEnding())) ++expected["ending"];
@@ -204,7 +213,9 @@ void ExpectArcsTruth(CScore& score) {
           if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(0)))
             for (CNoteChunk* note : stem->GetNotes())
               if (const CTieChunkData* tie = note->GetTieOut())
-                ++expected[lineOfStem(stem) == lineOfStem(tie->GetSecondNote()->GetStem()) ? "tie" : "tie on"];
+                ++expected[lineOfStem(stem) == lineOfStem(tie->GetSecondNote()->GetStem())
+                               ? "tie"
+                               : "tie on"];
   }
   std::set<const CStaff*> staves;
   for (CSystem* bar : part.GetSystemManager()->GetSystems())
@@ -237,7 +248,8 @@ void ExpectArcsTruth(CScore& score) {
       ++found[s.kind + (joins && s.Number("end") < 0 ? " on" : "")];
     if (!joins) continue;
     EXPECT_TRUE(heads.count({s.staff, s.Number("start")})) << s.kind << " at " << s.box.left;
-    if (s.Number("end") >= 0) EXPECT_TRUE(heads.count({s.staff, s.Number("end")})) << s.kind << " at " << s.box.left;
+    if (s.Number("end") >= 0)
+      EXPECT_TRUE(heads.count({s.staff, s.Number("end")})) << s.kind << " at " << s.box.left;
     EXPECT_LT(s.Number("start"), s.box.left + (s.box.right - s.box.left) / 2);
   }
   EXPECT_EQ(found, expected);

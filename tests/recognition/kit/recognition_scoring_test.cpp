@@ -1,5 +1,7 @@
 // The pairing of recognised staves and symbols with the truth: whatever
 // goes wrong costs only the symbols concerned.
+#include "recognition_scoring.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 #include "model/system_manager.h"
 #include "notation/ossia_chunk.h"
 #include "notation/simple_measure_chunk.h"
-#include "recognition_scoring.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
 #include "support/score_skeleton.h"
@@ -34,7 +35,8 @@ struct TNote {
 TScoreStaff Staff(int page, int32_t top, std::vector<TNote> notes, std::vector<int32_t> barlines,
                   int32_t shift = 0) {
   TScoreStaff staff{page, 100 + shift, top, 2000 + shift, top + 80, {}};
-  for (const TNote& note : notes) staff.symbols.push_back({TScoreClass::kNote, note.x + shift, note.position});
+  for (const TNote& note : notes)
+    staff.symbols.push_back({TScoreClass::kNote, note.x + shift, note.position});
   for (const int32_t x : barlines) staff.symbols.push_back({TScoreClass::kBarline, x + shift, 0});
   return staff;
 }
@@ -50,7 +52,8 @@ void ExpectFigures(const TScoreReport& report, const TExpectedFigures& expected)
   }
 }
 
-const std::vector<TNote> kNotes{{300, 2}, {300, 4}, {500, 1}, {700, 8}, {900, -2}, {1200, 3}, {1500, 5}};
+const std::vector<TNote> kNotes{{300, 2},  {300, 4},  {500, 1}, {700, 8},
+                                {900, -2}, {1200, 3}, {1500, 5}};
 const std::vector<int32_t> kBars{800, 1400, 2000};
 
 struct TCase {
@@ -75,28 +78,69 @@ TEST(RecognitionScoring, EachFaultCostsOnlyTheSymbolsConcerned) {
   const std::vector<TCase> cases{
       {"all found", truth, 4, 4, 12, 12, 28, 28},
       {"a false note",
-       {truth[0], Staff(1, 600, falseNote, kBars), truth[2], truth[3]}, 4, 4, 12, 12, 29, 28},
+       {truth[0], Staff(1, 600, falseNote, kBars), truth[2], truth[3]},
+       4,
+       4,
+       12,
+       12,
+       29,
+       28},
       {"a missed note",
-       {truth[0], Staff(1, 600, missedNote, kBars), truth[2], truth[3]}, 4, 4, 12, 12, 27, 27},
+       {truth[0], Staff(1, 600, missedNote, kBars), truth[2], truth[3]},
+       4,
+       4,
+       12,
+       12,
+       27,
+       27},
       {"a note a step off",
-       {truth[0], truth[1], Staff(1, 900, wrongPlace, kBars), truth[3]}, 4, 4, 12, 12, 28, 27},
+       {truth[0], truth[1], Staff(1, 900, wrongPlace, kBars), truth[3]},
+       4,
+       4,
+       12,
+       12,
+       28,
+       27},
       {"a missing staff", {truth[0], truth[2], truth[3]}, 3, 3, 9, 9, 21, 21},
       {"a false staff",
-       {truth[0], Staff(1, 450, {{700, 4}}, {2000}), truth[1], truth[2], truth[3]}, 5, 4, 13, 12, 29, 28},
+       {truth[0], Staff(1, 450, {{700, 4}}, {2000}), truth[1], truth[2], truth[3]},
+       5,
+       4,
+       13,
+       12,
+       29,
+       28},
       {"a missed barline and the page shifted",
-       {Staff(1, 320, kNotes, {800, 2000}, 40), Staff(1, 620, kNotes, kBars, 40), Staff(1, 920, kNotes, kBars, 40),
-        truth[3]},
-       4, 4, 11, 11, 28, 28},
+       {Staff(1, 320, kNotes, {800, 2000}, 40), Staff(1, 620, kNotes, kBars, 40),
+        Staff(1, 920, kNotes, kBars, 40), truth[3]},
+       4,
+       4,
+       11,
+       11,
+       28,
+       28},
       {"a staff's start read 100 pixels to the right",
-       {truth[0], [&] {
+       {truth[0],
+        [&] {
           TScoreStaff late = truth[1];
           late.left += 100;
           return late;
         }(),
         truth[2], truth[3]},
-       4, 4, 12, 12, 28, 28},
+       4,
+       4,
+       12,
+       12,
+       28,
+       28},
       {"a staff on the wrong page",
-       {truth[0], truth[1], truth[2], Staff(3, 300, kNotes, kBars)}, 4, 3, 12, 9, 28, 21},
+       {truth[0], truth[1], truth[2], Staff(3, 300, kNotes, kBars)},
+       4,
+       3,
+       12,
+       9,
+       28,
+       21},
       {"nothing recognised", {}, 0, 0, 0, 0, 0, 0},
   };
   for (const TCase& c : cases) {
@@ -112,7 +156,8 @@ TEST(RecognitionScoring, EachFaultCostsOnlyTheSymbolsConcerned) {
     EXPECT_EQ(report[TScoreClass::kNote].right, c.notesRight);
   }
   // A chord's heads pair by position whichever side of the stem they stand.
-  const TScoreReport chord = ScoreStaves({Staff(1, 300, seconds, kBars)}, {Staff(1, 300, secondsFound, kBars)});
+  const TScoreReport chord =
+      ScoreStaves({Staff(1, 300, seconds, kBars)}, {Staff(1, 300, secondsFound, kBars)});
   EXPECT_EQ(chord[TScoreClass::kNote].right, 7);
 }
 
@@ -122,12 +167,14 @@ TEST(RecognitionScoring, NoteValuesNeedAccidentalDurationAndDots) {
   struct TValued {
     int32_t x, position, accidental, code, dots;
   };
-  const std::vector<TValued> truthNotes{{300, 2, 0, 5, 0}, {500, 4, 0x20, 4, 0}, {700, 1, 0, 6, 1}, {900, 8, 0, 3, 0}};
+  const std::vector<TValued> truthNotes{
+      {300, 2, 0, 5, 0}, {500, 4, 0x20, 4, 0}, {700, 1, 0, 6, 1}, {900, 8, 0, 3, 0}};
   const auto staff = [](const std::vector<TValued>& notes) {
     TScoreStaff s{1, 100, 300, 2000, 380, {}};
     for (const TValued& n : notes) {
       s.symbols.push_back({TScoreClass::kNote, n.x, n.position});
-      s.symbols.push_back({TScoreClass::kNoteValue, n.x, NoteValue(n.position, n.accidental, n.code, n.dots)});
+      s.symbols.push_back(
+          {TScoreClass::kNoteValue, n.x, NoteValue(n.position, n.accidental, n.code, n.dots)});
     }
     return s;
   };
@@ -143,17 +190,18 @@ TEST(RecognitionScoring, NoteValuesNeedAccidentalDurationAndDots) {
 }
 
 TEST(RecognitionScoring, MarksAndFermatasNeedTheirKindAndSide) {
-  std::vector<TTruthSymbol> truth{{kStaffClass, 1, 1, {100, 300, 2000, 380}, {}},
-                                  {kMarkClass, 1, 1, {400, 340, 401, 341}, {{"kind", "1"}, {"side", "-1"}}},
-                                  {kMarkClass, 1, 1, {700, 340, 701, 341}, {{"kind", "4"}, {"side", "1"}}},
-                                  {kMarkClass, 1, 1, {900, 340, 901, 341}, {{"kind", "0"}, {"side", "-1"}}},
-                                  {kFermataClass, 1, 1, {1200, 340, 1201, 341}, {{"side", "-1"}}}};
+  std::vector<TTruthSymbol> truth{
+      {kStaffClass, 1, 1, {100, 300, 2000, 380}, {}},
+      {kMarkClass, 1, 1, {400, 340, 401, 341}, {{"kind", "1"}, {"side", "-1"}}},
+      {kMarkClass, 1, 1, {700, 340, 701, 341}, {{"kind", "4"}, {"side", "1"}}},
+      {kMarkClass, 1, 1, {900, 340, 901, 341}, {{"kind", "0"}, {"side", "-1"}}},
+      {kFermataClass, 1, 1, {1200, 340, 1201, 341}, {{"side", "-1"}}}};
   const std::vector<TScoreStaff> staves = TruthStaves(truth);
   ASSERT_EQ(staves.size(), 1u);
   TScoreStaff found{1, 100, 300, 2000, 380, {}};
-  found.symbols = {{TScoreClass::kMark, 405, MarkValue(1, -1)},    // the accent
-                   {TScoreClass::kMark, 700, MarkValue(4, -1)},    // a tenuto on the wrong side
-                   {TScoreClass::kMark, 900, MarkValue(1, -1)},    // an accent for a staccato
+  found.symbols = {{TScoreClass::kMark, 405, MarkValue(1, -1)},  // the accent
+                   {TScoreClass::kMark, 700, MarkValue(4, -1)},  // a tenuto on the wrong side
+                   {TScoreClass::kMark, 900, MarkValue(1, -1)},  // an accent for a staccato
                    {TScoreClass::kFermata, 1190, -1}};
   const TScoreReport report = ScoreStaves(staves, {found});
   EXPECT_EQ(report[TScoreClass::kMark].truth, 3);
@@ -187,27 +235,31 @@ TEST(RecognitionScoring, ArpeggiosPairByTheChordTheyStandBefore) {
 // Staff spaces of 20 pixels: a free symbol pairs within 80 pixels, and a
 // dynamic or pedal mark between two staves counts on the nearer one.
 TEST(RecognitionScoring, FreeSymbolsPairByKindNearTheirPlaceOnTheNearerStaff) {
-  std::vector<TTruthSymbol> truth{{kStaffClass, 1, 1, {100, 300, 2000, 380}, {}},
-                                  {kStaffClass, 1, 2, {100, 500, 2000, 580}, {}},
-                                  // Drawn with the upper staff, nearer the lower one.
-                                  {kDynamicClass, 1, 1, {400, 460, 430, 480}, {{"kind", "8"}}},
-                                  {kPedalClass, 1, 1, {900, 400, 940, 420}, {{"kind", "1"}}},
-                                  {kGraceClass, 1, 1, {1200, 330, 1210, 338}, {{"position", "5"}}},
-                                  {kJumpClass, 1, 1, {1500, 240, 1530, 280}, {{"kind", "6"}}},
-                                  {kMultiRestClass, 1, 2, {1700, 520, 1780, 560}, {{"count", "4"}}}};
+  std::vector<TTruthSymbol> truth{
+      {kStaffClass, 1, 1, {100, 300, 2000, 380}, {}},
+      {kStaffClass, 1, 2, {100, 500, 2000, 580}, {}},
+      // Drawn with the upper staff, nearer the lower one.
+      {kDynamicClass, 1, 1, {400, 460, 430, 480}, {{"kind", "8"}}},
+      {kPedalClass, 1, 1, {900, 400, 940, 420}, {{"kind", "1"}}},
+      {kGraceClass, 1, 1, {1200, 330, 1210, 338}, {{"position", "5"}}},
+      {kJumpClass, 1, 1, {1500, 240, 1530, 280}, {{"kind", "6"}}},
+      {kMultiRestClass, 1, 2, {1700, 520, 1780, 560}, {{"count", "4"}}}};
   const std::vector<TScoreStaff> staves = TruthStaves(truth);
   ASSERT_EQ(staves.size(), 2u);
   TScoreStaff upper{1, 100, 300, 2000, 380, {}}, lower{1, 100, 500, 2000, 580, {}};
-  upper.symbols = {{TScoreClass::kPedal, 940, 1},       // right, 40 pixels off
-                   {TScoreClass::kGrace, 1290, 5},      // 85 pixels off: too far
-                   {TScoreClass::kJump, 1515, 8}};      // a coda for a segno
+  upper.symbols = {{TScoreClass::kPedal, 940, 1},   // right, 40 pixels off
+                   {TScoreClass::kGrace, 1290, 5},  // 85 pixels off: too far
+                   {TScoreClass::kJump, 1515, 8}};  // a coda for a segno
   lower.symbols = {{TScoreClass::kDynamic, 400, 8}, {TScoreClass::kMultiRest, 1740, 0}};
   const TScoreReport report = ScoreStaves(staves, {upper, lower});
   const struct {
     TScoreClass kind;
     int truth, found, right;
-  } expected[] = {{TScoreClass::kDynamic, 1, 1, 1}, {TScoreClass::kPedal, 1, 1, 1}, {TScoreClass::kGrace, 1, 1, 0},
-                  {TScoreClass::kJump, 1, 1, 0},    {TScoreClass::kMultiRest, 1, 1, 1}};
+  } expected[] = {{TScoreClass::kDynamic, 1, 1, 1},
+                  {TScoreClass::kPedal, 1, 1, 1},
+                  {TScoreClass::kGrace, 1, 1, 0},
+                  {TScoreClass::kJump, 1, 1, 0},
+                  {TScoreClass::kMultiRest, 1, 1, 1}};
   for (const auto& e : expected) {
     SCOPED_TRACE(ScoreClassName(e.kind));
     EXPECT_EQ(report[e.kind].truth, e.truth);
@@ -422,10 +474,10 @@ TEST(RecognitionScoring, BeamedGroupsNeedAllTheirStems) {
   const std::vector<TScoreStaff> staves = TruthStaves(truth);
   ASSERT_EQ(staves.size(), 1u);
   TScoreStaff found{1, 100, 300, 2000, 380, {}};
-  found.symbols = {{TScoreClass::kBeam, 304, 4, 455},    // right
-                   {TScoreClass::kBeam, 600, 2, 702},    // right
-                   {TScoreClass::kBeam, 900, 2, 1040},   // its last stem left out
-                   {TScoreClass::kBeam, 1300, 3, 1500}}; // a stem too many
+  found.symbols = {{TScoreClass::kBeam, 304, 4, 455},     // right
+                   {TScoreClass::kBeam, 600, 2, 702},     // right
+                   {TScoreClass::kBeam, 900, 2, 1040},    // its last stem left out
+                   {TScoreClass::kBeam, 1300, 3, 1500}};  // a stem too many
   const TScoreReport report = ScoreStaves(staves, {found});
   EXPECT_EQ(report[TScoreClass::kBeam].truth, 4);
   EXPECT_EQ(report[TScoreClass::kBeam].found, 4);
@@ -461,20 +513,22 @@ TEST(RecognitionScoring, ArcsNeedBothEnds) {
   ASSERT_EQ(staves.size(), 1u);
   TScoreStaff found{1, 100, 300, 2000, 380, {}};
   for (const int32_t x : {800, 1400, 2000}) found.symbols.push_back({TScoreClass::kBarline, x, 0});
-  found.symbols.insert(found.symbols.end(),
-                       {{TScoreClass::kTie, 305, 4, 495, false},      // both heads
-                        {TScoreClass::kTie, 1700, 2, 1900, false},    // ends on this line, not the next
-                        {TScoreClass::kSlur, 300, 0, 700, false},     // both chords
-                        {TScoreClass::kSlur, 900, 0, 1100, false},    // stops a chord short
-                        {TScoreClass::kTuplet, 910, 0, 1090, false},  // its three chords
-                        {TScoreClass::kHairpin, 860, 1, 1330, false},  // the same bar
-                        {TScoreClass::kHairpin, 1450, 1, 1900, false},  // the wrong kind
-                        {TScoreClass::kEnding, 800, EndingValue(1, false)},
-                        {TScoreClass::kEnding, 1400, EndingValue(2, false)}});  // its close missed
+  found.symbols.insert(
+      found.symbols.end(),
+      {{TScoreClass::kTie, 305, 4, 495, false},        // both heads
+       {TScoreClass::kTie, 1700, 2, 1900, false},      // ends on this line, not the next
+       {TScoreClass::kSlur, 300, 0, 700, false},       // both chords
+       {TScoreClass::kSlur, 900, 0, 1100, false},      // stops a chord short
+       {TScoreClass::kTuplet, 910, 0, 1090, false},    // its three chords
+       {TScoreClass::kHairpin, 860, 1, 1330, false},   // the same bar
+       {TScoreClass::kHairpin, 1450, 1, 1900, false},  // the wrong kind
+       {TScoreClass::kEnding, 800, EndingValue(1, false)},
+       {TScoreClass::kEnding, 1400, EndingValue(2, false)}});  // its close missed
   const TScoreReport report = ScoreStaves(staves, {found});
   const TExpectedFigures expected = {
-      {TScoreClass::kTie, {2, 2, 1}},     {TScoreClass::kSlur, {2, 2, 1}},   {TScoreClass::kTuplet, {1, 1, 1}},
-      {TScoreClass::kHairpin, {2, 2, 1}}, {TScoreClass::kEnding, {2, 2, 1}},
+      {TScoreClass::kTie, {2, 2, 1}},    {TScoreClass::kSlur, {2, 2, 1}},
+      {TScoreClass::kTuplet, {1, 1, 1}}, {TScoreClass::kHairpin, {2, 2, 1}},
+      {TScoreClass::kEnding, {2, 2, 1}},
   };
   ExpectFigures(report, expected);
 }
@@ -539,11 +593,7 @@ TEST(RecognitionScoring, SyllablesWordsChordNamesAndDiagramsNeedWhatTheyAre) {
       {kChordNameClass, 1, 1, {880, 240, 920, 270}, {{"name", "F/A"}}},
       {kChordNameClass, 1, 1, {1180, 240, 1220, 270}, {{"name", "Gsus4"}}},
       {kChordNameClass, 1, 1, {1480, 240, 1520, 270}, {{"name", "Csus4/G"}}},
-      {kFrameClass,
-       1,
-       1,
-       {1380, 150, 1420, 270},
-       {{"strings", "6"}, {"marks", "3,2,0,0,0,3"}}},
+      {kFrameClass, 1, 1, {1380, 150, 1420, 270}, {{"strings", "6"}, {"marks", "3,2,0,0,0,3"}}},
       {kFrameClass, 1, 1, {1680, 150, 1720, 270}, {{"strings", "4"}, {"marks", "0b3,2,3,0"}}}};
   const std::vector<TScoreStaff> staves = TruthStaves(truth);
   ASSERT_EQ(staves.size(), 1u);
@@ -557,10 +607,10 @@ TEST(RecognitionScoring, SyllablesWordsChordNamesAndDiagramsNeedWhatTheyAre) {
       {TScoreClass::kWord, 1000, WordValue(kWordAccelerando, 1)},         // another category
       {TScoreClass::kChordName, 300, 0, 0, false, "Am7"},                 // right
       {TScoreClass::kChordName, 900, 0, 0, false, "F"},                   // its bass lost
-      {TScoreClass::kChordName, 1200, 0, 0, false, "Gsus"},  // the record's suspended fourth
-      {TScoreClass::kChordName, 1500, 0, 0, false, "C/G"},   // its suspension lost
-      {TScoreClass::kFrame, 1400, 0, 0, false, "3,2,0,0,0,3"},      // right
-      {TScoreClass::kFrame, 1700, 0, 0, false, "0,2,3,0"}};             // its barre lost
+      {TScoreClass::kChordName, 1200, 0, 0, false, "Gsus"},     // the record's suspended fourth
+      {TScoreClass::kChordName, 1500, 0, 0, false, "C/G"},      // its suspension lost
+      {TScoreClass::kFrame, 1400, 0, 0, false, "3,2,0,0,0,3"},  // right
+      {TScoreClass::kFrame, 1700, 0, 0, false, "0,2,3,0"}};     // its barre lost
   const TScoreReport report = ScoreStaves(staves, {found});
   const TExpectedFigures expected = {
       {TScoreClass::kLyric, {5, 4, 2}},

@@ -1,6 +1,8 @@
 // The comparison of a score recognised from another program's pages with
 // the score it engraved: whatever goes wrong costs only the music
 // concerned.
+#include "source_scoring.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "history/operation_manager.h"
 #include "model/system_manager.h"
-#include "source_scoring.h"
 #include "render/golden_scores.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
@@ -30,8 +31,9 @@ TMusicMeasure Measure(std::vector<std::pair<int32_t, int32_t>> notes, bool first
 }
 
 TMusicRow Tune() {
-  return {Measure({{60, 0}, {64, kQuarter}, {67, 2 * kQuarter}}, true), Measure({{65, 0}, {69, 2 * kQuarter}}),
-          Measure({{72, 0}}), Measure({{67, 0}, {64, kQuarter}, {60, 2 * kQuarter}, {62, 3 * kQuarter}})};
+  return {Measure({{60, 0}, {64, kQuarter}, {67, 2 * kQuarter}}, true),
+          Measure({{65, 0}, {69, 2 * kQuarter}}), Measure({{72, 0}}),
+          Measure({{67, 0}, {64, kQuarter}, {60, 2 * kQuarter}, {62, 3 * kQuarter}})};
 }
 
 TEST(SourceScoring, EachFaultCostsOnlyTheMusicConcerned) {
@@ -85,7 +87,8 @@ TEST_F(SourceRows, NotesCountBySoundingKeyAndTimeOnTheStaffTheyAreDrawnOn) {
   test::AddClef(upper, 0, CClefChunk::kTreble);
   test::AddClef(lower, 0, CClefChunk::kBass);
   bars.GetSystem(0)->ChangeTimeSignature(direct, 3, 4);
-  for (CMeasure* m : {&upper, &lower}) m->ChangeKeySignature(direct, 1, CKeySignatureChunk::kSharps, false);
+  for (CMeasure* m : {&upper, &lower})
+    m->ChangeKeySignature(direct, 1, CKeySignatureChunk::kSharps, false);
   // Treble: F5 (an F sharp by the key) for a half, then C4 with a D3 drawn
   // on the bass staff; a grace note before the first.
   CStemChunk* grace = test::AddChord(direct, upper, 0x400, 0, test::kEighthCode, {{6}});

@@ -107,10 +107,8 @@ TEST(BeamPiece, ALineCountsWhenThickEnoughForTheGapOrTheCutSize) {
   };
   // A line gap of 20: 2/5 of it is 8.
   const Case cases[] = {
-      {"7 rows, cut size 10", 7, 10, true},
-      {"7 rows, cut size 8", 7, 8, true},
-      {"6 rows, cut size 10", 6, 10, false},
-      {"9 rows, cut size 14", 9, 14, true},
+      {"7 rows, cut size 10", 7, 10, true},  {"7 rows, cut size 8", 7, 8, true},
+      {"6 rows, cut size 10", 6, 10, false}, {"9 rows, cut size 14", 9, 14, true},
       {"7 rows, cut size 14", 7, 14, false},
   };
   for (const Case& c : cases) {
@@ -137,10 +135,12 @@ TEST(BeamPiece, FindBeamLineRefusesBandsTooSmall) {
   struct Case {
     int y1, y2, x1, x2;
   };
-  const Case cases[] = {{200, 203, 400, 450}, {203, 200, 400, 450}, {200, 220, 400, 403}, {200, 220, 450, 447}};
+  const Case cases[] = {
+      {200, 203, 400, 450}, {203, 200, 400, 450}, {200, 220, 400, 403}, {200, 220, 450, 447}};
   for (const Case& c : cases) {
     int y1 = c.y1, y2 = c.y2, edge = -1;
-    EXPECT_FALSE(FindBeamLine(y1, y2, edge, c.x1, c.x2, 0, store.Params(), image)) << c.y1 << " " << c.x1;
+    EXPECT_FALSE(FindBeamLine(y1, y2, edge, c.x1, c.x2, 0, store.Params(), image))
+        << c.y1 << " " << c.x1;
     EXPECT_EQ(y1, c.y1);
     EXPECT_EQ(edge, -1);
   }
@@ -175,8 +175,10 @@ TEST(StemEnds, AttachBeamCountsTheSidesItReaches) {
     if (!c.attached) continue;
     // The stem reaches the beam: its top to the line, its bottom to the
     // line's far edge.
-    if (c.end == 0) EXPECT_EQ(stem.stemRect.top, 150) << c.what;
-    else EXPECT_EQ(stem.stemRect.bottom, 159) << c.what;
+    if (c.end == 0)
+      EXPECT_EQ(stem.stemRect.top, 150) << c.what;
+    else
+      EXPECT_EQ(stem.stemRect.bottom, 159) << c.what;
     EXPECT_EQ(e.step, c.end == 0 ? 9 : -9) << c.what;
   }
 }
@@ -230,8 +232,10 @@ TEST(StemEnds, AHeadBesideTheStemIsNoFurtherLine) {
     Page page;
     page.Box(400, 420, 600, 428);
     page.Box(400, 433, 600, 441);
-    if (head) page.FilledHead(490, 452);
-    else page.Box(400, 446, 600, 454);
+    if (head)
+      page.FilledHead(490, 452);
+    else
+      page.Box(400, 446, 600, 454);
     page.Stem(500, 420, 560);
     CLocStemStore& store = page.Encode();
     CLocStem& stem = store.AddNew();
@@ -269,7 +273,8 @@ TEST(StemEnds, DurationsFromBeamLinesOrFlagsStopAtTheShortest) {
   struct Case {
     int left, right, flags, code;
   };
-  const Case cases[] = {{1, 0, 0, 5}, {2, 1, 0, 6}, {0, 3, 0, 7}, {0, 0, 2, 6}, {0, 0, 6, 9}, {4, 4, 0, 8}};
+  const Case cases[] = {{1, 0, 0, 5}, {2, 1, 0, 6}, {0, 3, 0, 7},
+                        {0, 0, 2, 6}, {0, 0, 6, 9}, {4, 4, 0, 8}};
   for (const Case& c : cases) {
     CLocStem stem;
     stem.end[0].leftCount = c.left;

@@ -12,11 +12,12 @@
 namespace nv::test {
 
 // Clears (ink) or sets (paper) the pixels of [l, r) x [t, b).
-inline void FillBilevel(std::vector<uint8_t>& bits, const TPageBitmapInfo& info, int l, int t, int r, int b,
-                        bool black = true) {
+inline void FillBilevel(std::vector<uint8_t>& bits, const TPageBitmapInfo& info, int l, int t,
+                        int r, int b, bool black = true) {
   for (int y = t; y < b; ++y)
     for (int x = l; x < r; ++x) {
-      uint8_t& byte = bits[static_cast<size_t>(info.height - 1 - y) * info.bytesPerRow + static_cast<size_t>(x >> 3)];
+      uint8_t& byte = bits[static_cast<size_t>(info.height - 1 - y) * info.bytesPerRow +
+                           static_cast<size_t>(x >> 3)];
       const auto mask = static_cast<uint8_t>(0x80 >> (x & 7));
       byte = black ? static_cast<uint8_t>(byte & ~mask) : static_cast<uint8_t>(byte | mask);
     }
@@ -33,7 +34,8 @@ inline TStaveRecord LevelStave(int samples, int x0, int x1, int top, int gap, in
   stave.right = x1;
   for (int k = 0; k < samples; ++k) {
     stave.samples[k].x = x0 + k * (x1 - x0) / (samples - 1);
-    for (int line = 0; line < recognition::kStaffLines; ++line) stave.samples[k].y[line] = top + gap * line;
+    for (int line = 0; line < recognition::kStaffLines; ++line)
+      stave.samples[k].y[line] = top + gap * line;
   }
   return stave;
 }
@@ -52,9 +54,13 @@ struct TBilevelTestPage {
     info.imageBytes = static_cast<uint32_t>(height) * info.bytesPerRow;
     bits.assign(info.imageBytes, 0xff);
   }
-  uint8_t* Row(int y) { return bits.data() + static_cast<size_t>(info.height - 1 - y) * info.bytesPerRow; }
+  uint8_t* Row(int y) {
+    return bits.data() + static_cast<size_t>(info.height - 1 - y) * info.bytesPerRow;
+  }
   bool Black(int x, int y) { return ((Row(y)[x >> 3] >> (7 - (x & 7))) & 1) == 0; }
-  void Fill(int l, int t, int r, int b, bool black = true) { FillBilevel(bits, info, l, t, r, b, black); }
+  void Fill(int l, int t, int r, int b, bool black = true) {
+    FillBilevel(bits, info, l, t, r, b, black);
+  }
   int BlackIn(int l, int t, int r, int b) {
     int n = 0;
     for (int y = t; y < b; ++y)

@@ -25,7 +25,8 @@ struct TMaskPage : test::TBilevelTestPage {
     table.count = 1;
     // m = S / 10 = thickness / 2
     table.records[0] = test::LevelStave(samples, 0, kWidth - 3, kTop, kGap, 5 * thickness);
-    for (int line = 0; line < kStaffLines; ++line) Fill(0, kTop + kGap * line, kWidth, kTop + kGap * line + thickness);
+    for (int line = 0; line < kStaffLines; ++line)
+      Fill(0, kTop + kGap * line, kWidth, kTop + kGap * line + thickness);
   }
 };
 
@@ -40,7 +41,8 @@ TEST(EraseMask, PiecesFollowEachLineBetweenSamples) {
     TMaskPage page(c.samples);
     CLocEraseMask mask(page.image);
     mask.Begin(page.bits, page.info, page.table, c.n);
-    EXPECT_EQ(mask.Pieces().size(), static_cast<size_t>(5 * c.expectedPerLine)) << c.samples << " " << c.n;
+    EXPECT_EQ(mask.Pieces().size(), static_cast<size_t>(5 * c.expectedPerLine))
+        << c.samples << " " << c.n;
     EXPECT_EQ(mask.Step(), c.expectedStep) << c.samples << " " << c.n;
     // Each piece spans its line's course thickened by m = 1 on both sides,
     // and the pieces of a line join end to end.
@@ -49,7 +51,8 @@ TEST(EraseMask, PiecesFollowEachLineBetweenSamples) {
     EXPECT_EQ(first.bottom, TMaskPage::kTop + 1);
     EXPECT_EQ(mask.Pieces()[static_cast<size_t>(c.expectedPerLine - 1)].right, 200);
     for (int q = 1; q < c.expectedPerLine; ++q)
-      EXPECT_EQ(mask.Pieces()[static_cast<size_t>(q)].left, mask.Pieces()[static_cast<size_t>(q - 1)].right);
+      EXPECT_EQ(mask.Pieces()[static_cast<size_t>(q)].left,
+                mask.Pieces()[static_cast<size_t>(q - 1)].right);
   }
 }
 
@@ -79,7 +82,8 @@ TEST(EraseMask, ANoteOnALineGoesAndTheLineIsDrawnAgain) {
   const TRunLine row = page.image.GetRowRecord(line - 4);
   ASSERT_TRUE(row);
   EXPECT_EQ(row.BlackCount(), 0);
-  EXPECT_EQ(page.image.GetRowRecord(line - 1).BlackCount(), 200);  // the pieces end at the last sample
+  EXPECT_EQ(page.image.GetRowRecord(line - 1).BlackCount(),
+            200);  // the pieces end at the last sample
 }
 
 TEST(EraseMask, EmptyRectanglesAndSpansOffThePageChangeNothing) {
@@ -89,9 +93,10 @@ TEST(EraseMask, EmptyRectanglesAndSpansOffThePageChangeNothing) {
   CLocEraseMask mask(page.image);
   mask.Begin(page.bits, page.info, page.table, 3);
   mask.SetUnprotected(1);
-  for (const CRect& r : {CRect(30, 10, 30, 30), CRect(40, 10, 30, 30), CRect(20, 30, 60, 10), CRect(-50, 10, -5, 30),
-                         CRect(TMaskPage::kWidth, 10, TMaskPage::kWidth + 9, 30), CRect(20, -20, 60, 0),
-                         CRect(20, TMaskPage::kHeight, 60, TMaskPage::kHeight + 5)})
+  for (const CRect& r :
+       {CRect(30, 10, 30, 30), CRect(40, 10, 30, 30), CRect(20, 30, 60, 10), CRect(-50, 10, -5, 30),
+        CRect(TMaskPage::kWidth, 10, TMaskPage::kWidth + 9, 30), CRect(20, -20, 60, 0),
+        CRect(20, TMaskPage::kHeight, 60, TMaskPage::kHeight + 5)})
     mask.AddRect(r);
   EXPECT_EQ(page.bits, before);
   // Nothing before Begin either.
@@ -103,16 +108,18 @@ TEST(EraseMask, EmptyRectanglesAndSpansOffThePageChangeNothing) {
 // Whitening works on whole bytes between a partial first and last byte:
 // every span must whiten exactly its pixels.
 TEST(EraseMask, SpansWhitenExactlyTheirPixels) {
-  const std::pair<int, int> spans[] = {{0, 1}, {3, 5}, {7, 8}, {7, 9}, {8, 16}, {5, 27}, {9, 200}, {0, 203}, {-4, 3},
-                                       {198, 260}};
+  const std::pair<int, int> spans[] = {{0, 1},  {3, 5},   {7, 8},   {7, 9},  {8, 16},
+                                       {5, 27}, {9, 200}, {0, 203}, {-4, 3}, {198, 260}};
   for (const auto& [x0, x1] : spans) {
     TMaskPage page;
     page.Fill(0, 5, TMaskPage::kWidth, 6, true);
     CLocEraseMask mask(page.image);
     mask.Begin(page.bits, page.info, page.table, 3);
     mask.AddSpan(5, x0, x1);
-    for (int x = 0; x < TMaskPage::kWidth; ++x) EXPECT_EQ(page.Black(x, 5), x < x0 || x >= x1) << x0 << "-" << x1 << " at " << x;
-    EXPECT_EQ(page.BlackIn(0, 4, TMaskPage::kWidth, 5) + page.BlackIn(0, 6, TMaskPage::kWidth, 7), 0);
+    for (int x = 0; x < TMaskPage::kWidth; ++x)
+      EXPECT_EQ(page.Black(x, 5), x < x0 || x >= x1) << x0 << "-" << x1 << " at " << x;
+    EXPECT_EQ(page.BlackIn(0, 4, TMaskPage::kWidth, 5) + page.BlackIn(0, 6, TMaskPage::kWidth, 7),
+              0);
   }
 }
 
@@ -140,7 +147,8 @@ TEST(EraseMask, SlopedBandsWhitenTheirQuadrilateral) {
     int xA, topA, bottomA, xB, topB, bottomB;
   };
   // A falling, a rising and a level band.
-  const Case cases[] = {{20, 10, 16, 60, 30, 36}, {20, 30, 36, 60, 10, 16}, {20, 12, 18, 60, 12, 18}};
+  const Case cases[] = {
+      {20, 10, 16, 60, 30, 36}, {20, 30, 36, 60, 10, 16}, {20, 12, 18, 60, 12, 18}};
   for (const Case& c : cases) {
     TMaskPage page;
     page.Fill(0, 0, TMaskPage::kWidth, 38, true);
@@ -148,14 +156,18 @@ TEST(EraseMask, SlopedBandsWhitenTheirQuadrilateral) {
     mask.Begin(page.bits, page.info, page.table, 3);
     mask.SetUnprotected(1);
     mask.AddSlopedBand(c.xA, c.topA, c.bottomA, c.xB, c.topB, c.bottomB);
-    const auto edge = [&c](int x, int a, int b) { return a + (b - a) * (x - c.xA) / (c.xB - c.xA); };
+    const auto edge = [&c](int x, int a, int b) {
+      return a + (b - a) * (x - c.xA) / (c.xB - c.xA);
+    };
     for (int x = 0; x < TMaskPage::kWidth; ++x)
       for (int y = 0; y < 38; ++y) {
-        const bool inside = x >= c.xA && x < c.xB && y >= edge(x, c.topA, c.topB) && y < edge(x, c.bottomA, c.bottomB);
+        const bool inside = x >= c.xA && x < c.xB && y >= edge(x, c.topA, c.topB) &&
+                            y < edge(x, c.bottomA, c.bottomB);
         // The integer crossings may differ from the exact edges by a
         // column; well inside and well outside must hold.
-        const bool deepInside = inside && y >= edge(x, c.topA, c.topB) + 1 && y < edge(x, c.bottomA, c.bottomB) - 1 &&
-                                x > c.xA + 2 && x < c.xB - 3;
+        const bool deepInside = inside && y >= edge(x, c.topA, c.topB) + 1 &&
+                                y < edge(x, c.bottomA, c.bottomB) - 1 && x > c.xA + 2 &&
+                                x < c.xB - 3;
         const bool farOutside = x < c.xA || x >= c.xB || y < edge(x, c.topA, c.topB) - 2 ||
                                 y >= edge(x, c.bottomA, c.bottomB) + 2;
         if (deepInside) EXPECT_FALSE(page.Black(x, y)) << x << "," << y;

@@ -1,6 +1,8 @@
 // Grace notes left of a chord: the area test that narrows the area to a
 // short stroke with its head, the staff position of the head, and the
 // classifier's answers.
+#include "recognition/shapes/grace_note_search.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 #include "recognition/control/stave_table.h"
 #include "recognition/shapes/bilevel_image.h"
 #include "recognition/shapes/bilevel_test_page.h"
-#include "recognition/shapes/grace_note_search.h"
 #include "recognition/shapes/loc_stem.h"
 
 namespace nv {
@@ -285,9 +286,11 @@ TEST(GraceNoteSearch, PositionCodesAroundTheStave) {
   ASSERT_TRUE(page.Encode());
   const CGraceNoteSearch search(page.image, page.params);
   // The centre row of a box 4 rows high at y.
-  const std::pair<int, int> cases[] = {{80, 138},  {85, 137},  {90, 137},  {100, 136}, {110, 135}, {140, 132},
-                                       {150, 131}, {180, 128}, {190, 127}, {200, 126}, {220, 124}};
-  for (auto [y, code] : cases) EXPECT_EQ(search.PositionCodeAt(CRect(100, y - 2, 110, y + 2)), code) << y;
+  const std::pair<int, int> cases[] = {{80, 138},  {85, 137},  {90, 137},  {100, 136},
+                                       {110, 135}, {140, 132}, {150, 131}, {180, 128},
+                                       {190, 127}, {200, 126}, {220, 124}};
+  for (auto [y, code] : cases)
+    EXPECT_EQ(search.PositionCodeAt(CRect(100, y - 2, 110, y + 2)), code) << y;
 }
 
 }  // namespace

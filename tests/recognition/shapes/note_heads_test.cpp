@@ -15,7 +15,7 @@ using Page = test::TNoteTestPage;
 
 struct THead {
   int code;
-  bool left;    // left of the stem
+  bool left;  // left of the stem
   bool hollow;
 };
 
@@ -38,14 +38,19 @@ CRect DrawChord(Page& page, const TChordCase& c, int x) {
   for (const THead& head : c.heads) {
     const int cy = Page::PositionY(head.code);
     const int cx = head.left ? x - 10 : x + 13;
-    if (head.hollow) page.HollowHead(cx, cy);
-    else page.FilledHead(cx, cy);
+    if (head.hollow)
+      page.HollowHead(cx, cy);
+    else
+      page.FilledHead(cx, cy);
     top = std::min(top, cy);
     bottom = std::max(bottom, cy);
-    for (int d = 0; d < c.dots; ++d) test::FillEllipse(page.ink.get(), x + 13 + 14 * d, cy - (head.code % 2 == 0 ? 10 : 0), 5, 5);
+    for (int d = 0; d < c.dots; ++d)
+      test::FillEllipse(page.ink.get(), x + 13 + 14 * d, cy - (head.code % 2 == 0 ? 10 : 0), 5, 5);
   }
-  for (int code : c.ledgerCodes) page.Box(x - 26, Page::PositionY(code) - 1, x + 29, Page::PositionY(code) + 2);
-  const CRect stem = c.up ? CRect(x, top - 70, x + 3, bottom + 2) : CRect(x, top - 2, x + 3, bottom + 70);
+  for (int code : c.ledgerCodes)
+    page.Box(x - 26, Page::PositionY(code) - 1, x + 29, Page::PositionY(code) + 2);
+  const CRect stem =
+      c.up ? CRect(x, top - 70, x + 3, bottom + 2) : CRect(x, top - 2, x + 3, bottom + 70);
   page.Stem(stem.left, stem.top, stem.bottom);
   return stem;
 }
@@ -55,20 +60,61 @@ TEST(NoteHeads, ChordsBesideDrawnStems) {
       {"quarter in a space, stem up", {{131, true, false}}, true, {}, 0, {131}, 0, 0},
       {"half on a line, stem down", {{132, false, true}}, false, {}, 0, {132}, 1, 0},
       {"quarter on the top line", {{136, false, false}}, false, {}, 0, {136}, 1, 0},
-      {"a second, stem up", {{129, true, false}, {130, false, false}}, true, {}, 0, {130, 129}, 0, 0},
-      {"a third and a second, stem down", {{133, false, false}, {134, true, false}, {131, false, false}}, false, {}, 0,
-       {134, 133, 131}, 1, 0},
+      {"a second, stem up",
+       {{129, true, false}, {130, false, false}},
+       true,
+       {},
+       0,
+       {130, 129},
+       0,
+       0},
+      {"a third and a second, stem down",
+       {{133, false, false}, {134, true, false}, {131, false, false}},
+       false,
+       {},
+       0,
+       {134, 133, 131},
+       1,
+       0},
       {"two ledger lines below", {{124, true, false}}, true, {126, 124}, 0, {124}, 0, 2},
-      {"in the space under the first ledger line", {{125, true, false}}, true, {126}, 0, {125}, 0, 1},
+      {"in the space under the first ledger line",
+       {{125, true, false}},
+       true,
+       {126},
+       0,
+       {125},
+       0,
+       1},
       {"three ledger lines above", {{142, false, false}}, false, {138, 140, 142}, 0, {142}, 1, 3},
       {"a hollow head above the stave", {{139, false, true}}, false, {}, 0, {139}, 1, 0},
       {"a hollow head on a ledger line", {{138, false, true}}, false, {138}, 0, {138}, 1, 1},
       {"a hollow head in the stave", {{129, true, true}}, true, {}, 0, {129}, 0, 0},
       // A note high over the stave with no ledger line under it is the note
       // of a metronome mark, or of text, not of the music.
-      {"five ledger positions over the stave, no line drawn", {{146, true, false}}, true, {}, 0, {}, 0, 0},
-      {"three ledger positions under the stave, no line drawn", {{122, false, false}}, false, {}, 0, {}, 0, 0},
-      {"three ledger lines above, the middle one lost", {{142, false, false}}, false, {138, 142}, 0, {142}, 1, 2},
+      {"five ledger positions over the stave, no line drawn",
+       {{146, true, false}},
+       true,
+       {},
+       0,
+       {},
+       0,
+       0},
+      {"three ledger positions under the stave, no line drawn",
+       {{122, false, false}},
+       false,
+       {},
+       0,
+       {},
+       0,
+       0},
+      {"three ledger lines above, the middle one lost",
+       {{142, false, false}},
+       false,
+       {138, 142},
+       0,
+       {142},
+       1,
+       2},
   };
   for (const TChordCase& c : cases) {
     Page page;
@@ -166,9 +212,9 @@ TEST(NoteHeads, AFlagsTailBesideTheHeadIsNoDot) {
   }
   struct Case {
     const char* what;
-    bool tail;       // a thin stroke coming down into the dot
-    int flagsRight;  // from the dot's right edge
-    int flagsBottom; // from the dot's top
+    bool tail;        // a thin stroke coming down into the dot
+    int flagsRight;   // from the dot's right edge
+    int flagsBottom;  // from the dot's top
     int dots;
   };
   const Case cases[] = {
@@ -237,15 +283,20 @@ TEST(NoteHeads, FilledTestShortCutsSolidBoxesAndRefusesThinOnes) {
   for (const Case& c : cases) {
     CLocNote note;
     note.headRect = CRect(480, 400, 480 + c.width, 400 + c.height);
-    std::vector<int16_t> values(static_cast<size_t>(c.width), static_cast<int16_t>(c.blackPerColumn));
-    EXPECT_EQ(note.FilledHeadTest(page.engine->RunImage(), values.data(), store.Params()), c.accepted) << c.width;
+    std::vector<int16_t> values(static_cast<size_t>(c.width),
+                                static_cast<int16_t>(c.blackPerColumn));
+    EXPECT_EQ(note.FilledHeadTest(page.engine->RunImage(), values.data(), store.Params()),
+              c.accepted)
+        << c.width;
     EXPECT_DOUBLE_EQ(note.score, c.score);
     EXPECT_EQ(note.filled, c.accepted ? 1 : 0);
-    EXPECT_FALSE(note.HollowHeadTest(page.engine->RunImage(), values.data(), store.Params()) && c.width == 1);
+    EXPECT_FALSE(note.HollowHeadTest(page.engine->RunImage(), values.data(), store.Params()) &&
+                 c.width == 1);
   }
   CLocNote note;
   CRect thin(480, 400, 481, 418);
-  EXPECT_EQ(note.MeasureHead(page.engine->RunImage(), 1, 131, thin, store.Params()), 0) << "width 1 never";
+  EXPECT_EQ(note.MeasureHead(page.engine->RunImage(), 1, 131, thin, store.Params()), 0)
+      << "width 1 never";
 }
 
 TEST(NoteHeads, LedgerLinesAndStaffLinesOfAColumn) {
@@ -267,18 +318,23 @@ TEST(NoteHeads, LedgerLinesAndStaffLinesOfAColumn) {
   const int y = Page::LineY(0);
   const Case cases[] = {
       {"no ledger lines", CRect(600, 290, 630, 395), 0, {y, y + 20, y + 40, y + 60, y + 80}, 136},
-      {"two above", CRect(490, 245, 520, 395), 2,
-       {Page::PositionY(140), Page::PositionY(138), y, y + 20, y + 40, y + 60, y + 80}, 140},
+      {"two above",
+       CRect(490, 245, 520, 395),
+       2,
+       {Page::PositionY(140), Page::PositionY(138), y, y + 20, y + 40, y + 60, y + 80},
+       140},
   };
   for (const Case& c : cases) {
     int32_t lines[32];
     int count = 0, topCode = 0;
     CRect rect;
-    const int seen = stem.FindLedgerLines(c.column, staffLines, lines, &count, &topCode, &rect, 32, none, store.Params());
+    const int seen = stem.FindLedgerLines(c.column, staffLines, lines, &count, &topCode, &rect, 32,
+                                          none, store.Params());
     EXPECT_EQ(seen, c.seen) << c.what;
     std::vector<int> got(lines, lines + count);
     ASSERT_EQ(got.size(), c.lines.size()) << c.what;
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.lines[i], 1) << c.what << " line " << i;
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_NEAR(got[i], c.lines[i], 1) << c.what << " line " << i;
     EXPECT_EQ(topCode, c.topCode) << c.what;
   }
   // Beam lines are not ledger lines.
@@ -286,8 +342,8 @@ TEST(NoteHeads, LedgerLinesAndStaffLinesOfAColumn) {
   int count = 0, topCode = 0;
   CRect rect;
   const CRect beamRows(490, Page::PositionY(140) - 3, 520, Page::PositionY(138) + 3);
-  EXPECT_EQ(stem.FindLedgerLines(CRect(490, 240, 520, 400), staffLines, lines, &count, &topCode, &rect, 32, beamRows,
-                                 store.Params()),
+  EXPECT_EQ(stem.FindLedgerLines(CRect(490, 240, 520, 400), staffLines, lines, &count, &topCode,
+                                 &rect, 32, beamRows, store.Params()),
             0);
 }
 

@@ -94,8 +94,7 @@ TEST(OcrEngine, BracketsAndLedgerNotesReadNoLetter) {
   };
   CImage note(37, 46);
   for (int32_t y = 0; y < 46; ++y)
-    for (int32_t x = 0; x < 37; ++x)
-      note.SetPixel(x, y, y < 29 ? head[y][x] == '#' : x == 7);
+    for (int32_t x = 0; x < 37; ++x) note.SetPixel(x, y, y < 29 ? head[y][x] == '#' : x == 7);
   for (const CImage* image : {&bracket, &note}) {
     COcrEngine engine;
     engine.AddComponent(*image, {500, 200, 500 + image->Width() - 1, 200 + image->Height() - 1});

@@ -86,9 +86,9 @@ TEST(OcrWords, ReadsOAsZeroBesideDigitsAndDropsMarklessWords) {
     std::string tidied;
   };
   const TWordCase cases[] = {
-      {"1o", true, "10"},     {"2OO4", true, "2004"}, {"Opus", true, "Opus"}, {"o", true, "o"},
-      {"ro", true, "ro"},     {"   ", false, "   "},  {".", false, "."},     {"...", false, "..."},
-      {"-", true, "-"},       {"f.", true, "f."},     {"", false, ""},
+      {"1o", true, "10"}, {"2OO4", true, "2004"}, {"Opus", true, "Opus"}, {"o", true, "o"},
+      {"ro", true, "ro"}, {"   ", false, "   "},  {".", false, "."},      {"...", false, "..."},
+      {"-", true, "-"},   {"f.", true, "f."},     {"", false, ""},
   };
   for (const TWordCase& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,6 +1,8 @@
 // The rest classifier on blocks drawn around one stave: whole rests hang
 // under the second line or from a ledger line above, half rests sit on the
 // middle line or on a ledger line below, and boxes that are no rest.
+#include "recognition/shapes/rest_classifier.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,7 +10,6 @@
 #include "recognition/control/run_image.h"
 #include "recognition/control/stave_table.h"
 #include "recognition/shapes/bilevel_test_page.h"
-#include "recognition/shapes/rest_classifier.h"
 
 namespace nv {
 namespace {
@@ -39,19 +40,24 @@ TEST(RestClassifier, BlocksAtTheLinesAreWholeAndHalfRests) {
   };
   const int g = TRestPage::kGap;
   const Case cases[] = {
-      {"under the second line", 100, TRestPage::Line(2), 130, TRestPage::Line(2) + g / 2, 0, true, kRestWholeCode},
-      {"on the middle line", 100, TRestPage::Line(3) - g / 2, 130, TRestPage::Line(3) + 2, 0, true, kRestHalfCode},
-      {"from a ledger line above", 100, TRestPage::Line(1) - 2 * g, 130, TRestPage::Line(1) - 2 * g + g / 2,
-       TRestPage::Line(1) - 2 * g, true, kRestWholeCode},
-      {"on a ledger line below", 100, TRestPage::Line(5) + 2 * g - g / 2, 130, TRestPage::Line(5) + 2 * g + 2,
-       TRestPage::Line(5) + 2 * g, true, kRestHalfCode},
+      {"under the second line", 100, TRestPage::Line(2), 130, TRestPage::Line(2) + g / 2, 0, true,
+       kRestWholeCode},
+      {"on the middle line", 100, TRestPage::Line(3) - g / 2, 130, TRestPage::Line(3) + 2, 0, true,
+       kRestHalfCode},
+      {"from a ledger line above", 100, TRestPage::Line(1) - 2 * g, 130,
+       TRestPage::Line(1) - 2 * g + g / 2, TRestPage::Line(1) - 2 * g, true, kRestWholeCode},
+      {"on a ledger line below", 100, TRestPage::Line(5) + 2 * g - g / 2, 130,
+       TRestPage::Line(5) + 2 * g + 2, TRestPage::Line(5) + 2 * g, true, kRestHalfCode},
       // The same block in a space, in no line's reach: no rest.
-      {"in the third space", 100, TRestPage::Line(3) + 5, 130, TRestPage::Line(3) + 5 + g / 2, 0, false, 0},
+      {"in the third space", 100, TRestPage::Line(3) + 5, 130, TRestPage::Line(3) + 5 + g / 2, 0,
+       false, 0},
       // A tall block is no whole or half rest, and far off the stave it is
       // no rest at all.
-      {"far below the stave", 100, TRestPage::Line(5) + 5 * g, 120, TRestPage::Line(5) + 5 * g + 2 * g, 0, false, 0},
+      {"far below the stave", 100, TRestPage::Line(5) + 5 * g, 120,
+       TRestPage::Line(5) + 5 * g + 2 * g, 0, false, 0},
       // Too narrow and too light for a block.
-      {"a thin stroke under the second line", 100, TRestPage::Line(2), 104, TRestPage::Line(2) + g / 2, 0, false, 0},
+      {"a thin stroke under the second line", 100, TRestPage::Line(2), 104,
+       TRestPage::Line(2) + g / 2, 0, false, 0},
   };
   for (const Case& c : cases) {
     TRestPage page;

@@ -58,7 +58,11 @@ TEST(StemConflicts, ThinNoteheadsKeepsTheLayoutOfTheDirection) {
     std::vector<int> kept;  // top down
   };
   const Case cases[] = {
-      {"up: 130 left, 131 right, 133 left", 0, {{130, true}, {131, false}, {133, true}}, false, {133, 131, 130}},
+      {"up: 130 left, 131 right, 133 left",
+       0,
+       {{130, true}, {131, false}, {133, true}},
+       false,
+       {133, 131, 130}},
       {"up: 130 twice", 0, {{130, true}, {130, true}}, true, {130}},
       {"up: a third on the wrong side", 0, {{130, true}, {132, false}}, true, {130}},
       {"up: a second on the same side", 0, {{130, true}, {131, true}}, true, {130}},
@@ -173,11 +177,21 @@ TEST(StemConflicts, ALineOfTwoVoicesSplitsIntoAnUpAndADownStem) {
       // Evenly spaced heads part between the first two closest.
       {"140, 134, 128", {{140, true}, {134, true}, {128, false}}, {}, false, {140}, {134, 128}},
       // The head both voices share: the head right of the stem goes down.
-      {"shared 132", {{136, true}, {132, true}, {132, false}, {128, false}}, {}, false, {136, 132}, {132, 128}},
+      {"shared 132",
+       {{136, true}, {132, true}, {132, false}, {128, false}},
+       {},
+       false,
+       {136, 132},
+       {132, 128}},
       // A break in the stroke below the middle head: that head stays up.
       {"broken", {{136, true}, {134, true}, {128, false}}, {}, true, {136, 134}, {128}},
       // A hollow voice left of the stem above a filled one right of it.
-      {"by fill", {{136, true}, {134, true}, {130, false}}, {true, true, false}, false, {136, 134}, {130}},
+      {"by fill",
+       {{136, true}, {134, true}, {130, false}},
+       {true, true, false},
+       false,
+       {136, 134},
+       {130}},
   };
   for (const Case& c : cases) {
     Page page;
@@ -249,7 +263,13 @@ TEST(StemConflicts, TheFinalCheckDropsStrokesThatCannotBeStems) {
       {"up stem, head at its foot", 270, 375, 0, {{130, true}}, false, 370},
       {"up stem, head touching its top", 350, 440, 0, {{130, true}}, true, 0},
       {"short down stem, its head at the foot", 320, 375, 1, {{130, false}}, true, 0},
-      {"stroke not taller than 3/8 of the stave", 342, 370, 0, {{130, true}, {131, false}}, true, 0},
+      {"stroke not taller than 3/8 of the stave",
+       342,
+       370,
+       0,
+       {{130, true}, {131, false}},
+       true,
+       0},
   };
   for (const Case& c : cases) {
     CLocStem stem = StemOver(500, c.top, c.bottom, c.direction, c.heads);

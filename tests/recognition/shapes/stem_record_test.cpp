@@ -69,12 +69,15 @@ CLocStem StemWith(std::vector<CLocNote> heads, CRect stem = CRect(100, 100, 103,
 }
 
 TEST(LocStem, HeadsAreOrderedFromTheTopWithRightHeadsFirstOnTies) {
-  CLocStem s = StemWith({Head(131, true, 180), Head(129, true, 200), Head(133, false, 160), Head(131, false, 180)});
+  CLocStem s = StemWith(
+      {Head(131, true, 180), Head(129, true, 200), Head(133, false, 160), Head(131, false, 180)});
   ASSERT_EQ(s.leftHeadCount, 2);
   ASSERT_EQ(s.rightHeadCount, 2);
   std::vector<std::pair<int, bool>> order;
-  for (int i = 0; i < s.noteCount; ++i) order.emplace_back(s.Ordered(i).position, s.Ordered(i).leftOfStem != 0);
-  EXPECT_EQ(order, (std::vector<std::pair<int, bool>>{{133, false}, {131, false}, {131, true}, {129, true}}));
+  for (int i = 0; i < s.noteCount; ++i)
+    order.emplace_back(s.Ordered(i).position, s.Ordered(i).leftOfStem != 0);
+  EXPECT_EQ(order, (std::vector<std::pair<int, bool>>{
+                       {133, false}, {131, false}, {131, true}, {129, true}}));
   // The order survives a copy of the record and a removal.
   CLocStem copy = s;
   copy.RemoveNote(0);
@@ -92,9 +95,17 @@ TEST(LocStem, DirectionFollowsBeamsThenHeadSidesThenStemLength) {
   const Case cases[] = {
       {"heads right of the stem", {Head(130, false, 100)}, CRect(100, 100, 103, 170), 0, 0, 1},
       {"heads left of the stem", {Head(130, true, 150)}, CRect(100, 100, 103, 166), 0, 0, 0},
-      {"both sides, stem as long above as below", {Head(130, true, 140), Head(131, false, 130)},
-       CRect(100, 100, 103, 186), 0, 0, 1},
-      {"both sides, stem longer above", {Head(130, true, 160), Head(131, false, 150)}, CRect(100, 100, 103, 180), 0, 0,
+      {"both sides, stem as long above as below",
+       {Head(130, true, 140), Head(131, false, 130)},
+       CRect(100, 100, 103, 186),
+       0,
+       0,
+       1},
+      {"both sides, stem longer above",
+       {Head(130, true, 160), Head(131, false, 150)},
+       CRect(100, 100, 103, 180),
+       0,
+       0,
        0},
       {"a beam at the top end", {Head(130, false, 100)}, CRect(100, 100, 103, 170), 1, 0, 0},
       {"a beam at the bottom end", {Head(130, true, 150)}, CRect(100, 100, 103, 166), 0, 2, 1},
@@ -116,7 +127,9 @@ TEST(LocStem, TheChordTakesTheDotsMostHeadsHave) {
   const Case cases[] = {{{0, 1, 1}, 1}, {{0, 1}, 0}, {{3, 3, 1}, 3}, {{2}, 2}, {{0, 0}, 0}};
   for (const Case& c : cases) {
     std::vector<CLocNote> heads;
-    for (size_t i = 0; i < c.dots.size(); ++i) heads.push_back(Head(130 + 2 * static_cast<int>(i), true, 200 - 20 * static_cast<int>(i), c.dots[i]));
+    for (size_t i = 0; i < c.dots.size(); ++i)
+      heads.push_back(
+          Head(130 + 2 * static_cast<int>(i), true, 200 - 20 * static_cast<int>(i), c.dots[i]));
     CLocStem s = StemWith(heads);
     s.ComputeDots();
     EXPECT_EQ(s.dots, c.expected) << ::testing::PrintToString(c.dots);
@@ -129,7 +142,8 @@ TEST(LocStem, ASymbolOverTheSecondDotLeavesOne) {
   s.ComputeDots();
   ASSERT_EQ(s.dots, 2);
   const CRect dots = s.notes[0].dotRect;  // two dots of 8 pixels, 6 apart
-  EXPECT_TRUE(s.DropDotsInRect(CRect(dots.left + dots.Width() / 2, dots.top - 2, dots.right + 5, dots.bottom + 2)));
+  EXPECT_TRUE(s.DropDotsInRect(
+      CRect(dots.left + dots.Width() / 2, dots.top - 2, dots.right + 5, dots.bottom + 2)));
   EXPECT_EQ(s.notes[0].dotCount, 1);
   EXPECT_EQ(s.dots, 1);
   EXPECT_FALSE(CLocStem().DropDotsInRect(dots)) << "a chord without dots";

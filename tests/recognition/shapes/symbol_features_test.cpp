@@ -27,7 +27,8 @@ TEST(BilevelImage, RowsAreStoredBottomUpInWholeWords) {
   const uint8_t* stored = GetImageBits(image.Image());
   EXPECT_EQ(stored[2 * 4 + 1], 0x80);
   EXPECT_EQ(image.GetRow(0), stored + 2 * 4);
-  for (int y = 0; y + 1 < 3; ++y) EXPECT_EQ(image.GetRow(y + 1), image.GetRow(y) + image.GetRowStep());
+  for (int y = 0; y + 1 < 3; ++y)
+    EXPECT_EQ(image.GetRow(y + 1), image.GetRow(y) + image.GetRowStep());
 
   image.SetPixel(0, 0, 1);
   EXPECT_EQ(image.GetPixel(0, 0), 1);
@@ -45,7 +46,8 @@ TEST(BilevelImage, AccessOutsideTheImageReadsZeroAndWritesNothing) {
     image.SetPixel(x, y, 1);
     EXPECT_EQ(image.GetPixel(x, y), 0) << x << "," << y;
   }
-  EXPECT_EQ(std::vector<uint8_t>(GetImageBits(image.Image()), GetImageBits(image.Image()) + 32), before);
+  EXPECT_EQ(std::vector<uint8_t>(GetImageBits(image.Image()), GetImageBits(image.Image()) + 32),
+            before);
 }
 
 TEST(BilevelImage, PasteCopiesOnlyTheOverlapOnEverySide) {
@@ -81,7 +83,10 @@ TEST(BilevelImage, ACopyOfAPageImageKeepsItsPixels) {
   EXPECT_EQ(copy.GetPixel(5, 4), 0);
   EXPECT_EQ(copy.GetPixel(3, 5), 0);
   const int live = CImage::LiveCount();
-  { CImage more(4, 4); EXPECT_EQ(CImage::LiveCount(), live + 1); }
+  {
+    CImage more(4, 4);
+    EXPECT_EQ(CImage::LiveCount(), live + 1);
+  }
   EXPECT_EQ(CImage::LiveCount(), live);
 }
 
@@ -201,7 +206,8 @@ TEST(FeatureExtractor, AspectOfTheRawBox) {
     double aspect;
   };
   // Widths and heights of the box are one less than the image's.
-  const Case cases[] = {{11, 11, 10}, {2, 11, 99}, {11, 100, 99}, {11, 99, 98}, {21, 11, 5}, {101, 11, 1}, {1, 5, 40}};
+  const Case cases[] = {{11, 11, 10}, {2, 11, 99},  {11, 100, 99}, {11, 99, 98},
+                        {21, 11, 5},  {101, 11, 1}, {1, 5, 40}};
   for (const Case& c : cases) {
     CImage image(c.width, c.height);
     int32_t width = 0, height = 0;
@@ -218,9 +224,9 @@ TEST(FeatureExtractor, AVerticalBarReadsAsVerticalStrokes) {
     for (int x = 28; x < 36; ++x) image.SetPixel(x, y, 1);
   int32_t width = 0, height = 0;
   const CVector f = FeaturesOf(image, width, height);
-  EXPECT_EQ(f.GetAt(1), 64);      // the longest vertical run
-  EXPECT_LE(f.GetAt(2), 9);       // horizontal runs are the bar's width
-  EXPECT_EQ(f.GetAt(117), 64);    // one run per row
+  EXPECT_EQ(f.GetAt(1), 64);    // the longest vertical run
+  EXPECT_LE(f.GetAt(2), 9);     // horizontal runs are the bar's width
+  EXPECT_EQ(f.GetAt(117), 64);  // one run per row
   // One run per grid column that samples the bar: 8 or 9 of them.
   EXPECT_GE(f.GetAt(118), 8);
   EXPECT_LE(f.GetAt(118), 9);
@@ -285,7 +291,8 @@ TEST(LinearSymbolClassifier, NoWinningClassGivesTheNoClassCharacter) {
   EXPECT_EQ(noJump.Classify(crop), '0');
   // The grace-note answers: the blank of no class is no grace note.
   const std::pair<char, bool> answers[] = {{'0', false}, {'1', true}, {'2', true}, {' ', false}};
-  for (auto [answer, isGrace] : answers) EXPECT_EQ(CGraceNoteClassifier::IsGraceNote(answer), isGrace) << answer;
+  for (auto [answer, isGrace] : answers)
+    EXPECT_EQ(CGraceNoteClassifier::IsGraceNote(answer), isGrace) << answer;
   // The shipped classes carry their labels.
   EXPECT_EQ(std::string({grace.Label(0), grace.Label(1), grace.Label(2), grace.NoClass()}), "012 ");
   EXPECT_EQ(std::string({jump.Label(0), jump.Label(1), jump.Label(2), jump.NoClass()}), "CS00");

@@ -1,6 +1,8 @@
 // Text regions cut into components and lines: the flood fill, the speck
 // limit, the pieces of one character joined (among specks too), and lines
 // in reading order.
+#include "recognition/shapes/text_components.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "recognition/shapes/bilevel_image.h"
-#include "recognition/shapes/text_components.h"
 
 namespace nv::recognition {
 namespace {
@@ -17,7 +18,8 @@ struct TInkBox {
   int x, y, w, h;
 };
 
-std::unique_ptr<CImage> RegionWith(const std::vector<TInkBox>& boxes, int width = 120, int height = 80) {
+std::unique_ptr<CImage> RegionWith(const std::vector<TInkBox>& boxes, int width = 120,
+                                   int height = 80) {
   auto image = std::make_unique<CImage>(width, height);
   for (const TInkBox& b : boxes)
     for (int j = 0; j < b.h; ++j)
@@ -46,7 +48,8 @@ void ExpectBoxes(const std::vector<TComponent>& components, const std::vector<TI
 TEST(TextComponents, FloodFillFindsEightConnectedPiecesAndClearsTheInk) {
   // An L of two bars, a diagonal pair touching only at a corner, and a
   // lone pixel at the image's last corner.
-  auto image = RegionWith({{2, 2, 2, 6}, {4, 6, 4, 2}, {20, 3, 1, 1}, {21, 4, 1, 1}, {39, 19, 1, 1}}, 40, 20);
+  auto image = RegionWith(
+      {{2, 2, 2, 6}, {4, 6, 4, 2}, {20, 3, 1, 1}, {21, 4, 1, 1}, {39, 19, 1, 1}}, 40, 20);
   const std::vector<TComponent> components = ExtractConnectedComponents(*image);
   ExpectBoxes(components, {{2, 2, 6, 6}, {20, 3, 2, 2}, {39, 19, 1, 1}});
   EXPECT_EQ(components[0].pixels, 12 + 8);
@@ -115,7 +118,8 @@ TEST(TextComponents, JoinsAnIsDotButNotLettersSideBySideAndReadsLinesInOrder) {
                            {20, 41, 8, 12}}));
   set.Build();
   ASSERT_EQ(set.Lines().size(), 2u);
-  ExpectBoxes(set.Lines()[0]->components, {{0, 10, 8, 12}, {11, 5, 3, 17}, {17, 10, 8, 12}, {28, 10, 8, 12}});
+  ExpectBoxes(set.Lines()[0]->components,
+              {{0, 10, 8, 12}, {11, 5, 3, 17}, {17, 10, 8, 12}, {28, 10, 8, 12}});
   ExpectBoxes(set.Lines()[1]->components, {{9, 40, 8, 12}, {20, 41, 8, 12}});
   const TComponent& i = set.Lines()[0]->components[1];
   EXPECT_EQ(i.pixels, 36 + 9);

@@ -26,7 +26,8 @@ TEST(AccidentalMatcher, PeaksAreTheFirstTallestBeforeTheProfileDrops) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FindFirstPeak(c.profile, c.key, c.tolerance), c.first);
-    EXPECT_EQ(FindLastPeak(c.profile, static_cast<int>(c.profile.size()) - 1, c.key, c.tolerance), c.last);
+    EXPECT_EQ(FindLastPeak(c.profile, static_cast<int>(c.profile.size()) - 1, c.key, c.tolerance),
+              c.last);
   }
 }
 
@@ -42,7 +43,7 @@ TEST(AccidentalMatcher, StaffPositionsFallOnLinesAndBetweenThem) {
   struct Case {
     int code, y;
   } cases[] = {{136, 100}, {135, 110}, {132, 140}, {128, 180}, {129, 170},
-               {127, 190}, {126, 200}, {137, 90}, {138, 80}};
+               {127, 190}, {126, 200}, {137, 90},  {138, 80}};
   for (const auto& c : cases) EXPECT_EQ(StaffPositionY(c.code, lines), c.y) << c.code;
 }
 

@@ -1,11 +1,12 @@
 // The arpeggio collector: pieces of one wavy line joined, the segment
 // limit, and which chord a segment belongs to.
+#include "recognition/staffsigns/arpeggio_collector.h"
+
 #include <gtest/gtest.h>
 
 #include "recognition/freesymbols/note_test_page.h"
-#include "recognition/shapes/bilevel_test_page.h"
 #include "recognition/freesymbols/page_localizer.h"
-#include "recognition/staffsigns/arpeggio_collector.h"
+#include "recognition/shapes/bilevel_test_page.h"
 
 namespace nv {
 namespace {
@@ -32,7 +33,8 @@ TEST(ArpeggioCollector, PiecesOfOneLineJoinAndTheHundredAndFirstLineIsDropped) {
   EXPECT_EQ(collector.AddSegment(430, 391, 436, 420, 0), 1);  // beside it: another
   EXPECT_EQ(collector.GetCount(), 3);
   for (int i = 3; i < CArpeggioCollector::kMostSegments; ++i)
-    EXPECT_EQ(collector.AddSegment(500 + 20 * (i % 20), 100 * (i / 20), 506 + 20 * (i % 20), 100 * (i / 20) + 40, 0),
+    EXPECT_EQ(collector.AddSegment(500 + 20 * (i % 20), 100 * (i / 20), 506 + 20 * (i % 20),
+                                   100 * (i / 20) + 40, 0),
               1);
   ASSERT_EQ(collector.GetCount(), CArpeggioCollector::kMostSegments);
   EXPECT_EQ(collector.AddSegment(50, 50, 56, 90, 0), 0);

@@ -10,15 +10,16 @@
 #include "recognition/control/recog_engine.h"
 #include "recognition/freesymbols/note_test_page.h"
 #include "recognition/freesymbols/page_localizer.h"
-#include "recognition/shapes/loc_stem.h"
 #include "recognition/shapes/bilevel_test_page.h"
+#include "recognition/shapes/loc_stem.h"
 
 namespace nv {
 namespace {
 
 struct TMarkPage : test::TEngineTestPage {
   static constexpr int kWidth = 200, kHeight = 200;
-  std::vector<int16_t> profile = std::vector<int16_t>(kHeight + 16), runs = std::vector<int16_t>(kHeight + 16);
+  std::vector<int16_t> profile = std::vector<int16_t>(kHeight + 16),
+                       runs = std::vector<int16_t>(kHeight + 16);
 
   TMarkPage() : TEngineTestPage(kWidth, kHeight) {}
   int Marks(const TShortRect& chord, int u, TShortRect* above, TShortRect* below, int gap = 0) {
@@ -43,14 +44,10 @@ TEST(ChordMarks, StaccatoDotsWithinTheSizeWindowOfTheLineWeight) {
   // u = 20: the band reaches 30 rows out; dots of 4 to 15 pixels, ending
   // more than 4 columns left of the band's right edge.
   const Case cases[] = {
-      {"a dot above", 8, 80, 64, 0x400},
-      {"a dot below", 8, 80, 126, 0x800},
-      {"the smallest", 4, 80, 70, 0x400},
-      {"the largest", 15, 80, 60, 0x400},
-      {"too small", 3, 80, 70, 0},
-      {"too large", 16, 80, 60, 0},
-      {"at the right edge", 8, 110, 64, 0},
-      {"beyond the band", 8, 80, 40, 0},
+      {"a dot above", 8, 80, 64, 0x400},    {"a dot below", 8, 80, 126, 0x800},
+      {"the smallest", 4, 80, 70, 0x400},   {"the largest", 15, 80, 60, 0x400},
+      {"too small", 3, 80, 70, 0},          {"too large", 16, 80, 60, 0},
+      {"at the right edge", 8, 110, 64, 0}, {"beyond the band", 8, 80, 40, 0},
   };
   for (const Case& c : cases) {
     TMarkPage page;
@@ -66,7 +63,7 @@ TEST(ChordMarks, AStaccatoIsFoundWhereItIsDrawn) {
   struct Case {
     const char* what;
     int width, height;
-    int x, y;  // the top-left corner; the chord box is (60, 80, 120, 120)
+    int x, y;                       // the top-left corner; the chord box is (60, 80, 120, 120)
     int lineTop = 0, lineRows = 0;  // a staff line across the page
     int expected = 0;
   };
@@ -121,7 +118,8 @@ struct TMarkInk {
     for (int dy = -outer; dy <= outer; ++dy)
       for (int dx = -outer; dx <= outer; ++dx) {
         const int d2 = dx * dx + dy * dy;
-        if (d2 <= outer * outer && d2 >= inner * inner && (up ? dy <= 0 : dy >= 0)) page.Box(cx + dx, cy + dy, cx + dx + 1, cy + dy + 1);
+        if (d2 <= outer * outer && d2 >= inner * inner && (up ? dy <= 0 : dy >= 0))
+          page.Box(cx + dx, cy + dy, cx + dx + 1, cy + dy + 1);
       }
   }
   void Disc(int cx, int cy, int r) {
@@ -219,7 +217,8 @@ TEST(ChordMarks, EachMarkIsFoundByItsOwnFinderAlone) {
       {"down-bow", TMarkShape::kDownBow, true, 0x2},
       {"up-bow", TMarkShape::kUpBow, true, 0x1},
   };
-  for (const Case& c : cases) EXPECT_EQ(MarksFound({{c.shape, c.above}}, true), c.expected) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(MarksFound({{c.shape, c.above}}, true), c.expected) << c.what;
 }
 
 TEST(ChordMarks, MarksOverTheLeftHeadOfASecondAreFound) {
@@ -249,10 +248,8 @@ TEST(ChordMarks, MarksOverTheLeftHeadOfASecondAreFound) {
     int expected;
   };
   const Case cases[] = {
-      {"fermata", TMarkShape::kFermata, 0x8},
-      {"accent", TMarkShape::kAccent, 0x20},
-      {"soft accent", TMarkShape::kSoftAccent, 0x80},
-      {"tenuto", TMarkShape::kTenuto, 0x200},
+      {"fermata", TMarkShape::kFermata, 0x8},         {"accent", TMarkShape::kAccent, 0x20},
+      {"soft accent", TMarkShape::kSoftAccent, 0x80}, {"tenuto", TMarkShape::kTenuto, 0x200},
       {"staccato", TMarkShape::kStaccato, 0x800},
   };
   for (const Case& c : cases) {
@@ -265,12 +262,15 @@ TEST(ChordMarks, TheInkOfAHeadBelowItsBoxIsNoTenuto) {
   // A hollow head as drawn at 300 dpi whose box was measured two rows
   // short: the band below starts in its last rows, as wide as a short line.
   constexpr const char* kHead[] = {
-      "..........################..", "........##################..", "......############....####..",
-      ".....###########.......###..", "....###########........###..", "...##########..........###..",
-      "..#########............###..", "..########............####..", ".#######............######..",
-      ".######............######...", "######............#######...", "####............########....",
-      "###............#########....", "###..........##########.....", "###.........##########......",
-      "###.......###########.......", "####....############........", "##################..........",
+      "..........################..", "........##################..",
+      "......############....####..", ".....###########.......###..",
+      "....###########........###..", "...##########..........###..",
+      "..#########............###..", "..########............####..",
+      ".#######............######..", ".######............######...",
+      "######............#######...", "####............########....",
+      "###............#########....", "###..........##########.....",
+      "###.........##########......", "###.......###########.......",
+      "####....############........", "##################..........",
       ".###############............", "...#########................",
   };
   NotePage page;

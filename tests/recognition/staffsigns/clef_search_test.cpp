@@ -41,7 +41,8 @@ TEST(ClefSearch, TheDecisionWeighsEachShapeAgainstItsLevel) {
       {0.65, 0.655, 0.5, kClefAlto, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(DecideClef(c.treble, c.bass, c.c, c.cKind), c.kind) << c.treble << " " << c.bass << " " << c.c;
+    EXPECT_EQ(DecideClef(c.treble, c.bass, c.c, c.cKind), c.kind)
+        << c.treble << " " << c.bass << " " << c.c;
 }
 
 TEST(ClefSearch, ACClefsKindFollowsTheSpaceAboveAndBelowItsBody) {
@@ -49,10 +50,11 @@ TEST(ClefSearch, ACClefsKindFollowsTheSpaceAboveAndBelowItsBody) {
   struct Case {
     int above, below, kind;
   } cases[] = {
-      {0, 0, kClefAlto},   {10, 29, kClefAlto},         {0, 20, kClefTenor},
+      {0, 0, kClefAlto},          {10, 29, kClefAlto}, {0, 20, kClefTenor},
       {20, 0, kClefMezzoSoprano}, {29, 10, kClefAlto}, {5, 40, kClefTenor},
   };
-  for (const auto& c : cases) EXPECT_EQ(CClefKind(c.above, c.below, 80), c.kind) << c.above << " " << c.below;
+  for (const auto& c : cases)
+    EXPECT_EQ(CClefKind(c.above, c.below, 80), c.kind) << c.above << " " << c.below;
 }
 
 TEST(ClefSearch, SegmentsGrowOverWeakColumnsAndEndAtAGap) {
@@ -118,15 +120,23 @@ TEST(ClefSearch, ChangeCandidatesThatOverlapGiveOneItem) {
     std::vector<Offer> offers;
     std::vector<Item> items;
   } cases[] = {
-      {"the better of two overlapping", {{0.9, a, kClefTreble}, {0.95, b, kClefBass}}, {{120, 0x82}}},
-      {"a lower one leaves the pending one", {{0.95, a, kClefTreble}, {0.9, b, kClefBass}}, {{100, 0x81}}},
+      {"the better of two overlapping",
+       {{0.9, a, kClefTreble}, {0.95, b, kClefBass}},
+       {{120, 0x82}}},
+      {"a lower one leaves the pending one",
+       {{0.95, a, kClefTreble}, {0.9, b, kClefBass}},
+       {{100, 0x81}}},
       {"an equal one replaces it", {{0.9, a, kClefTreble}, {0.9, b, kClefAlto}}, {{120, 0x84}}},
-      {"two apart give two", {{0.9, a, kClefTreble}, {0.9, c, kClefBass}}, {{100, 0x81}, {300, 0x82}}},
+      {"two apart give two",
+       {{0.9, a, kClefTreble}, {0.9, c, kClefBass}},
+       {{100, 0x81}, {300, 0x82}}},
       {"overlapping, then one apart",
        {{0.9, a, kClefBass}, {0.92, b, kClefBass}, {0.88, c, kClefTenor}},
        {{120, 0x82}, {300, 0x85}}},
       {"0.86 is not above the level", {{kChangeAccept, a, kClefTreble}}, {}},
-      {"one below the level does not replace", {{0.9, a, kClefTreble}, {0.8, b, kClefBass}}, {{100, 0x81}}},
+      {"one below the level does not replace",
+       {{0.9, a, kClefTreble}, {0.8, b, kClefBass}},
+       {{100, 0x81}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

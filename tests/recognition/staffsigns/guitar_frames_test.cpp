@@ -312,7 +312,8 @@ TEST_F(GuitarFrames, ARowBandWithShouldersOnBothSidesIsNoFretLine) {
   DrawFrame(page.get(), frame);
   const int32_t width = 5 * frame.spacing + 3, band = frame.top + 5 * frame.fretGap;
   for (int k = 0; k < frame.strings; ++k)
-    FillImageRect(page.get(), frame.left + k * frame.spacing, frame.top, 3, 6 * frame.fretGap + 8, 1);
+    FillImageRect(page.get(), frame.left + k * frame.spacing, frame.top, 3, 6 * frame.fretGap + 8,
+                  1);
   // Rows of 93 and of 72 pixels (the strings beyond the rectangles count 9).
   FillImageRect(page.get(), frame.left, band - 3, 84, 3, 1);
   FillImageRect(page.get(), frame.left, band, width, 3, 1);

@@ -27,14 +27,14 @@ namespace {
 
 using test::TNoteTestPage;
 
-constexpr int kHeadX = 600;         // the heads' centre column
+constexpr int kHeadX = 600;  // the heads' centre column
 constexpr int kHeadLeft = kHeadX - 11;
-constexpr int kStemX = 600;         // a chord's stem, 3 pixels wide
+constexpr int kStemX = 600;  // a chord's stem, 3 pixels wide
 // The signs a touch larger than the stave, as engravings commonly set them:
 // at exactly the line gap the natural comes out a column narrower than the
 // narrowest sign the search takes at this stave height.
 constexpr int kSignSize = 21;
-constexpr int kSignGap = 5;         // between a sign's ink and the head
+constexpr int kSignGap = 5;  // between a sign's ink and the head
 constexpr int kWaveSize = 25;
 
 // The columns a sign's ink spans when written right-aligned at x.
@@ -66,7 +66,8 @@ struct TAccidentalPage {
     TInkSpan span{scratch.width(), 0};
     for (int y = 0; y < scratch.height(); ++y)
       for (int col = 0; col < scratch.width(); ++col)
-        if (qGray(scratch.pixel(col, y)) < 128) span.left = std::min(span.left, col), span.right = std::max(span.right, col + 1);
+        if (qGray(scratch.pixel(col, y)) < 128)
+          span.left = std::min(span.left, col), span.right = std::max(span.right, col + 1);
     return span;
   }
 
@@ -124,7 +125,8 @@ struct TAccidentalPage {
 
   // Copies the signs onto the page, encodes it and asks for the chord's
   // accidentals; the heads' codes (0 none) and rectangles.
-  std::vector<int> Find(const std::vector<int>& positions, std::vector<TShortRect>* rects = nullptr) {
+  std::vector<int> Find(const std::vector<int>& positions,
+                        std::vector<TShortRect>* rects = nullptr) {
     Encode();
     std::vector<TShortRect> boxes(positions.size());
     std::vector<int> codes(positions);
@@ -132,7 +134,8 @@ struct TAccidentalPage {
       const int y = TNoteTestPage::PositionY(positions[k]);
       boxes[k].Set(kHeadLeft, y - 9, kHeadX + 12, y + 10);
     }
-    page.engine->FindNoteAccidentals(boxes.data(), codes.data(), static_cast<int>(codes.size()), page.stave);
+    page.engine->FindNoteAccidentals(boxes.data(), codes.data(), static_cast<int>(codes.size()),
+                                     page.stave);
     if (rects) *rects = boxes;
     return codes;
   }
@@ -229,7 +232,9 @@ TEST_F(NoteAccidentals, ASignAboveAFlatGivesItNoSecondStem) {
   } cases[] = {
       {"a flat", kFlat, {}, {kNatural, 0, kFlat}},
       {"a double flat", kDoubleFlat, {}, {kNatural, 0, kDoubleFlat}},
-      {"a double flat, another left of it", kDoubleFlat, {{131, kDoubleFlat}},
+      {"a double flat, another left of it",
+       kDoubleFlat,
+       {{131, kDoubleFlat}},
        {kNatural, kDoubleFlat, kDoubleFlat}},
   };
   for (const Case& c : cases) {
@@ -309,14 +314,26 @@ TEST_F(NoteAccidentals, SignsOfAChordWithASecondStandLeftOfItsHeads) {
   constexpr int kFlat = accidentals::kFlat, kNatural = accidentals::kNatural;
   constexpr int kSharp = accidentals::kSharp, kDoubleSharp = accidentals::kDoubleSharp;
   const Case cases[] = {
-      {"a flat at the right head", {{130, true}, {131, false}}, true, {{kFlat, 131, 0}},
+      {"a flat at the right head",
+       {{130, true}, {131, false}},
+       true,
+       {{kFlat, 131, 0}},
        {{130, kNone}, {131, kFlat}}},
-      {"a natural at the right head", {{130, true}, {131, false}}, true, {{kNatural, 131, 0}},
+      {"a natural at the right head",
+       {{130, true}, {131, false}},
+       true,
+       {{kNatural, 131, 0}},
        {{130, kNone}, {131, kNatural}}},
-      {"a sharp at the left head", {{130, true}, {131, false}}, false, {{kSharp, 130, 0}},
+      {"a sharp at the left head",
+       {{130, true}, {131, false}},
+       false,
+       {{kSharp, 130, 0}},
        {{130, kSharp}, {131, kNone}}},
-      {"a double sharp, a sharp in the column left of it", {{130, true}, {131, false}}, true,
-       {{kDoubleSharp, 131, 0}, {kSharp, 130, 1}}, {{130, kSharp}, {131, kDoubleSharp}}},
+      {"a double sharp, a sharp in the column left of it",
+       {{130, true}, {131, false}},
+       true,
+       {{kDoubleSharp, 131, 0}, {kSharp, 130, 1}},
+       {{130, kSharp}, {131, kDoubleSharp}}},
   };
   for (const Case& c : cases) {
     TAccidentalPage page;
@@ -354,7 +371,9 @@ TEST_F(NoteAccidentals, AnArpeggioBesideAChordIsNoSign) {
       {"a triad in the spaces", {133, 131, 129}, 0, {0, 0, 0}},
       {"a triad below the stave", {131, 129, 127}, 0, {0, 0, 0}},
       {"a third", {131, 129}, 0, {0, 0}},
-      {"a triad with a natural", {132, 130, 128}, accidentals::kNatural,
+      {"a triad with a natural",
+       {132, 130, 128},
+       accidentals::kNatural,
        {accidentals::kNatural, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -380,7 +399,8 @@ TEST(AccidentalGrades, ASharpNeedsItsLeastScore) {
       {0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    const recognition::TAccidentalGrade grade = recognition::GradeSharpOrNatural(c.sharp, c.natural);
+    const recognition::TAccidentalGrade grade =
+        recognition::GradeSharpOrNatural(c.sharp, c.natural);
     EXPECT_EQ(grade.code, c.code) << c.sharp << " " << c.natural;
     EXPECT_EQ(grade.score, c.score) << c.sharp << " " << c.natural;
   }

@@ -18,7 +18,8 @@ namespace {
 using namespace recognition;
 using Page = test::TNoteTestPage;
 
-std::vector<TShortRect> Scan(Page& page, const std::function<void(CLocPageLocalizer&)>& regions = {}) {
+std::vector<TShortRect> Scan(Page& page,
+                             const std::function<void(CLocPageLocalizer&)>& regions = {}) {
   page.Encode();
   CLocPageLocalizer& localizer = page.engine->PageLocalizer();
   if (regions) regions(localizer);
@@ -47,28 +48,39 @@ TEST(NoteScanner, StrokesThatCountAsStems) {
   // narrower than 6 and taller than 20.
   const Case cases[] = {
       {"a stem", {CRect(500, 250, 503, 350)}, {{500, 250, 503, 350}}},
-      {"a gap of 0.3 line gaps", {CRect(500, 250, 503, 290), CRect(500, 296, 503, 350)}, {{500, 250, 503, 350}}},
-      {"a longer gap", {CRect(500, 250, 503, 290), CRect(500, 297, 503, 350)},
+      {"a gap of 0.3 line gaps",
+       {CRect(500, 250, 503, 290), CRect(500, 296, 503, 350)},
+       {{500, 250, 503, 350}}},
+      {"a longer gap",
+       {CRect(500, 250, 503, 290), CRect(500, 297, 503, 350)},
        {{500, 297, 503, 350}, {500, 250, 503, 290}}},
       {"five wide", {CRect(500, 250, 505, 350)}, {{500, 250, 505, 350}}},
       {"six wide", {CRect(500, 250, 506, 350)}, {}},
       {"not taller than a line gap", {CRect(500, 430, 503, 450)}, {}},
       // On a turned page a thin stem steps a column aside, to either side;
       // the piece beyond the step may be shorter than a line gap.
-      {"a thin stem stepping left", {CRect(500, 285, 501, 300), CRect(501, 300, 502, 350)}, {{500, 285, 502, 350}}},
-      {"a thin stem stepping right", {CRect(501, 285, 502, 300), CRect(500, 300, 501, 350)}, {{500, 285, 501, 350}}},
+      {"a thin stem stepping left",
+       {CRect(500, 285, 501, 300), CRect(501, 300, 502, 350)},
+       {{500, 285, 502, 350}}},
+      {"a thin stem stepping right",
+       {CRect(501, 285, 502, 300), CRect(500, 300, 501, 350)},
+       {{500, 285, 501, 350}}},
       {"a thin stem worn through where it steps",
-       {CRect(500, 250, 501, 300), CRect(501, 303, 502, 350)}, {{500, 250, 501, 350}}},
+       {CRect(500, 250, 501, 300), CRect(501, 303, 502, 350)},
+       {{500, 250, 501, 350}}},
       // Turned, a thin stem may meet its head only at the head's rim a
       // column aside; it runs on into the head for a quarter line gap.
       {"a thin stem ending at the rim of its head",
-       {CRect(500, 250, 501, 330), CRect(470, 330, 500, 350)}, {{500, 250, 501, 335}}},
+       {CRect(500, 250, 501, 330), CRect(470, 330, 500, 350)},
+       {{500, 250, 501, 335}}},
       {"a thin stem ending a worn gap before the rim of its head",
-       {CRect(500, 250, 501, 330), CRect(470, 333, 500, 350)}, {{500, 250, 501, 338}}},
+       {CRect(500, 250, 501, 330), CRect(470, 333, 500, 350)},
+       {{500, 250, 501, 338}}},
       // The piece beyond a step may cross a staff line in its middle, or
       // run into the head the stem steps into.
       {"a thin stem stepping right across a staff line",
-       {CRect(500, 240, 501, 311), CRect(501, 311, 502, 330)}, {{500, 240, 501, 330}}},
+       {CRect(500, 240, 501, 311), CRect(501, 311, 502, 330)},
+       {{500, 240, 501, 330}}},
       {"a thin stem stepping left into its head",
        {CRect(500, 240, 501, 330), CRect(499, 330, 500, 334), CRect(479, 334, 500, 351)},
        {{499, 240, 501, 351}}},
@@ -85,7 +97,8 @@ TEST(NoteScanner, StrokesThatCountAsStems) {
        {CRect(502, 400, 523, 412), CRect(501, 400, 502, 417), CRect(500, 419, 501, 449),
         CRect(500, 442, 560, 449)},
        {{500, 400, 502, 449}}},
-      {"two stems, right to left", {CRect(450, 250, 453, 350), CRect(600, 330, 603, 420)},
+      {"two stems, right to left",
+       {CRect(450, 250, 453, 350), CRect(600, 330, 603, 420)},
        {{600, 330, 603, 420}, {450, 250, 453, 350}}},
   };
   for (const Case& c : cases) {
@@ -104,17 +117,25 @@ TEST(NoteScanner, StrokesKeepOutOfClefsAndGuitarFrames) {
     std::vector<int> tops, bottoms;
   };
   const Case cases[] = {
-      {"into a clef from above", [](CLocPageLocalizer& l) { l.Clefs().AddItem(0, CRect(480, 320, 560, 400), 1); },
-       {250}, {320}},
-      {"out of a clef below", [](CLocPageLocalizer& l) { l.Clefs().AddItem(0, CRect(480, 200, 560, 280), 1); },
-       {280}, {350}},
-      {"inside a guitar frame", [](CLocPageLocalizer& l) { l.AddGuitarFrame(0, CRect(480, 240, 560, 350)); }, {}, {}},
+      {"into a clef from above",
+       [](CLocPageLocalizer& l) { l.Clefs().AddItem(0, CRect(480, 320, 560, 400), 1); },
+       {250},
+       {320}},
+      {"out of a clef below",
+       [](CLocPageLocalizer& l) { l.Clefs().AddItem(0, CRect(480, 200, 560, 280), 1); },
+       {280},
+       {350}},
+      {"inside a guitar frame",
+       [](CLocPageLocalizer& l) { l.AddGuitarFrame(0, CRect(480, 240, 560, 350)); },
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     Page page;
     page.Box(500, 250, 503, 350);
     std::vector<int> tops, bottoms;
-    for (const TShortRect& b : Scan(page, c.regions)) tops.push_back(b.top), bottoms.push_back(b.bottom);
+    for (const TShortRect& b : Scan(page, c.regions))
+      tops.push_back(b.top), bottoms.push_back(b.bottom);
     EXPECT_EQ(tops, c.tops) << c.what;
     EXPECT_EQ(bottoms, c.bottoms) << c.what;
   }
@@ -139,7 +160,8 @@ TEST(NoteScanner, BoxListKeepsOrderMergesAndStopsAtAThousand) {
   EXPECT_EQ(scanner.GetBox(1).right, 103);
 
   scanner.Reset();
-  for (int i = 0; i < kScannerBoxes; ++i) ASSERT_TRUE(scanner.AddBox(box(30000 - 20 * i, 0, 30003 - 20 * i, 50))) << i;
+  for (int i = 0; i < kScannerBoxes; ++i)
+    ASSERT_TRUE(scanner.AddBox(box(30000 - 20 * i, 0, 30003 - 20 * i, 50))) << i;
   EXPECT_FALSE(scanner.AddBox(box(5, 0, 8, 50))) << "the 1001st box";
   EXPECT_EQ(scanner.GetBoxCount(), kScannerBoxes);
 }
@@ -198,14 +220,16 @@ TEST(NoteScanner, ABoxBetweenStavesBelongsToTheNearerOne) {
   };
   // This stave's lines at 301..381, the one below at 501..581.
   const Case cases[] = {{400, 440, true, true}, {450, 490, true, false}, {450, 490, false, true},
-                        {320, 360, true, true}, {420, 440, true, true}, {430, 470, true, false}};
+                        {320, 360, true, true}, {420, 440, true, true},  {430, 470, true, false}};
   for (const Case& c : cases) {
     CLocNoteScanner scanner(page.engine->RunImage(), nullptr);
     std::vector<int16_t> buffer(2000);
-    scanner.ScanZone(nullptr, &page.stave, c.withBelow ? &below : nullptr, buffer.data(), buffer.data(), TStaveZone{});
+    scanner.ScanZone(nullptr, &page.stave, c.withBelow ? &below : nullptr, buffer.data(),
+                     buffer.data(), TStaveZone{});
     TShortRect box;
     box.Set(500, c.top, 503, c.bottom);
-    EXPECT_EQ(scanner.BelongsToStave(box), c.belongs) << c.top << ".." << c.bottom << " " << c.withBelow;
+    EXPECT_EQ(scanner.BelongsToStave(box), c.belongs)
+        << c.top << ".." << c.bottom << " " << c.withBelow;
   }
 }
 
@@ -217,7 +241,8 @@ TEST(StaveZones, BandsBetweenTwoStavesStayApart) {
     double apart;
     int upperStaveBottom, upperBelowBottom, lowerAboveTop, lowerStaveTop;
   };
-  const Case cases[] = {{1, 400, 440, 400, 420}, {1.5, 410, 480, 400, 460}, {3, 420, 540, 460, 580}};
+  const Case cases[] = {
+      {1, 400, 440, 400, 420}, {1.5, 410, 480, 400, 460}, {3, 420, 540, 460, 580}};
   for (const Case& c : cases) {
     TStaveTable table;
     table.count = 2;
@@ -264,7 +289,8 @@ TEST(StaveZones, ABarlineClosingTheStaveEndsTheZones) {
   TBarlineRow row{};
   row.SetCount(3);
   row[1] = {600, 300, 603, 381, 0};
-  row[2] = {static_cast<int16_t>(Page::kRight - 15), 300, static_cast<int16_t>(Page::kRight - 12), 381, 0};
+  row[2] = {static_cast<int16_t>(Page::kRight - 15), 300, static_cast<int16_t>(Page::kRight - 12),
+            381, 0};
   TStaveZone zone;
   CRecogEngine& engine = *page.engine;
   ASSERT_EQ(engine.GetStaveZone(0, table, row, zone), 1);

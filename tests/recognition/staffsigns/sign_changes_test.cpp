@@ -36,7 +36,8 @@ TEST(SignChanges, NaturalsAndANewKeyAreWeighedAgainstTheKeyInEffect) {
     EXPECT_EQ(code, c.code) << c.what;
     // Naturals are looked for after the new key only when it is a shorter
     // key of the same type without naturals before it.
-    const bool shorter = c.g == 0 && c.k > 0 && c.p > 0 && (c.k & 0x300) == (c.p & 0x300) && (c.k & 0xff) < (c.p & 0xff);
+    const bool shorter = c.g == 0 && c.k > 0 && c.p > 0 && (c.k & 0x300) == (c.p & 0x300) &&
+                         (c.k & 0xff) < (c.p & 0xff);
     EXPECT_EQ(asked, shorter ? 1 : 0) << c.what;
   }
 }

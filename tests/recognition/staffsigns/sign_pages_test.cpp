@@ -31,11 +31,13 @@ using TClefKey = std::tuple<int, int, int, int32_t>;
 
 // The clefs of the staves of each line: the one in effect at the line's
 // start and every change inside a measure.
-void CollectClefs(CSystemManager& bars, int line, int first, int end, std::map<TClefKey, int>& clefs) {
+void CollectClefs(CSystemManager& bars, int line, int first, int end,
+                  std::map<TClefKey, int>& clefs) {
   for (int bar = first; bar < end; ++bar)
     for (int staff = 0; CMeasure* measure = bars.GetSystem(bar)->GetMeasure(staff); ++staff) {
       if (bar == first)
-        if (const CClefChunk* clef = measure->GetStartClef()) ++clefs[{line, staff, -1, clef->GetKind()}];
+        if (const CClefChunk* clef = measure->GetStartClef())
+          ++clefs[{line, staff, -1, clef->GetKind()}];
       for (CMeasureChunk* chunk : measure->GetChunks())
         if (chunk->GetTag() == tags::kClef && chunk->GetPosition() > 0)
           ++clefs[{line, staff, bar - first, static_cast<CClefChunk*>(chunk)->GetKind()}];
@@ -50,8 +52,9 @@ TClefRecall CompareClefs(CPart& truthPart, CScoreBuilder& builder) {
   std::map<TClefKey, int> truth, found;
   const auto& lines = GetPartPages(truthPart)->GetPages().front()->GetLines();
   for (size_t line = 0; line < lines.size(); ++line)
-    CollectClefs(*truthPart.GetSystemManager(), static_cast<int>(line), lines[line]->GetFirstBar()->GetIndex(),
-                 lines[line]->GetLastBar()->GetIndex() + 1, truth);
+    CollectClefs(*truthPart.GetSystemManager(), static_cast<int>(line),
+                 lines[line]->GetFirstBar()->GetIndex(), lines[line]->GetLastBar()->GetIndex() + 1,
+                 truth);
   const std::vector<CSystem*>& firsts = builder.GetLineFirstBars();
   CSystemManager& recognised = *builder.GetPart()->GetSystemManager();
   for (size_t line = 0; line < firsts.size(); ++line) {
@@ -63,7 +66,8 @@ TClefRecall CompareClefs(CPart& truthPart, CScoreBuilder& builder) {
   for (const auto& [key, count] : truth) recall.truth += count;
   for (const auto& [key, count] : found) {
     recall.found += count;
-    if (const auto it = truth.find(key); it != truth.end()) recall.right += std::min(count, it->second);
+    if (const auto it = truth.find(key); it != truth.end())
+      recall.right += std::min(count, it->second);
   }
   return recall;
 }
@@ -99,14 +103,16 @@ class SignPagesTest : public test::LayoutTest {
 TEST_F(SignPagesTest, ClefsAreFoundAtTheStaveStartsAndInsideMeasures) {
   COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
   // Six staves of every kind; the first four change clefs inside bars.
-  const int32_t starts[] = {CClefChunk::kTreble,       CClefChunk::kBass,      CClefChunk::kAlto,
-                            CClefChunk::kTenor,        CClefChunk::kMezzoSoprano, CClefChunk::kPercussion};
+  const int32_t starts[] = {CClefChunk::kTreble,       CClefChunk::kBass,
+                            CClefChunk::kAlto,         CClefChunk::kTenor,
+                            CClefChunk::kMezzoSoprano, CClefChunk::kPercussion};
   constexpr int kStaves = 6;
   test::BuildNotesScore(score(), direct, kStaves, 16);
   CPart& part = *score().GetParts().front();
   CSystemManager& bars = *part.GetSystemManager();
   for (int staff = 0; staff < kStaves; ++staff) {
-    if (CClefChunk* clef = bars.GetSystem(0)->GetMeasure(staff)->GetClefAtStart()) clef->SetKind(starts[staff]);
+    if (CClefChunk* clef = bars.GetSystem(0)->GetMeasure(staff)->GetClefAtStart())
+      clef->SetKind(starts[staff]);
   }
   // Changes in the middle of bars: bass to treble, treble to bass, alto to
   // mezzo-soprano and tenor to alto, back again later.
@@ -114,11 +120,12 @@ TEST_F(SignPagesTest, ClefsAreFoundAtTheStaveStartsAndInsideMeasures) {
     int bar, staff;
     int32_t kind;
   } changes[] = {
-      {1, 0, CClefChunk::kBass},         {2, 0, CClefChunk::kTreble},       {2, 1, CClefChunk::kTreble},
-      {3, 1, CClefChunk::kBass},         {1, 2, CClefChunk::kMezzoSoprano}, {3, 2, CClefChunk::kAlto},
-      {2, 3, CClefChunk::kAlto},         {4, 3, CClefChunk::kTenor},
+      {1, 0, CClefChunk::kBass}, {2, 0, CClefChunk::kTreble},       {2, 1, CClefChunk::kTreble},
+      {3, 1, CClefChunk::kBass}, {1, 2, CClefChunk::kMezzoSoprano}, {3, 2, CClefChunk::kAlto},
+      {2, 3, CClefChunk::kAlto}, {4, 3, CClefChunk::kTenor},
   };
-  for (const auto& c : changes) test::AddClef(*bars.GetSystem(c.bar)->GetMeasure(c.staff), 2 * test::kQuarter, c.kind);
+  for (const auto& c : changes)
+    test::AddClef(*bars.GetSystem(c.bar)->GetMeasure(c.staff), 2 * test::kQuarter, c.kind);
   for (int staff = 0; staff < kStaves; ++staff) bars.GetStaff(staff)->RelinkClefs();
   TImagePtr drawn = test::DrawScorePage(score(), 0, 0);
   ASSERT_NE(drawn, nullptr);
@@ -145,8 +152,8 @@ TEST_F(SignPagesTest, ClefsAreFoundAtTheStaveStartsAndInsideMeasures) {
     CRecogEngine engine;
     ASSERT_TRUE(test::RecognisePage(page.get(), fixture, engine)) << c.what;
     const TClefRecall recall = CompareClefs(part, *fixture.builder);
-    std::printf("%s %.3f %.1f: clefs truth %d found %d right %d\n", c.what, c.specks, c.degrees, recall.truth,
-                recall.found, recall.right);
+    std::printf("%s %.3f %.1f: clefs truth %d found %d right %d\n", c.what, c.specks, c.degrees,
+                recall.truth, recall.found, recall.right);
     EXPECT_GE(recall.right, c.recall * recall.truth) << c.what;
     EXPECT_GE(recall.right, c.precision * recall.found) << c.what;
   }
@@ -159,7 +166,8 @@ using TKeyKey = std::tuple<int, int, int32_t>;
 void CollectKeys(CSystemManager& bars, int line, int first, std::map<TKeyKey, int>& keys) {
   for (int staff = 0; CMeasure* measure = bars.GetSystem(first)->GetMeasure(staff); ++staff)
     if (const CKeySignatureChunk* key = measure->GetKeySignature(); key && key->GetCount() > 0)
-      ++keys[{line, staff, key->GetCount() | (key->GetKind() == CKeySignatureChunk::kFlats ? 0x200 : 0x100)}];
+      ++keys[{line, staff,
+              key->GetCount() | (key->GetKind() == CKeySignatureChunk::kFlats ? 0x200 : 0x100)}];
 }
 
 TEST_F(SignPagesTest, KeySignaturesAreReadUnderEveryClef) {
@@ -168,10 +176,14 @@ TEST_F(SignPagesTest, KeySignaturesAreReadUnderEveryClef) {
     int32_t clef, count;
     uint8_t kind;
   } staves[] = {
-      {CClefChunk::kTreble, 2, CKeySignatureChunk::kSharps}, {CClefChunk::kBass, 3, CKeySignatureChunk::kFlats},
-      {CClefChunk::kAlto, 4, CKeySignatureChunk::kSharps},   {CClefChunk::kTenor, 5, CKeySignatureChunk::kFlats},
-      {CClefChunk::kTreble, 7, CKeySignatureChunk::kSharps}, {CClefChunk::kBass, 7, CKeySignatureChunk::kFlats},
-      {CClefChunk::kAlto, 1, CKeySignatureChunk::kFlats},    {CClefChunk::kTenor, 6, CKeySignatureChunk::kSharps},
+      {CClefChunk::kTreble, 2, CKeySignatureChunk::kSharps},
+      {CClefChunk::kBass, 3, CKeySignatureChunk::kFlats},
+      {CClefChunk::kAlto, 4, CKeySignatureChunk::kSharps},
+      {CClefChunk::kTenor, 5, CKeySignatureChunk::kFlats},
+      {CClefChunk::kTreble, 7, CKeySignatureChunk::kSharps},
+      {CClefChunk::kBass, 7, CKeySignatureChunk::kFlats},
+      {CClefChunk::kAlto, 1, CKeySignatureChunk::kFlats},
+      {CClefChunk::kTenor, 6, CKeySignatureChunk::kSharps},
   };
   TImagePtr drawn = DrawStartingSigns(direct, staves, 8);
   CPart& part = *score().GetParts().front();
@@ -199,8 +211,8 @@ TEST_F(SignPagesTest, KeySignaturesAreReadUnderEveryClef) {
       CollectKeys(bars, static_cast<int>(line), lines[line]->GetFirstBar()->GetIndex(), truth);
     const std::vector<CSystem*>& firsts = fixture.builder->GetLineFirstBars();
     for (size_t line = 0; line < firsts.size(); ++line)
-      CollectKeys(*fixture.builder->GetPart()->GetSystemManager(), static_cast<int>(line), firsts[line]->GetIndex(),
-                  found);
+      CollectKeys(*fixture.builder->GetPart()->GetSystemManager(), static_cast<int>(line),
+                  firsts[line]->GetIndex(), found);
     int truthCount = 0, foundCount = 0, right = 0;
     for (const auto& [key, count] : truth) {
       truthCount += count;
@@ -218,12 +230,14 @@ TEST_F(SignPagesTest, KeySignaturesAreReadUnderEveryClef) {
 // Line, staff, bar within the line and the key that starts there.
 using TKeyChange = std::tuple<int, int, int, int32_t>;
 
-void CollectKeyChanges(CSystemManager& bars, int line, int first, int end, std::map<TKeyChange, int>& keys) {
+void CollectKeyChanges(CSystemManager& bars, int line, int first, int end,
+                       std::map<TKeyChange, int>& keys) {
   for (int bar = first; bar < end; ++bar)
     for (int staff = 0; CMeasure* measure = bars.GetSystem(bar)->GetMeasure(staff); ++staff)
       if (const CKeySignatureChunk* key = measure->GetKeySignature();
           key && key->GetCount() > 0 && (bar == first || key->IsFirstHolder(measure)))
-        ++keys[{line, staff, bar - first, key->GetCount() | (key->GetKind() == CKeySignatureChunk::kFlats ? 0x200 : 0x100)}];
+        ++keys[{line, staff, bar - first,
+                key->GetCount() | (key->GetKind() == CKeySignatureChunk::kFlats ? 0x200 : 0x100)}];
 }
 
 TEST_F(SignPagesTest, KeyChangesAtBarlinesAreRead) {
@@ -257,7 +271,8 @@ TEST_F(SignPagesTest, KeyChangesAtBarlinesAreRead) {
   const std::vector<CSystem*>& firsts = fixture.builder->GetLineFirstBars();
   CSystemManager& recognised = *fixture.builder->GetPart()->GetSystemManager();
   for (size_t line = 0; line < firsts.size(); ++line) {
-    const int end = line + 1 < firsts.size() ? firsts[line + 1]->GetIndex() : recognised.GetSystemCount();
+    const int end =
+        line + 1 < firsts.size() ? firsts[line + 1]->GetIndex() : recognised.GetSystemCount();
     CollectKeyChanges(recognised, static_cast<int>(line), firsts[line]->GetIndex(), end, found);
   }
   int truthCount = 0, foundCount = 0, right = 0;
@@ -300,7 +315,8 @@ TEST_F(SignPagesTest, TheKeyRecordHoldsEachAccidentalThenTheEdgeAfterThem) {
     const TStaveRecord& stave = table.records[i];
     TShortRect record[nv::recognition::kKeyRecordEntries + 1];
     ASSERT_EQ(CClefSearch(engine, stave).RecognizeClef(&record[0]), staves[s].clef);
-    const int code = CKeySignatureSearch(engine, stave).RecognizeKeySignature(1, staves[s].clef, record);
+    const int code =
+        CKeySignatureSearch(engine, stave).RecognizeKeySignature(1, staves[s].clef, record);
     ASSERT_EQ(code, staves[s].code);
     const int n = code & 0xff;
     for (int i = 0; i < n; ++i) {

@@ -27,7 +27,8 @@ void DrawFlag(Page& page, int top, int root = kStemLeft + 3) {
 
 // A heavy flag: a slanted bar 12 pixels wide, 23 rows tall.
 void DrawBarFlag(Page& page, int top) {
-  for (int r = 0; r <= 22; ++r) page.Box(kStemLeft + 3 + r / 2, top + r, kStemLeft + 15 + r / 2, top + r + 1);
+  for (int r = 0; r <= 22; ++r)
+    page.Box(kStemLeft + 3 + r / 2, top + r, kStemLeft + 15 + r / 2, top + r + 1);
 }
 
 TEST(StemFlags, FlagsAreCountedRightOfTheStem) {
@@ -51,20 +52,24 @@ TEST(StemFlags, FlagsAreCountedRightOfTheStem) {
     page.Stem(kStemLeft, kStemTop, kStemBottom);
     page.FilledHead(kStemLeft - 10, kStemBottom - 9);
     for (int k = 0; k < c.flags; ++k) {
-      if (c.heavy) DrawBarFlag(page, kStemTop + Page::kGap * k);
-      else DrawFlag(page, kStemTop + Page::kGap * k);
+      if (c.heavy)
+        DrawBarFlag(page, kStemTop + Page::kGap * k);
+      else
+        DrawFlag(page, kStemTop + Page::kGap * k);
     }
     if (c.block) page.Box(kStemLeft + 3, 220, kStemLeft + 26, 238);
     CLocStemStore& store = page.Encode();
     const CRect stem(kStemLeft, kStemTop, kStemLeft + 3, kStemBottom);
     CRect flags;
     if (c.byProfile >= 0) {
-      EXPECT_EQ(page.engine->CheckStemProfile(stem, true, flags, store.Params()), c.byProfile) << c.what;
+      EXPECT_EQ(page.engine->CheckStemProfile(stem, true, flags, store.Params()), c.byProfile)
+          << c.what;
       if (c.byProfile > 0) EXPECT_EQ(flags.left, kStemLeft + 3) << c.what;
     }
     if (c.bySegment >= 0) {
       flags = CRect();
-      EXPECT_EQ(page.engine->CheckStemSegment(stem, true, flags, store.Params()), c.bySegment) << c.what;
+      EXPECT_EQ(page.engine->CheckStemSegment(stem, true, flags, store.Params()), c.bySegment)
+          << c.what;
       if (c.bySegment > 0) EXPECT_LE(flags.top, kStemTop + 20) << c.what;
     }
   }

@@ -48,7 +48,8 @@ TEST(LocStemStore, IndexesOutsideTheRecordsAreRefusedWithTheIndex) {
 
 TEST(LocStemStore, AddingStopsAt255AndInsertionAtTheLastRecord) {
   auto store = std::make_unique<CLocStemStore>(nullptr);
-  for (int i = 0; i < kStoreFillLimit; ++i) store->AddNew().stemRect = CRect(1000 - i, 0, 1003 - i, 50);
+  for (int i = 0; i < kStoreFillLimit; ++i)
+    store->AddNew().stemRect = CRect(1000 - i, 0, 1003 - i, 50);
   EXPECT_THROW(store->AddNew(), CLocExc_NoEmptyStem);
   EXPECT_EQ(store->GetCount(), 255);
 
@@ -61,7 +62,8 @@ TEST(LocStemStore, AddingStopsAt255AndInsertionAtTheLastRecord) {
   EXPECT_EQ(store->GetCount(), 256);
   // A full store has nothing to shift into: refused, nothing written.
   const std::vector<int> before = Lefts(*store);
-  for (int at : {0, 255, 256}) EXPECT_THROW(store->InsertAt(at, StemAt(7)), CLocExc_BadNumStem) << at;
+  for (int at : {0, 255, 256})
+    EXPECT_THROW(store->InsertAt(at, StemAt(7)), CLocExc_BadNumStem) << at;
   EXPECT_EQ(Lefts(*store), before);
 }
 

@@ -10,10 +10,10 @@
 #include "app/app_shell.h"
 #include "app/file_filters.h"
 #include "app/notevander4_app.h"
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "imaging/ui/image_doc_ui.h"
 #include "imaging/ui/preview_wnd.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -25,7 +25,9 @@ constexpr int kVazColumnWidth = 80;
 
 constexpr uint32_t kAssociateImageFilters = 67;  // the same list as Begin Recognition's
 
-QString CellText(const std::string& text) { return QString::fromStdString(text); }
+QString CellText(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 }  // namespace
 
@@ -55,7 +57,8 @@ bool CAssociateDlg::OnInitDialog() {
     row->setText(0, CellText(ScorePageTextOf(item, m_partCount)));
     row->setText(1, CellText(ImageTextOf(item)));
   }
-  if (m_scoreView->topLevelItemCount() > 0) m_scoreView->setCurrentItem(m_scoreView->topLevelItem(0));
+  if (m_scoreView->topLevelItemCount() > 0)
+    m_scoreView->setCurrentItem(m_scoreView->topLevelItem(0));
   connect(m_imageList, &QListWidget::currentRowChanged, this, [this] { RefreshPreview(); });
   return true;
 }
@@ -66,7 +69,8 @@ int CAssociateDlg::LoadImageFiles(const std::vector<std::string>& paths) {
     AddImageFilePages(m_imagePages, path, [](const std::string& pdf, const std::string& tiff) {
       return CImageDocUi().ConvertPdfToTiff(pdf, tiff);
     });
-  for (int i = first; i < m_imagePages.GetCount(); ++i) m_imageList->addItem(CellText(ImageTextOf(*m_imagePages.GetAt(i))));
+  for (int i = first; i < m_imagePages.GetCount(); ++i)
+    m_imageList->addItem(CellText(ImageTextOf(*m_imagePages.GetAt(i))));
   const int added = m_imagePages.GetCount() - first;
   if (added > 0) m_imageList->setCurrentRow(first);
   RefreshPreview();
@@ -94,8 +98,10 @@ void CAssociateDlg::Associate() {
   AssociateImage(*scorePage, *imagePage);
   row->setText(1, CellText(ImageTextOf(*scorePage)));
   delete m_imageList->takeItem(entry);
-  if (m_imageList->count() > 0) m_imageList->setCurrentRow(std::min(entry, m_imageList->count() - 1));
-  if (QTreeWidgetItem* next = m_scoreView->topLevelItem(rowIndex + 1)) m_scoreView->setCurrentItem(next);
+  if (m_imageList->count() > 0)
+    m_imageList->setCurrentRow(std::min(entry, m_imageList->count() - 1));
+  if (QTreeWidgetItem* next = m_scoreView->topLevelItem(rowIndex + 1))
+    m_scoreView->setCurrentItem(next);
   RefreshPreview();
 }
 
@@ -129,11 +135,13 @@ void CAssociateDlg::paintEvent(QPaintEvent* event) {
   const QWidget* button = GetDlgItem(kAssociate);
   if (!button) return;
   const QRect r = button->geometry();
-  const int left = r.left(), top = r.top(), right = r.left() + r.width(), bottom = r.top() + r.height();
+  const int left = r.left(), top = r.top(), right = r.left() + r.width(),
+            bottom = r.top() + r.height();
   const int centre = (left + right) / 2, middle = (top + bottom) / 2;
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
   painter.drawLine(right + 6, middle, centre, middle);
   painter.drawLine(centre, middle, centre, top - 20);
-  for (int i = 2; i <= 11; ++i) painter.drawLine(centre - i / 2 + 1, top - 21 + i, centre + i / 2, top - 21 + i);
+  for (int i = 2; i <= 11; ++i)
+    painter.drawLine(centre - i / 2 + 1, top - 21 + i, centre + i / 2, top - 21 + i);
 }

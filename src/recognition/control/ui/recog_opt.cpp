@@ -14,7 +14,8 @@ template <size_t N>
 void FillCombo(CDialog& dialog, int id, const std::array<std::string_view, N>& entries) {
   auto* combo = dialog.GetDlgItemAs<QComboBox>(id);
   if (!combo || combo->count() > 0) return;
-  for (std::string_view text : entries) combo->addItem(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+  for (std::string_view text : entries)
+    combo->addItem(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
 }
 
 int ComboEntry(const CDialog& dialog, int id) {
@@ -50,7 +51,8 @@ void CRecogOpt::ExchangeOptions(bool store) {
     return;
   }
   m_form.Load(m_settings);
-  for (const TOptionBox& box : kOptionBoxes) CheckDlgButton(box.control, m_form.IsChecked(box.control) ? 1 : 0);
+  for (const TOptionBox& box : kOptionBoxes)
+    CheckDlgButton(box.control, m_form.IsChecked(box.control) ? 1 : 0);
   SelectComboEntry(*this, kPartLinkingCombo, m_form.GetPartLinking());
   SelectComboEntry(*this, kJoinVoicesCombo, m_form.GetJoinOffsetVoices());
   SelectComboEntry(*this, kFretboardCombo, m_form.GetFretboardEntry());
@@ -60,7 +62,8 @@ void CRecogOpt::ExchangeOptions(bool store) {
 }
 
 void CRecogOpt::ReadControls() {
-  for (const TOptionBox& box : kOptionBoxes) m_form.SetChecked(box.control, IsDlgButtonChecked(box.control) != 0);
+  for (const TOptionBox& box : kOptionBoxes)
+    m_form.SetChecked(box.control, IsDlgButtonChecked(box.control) != 0);
   m_form.SetPartLinking(ComboEntry(*this, kPartLinkingCombo));
   m_form.SetJoinOffsetVoices(ComboEntry(*this, kJoinVoicesCombo));
   m_form.SetFretboardEntry(ComboEntry(*this, kFretboardCombo));
@@ -68,7 +71,8 @@ void CRecogOpt::ReadControls() {
 
 void CRecogOpt::ShowOptionControls(bool show) {
   for (const TOptionBox& box : kOptionBoxes) ShowDlgItem(box.control, show);
-  for (int id : {kPartLinkingLabel, kPartLinkingCombo, kJoinVoicesLabel, kJoinVoicesCombo}) ShowDlgItem(id, show);
+  for (int id : {kPartLinkingLabel, kPartLinkingCombo, kJoinVoicesLabel, kJoinVoicesCombo})
+    ShowDlgItem(id, show);
   const bool fretboard = show && m_settings.GetSettingInt(nv::opt::kRecogFretboardStrings) > 0;
   ShowDlgItem(kFretboardLabel, fretboard);
   ShowDlgItem(kFretboardCombo, fretboard);

@@ -14,11 +14,11 @@
 #include "app/file_filters.h"
 #include "app/notevander4_app.h"
 #include "dialogs/ui/part_name_dlg.h"
-#include "options/option_ids.h"
-#include "options/properties_owner.h"
 #include "imaging/image_file.h"
 #include "imaging/ui/image_doc_ui.h"
 #include "imaging/ui/preview_wnd.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -26,7 +26,8 @@
 namespace {
 
 constexpr int kPageList = 1120, kTabStrip = 1167, kPanel = 1088;
-constexpr int kAddFiles = 1024, kRemove = 1025, kMoveUp = 1026, kMoveDown = 1027, kSaveAs = 1028, kGroup = 1029;
+constexpr int kAddFiles = 1024, kRemove = 1025, kMoveUp = 1026, kMoveDown = 1027, kSaveAs = 1028,
+              kGroup = 1029;
 constexpr int kFirstInstrumentName = 22001;
 constexpr size_t kMaxDroppedPath = 260;
 
@@ -44,7 +45,8 @@ void AddToRecentFiles(const std::string& path) {
 
 }  // namespace
 
-CRecognitionDlg::CRecognitionDlg(IPropertiesOwner& settings, CRecogList& job, std::string startPath, QWidget* parent)
+CRecognitionDlg::CRecognitionDlg(IPropertiesOwner& settings, CRecogList& job, std::string startPath,
+                                 QWidget* parent)
     : CRecogOpt(kTemplateId, settings, parent), m_job(job), m_startPath(std::move(startPath)) {
   setAcceptDrops(true);
 }
@@ -88,7 +90,10 @@ bool CRecognitionDlg::OnInitDialog() {
 int CRecognitionDlg::InsertFile(const std::string& path) {
   std::string message;
   const int added = m_pages.InsertFile(
-      path, [](const std::string& pdf, const std::string& tiff) { return CImageDocUi().ConvertPdfToTiff(pdf, tiff); },
+      path,
+      [](const std::string& pdf, const std::string& tiff) {
+        return CImageDocUi().ConvertPdfToTiff(pdf, tiff);
+      },
       &message);
   if (added == 0 && !message.empty()) AfxMessageBox(message, MB_OK | MB_ICONWARNING, path);
   RefreshList();
@@ -148,12 +153,8 @@ void CRecognitionDlg::OnCommand(int id) {
   switch (id) {
     case kAddFiles: OnAddFiles(); return;
     case kRemove: OnRemove(); return;
-    case kMoveUp:
-      m_pages.MoveSelectedUp();
-      break;
-    case kMoveDown:
-      m_pages.MoveSelectedDown();
-      break;
+    case kMoveUp: m_pages.MoveSelectedUp(); break;
+    case kMoveDown: m_pages.MoveSelectedDown(); break;
     case kSaveAs: OnSaveAs(); return;
     case kGroup: OnGroupToScorePart(); return;
     default: CRecogOpt::OnCommand(id); return;
@@ -189,7 +190,8 @@ void CRecognitionDlg::OnRemove() {
     // The instrument names, one more at each press.
     QApplication::beep();
     if (m_panel) {
-      m_panel->setText(QString::fromStdString(nv::LoadResString(kFirstInstrumentName + m_pressCount++)));
+      m_panel->setText(
+          QString::fromStdString(nv::LoadResString(kFirstInstrumentName + m_pressCount++)));
       m_panel->raise();
       m_panel->show();
     }
@@ -218,7 +220,8 @@ void CRecognitionDlg::OnSaveAs() {
   request.filterIndex = 2;
   request.defaultExtension = "TIF";
   if (!shell.ShowSaveFileDialog(request) || request.path.empty()) return;
-  const int saveType = request.chosenFilterIndex == 1 ? nv::kSaveTiffUncompressedAlt : nv::kSaveTiffG4Alt;
+  const int saveType =
+      request.chosenFilterIndex == 1 ? nv::kSaveTiffUncompressedAlt : nv::kSaveTiffG4Alt;
   std::string message;
   if (!m_pages.SaveAs(request.path, saveType, &message)) {
     AfxMessageBox(message, MB_OK | MB_ICONWARNING);

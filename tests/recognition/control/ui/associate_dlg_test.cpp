@@ -9,11 +9,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "imaging/image.h"
+#include "imaging/image_file.h"
 #include "options/option_ids.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"
-#include "imaging/image.h"
-#include "imaging/image_file.h"
 #include "platform/profile_store.h"
 #include "support/qt_app.h"
 #include "support/test_support.h"
@@ -23,7 +23,8 @@ namespace {
 
 class AssociateDialog : public test::ScratchDirTest {
  protected:
-  AssociateDialog() : ScratchDirTest("associate_dialog"), store_(dir_ / "Notevander.conf"), settings_(store_) {
+  AssociateDialog()
+      : ScratchDirTest("associate_dialog"), store_(dir_ / "Notevander.conf"), settings_(store_) {
     test::QtApp<QApplication>();
     RegisterProgramOptions(settings_);
   }

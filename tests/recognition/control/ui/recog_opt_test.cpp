@@ -23,7 +23,8 @@ namespace {
 
 class RecogOptDialog : public test::ScratchDirTest {
  protected:
-  RecogOptDialog() : ScratchDirTest("recog_opt_dialog"), store_(dir_ / "Notevander.conf"), settings_(store_) {
+  RecogOptDialog()
+      : ScratchDirTest("recog_opt_dialog"), store_(dir_ / "Notevander.conf"), settings_(store_) {
     test::QtApp<QApplication>();
     RegisterProgramOptions(settings_);
   }

@@ -12,12 +12,12 @@
 #include <functional>
 
 #include "app/file_filters.h"
-#include "options/option_ids.h"
-#include "options/program_options.h"
-#include "options/properties_owner.h"
 #include "imaging/image.h"
 #include "imaging/image_file.h"
 #include "imaging/ui/preview_wnd.h"
+#include "options/option_ids.h"
+#include "options/program_options.h"
+#include "options/properties_owner.h"
 #include "platform/profile_store.h"
 #include "support/dialog_shot.h"
 #include "support/document_app.h"
@@ -29,7 +29,8 @@ namespace {
 
 class RecognitionDialog : public test::ScratchDirTest {
  protected:
-  RecognitionDialog() : ScratchDirTest("recognition_dialog"), store_(dir_ / "Notevander.conf"), settings_(store_) {
+  RecognitionDialog()
+      : ScratchDirTest("recognition_dialog"), store_(dir_ / "Notevander.conf"), settings_(store_) {
     test::QtApp<QApplication>();
     RegisterProgramOptions(settings_);
   }
@@ -49,7 +50,8 @@ class RecognitionDialog : public test::ScratchDirTest {
 
   // Shows the dialog, does `inside` while it is up, then closes it with
   // Begin (OK) or Cancel as the keyboard would.
-  int Run(CRecognitionDlg& dialog, const std::function<void(CRecognitionDlg&)>& inside, bool begin) {
+  int Run(CRecognitionDlg& dialog, const std::function<void(CRecognitionDlg&)>& inside,
+          bool begin) {
     QTimer::singleShot(0, &dialog, [&dialog, inside, begin] {
       inside(dialog);
       QDialog& window = dialog;
@@ -63,7 +65,9 @@ class RecognitionDialog : public test::ScratchDirTest {
     return dialog.DoModal();
   }
 
-  static bool Enabled(CRecognitionDlg& dialog, int id) { return dialog.GetDlgItem(id)->isEnabled(); }
+  static bool Enabled(CRecognitionDlg& dialog, int id) {
+    return dialog.GetDlgItem(id)->isEnabled();
+  }
 
   CProfileStore store_;
   IPropertiesOwner settings_;
@@ -130,7 +134,9 @@ TEST_F(RecognitionDialog, CancelHandsNothingOverAndRemoveKeepsAnEntrySelected) {
 // Add Files, with the program's settings and the file-open dialog answered.
 class RecognitionDialogInApp : public test::DocumentAppTest {
  protected:
-  RecognitionDialogInApp() : DocumentAppTest("recognition_dialog_app") { test::QtApp<QApplication>(); }
+  RecognitionDialogInApp() : DocumentAppTest("recognition_dialog_app") {
+    test::QtApp<QApplication>();
+  }
 
   std::string WritePages(const std::string& name, int pages) {
     std::vector<TImagePtr> owned;
@@ -187,10 +193,12 @@ TEST_F(RecognitionDialogInApp, AddFilesListsTheChosenPagesAndRemembersFilterAndF
 
 // The file kinds Add Files (and Load Image of Associate) and Save As offer.
 TEST(RecognitionFileKinds, AddFilesAndSaveAsOfferTheirFileKinds) {
-  EXPECT_EQ(LoadFileDialogFilters(67), (std::vector<TFileDialogFilter>{{"Image Files", "*.tif;*.pdf;*.bmp"},
-                                                                       {"All files (*.*)", "*.*"}}));
-  EXPECT_EQ(LoadFileDialogFilters(68), (std::vector<TFileDialogFilter>{{"Tiff Uncompressed (*.tif)", "*.tif"},
-                                                                       {"Tiff CCITT G4 (*.tif)", "*.tif"}}));
+  EXPECT_EQ(LoadFileDialogFilters(67),
+            (std::vector<TFileDialogFilter>{{"Image Files", "*.tif;*.pdf;*.bmp"},
+                                            {"All files (*.*)", "*.*"}}));
+  EXPECT_EQ(LoadFileDialogFilters(68),
+            (std::vector<TFileDialogFilter>{{"Tiff Uncompressed (*.tif)", "*.tif"},
+                                            {"Tiff CCITT G4 (*.tif)", "*.tif"}}));
 }
 
 }  // namespace
