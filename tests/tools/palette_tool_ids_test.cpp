@@ -101,7 +101,7 @@ TEST(PaletteToolIds, TheCheckFindsBareIdsAndPassesNamesWordsAndOtherNumbers) {
 // Each id from kFirstTool to kLastTool has one line in the table, in order,
 // and the name beside it is a line of the tool's string resource.
 TEST(PaletteToolIds, TheTableListsEveryToolOnceUnderItsResourceName) {
-  const std::regex row(R"(^inline constexpr int kTool\w+ = (\d+);  // (.+)$)");
+  const std::regex row(R"(^inline constexpr int kTool\w+ = (\d+); +// (.+)$)");
   std::istringstream table(nv::test::ReadFileText(kSourceDir / kTable));
   int expected = nv::kFirstTool;
   std::string line;
