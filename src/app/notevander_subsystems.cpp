@@ -1,10 +1,8 @@
 #include "app/notevander_subsystems.h"
 
 #include "app/autosave_recovery.h"
-#include "app/midi_file_formats.h"
-#include "app/musicxml_file_format.h"
-#include "app/niff_file_format.h"
 #include "app/notevander4_app.h"
+#include "app/program_document_formats.h"
 #include "app/timer_library_startup.h"
 #include "editor/palette_set.h"
 #include "imaging/sane_scanner.h"
@@ -18,7 +16,6 @@
 #include "model/instrument_names.h"
 #include "options/option_ids.h"
 #include "platform/draw/music_font.h"
-#include "render/page_breaking.h"
 
 CNotevanderSubsystems::CNotevanderSubsystems() = default;
 
@@ -27,11 +24,7 @@ CNotevanderSubsystems::~CNotevanderSubsystems() {
 }
 
 void CNotevanderSubsystems::RegisterDocumentFormats() {
-  RegisterMidiFileFormats();
-  RegisterMusicXmlFileFormat();
-  RegisterNiffFileFormats();
-  // Scores opened from now on are broken into lines and pages for the views.
-  layout::InstallPageLayout();
+  RegisterProgramDocumentFormats();
 }
 
 void CNotevanderSubsystems::LoadCustomInstrumentNames(const std::string& file) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/notevander4_doc.h"
-#include "app/notevander_subsystems.h"
+#include "app/program_document_formats.h"
 #include "interchange/niff/niff_export.h"
 #include "model/measure.h"
 #include "model/part.h"
@@ -66,9 +66,7 @@ std::string Carried(std::string listing) {
 class NiffRoundTrip : public nv::test::ScratchDirTest,
                       public ::testing::WithParamInterface<const char*> {
  protected:
-  NiffRoundTrip() : ScratchDirTest("niff_round_trip") {
-    CNotevanderSubsystems().RegisterDocumentFormats();
-  }
+  NiffRoundTrip() : ScratchDirTest("niff_round_trip") { RegisterProgramDocumentFormats(); }
 };
 
 TEST_P(NiffRoundTrip, ImportGivesBackTheMusicOfEveryPart) {
@@ -266,7 +264,7 @@ class NiffRoundTripTable : public nv::test::ScratchDirTest,
                            public ::testing::WithParamInterface<std::string> {
  protected:
   NiffRoundTripTable() : ScratchDirTest("niff_round_trip_table") {
-    CNotevanderSubsystems().RegisterDocumentFormats();
+    RegisterProgramDocumentFormats();
   }
 };
 

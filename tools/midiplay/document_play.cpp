@@ -10,16 +10,16 @@
 #include <memory>
 
 #include "app/notevander4_doc.h"
-#include "app/notevander_subsystems.h"
+#include "app/program_document_formats.h"
 #include "midi/model/midi.h"
 #include "midi/playback/midi_playback.h"
 #include "midi/playback/midi_port_manager.h"
 #include "midi/playback/midi_score_player.h"
 #include "midi/playback/timer_binding.h"
-#include "midi/playback/timer_words.h"
 #include "midi/timer/fluid_synth_output.h"
 #include "midi/timer/midi_device_system.h"
 #include "midi/timer/timer_clock.h"
+#include "midi/words/timer_words.h"
 #include "platform/message_box.h"
 #include "render_devices.h"
 
@@ -43,7 +43,7 @@ class CDocumentPlay {
  public:
   CDocumentPlay() {
     App();
-    CNotevanderSubsystems().RegisterDocumentFormats();
+    RegisterProgramDocumentFormats();
     // The document's messages (why a file does not open) go to stderr.
     SetMessageBoxHandler([](const std::string& text, unsigned type) {
       std::fprintf(stderr, "midiplay: %s\n", text.c_str());

@@ -25,10 +25,10 @@
 
 #include "document_play.h"
 #include "midi/playback/timer_binding.h"
-#include "midi/playback/timer_words.h"
 #include "midi/timer/fluid_synth_output.h"
 #include "midi/timer/midi_device_system.h"
 #include "midi/timer/timer_clock.h"
+#include "midi/words/timer_words.h"
 #include "render_devices.h"
 #include "sequence_source.h"
 

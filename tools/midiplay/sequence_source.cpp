@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "midi/model/midi_file_reader.h"
+#include "midi/model/midi_iterators.h"
 #include "midi/model/midi_note.h"
 #include "midi/model/standalone_midi_document.h"
-#include "midi/playback/midi_iterators.h"
 
 namespace {
 

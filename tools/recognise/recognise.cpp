@@ -32,7 +32,7 @@
 
 #include "app/document_formats.h"
 #include "app/notevander4_doc.h"
-#include "app/notevander_subsystems.h"
+#include "app/program_document_formats.h"
 #include "app/recognition_job.h"
 #include "app/recognition_run.h"
 #include "imaging/image_file.h"
@@ -221,7 +221,7 @@ int Recognise(const TOptions& options) {
                  options.out.c_str());
     return kExitUsage;
   }
-  CNotevanderSubsystems().RegisterDocumentFormats();
+  RegisterProgramDocumentFormats();
   SetMessageBoxHandler([](const std::string& text, unsigned boxType) {
     std::fprintf(stderr, "recognise: %s\n", text.c_str());
     return (boxType & 0xF) == MB_YESNO ? IDNO : IDOK;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/notevander4_doc.h"
-#include "app/notevander_subsystems.h"
+#include "app/program_document_formats.h"
 #include "platform/message_box.h"
 #include "recognition_scoring.h"
 #include "source_scoring.h"
@@ -69,7 +69,7 @@ void Help() {
 }
 
 void SetUpDocuments() {
-  CNotevanderSubsystems().RegisterDocumentFormats();
+  RegisterProgramDocumentFormats();
   SetMessageBoxHandler([](const std::string& text, unsigned type) {
     std::fprintf(stderr, "recogscore: %s\n", text.c_str());
     return (type & 0xF) == MB_YESNO ? IDNO : IDOK;

@@ -27,7 +27,7 @@
 
 #include "app/document_formats.h"
 #include "app/notevander4_doc.h"
-#include "app/notevander_subsystems.h"
+#include "app/program_document_formats.h"
 #include "interchange/musicxml/musicxml_export.h"
 #include "interchange/niff/niff_export.h"
 #include "midi/conversion/midi_conversion_choice.h"
@@ -311,7 +311,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (options->part > 0 && *output != OutputKind::kMusicXml) return Usage();
-  CNotevanderSubsystems().RegisterDocumentFormats();
+  RegisterProgramDocumentFormats();
   // The document's messages (why a file does not open) go to stderr.
   SetMessageBoxHandler([](const std::string& text, unsigned type) {
     std::fprintf(stderr, "scoreconv: %s\n", text.c_str());

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "app/notevander4_doc.h"
-#include "app/notevander_subsystems.h"
+#include "app/program_document_formats.h"
 #include "model/score.h"
 #include "model_dump.h"
 #include "music_dump.h"
@@ -85,7 +85,7 @@ int DumpModel(const std::string& path) {
 }
 
 int DumpMusic(const std::string& path) {
-  CNotevanderSubsystems().RegisterDocumentFormats();
+  RegisterProgramDocumentFormats();
   CNotevander4Doc document;
   if (!document.OnOpenDocument(path)) return OpenFailure(path);
   if (!document.GetScore()) return kExitFailure;

@@ -16,7 +16,7 @@
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/timer/midi_channels.h"
+#include "midi/words/midi_channels.h"
 #include "model/instrument_templates.h"
 #include "model/measure.h"
 #include "model/part.h"

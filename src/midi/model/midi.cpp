@@ -14,7 +14,7 @@
 #include "midi/model/midi_port_services.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/timer/midi_channels.h"
+#include "midi/words/midi_channels.h"
 #include "model/score.h"
 #include "model/score_document.h"
 #include "options/option_ids.h"

@@ -17,7 +17,7 @@
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_track.h"
-#include "midi/playback/play_order.h"
+#include "midi/model/play_order.h"
 #include "model/part.h"
 #include "model/system.h"
 #include "platform/string_ids.h"

@@ -12,7 +12,7 @@
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
-#include "midi/playback/play_order.h"
+#include "midi/model/play_order.h"
 #include "model/score_types.h"
 #include "model/system.h"
 #include "notation/barline_chunk.h"

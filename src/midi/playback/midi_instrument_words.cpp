@@ -5,7 +5,7 @@
 #include "midi/model/midi_instrument.h"
 #include "midi/playback/midi_port_manager.h"
 #include "midi/playback/timer_binding.h"
-#include "midi/playback/timer_words.h"
+#include "midi/words/timer_words.h"
 
 namespace {
 constexpr uint8_t kControlChange = 0xB0;

@@ -4,8 +4,8 @@
 
 #include "midi/playback/midi_port_manager.h"
 #include "midi/playback/timer_binding.h"
-#include "midi/playback/timer_words.h"
-#include "midi/timer/midi_channels.h"
+#include "midi/words/midi_channels.h"
+#include "midi/words/timer_words.h"
 #include "options/option_ids.h"
 #include "options/properties_owner.h"
 #include "platform/virtual_keys.h"

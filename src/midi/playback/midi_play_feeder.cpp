@@ -18,7 +18,7 @@
 #include "midi/playback/midi_port_manager.h"
 #include "midi/playback/midi_score_player.h"
 #include "midi/playback/timer_binding.h"
-#include "midi/playback/timer_words.h"
+#include "midi/words/timer_words.h"
 
 namespace st = nv::midi_status;
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "midi/playback/midi_iterators.h"
-#include "midi/timer/timer_types.h"
+#include "midi/model/midi_iterators.h"
+#include "midi/words/timer_types.h"
 
 class CMidi;
 class CMidiNote;

@@ -17,7 +17,7 @@
 #include "midi/playback/midi_score_player.h"
 #include "midi/playback/timer_binding.h"
 #include "midi/playback/timer_message_relay.h"
-#include "midi/playback/timer_words.h"
+#include "midi/words/timer_words.h"
 #include "options/option_ids.h"
 #include "options/properties_owner.h"
 

@@ -18,7 +18,7 @@
 #include "midi/playback/midi_score_player.h"
 #include "midi/playback/step_keypad.h"
 #include "midi/playback/timer_binding.h"
-#include "midi/timer/midi_channels.h"
+#include "midi/words/midi_channels.h"
 #include "model/score_document.h"
 #include "model/staff.h"
 #include "options/option_ids.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "midi/timer/timer_types.h"
+#include "midi/words/timer_types.h"
 
 class CMidiControlEvent;
 class CMidiInstrument;

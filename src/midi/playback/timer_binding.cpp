@@ -1,6 +1,6 @@
 #include "midi/playback/timer_binding.h"
 
-#include "midi/playback/timer_words.h"
+#include "midi/words/timer_words.h"
 #include "options/option_ids.h"
 #include "options/properties_owner.h"
 #include "platform/string_ids.h"

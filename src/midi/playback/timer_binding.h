@@ -13,7 +13,7 @@
 #include <string>
 
 #include "midi/timer/timer_library.h"
-#include "midi/timer/timer_types.h"
+#include "midi/words/timer_types.h"
 
 class IPropertiesOwner;
 

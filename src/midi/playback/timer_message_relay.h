@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "midi/timer/timer_types.h"
+#include "midi/words/timer_types.h"
 
 class CTimerMessageRelay : public ITimerMessageSink {
  public:

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "midi/timer/timer_types.h"
+#include "midi/words/timer_types.h"
 
 class CTimerCircularBuffer {
  public:

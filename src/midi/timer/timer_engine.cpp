@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "midi/timer/midi_channels.h"
 #include "midi/timer/timer_clock.h"
+#include "midi/words/midi_channels.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "midi/timer/circular_buffer.h"
 #include "midi/timer/midi_device_system.h"
-#include "midi/timer/timer_types.h"
+#include "midi/words/timer_types.h"
 
 class ITimerClock;
 

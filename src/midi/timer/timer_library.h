@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "midi/timer/timer_types.h"
+#include "midi/words/timer_types.h"
 
 class ITimerClock;
 class IMidiDeviceSystem;

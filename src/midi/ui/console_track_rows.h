@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "midi/viewmodels/console_rows.h"
+#include "midi/playback/console_rows.h"
 #include "platform/gdi_types.h"
 #include "platform/ui/dialog.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "midi/playback/midi_playback.h"
-#include "midi/playback/timer_words.h"
 #include "midi/viewmodels/midi_dialog_rules.h"
+#include "midi/words/timer_words.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
 

@@ -5,7 +5,7 @@
 // shows one document's MIDI model and follows its update codes.
 #include <memory>
 
-#include "midi/viewmodels/console_model.h"
+#include "midi/playback/console_model.h"
 #include "midi/viewmodels/console_rules.h"
 #include "platform/gdi_types.h"
 #include "platform/ui/dialog.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/playback/timer_words.h"
+#include "midi/words/timer_words.h"
 #include "platform/geometry.h"
 
 inline constexpr int kPortVolumeMax = 65535;

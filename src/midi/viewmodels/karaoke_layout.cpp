@@ -8,7 +8,7 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
-#include "midi/playback/play_order.h"
+#include "midi/model/play_order.h"
 
 std::string KaraokeDisplayText(const TLyric& lyric, bool showDashes) {
   std::string text = lyric.text == "_" ? std::string() : lyric.text;

@@ -11,7 +11,7 @@
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_param.h"
 #include "midi/model/midi_text_events.h"
-#include "midi/playback/timer_words.h"
+#include "midi/words/timer_words.h"
 #include "midi_test_document.h"
 
 using nv::test::CMidiTestDocument;

@@ -6,7 +6,7 @@
 
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_meta_events.h"
-#include "midi/playback/play_order.h"
+#include "midi/model/play_order.h"
 #include "midi_test_document.h"
 #include "notation/jump_chunk.h"
 #include "support/score_fixture.h"

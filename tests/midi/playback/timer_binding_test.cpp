@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-#include "midi/playback/timer_words.h"
 #include "midi/timer/capture_midi_devices.h"
 #include "midi/timer/timer_clock.h"
+#include "midi/words/timer_words.h"
 #include "options/option_ids.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"

@@ -20,7 +20,7 @@
 
 #include "app/document_formats.h"
 #include "app/notevander4_doc.h"
-#include "app/notevander_subsystems.h"
+#include "app/program_document_formats.h"
 #include "app/recognition_job.h"
 #include "app/recognition_run.h"
 #include "imaging/image_file.h"
@@ -231,7 +231,7 @@ class CChainPages {
   static void SetUp() {
     static const bool once = [] {
       nv::test::QtApp<QGuiApplication>();
-      CNotevanderSubsystems().RegisterDocumentFormats();
+      RegisterProgramDocumentFormats();
       return true;
     }();
     (void)once;

@@ -1,4 +1,4 @@
-#include "midi/playback/play_order.h"
+#include "midi/model/play_order.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "midi/viewmodels/console_rows.h"
+#include "midi/playback/console_rows.h"
 
 #include <algorithm>
 #include <cstdio>

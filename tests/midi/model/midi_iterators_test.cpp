@@ -1,6 +1,6 @@
 // Walking the model's events in time order: one track along a play order
 // (bar markers where it jumps), many tracks merged, seeks, and reversing.
-#include "midi/playback/midi_iterators.h"
+#include "midi/model/midi_iterators.h"
 
 #include <gtest/gtest.h>
 

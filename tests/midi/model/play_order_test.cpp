@@ -1,6 +1,6 @@
 // The play order: repeats, endings and jumps unfolded into bar visits, each
 // jump taken once, and the mapping between play time and the visits.
-#include "midi/playback/play_order.h"
+#include "midi/model/play_order.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "midi/playback/play_order.h"
+#include "midi/model/play_order.h"
 
 class CMidi;
 class CMidiMeasure;

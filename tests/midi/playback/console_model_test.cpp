@@ -1,7 +1,7 @@
 // The console's dealings with the model, the port table and the player:
 // port volumes and the words sent, transposition, port lists, position
 // steps and the reports after a drag.
-#include "midi/viewmodels/console_model.h"
+#include "midi/playback/console_model.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "midi/timer/capture_midi_devices.h"
 #include "midi/timer/timer_clock.h"
 #include "platform/profile_store.h"
+#include "platform/scroll_codes.h"
 #include "support/test_support.h"
 #include "support/timer_word_recorder.h"
 

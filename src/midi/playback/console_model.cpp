@@ -1,4 +1,4 @@
-#include "midi/viewmodels/console_model.h"
+#include "midi/playback/console_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "midi/playback/midi_iterators.h"
+#include "midi/model/midi_iterators.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
 // The console's rows: one per track and instrument in bands, numbering,
 // mute beside a solo, and the undo steps of volume and pan changes.
-#include "midi/viewmodels/console_rows.h"
+#include "midi/playback/console_rows.h"
 
 #include <gtest/gtest.h>
 
