@@ -99,7 +99,8 @@ TEST(PaletteToolIds, TheCheckFindsBareIdsAndPassesNamesWordsAndOtherNumbers) {
 }
 
 // Each id from kFirstTool to kLastTool has one line in the table, in order,
-// and the name beside it is a line of the tool's string resource.
+// and the name beside it is a line of the tool's string resource. The
+// formatter aligns the comments, so the gap before them varies.
 TEST(PaletteToolIds, TheTableListsEveryToolOnceUnderItsResourceName) {
   const std::regex row(R"(^inline constexpr int kTool\w+ = (\d+); +// (.+)$)");
   std::istringstream table(nv::test::ReadFileText(kSourceDir / kTable));
