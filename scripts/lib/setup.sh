@@ -7,7 +7,7 @@ NV_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # Packages the build and the tests need on a clean Debian 12 machine.
 NV_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
-  clang lld libclang-rt-dev
+  clang lld libclang-rt-dev clang-format
   qt6-base-dev libgl-dev
   qt6-svg-dev adwaita-icon-theme  # tool bar icons: our own SVGs and the theme's
   qt6-multimedia-dev  # the About box's sound

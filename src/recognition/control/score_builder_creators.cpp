@@ -42,7 +42,6 @@
 #include "notation/vertical_event_chunk.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/stave_table.h"
-#include "recognition/control/user_chord_library.h"
 
 namespace {
 
@@ -505,8 +504,8 @@ CGuitarChordChunk* CScoreBuilder::AddGuitarChord(int slot, const TPixelBox& box,
   if (!chunk) return nullptr;
   chunk->SetChord(chord);
   chunk->SetPositionWord(Absolute(*vertical));
-  if (!m_pChordLibrary) m_pChordLibrary = CUserChordLibrary::LoadDefault();
-  if (addToLibrary && !m_pChordLibrary->Contains(chord)) m_pChordLibrary->Add(chord);
+  if (addToLibrary && m_pChordLibrary && !m_pChordLibrary->Contains(chord))
+    m_pChordLibrary->Add(chord);
   // The key in effect: the nearest key signature at or before the measure.
   const CKeySignatureChunk* key = nullptr;
   for (const CMeasure* measure = place.measure; measure && !key;
@@ -514,7 +513,11 @@ CGuitarChordChunk* CScoreBuilder::AddGuitarChord(int slot, const TPixelBox& box,
     key = measure->GetKeySignature();
   const bool sharpKey = key && key->GetKind() == CKeySignatureChunk::kSharps;
   const bool flatKey = key && key->GetKind() == CKeySignatureChunk::kFlats;
-  if (!m_pChordLibrary->SpellName(*chunk, sharpKey, flatKey)) chunk->SpellForKey(sharpKey, flatKey);
+  CGuitarChunkData named = chunk->GetChord();
+  if (m_pChordLibrary && m_pChordLibrary->SpellName(named, sharpKey, flatKey))
+    chunk->SetChord(named);
+  else
+    chunk->SpellForKey(sharpKey, flatKey);
   return chunk;
 }
 

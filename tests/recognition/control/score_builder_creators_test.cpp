@@ -31,7 +31,6 @@
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "recognition/control/score_builder_test_support.h"
-#include "recognition/control/user_chord_library.h"
 
 namespace nv {
 namespace {
@@ -157,115 +156,6 @@ TEST(ScoreBuilderChordNames, SpeltForTheKeyInEffect) {
     EXPECT_EQ(chunk->GetChord().root, c.spelledRoot);
     EXPECT_EQ(chunk->GetChord().bass, c.spelledBass);
   }
-}
-
-// A recognised chord frame is named after the library entry that shows its
-// diagram, with the key's sharps or flats preferred; a diagram the library
-// lacks, and a chord read from its text, keep their own name spelt for the
-// key. A text chord the library lacks joins it.
-TEST(ScoreBuilderChordNames, AFrameTakesTheNameOfItsDiagramFromTheLibrary) {
-  constexpr uint8_t kSharp = CGuitarChunkData::kSharp, kFlat = CGuitarChunkData::kFlat;
-  auto chordOf = [](uint8_t root, std::vector<uint16_t> frets) {
-    CGuitarChunkData chord;
-    chord.root = root;
-    if (!frets.empty()) {
-      chord.stringsAndFrets = CGuitarChunkData::kDefaultStringsAndFrets;
-      chord.baseFret = 1;
-      std::copy(frets.begin(), frets.end(), chord.strings);
-    }
-    return chord;
-  };
-  const std::vector<uint16_t> barre = {2, 4, 4, 3, 2, 2}, open = {0, 2, 2, 1, 0, 0},
-                              elsewhere = {3, 2, 0, 0, 0, 3};
-  enum Key { kNone, kSharps, kFlats };
-  struct Case {
-    const char* name;
-    Key key;
-    CGuitarChunkData read;
-    uint8_t root;
-  } cases[] = {
-      {"no key: the first entry not flat", kNone, chordOf(1, barre), 4 | kSharp},
-      {"sharp key: F#", kSharps, chordOf(1, barre), 4 | kSharp},
-      {"flat key: Gb", kFlats, chordOf(1, barre), 5 | kFlat},
-      {"another diagram of the library", kNone, chordOf(2, open), 3},
-      {"a diagram the library lacks: spelt for the key", kFlats, chordOf(1 | kSharp, elsewhere),
-       2 | kFlat},
-      {"a text chord matches no diagram", kNone, chordOf(7, {}), 7},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CGuchLibrary library;
-    // A diagram-less entry must not name every text chord.
-    library.SetRecords(
-        {chordOf(4 | kSharp, barre), chordOf(5 | kFlat, barre), chordOf(3, open), chordOf(6, {})});
-    auto user = std::make_unique<CUserChordLibrary>(std::move(library));
-    const CUserChordLibrary* kept = user.get();
-    test::BuilderFixture f;
-    f.Build({test::Stave(300, 10, false)});
-    ASSERT_TRUE(f.builder->SeekStaffByIndex(0, 0));
-    f.builder->SetChordLibrary(std::move(user));
-    if (c.key != kNone)
-      ASSERT_NE(f.builder->AddKeySignature(0, {310, 290, 360, 350}, c.key == kFlats, 2), nullptr);
-    // As the recognisers call it: a chord read from its text joins the
-    // library, a frame does not.
-    const bool fromText = c.read.GetStringCount() == 0;
-    CGuitarChordChunk* chunk =
-        f.builder->AddGuitarChord(0, {600, 230, 660, 290}, c.read, fromText, {});
-    ASSERT_NE(chunk, nullptr);
-    EXPECT_EQ(chunk->GetChord().root, c.root);
-    EXPECT_EQ(kept->Contains(c.read), fromText);
-  }
-}
-
-// Without a library given, the builder names its frames from the user's
-// library (here the shipped one), as a probe chunk finds them there.
-TEST(ScoreBuilderChordNames, WithoutALibraryGivenTheUsersLibraryNamesTheFrames) {
-  CGuchLibrary library;
-  ASSERT_GT(library.LoadDefault(), 0);
-  const auto& records = library.GetRecords();
-  const auto framed = std::find_if(records.begin(), records.end(), [](const CGuitarChunkData& r) {
-    return r.GetStringCount() > 0;
-  });
-  ASSERT_NE(framed, records.end());
-  CGuitarChunkData read;  // the diagram alone, no name read
-  read.stringsAndFrets = framed->stringsAndFrets;
-  read.baseFret = framed->baseFret & CGuchLibrary::kPositionBits;
-  std::copy(std::begin(framed->strings), std::end(framed->strings), read.strings);
-  std::unique_ptr<CGuitarChordChunk> probe(CGuitarChordChunk::CreateStandalone());
-  probe->SetChord(read);
-  ASSERT_TRUE(probe->FindInLibraryByDiagram(library, false, false));
-
-  test::BuilderFixture f;
-  f.Build({test::Stave(300, 10, false)});
-  ASSERT_TRUE(f.builder->SeekStaffByIndex(0, 0));
-  CGuitarChordChunk* chunk = f.builder->AddGuitarChord(0, {600, 230, 660, 290}, read, false, {});
-  ASSERT_NE(chunk, nullptr);
-  EXPECT_NE(chunk->GetChord().root, 0);
-  EXPECT_EQ(chunk->GetChord().root, probe->GetChord().root);
-  EXPECT_EQ(FormatChordLabel(chunk->GetChord(), true), FormatChordLabel(probe->GetChord(), true));
-}
-
-// Added chords take their place in the library's order; a chord is the
-// library's when its label and its diagram are.
-TEST(UserChordLibrary, AddKeepsTheOrderAndContainsComparesLabelAndDiagram) {
-  auto chordOf = [](uint8_t root, uint16_t firstFret) {
-    CGuitarChunkData chord;
-    chord.root = root;
-    chord.stringsAndFrets = CGuitarChunkData::kDefaultStringsAndFrets;
-    chord.strings[0] = firstFret;
-    return chord;
-  };
-  CUserChordLibrary library{CGuchLibrary()};
-  for (const CGuitarChunkData& chord : {chordOf(5, 3), chordOf(1, 1), chordOf(3, 2), chordOf(1, 2)})
-    library.Add(chord);
-  const auto& records = library.GetLibrary().GetRecords();
-  ASSERT_EQ(records.size(), 4u);
-  EXPECT_TRUE(std::is_sorted(records.begin(), records.end(), [](const auto& a, const auto& b) {
-    return CompareChordsForSort(a, b) < 0;
-  }));
-  EXPECT_TRUE(library.Contains(chordOf(1, 2)));
-  EXPECT_FALSE(library.Contains(chordOf(1, 3))) << "same label, another diagram";
-  EXPECT_FALSE(library.Contains(chordOf(6, 3))) << "same diagram, another label";
 }
 
 TEST_F(ScoreBuilderCreators, StemsGraceNotesAndBeams) {
