@@ -107,7 +107,7 @@ constexpr TWordFace kWordFaces[] = {
     {nv::kToolAdagio, "Adagio", false},
     {nv::kToolAndante, "Andante", false},
     {nv::kToolAllegro, "Allegro", false},
-    {nv::kToolAllegretto, "Allegretto", false},
+    {nv::kToolAllegretto, "All.tto", false},
     {nv::kToolPresto, "Presto", false},
     {nv::kToolPrestissimo, "Prestiss.", false},
     {nv::kToolRitenuto, "rit.", false},
