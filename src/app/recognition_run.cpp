@@ -8,6 +8,7 @@
 #include "app/progress_context.h"
 #include "imaging/image.h"
 #include "platform/checked_message_box.h"
+#include "platform/dib.h"
 #include "platform/message_box.h"
 
 std::unique_ptr<CRecogList> MakeRecogList(const TRecognitionJob& job) {
@@ -45,8 +46,7 @@ int LoadRecognitionImages(CRecogList& list) {
     const BITMAPINFOHEADER& header = *nv::GetImageHeader(image);
     AddPageBounds(bounds, header.biWidth, header.biHeight, header.biXPelsPerMeter,
                   header.biYPelsPerMeter);
-    const int64_t bytes =
-        int64_t{(header.biWidth * header.biBitCount + 31) / 32 * 4} * std::abs(header.biHeight);
+    const int64_t bytes = DibStride(header.biWidth, header.biBitCount) * std::abs(header.biHeight);
     if (kept + bytes <= kKeptBytes)
       kept += bytes;
     else
