@@ -49,6 +49,9 @@ class IMeasureSymbolDialogs {
   virtual bool RunGuitarChord(CGuitarChordChunk& chord, bool newChord) = 0;
   // The last chord chosen in the chord dialog (the chord library's own).
   virtual CGuitarChunkData GetLastGuitarChord() const = 0;
+  // A chord picked from the score with Ctrl-click: the next new chord
+  // starts from it.
+  virtual void SetLastGuitarChord(const CGuitarChunkData& chord) = 0;
   virtual bool RunArpeggioProperties(TArpeggioForm& form) = 0;
   virtual bool RunTrillProperties(TTrillForm& form) = 0;
   // A warning of the string table with OK and Cancel; true for OK.

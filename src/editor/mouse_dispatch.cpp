@@ -954,7 +954,7 @@ bool CScoreEditContext::PropertiesClick(const TScaledPoint& point) {
     } else if (tag == tags::kExpression) {
       EditExpression(0, static_cast<CExpressionChunk*>(&chunk));
     } else if (tag == tags::kGuitarChord) {
-      EditGuitarChord(static_cast<CGuitarChordChunk&>(chunk), true, true);
+      EditGuitarChord(static_cast<CGuitarChordChunk&>(chunk), IsHiddenSymbolsMode(), true);
     }
   }
   if (handled) return true;

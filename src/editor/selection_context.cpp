@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/measure_symbol_editing.h"
 #include "editor/palette_set.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
@@ -15,6 +16,7 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/duration_chunk.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/palette_tools.h"
 #include "notation/time_signature_chunk.h"
 #include "notation/tuplet_chunk_data.h"
@@ -272,6 +274,9 @@ std::vector<int32_t> CScoreEditContext::PickToolFromObject(const TScaledPoint& p
       }
     }
     choose(tool);
+    // A picked chord is the one the chord tool writes next.
+    if (auto* chord = dynamic_cast<const CGuitarChordChunk*>(chunk); chord && m_pSymbolDialogs)
+      m_pSymbolDialogs->SetLastGuitarChord(chord->GetChord());
     const uint32_t mode = GetModeWord();
     for (int32_t extra :
          {chunk->GetExtraToolId1(mode), chunk->GetExtraToolId2(mode), chunk->GetExtraToolId3(mode)})

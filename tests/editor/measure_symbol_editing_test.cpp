@@ -59,6 +59,7 @@ class ScriptedSymbolDialogs : public IMeasureSymbolDialogs {
     return true;
   }
   CGuitarChunkData GetLastGuitarChord() const override { return lastChord; }
+  void SetLastGuitarChord(const CGuitarChunkData& chord) override { lastChord = chord; }
   bool RunArpeggioProperties(TArpeggioForm& form) override { return Next(arpeggioScripts, form); }
   bool RunTrillProperties(TTrillForm& form) override {
     shownTrill = form.value;

@@ -10,15 +10,18 @@
 #include <set>
 #include <vector>
 
+#include "editor/measure_symbol_editing.h"
 #include "editor/palette_set.h"
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "editor_command_fixture.h"
 #include "history/operation_manager.h"
+#include "history/symbol_operations.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/guitar_chord_chunk.h"
 #include "notation/item_pools.h"
 #include "notation/palette_tools.h"
 #include "notation/stem_chunk.h"
@@ -52,6 +55,26 @@ class CTimerView : public nv::test::CQuietEditView {
   std::vector<CPoint> scrolls;
   std::map<int, int> timers;
   int updates = 0;
+};
+
+// The chord dialog answers OK with the chord it was given; the chord the
+// editor picked last is kept as the chord library keeps it.
+class CChordDialogs : public IMeasureSymbolDialogs {
+ public:
+  bool RunTempoMark(CTempoMarkChunk::TTempo&) override { return false; }
+  bool RunEndings(int32_t&) override { return false; }
+  bool RunGuitarChord(CGuitarChordChunk&, bool) override {
+    ++chordDialogs;
+    return true;
+  }
+  CGuitarChunkData GetLastGuitarChord() const override { return last; }
+  void SetLastGuitarChord(const CGuitarChunkData& chord) override { last = chord; }
+  bool RunArpeggioProperties(TArpeggioForm&) override { return false; }
+  bool RunTrillProperties(TTrillForm&) override { return false; }
+  bool ConfirmMessage(uint32_t) override { return false; }
+
+  CGuitarChunkData last;
+  int chordDialogs = 0;
 };
 
 // One staff of three bars on one line; bar 0 holds two quarters on the
@@ -114,6 +137,22 @@ class MouseDispatch : public nv::test::EditorCommandTest {
     context->OnLButtonUp();
   }
   void SetMode(uint32_t bits) { palettes.SetModeFlags(mode::kModeMask, bits); }
+  // An E minor chord symbol in the middle of the bar.
+  CGuitarChordChunk* AddGuitarChord(CMeasure& measure) {
+    COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+    const ObjectId id = direct.NewObjectId();
+    direct.Apply(new COpGuitarChordChunkIns(&measure, id, 0x4000));
+    auto* chord = dynamic_cast<CGuitarChordChunk*>(measure.FindChunkById(id));
+    CGuitarChunkData eMinor;
+    eMinor.root = 3;
+    eMinor.quality[0] = 'm';
+    if (chord) chord->SetChord(eMinor);
+    RelayoutAll();
+    return chord;
+  }
+  CGuitarChordChunk* FindGuitarChord(CMeasure& measure) {
+    return dynamic_cast<CGuitarChordChunk*>(measure.GetFirstChunk(tags::kGuitarChord));
+  }
   int CountStems(CMeasure& measure) {
     int stems = 0;
     for (CMeasureChunk* chunk : measure.GetChunks())
@@ -292,6 +331,54 @@ TEST_F(MouseDispatch, ARightBandSelectsOverThePartAndDefersTheUpdate) {
   context->OnRButtonUp();
   EXPECT_TRUE(first->IsSelected());
   EXPECT_EQ(context->GetDragState(), CScoreEditContext::kNoDrag);
+}
+
+TEST_F(MouseDispatch, APropertiesClickOnAGuitarChordHidesItOnlyInHiddenSymbolsMode) {
+  CChordDialogs dialogs;
+  context->SetMeasureSymbolDialogs(&dialogs);
+  CGuitarChordChunk* chord = AddGuitarChord(Measure(1));
+  ASSERT_NE(chord, nullptr);
+  int opened = 0;
+  for (const bool hiddenSymbols : {false, true}) {
+    SetMode(mode::kProperties);
+    palettes.SetModeFlags(mode::kHiddenSymbols, hiddenSymbols ? mode::kHiddenSymbols : 0);
+    const CPoint onChord = ItemCentre(*chord);
+    ShowLine();
+    context->OnMouseMove(onChord, 0);
+    ASSERT_NE(context->GetTouchedItem(), nullptr);
+    ASSERT_EQ(context->GetTouchedItem()->chunk, chord);
+    Click(onChord);
+    EXPECT_EQ(dialogs.chordDialogs, ++opened);
+    EXPECT_EQ(chord->IsHidden(), hiddenSymbols) << "hidden symbols " << hiddenSymbols;
+  }
+}
+
+TEST_F(MouseDispatch, ACtrlClickOnAGuitarChordPicksTheChordTheChordToolWritesNext) {
+  CChordDialogs dialogs;
+  context->SetMeasureSymbolDialogs(&dialogs);
+  CGuitarChordChunk* chord = AddGuitarChord(Measure(1));
+  ASSERT_NE(chord, nullptr);
+  SetMode(mode::kProperties);
+  const CPoint onChord = ItemCentre(*chord);
+  ShowLine();
+  context->OnMouseMove(onChord, CScoreEditContext::kMouseControl);
+  ASSERT_NE(context->GetTouchedItem(), nullptr);
+  Click(onChord, CScoreEditContext::kMouseControl);
+  EXPECT_EQ(palettes.GetCurrentTool(), nv::kToolGuitarChord);
+  EXPECT_EQ(dialogs.last.root, 3);
+  EXPECT_EQ(dialogs.last.quality[0], 'm');
+
+  // A click in the empty bar writes the picked chord there (the view puts
+  // a chosen tool into Insert mode).
+  SetMode(mode::kInsert);
+  const CPoint inEmptyBar = At(XIn(2), 4);
+  ShowLine();
+  context->OnMouseMove(inEmptyBar, 0);
+  Click(inEmptyBar);
+  const CGuitarChordChunk* written = FindGuitarChord(Measure(2));
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(written->GetChord().root, 3);
+  EXPECT_EQ(written->GetChord().quality[0], 'm');
 }
 
 TEST(MouseRouting, TheRightButtonGivesWayToTheContextMenu) {

@@ -38,6 +38,7 @@ class CEndingDialogs : public IMeasureSymbolDialogs {
   }
   bool RunGuitarChord(CGuitarChordChunk&, bool) override { return false; }
   CGuitarChunkData GetLastGuitarChord() const override { return {}; }
+  void SetLastGuitarChord(const CGuitarChunkData&) override {}
   bool RunArpeggioProperties(TArpeggioForm&) override { return false; }
   bool RunTrillProperties(TTrillForm&) override { return false; }
   bool ConfirmMessage(uint32_t) override { return true; }

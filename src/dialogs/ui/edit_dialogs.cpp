@@ -126,6 +126,10 @@ CGuitarChunkData CEditDialogs::GetLastGuitarChord() const {
   return LastUsedGuitarChord();
 }
 
+void CEditDialogs::SetLastGuitarChord(const CGuitarChunkData& chord) {
+  LastUsedGuitarChord() = chord;
+}
+
 bool CEditDialogs::RunArpeggioProperties(TArpeggioForm& form) {
   return RunFormDialog<CArpeggioPropDlg>(form, m_pPreferences, m_pParent);
 }

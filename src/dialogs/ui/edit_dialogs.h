@@ -35,6 +35,7 @@ class CEditDialogs : public IEditDialogs,
   bool RunEndings(int32_t& mask) override;
   bool RunGuitarChord(CGuitarChordChunk& chord, bool newChord) override;
   CGuitarChunkData GetLastGuitarChord() const override;
+  void SetLastGuitarChord(const CGuitarChunkData& chord) override;
   bool RunArpeggioProperties(TArpeggioForm& form) override;
   bool RunTrillProperties(TTrillForm& form) override;
   bool ConfirmMessage(uint32_t stringId) override;
