@@ -1059,7 +1059,7 @@ void CEMF_FIN::WriteTrill(const CLongChunkData& data, bool start, int64_t follow
     Tag<tag_ID>(ornament)->SetValue(id);
   }
   if (data.IsHidden()) Tag<tag_Invisible>(ornament);
-  // Below the staff's middle line the trill stands under the staff.
+  // Below the staff's second line from the top the trill stands under it.
   Tag<tag_LogPlace>(ornament)->SetPlace(0, data.GetBasePitch() < kSecondLineFromTop ? 2 : 1, 0);
   const uint8_t accidental = static_cast<const CTrillChunkData&>(data).GetAccidental();
   if (accidental == 0) return;
