@@ -23,6 +23,7 @@
 #include "notation/beam_chunk_data.h"
 #include "notation/clef_chunk.h"
 #include "notation/guitar_chord_chunk.h"
+#include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/lyric.h"
@@ -582,8 +583,11 @@ void CNiffImport::ConvertMeasureSymbols(int cursor) {
         continue;
       }
       CBarlineChunk* barline = at.bar->GetBarline(at.position < 0x4000);
-      if (barline && !barline->HasJump(kind))
-        manager.Apply(new COpJumpSymbolIns(barline, manager.NewObjectId(), kind));
+      if (barline && !barline->HasJump(kind)) {
+        const ObjectId jumpId = manager.NewObjectId();
+        manager.Apply(new COpJumpSymbolIns(barline, jumpId, kind));
+        if (CJumpChunk* jump = barline->FindJump(jumpId); jump && hidden) jump->SetHidden(true);
+      }
     } else if (id == FourCC("dynm")) {
       const int kind = ReadTable(kReadDynamics, m_reader.U8(chunk, 0));
       const TNiffPlace at = PlaceAt(x);
@@ -661,8 +665,10 @@ void CNiffImport::ConvertMeasureSymbols(int cursor) {
           const int64_t spacing = at.measure->GetParam(CMeasure::kParamLineDistance);
           const TNiffPlace to = m_builder->FindPlace(m_ratio.X(x) + 6 * spacing);
           if (to)
-            CreateSpannerWithUndo(manager, MakeTag("acc-"), word.kind, at.measure, at.position,
-                                  to.measure, to.position);
+            if (CLongChunkData* line =
+                    CreateSpannerWithUndo(manager, MakeTag("acc-"), word.kind, at.measure,
+                                          at.position, to.measure, to.position))
+              line->SetHidden(hidden);
         }
         break;
       }

@@ -52,6 +52,10 @@ constexpr int32_t kBraceFirst = 0x20, kBraceLast = 0x40;
 constexpr int32_t kGrandStaffFirst = 0x200, kGrandStaffLast = 0x400;
 constexpr int32_t kAnyGroupFlag = 0x10 | 0x20 | 0x40 | 0x100 | 0x200 | 0x400;
 
+// The position word of the own staff's second line from the top: what
+// lies higher is placed above the notes.
+constexpr uint32_t kSecondLineFromTop = 0x8800600;
+
 struct TClefShape {
   int shape, staffStep, octave;
 };
@@ -779,6 +783,8 @@ void CEMF_FIN::WriteTuplets(const CDurationChunk& duration) {
       const uint16_t id = NextId();
       m_tupletIds[key] = id;
       Tag<tag_TupletDes>(chunk)->SetRatios(tuplet->GetCount(), 1, tuplet->GetInTheTimeOf(), 1);
+      Tag<tag_LogPlace>(chunk)->SetPlace(0, tuplet->GetBracketPitch(0) > kSecondLineFromTop ? 1 : 2,
+                                         0);
       if (tuplet->IsHidden()) Tag<tag_Invisible>(chunk);
       Tag<tag_ID>(chunk)->SetValue(id);
       Tag<tag_NumNodes>(chunk)->SetValue(int64_t(covered.size()));
@@ -1053,8 +1059,8 @@ void CEMF_FIN::WriteTrill(const CLongChunkData& data, bool start, int64_t follow
     Tag<tag_ID>(ornament)->SetValue(id);
   }
   if (data.IsHidden()) Tag<tag_Invisible>(ornament);
-  // Below the staff's middle line the trill stands under the staff.
-  Tag<tag_LogPlace>(ornament)->SetPlace(0, data.GetBasePitch() < 0x8800600 ? 2 : 1, 0);
+  // Below the staff's second line from the top the trill stands under it.
+  Tag<tag_LogPlace>(ornament)->SetPlace(0, data.GetBasePitch() < kSecondLineFromTop ? 2 : 1, 0);
   const uint8_t accidental = static_cast<const CTrillChunkData&>(data).GetAccidental();
   if (accidental == 0) return;
   auto* sign = Make<chk_Accidental>();

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "model/measure.h"
+#include "model/part.h"
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
@@ -30,6 +31,7 @@
 #include "notation/note_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
@@ -161,6 +163,49 @@ TEST(NiffExportStructure, EveryMultiNodeObjectHasAllItsNodes) {
   EXPECT_GT(groupsSeen["tupl"], 0);
   EXPECT_GT(groupsSeen["slur"], 0);
   EXPECT_GT(groupsSeen["hrpn"], 0);
+}
+
+// A tuplet's first chunk says on which side its bracket stands (logical
+// placement 1 above, 2 below), from the height the bracket starts at; the
+// chunks of its later stems carry only the ID.
+TEST(NiffExportStructure, TupletStartsSayWhichSideTheirBracketIsOn) {
+  struct TCase {
+    uint32_t bracketWord;
+    int vertical;
+  };
+  for (const TCase c :
+       {TCase{0x8800a00, 1}, TCase{0x8800700, 1}, TCase{0x8800600, 2}, TCase{0x8800200, 2}}) {
+    SCOPED_TRACE(c.bracketWord);
+    int starts = 0;
+    for (const fs::path& vaz : FixtureScores()) {
+      TLoaded loaded;
+      ASSERT_TRUE(loaded.Load(vaz)) << vaz;
+      for (CPart* part : loaded.Score().GetParts())
+        for (CStaff* staff : part->GetSystemManager()->GetStaves())
+          for (CLongChunkData* spanner : staff->GetSpanners())
+            if (spanner->GetTag() == MakeTag("tup-"))
+              static_cast<CTupletChunkData*>(spanner)->SetBracketPitch(0, c.bracketWord);
+      for (int part = 0; part < loaded.Score().GetPartCount(); ++part) {
+        Bytes bytes;
+        std::string error;
+        ASSERT_TRUE(ComposeNiffFile(loaded.Score(), part, &bytes, &error)) << error;
+        for (const niff_walk::TChunkInfo& info : niff_walk::Walk(bytes).chunks) {
+          if (info.path.substr(info.path.size() - 4) != "tupl") continue;
+          const auto tag = [&](uint8_t id) {
+            return std::find_if(info.tags.begin(), info.tags.end(),
+                                [id](const auto& each) { return each.first == id; });
+          };
+          const bool start = tag(28) != info.tags.end();
+          const auto place = tag(22);
+          ASSERT_EQ(place != info.tags.end(), start) << vaz;
+          if (!start) continue;
+          ++starts;
+          EXPECT_EQ(place->second.at(1), c.vertical) << vaz;
+        }
+      }
+    }
+    EXPECT_GT(starts, 0);
+  }
 }
 
 // Barlines as strokes (1 thin, 2 thick) with repeat signs (R2 ends, R1

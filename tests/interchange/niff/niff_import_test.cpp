@@ -23,6 +23,7 @@
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/guitar_chord_chunk.h"
+#include "notation/jump_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/long_chunk_end.h"
 #include "notation/lyric.h"
@@ -449,6 +450,89 @@ TEST(NiffImport, MeasureSymbols) {
   const auto hairpins = imported.Spanners(MakeTag("dyn-"));
   ASSERT_EQ(hairpins.size(), 1u);
   EXPECT_EQ(hairpins[0]->GetKind(), 2);
+}
+
+// An invisible symbol chunk gives a hidden object, whatever kind of object
+// it becomes: a measure symbol, a spanner or a jump on a barline.
+TEST(NiffImport, InvisibleMeasureSymbolsAreHidden) {
+  struct TCase {
+    const char* name;
+    std::function<chunk*(TNiffFile&)> write;
+    std::function<const CChunk*(const TImported&)> made;
+    std::function<const CLongChunkData*(const TImported&)> spanner;
+  };
+  auto firstOfTag = [](ChunkTag tag) {
+    return [tag](const TImported& imported) -> const CChunk* {
+      for (const CMeasureChunk* chunk : imported.M(0)->GetChunks())
+        if (chunk->GetTag() == tag) return chunk;
+      return nullptr;
+    };
+  };
+  const TCase cases[] = {
+      {"dynamic",
+       [](TNiffFile& f) -> chunk* {
+         auto* made = f.root.NewChunk<chk_Dynamic>();
+         made->SetShape(3);
+         return made;
+       },
+       firstOfTag(tags::kDynamic), nullptr},
+      {"pedal",
+       [](TNiffFile& f) -> chunk* {
+         auto* made = f.root.NewChunk<chk_PedalPiano>();
+         made->SetShape(1);
+         return made;
+       },
+       firstOfTag(tags::kPedal), nullptr},
+      {"jump",
+       [](TNiffFile& f) -> chunk* {
+         auto* made = f.root.NewChunk<chk_RepeatSign>();
+         made->SetGraphical(1);
+         return made;
+       },
+       [](const TImported& imported) -> const CChunk* {
+         const CSystem* bar = imported.Bars().GetSystem(0);
+         for (bool start : {true, false})
+           if (const CBarlineChunk* barline = bar->GetBarline(start))
+             if (const CChunk* jump = barline->FindJumpOfKind(6)) return jump;
+         return nullptr;
+       },
+       nullptr},
+      {"accelerando line",
+       [](TNiffFile& f) -> chunk* {
+         auto* made = f.root.NewChunk<chk_lTempo>();
+         made->SetText(f.String("Rit."));
+         return made;
+       },
+       nullptr,
+       [](const TImported& imported) -> const CLongChunkData* {
+         const auto lines = imported.Spanners(MakeTag("acc-"));
+         return lines.empty() ? nullptr : lines.front();
+       }},
+  };
+  for (const TCase& c : cases) {
+    for (bool invisible : {false, true}) {
+      const Bytes bytes = MakeFile({}, [&](TNiffFile& f, int, int) {
+        f.Slice(1, 0);
+        Chord(f, 100, 4, {4});
+        chunk* symbol = c.write(f);
+        if (invisible) f.root.NewTag<tag_Invisible>(symbol);
+        Chord(f, 600, 4, {4});
+      });
+      TImported imported(bytes);
+      ASSERT_TRUE(imported.added) << c.name;
+      bool hidden = false;
+      if (c.made) {
+        const CChunk* made = c.made(imported);
+        ASSERT_NE(made, nullptr) << c.name;
+        hidden = made->IsHidden();
+      } else {
+        const CLongChunkData* made = c.spanner(imported);
+        ASSERT_NE(made, nullptr) << c.name;
+        hidden = made->IsHidden();
+      }
+      EXPECT_EQ(hidden, invisible) << c.name;
+    }
+  }
 }
 
 TEST(NiffImport, PendingSpanners) {
