@@ -455,7 +455,9 @@ bool CLocPageLocalizer::IsOnRest(const CRect& rect) {
   const int staves = CountStemStores();
   for (int n = 0; n < staves; ++n)
     if (GetStave(n).ContainsMatch(rect)) return true;
-  return false;
+  // The rests are emitted before the arcs, so a rest's fermata is known by
+  // the time its arc asks.
+  return m_rests.ContainsRect(rect);
 }
 
 bool CLocPageLocalizer::IsOnBeam(CRect& rect) const {

@@ -218,6 +218,7 @@ class CLocPageLocalizer {
 
   // --- Region lookups: on a hit the rectangle becomes what was hit.
   bool HitsSymbol(CRect& rect) const;
+  // Whether the rectangle lies on the fermata of a chord or of a rest.
   bool IsOnRest(const CRect& rect);
   bool IsOnBeam(CRect& rect) const;
   bool IsOnEighthRest(CRect& rect) const;

@@ -20,6 +20,7 @@
 #include "recognition/control/score_builder.h"
 #include "recognition/control/score_builder_test_support.h"
 #include "recognition/freesymbols/loc_managers.h"
+#include "recognition/freesymbols/loc_mgr_rest.h"
 #include "recognition/staffsigns/arpeggio_collector.h"
 #include "recognition/staffsigns/loc_stem_store.h"
 
@@ -209,6 +210,15 @@ TEST(PageLocalizer, RegionLookups) {
   stem.markRect[2] = CRect(500, 100, 540, 120);
   EXPECT_TRUE(localizer.IsOnRest(CRect(490, 95, 550, 125)));
   EXPECT_FALSE(localizer.IsOnRest(CRect(470, 95, 550, 125)));
+  // The fermata of a rest counts as well once the rest was emitted with it.
+  localizer.Rests().AddRest(2, CRect(700, 300, 720, 340), 4);
+  auto& rest =
+      static_cast<TLocRestData&>(*localizer.Rests().GetItem(localizer.Rests().GetCount() - 1));
+  EXPECT_FALSE(localizer.IsOnRest(CRect(705, 260, 735, 280))) << "no fermata yet";
+  rest.fermata = CRect(700, 260, 740, 280);
+  EXPECT_TRUE(localizer.IsOnRest(CRect(685, 250, 755, 285)));
+  EXPECT_FALSE(localizer.IsOnRest(CRect(685, 250, 760, 285)))
+      << "reaches past the grown right edge";
   // The heads of the chords of every stave; the fermata above is no head.
   EXPECT_FALSE(localizer.IsOnNotehead(CRect(500, 100, 540, 120)));
   CLocStem& chord = localizer.GetStave(1).AddNew();
