@@ -117,6 +117,32 @@ TEST_F(EventListViewTest, FiltersPartnersEditorsAndCopy) {
 
 // Every kind name fits the type column between its margins, and the other
 // header frames follow it edge to edge as in the form.
+// Clicking another row while one is edited applies the edit and opens the
+// editors on the row clicked; a second row added to the selection ends the
+// edit without opening another.
+TEST_F(EventListViewTest, TheEditMovesToTheNextRowClickedAlone) {
+  CMidiEventList view(&document);
+  view.resize(760, 420);
+  view.SetTrack(Track(1));
+  view.OnInitialUpdate();
+  view.show();
+  CMidiEventListBox& box = *view.GetListBox();
+  ASSERT_GE(box.Rows().GetRowCount(), 3);
+  box.ClickRow(0);
+  ASSERT_TRUE(box.IsEditing());
+  EXPECT_EQ(box.GetCurrentEvent(), box.Rows().GetEvent(0));
+
+  CMidiTrackEvent* second = box.Rows().GetEvent(1);
+  box.ClickRow(1);
+  ASSERT_TRUE(box.IsEditing());
+  EXPECT_EQ(box.GetCurrentEvent(), second);
+  EXPECT_NE(box.GetEditor(2), nullptr);
+
+  box.ClickRow(2, Qt::ControlModifier);
+  EXPECT_FALSE(box.IsEditing());
+  EXPECT_EQ(box.GetSelectedRows().size(), 2u);
+}
+
 TEST_F(EventListViewTest, TheTypeColumnShowsItsLongestNameAndTheHeadersFollowIt) {
   CMidiEventList view(&document);
   view.resize(760, 420);
