@@ -310,4 +310,6 @@ void CMidiOverView::OnSnapCommand(int32_t command) {
 CMidiOverviewFrame::CMidiOverviewFrame(CNotevander4Doc& document, QWidget* parent)
     : CChildFrame(document, parent), m_pView(new CMidiOverView(&document, this)) {
   setWidget(m_pView);
+  // Activating the frame shows the palettes of the MIDI views.
+  SetViewKind(CNotevander4App::kMidiOverview);
 }
