@@ -97,6 +97,8 @@ struct TGoToForm {
   int32_t choice = kPart;
   int32_t value = 1;
   bool newWindow = false;
+  // In: the caller can open a new window; the box is usable only then.
+  bool newWindowAvailable = true;
 };
 
 struct TAddEmptyPagesForm {

@@ -321,13 +321,15 @@ void CScoreEditContext::GoTo(int type, int index) {
 
 void CScoreEditContext::ShowGoToDialog(int preset) {
   if (!m_pDialogs || !EnsurePositionCurrent()) return;
-  // The dialog remembers the last choice while the program runs.
-  static int lastChoice = TGoToForm::kPart;
+  // The dialog remembers the last choice while the program runs; the
+  // first time it offers the page.
+  static int lastChoice = TGoToForm::kPage;
   TGoToForm form;
   const CSystem* firstBar = m_pLine ? m_pLine->GetFirstBar() : nullptr;
   form.current = {m_partIndex + 1, m_pageIndex + 1, firstBar ? firstBar->GetIndex() + 1 : 1};
   form.upper = {GetPartCount(), GetScorePageCount(), m_pPart ? m_pPart->GetSystemCount() : 0};
   form.base = 1;
+  form.newWindowAvailable = m_pView != nullptr;
   // A preset (the status bar's pane) becomes the remembered choice at once.
   if (preset >= TGoToForm::kPart && preset <= TGoToForm::kBar) lastChoice = preset;
   form.choice = lastChoice;

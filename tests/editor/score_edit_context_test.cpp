@@ -920,6 +920,7 @@ TEST_F(EditCommandTest, GoToDialogOffersEveryChoiceAndPresetsTheStatusBarOne) {
   EXPECT_EQ(shown.choice, TGoToForm::kPage);
   EXPECT_EQ(shown.current, (std::array<int32_t, 3>{1, 1, 1}));
   EXPECT_EQ(shown.upper, (std::array<int32_t, 3>{2, 3, 14}));
+  EXPECT_TRUE(shown.newWindowAvailable) << "a window with a view can open another";
   EXPECT_EQ(context.GetCurrentPageIndex(), 2);
   EXPECT_EQ(context.GetCurrentPartIndex(), 1);
   // Without a preset the dialog opens on the last choice.

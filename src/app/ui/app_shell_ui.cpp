@@ -337,11 +337,9 @@ IDocumentView* CAppShellUi::OpenMidiView(CDocument& document, int kind, CMidiPar
       part = midiDocument->GetMidi()->GetPart(0);
     if (!track && part) track = part->GetFirstTrack();
     if (!track) return nullptr;
-    auto* frame = new CChildFrame(*midiDocument);
-    auto* view = new CMidiEventList(midiDocument, frame);
-    frame->setWidget(view);
+    auto* frame = new CMidiEventListFrame(*midiDocument);
+    CMidiEventList* view = frame->GetEventList();
     m_frame->AddDocumentWindow(frame);
-    view->closeFrame = [frame] { frame->close(); };
     view->SetTrack(track);
     view->OnInitialUpdate();
     return view;
@@ -350,6 +348,7 @@ IDocumentView* CAppShellUi::OpenMidiView(CDocument& document, int kind, CMidiPar
     auto* frame = new CChildFrame(*midiDocument);
     auto* view = new CMidiKaraokeView(midiDocument, frame);
     frame->setWidget(view);
+    frame->SetViewKind(CNotevander4App::kKaraoke);
     m_frame->AddDocumentWindow(frame);
     view->OnMidiInitialUpdate();
     view->RefreshAll();

@@ -38,7 +38,8 @@ class CChildFrame : public QMdiSubWindow {
     return false;
   }
   // The template kind bit of the frame's view (0: told by the main frame).
-  virtual uint32_t GetViewKind() const { return 0; }
+  virtual uint32_t GetViewKind() const { return m_viewKind; }
+  void SetViewKind(uint32_t kind) { m_viewKind = kind; }
   // The frame became the active one.
   virtual void OnActivated() {}
 
@@ -51,6 +52,7 @@ class CChildFrame : public QMdiSubWindow {
   CDocument& m_document;
   std::string m_titleSuffix;
   int m_windowNumber = 0;
+  uint32_t m_viewKind = 0;
 };
 
 // A view that shows a part or a track adds " : text" to its frame's caption.

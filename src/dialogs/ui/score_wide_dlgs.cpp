@@ -267,7 +267,8 @@ CGotoDlg::CGotoDlg(const TGoToForm& form, QWidget* parent)
     : CDialog(kTemplateId, parent), m_form(form), m_kind(std::clamp(form.choice, 0, 2)) {}
 
 bool CGotoDlg::OnInitDialog() {
-  CheckDlgButton(kNewView, m_form.newWindow ? 1 : 0);
+  CheckDlgButton(kNewView, m_form.newWindow && m_form.newWindowAvailable ? 1 : 0);
+  EnableDlgItem(kNewView, m_form.newWindowAvailable);
   CheckDlgButton(kFirstKind + m_kind, 1);
   for (int kind = 0; kind < 3; ++kind)
     if (auto* radio = GetDlgItemAs<QAbstractButton>(kFirstKind + kind))

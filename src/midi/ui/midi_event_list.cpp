@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <algorithm>
 
+#include "app/notevander4_app.h"
 #include "app/ui/child_frame.h"
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
@@ -435,6 +438,33 @@ bool CMidiEventList::CopyTrack() {
   return true;
 }
 
+bool CMidiEventList::OnMenuCommand(uint32_t command) {
+  if (command == kListEditCopy || command == kListEditCut || command == kListEditPaste) {
+    // The focus within the window whose menu sent the command.
+    QWidget* focus = window()->focusWidget();
+    auto* edit = qobject_cast<QLineEdit*>(focus);
+    if (auto* combo = qobject_cast<QComboBox*>(focus); combo && !edit) edit = combo->lineEdit();
+    if (edit && focus != this) {
+      if (command == kListEditCopy)
+        edit->copy();
+      else if (command == kListEditCut)
+        edit->cut();
+      else
+        edit->paste();
+      return true;
+    }
+  }
+  return OnEventListCommand(command);
+}
+
+bool CMidiEventList::OnUpdateMenuCommand(uint32_t command, bool& enabled, bool& checked) const {
+  if (OnUpdateEventListCommand(command, enabled)) return true;
+  // The shared commands of the MIDI views stay enabled where the form only
+  // shows their check.
+  enabled = true;
+  return CMidiFormView::OnUpdateCommand(command, enabled, checked);
+}
+
 bool CMidiEventList::OnUpdateEventListCommand(uint32_t command, bool& enabled) const {
   const bool notated = GetValueMode() == kNotatedValues;
   const bool selection = m_pListBox && !m_pListBox->GetSelectedRows().empty();
@@ -548,4 +578,12 @@ bool CMidiEventList::OnEventListCommand(uint32_t command) {
       return true;
     default: return OnCommand(command);
   }
+}
+
+CMidiEventListFrame::CMidiEventListFrame(CNotevander4Doc& document, QWidget* parent)
+    : CChildFrame(document, parent), m_pView(new CMidiEventList(&document, this)) {
+  setWidget(m_pView);
+  // Activating the frame shows the palettes of the MIDI views.
+  SetViewKind(CNotevander4App::kEventList);
+  m_pView->closeFrame = [this] { close(); };
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "app/ui/child_frame.h"
 #include "app/ui/midi_view_windows.h"
 
 class CMidiEventListBox;
@@ -37,6 +38,10 @@ class CMidiEventList : public CMidiFormView, public CMidiPerTrackView {
   void OnInitialUpdate();
   bool OnEventListCommand(uint32_t command);
   bool OnUpdateEventListCommand(uint32_t command, bool& enabled) const;
+  // A command of the menus: Copy, Cut and Paste go first to an edit that
+  // has the keyboard focus (an in-place editor handles its own text).
+  bool OnMenuCommand(uint32_t command);
+  bool OnUpdateMenuCommand(uint32_t command, bool& enabled, bool& checked) const;
   // A click on a filter box (by id) after its state changed.
   void OnFilterBox(int id);
   bool IsScrollWhenPlaying() const { return m_scrollWhenPlaying; }
@@ -73,4 +78,21 @@ class CMidiEventList : public CMidiFormView, public CMidiPerTrackView {
   bool m_initialised = false;
   bool m_scrollWhenPlaying = false;
   CMidiTrack* m_pTrack = nullptr;
+};
+
+// The plain MIDI frame of the event list, which hands it the commands of
+// the menus.
+class CMidiEventListFrame : public CChildFrame {
+  Q_OBJECT
+
+ public:
+  explicit CMidiEventListFrame(CNotevander4Doc& document, QWidget* parent = nullptr);
+  CMidiEventList* GetEventList() const { return m_pView; }
+  bool OnCommand(uint32_t command) override { return m_pView->OnMenuCommand(command); }
+  bool OnUpdateCommand(uint32_t command, bool& enabled, bool& checked) override {
+    return m_pView->OnUpdateMenuCommand(command, enabled, checked);
+  }
+
+ private:
+  CMidiEventList* m_pView;
 };

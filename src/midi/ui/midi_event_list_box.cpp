@@ -213,15 +213,24 @@ void CMidiEventListBox::OnSelChange(int selectedBefore) {
     for (CMidiTrackEvent* event : GetSelectedEvents()) event->Select();
   }
   MarkSelection();
+  const bool singleRow = caretSelected && selectedBefore == 1;
+  bool edit = singleRow;
   if (m_pEdited) {
-    if (m_rows.GetEvent(m_caret) == m_pEdited && caretSelected && selectedBefore == 1) {
+    if (m_rows.GetEvent(m_caret) == m_pEdited && singleRow) {
       viewport()->update();
+      edit = false;
     } else {
       EndEdit(true);
+      // The applied edit may have rebuilt the rows: the edit goes on with
+      // the caret's event wherever its row is now.
+      const int row = m_rows.FindRow(caretEvent, m_caret);
+      if (row >= 0)
+        m_caret = row;
+      else
+        edit = false;
     }
-  } else if (caretSelected && selectedBefore == 1) {
-    BeginEdit(m_caret);
   }
+  if (edit) BeginEdit(m_caret);
   viewport()->update();
   if (selectionChanged) selectionChanged();
 }

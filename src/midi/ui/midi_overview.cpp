@@ -11,6 +11,7 @@
 #include "midi/model/midi_hints.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
+#include "midi/ui/midi_track_dialog.h"
 #include "midi/viewmodels/midi_marked_snap.h"
 #include "platform/codepage.h"
 
@@ -147,6 +148,15 @@ void CMidiOverView::mouseReleaseEvent(QMouseEvent* event) {
   if (IsDragging()) {
     if (event->button() == Qt::LeftButton) FinishTimeDrag(m_pWriteBack);
     return;
+  }
+  // A right click on a row header shows the track's properties.
+  if (event->button() == Qt::RightButton && !IsTracking() && !IsZoomToolOn()) {
+    CMidiTrack* track = TrackAtHeader(client);
+    if (CNotevander4Doc* document = GetMidiDocument(); track && document) {
+      CMidiTrackDialog dialog(*document, track, this);
+      dialog.DoModal();
+      return;
+    }
   }
   if (event->button() == Qt::LeftButton && !IsTracking() && GetRowBorderDrag() < 0 &&
       GetColumnBorderDrag() < 0) {
@@ -300,4 +310,6 @@ void CMidiOverView::OnSnapCommand(int32_t command) {
 CMidiOverviewFrame::CMidiOverviewFrame(CNotevander4Doc& document, QWidget* parent)
     : CChildFrame(document, parent), m_pView(new CMidiOverView(&document, this)) {
   setWidget(m_pView);
+  // Activating the frame shows the palettes of the MIDI views.
+  SetViewKind(CNotevander4App::kMidiOverview);
 }

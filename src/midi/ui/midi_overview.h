@@ -2,8 +2,9 @@
 // CMidiOverView: every track of one MIDI part at once, one row per track
 // and one column per bar, each note a short bar placed by its pitch in the
 // track's own pitch window. A click on a row header marks the whole track,
-// a double click opens it in a piano roll; notes are moved, and their start
-// or end dragged, but their velocity is not.
+// a double click opens it in a piano roll and a right click shows its
+// properties; notes are moved, and their start or end dragged, but their
+// velocity is not.
 #include "app/ui/child_frame.h"
 #include "midi/ui/midi_grid_view.h"
 

@@ -182,6 +182,27 @@ TEST_F(ScoreWideDialogs, GoToClampsAndKeepsEachKindsNumber) {
   EXPECT_TRUE(dialog.m_form.newWindow);
 }
 
+// The new-window box is usable only where the caller can open a window.
+TEST_F(ScoreWideDialogs, GoToOffersANewWindowOnlyWhereOneCanOpen) {
+  for (const bool available : {true, false}) {
+    SCOPED_TRACE(available);
+    TGoToForm form;
+    form.current = {1, 1, 1};
+    form.upper = {1, 1, 1};
+    form.newWindowAvailable = available;
+    CGotoDlg dialog(form);
+    nv::test::RunDialogOnce(dialog, [&] {
+      EXPECT_EQ(dialog.GetDlgItem(CGotoDlg::kNewView)->isEnabled(), available);
+      EXPECT_FALSE(dialog.IsDlgButtonChecked(CGotoDlg::kNewView));
+      if (available)
+        dialog.CheckDlgButton(CGotoDlg::kNewView, 1);
+      else
+        nv::test::SaveShot(dialog, "go-to-without-new-window.png");
+    });
+    EXPECT_EQ(dialog.m_form.newWindow, available);
+  }
+}
+
 TEST_F(ScoreWideDialogs, UnifyEnabling) {
   CUnifyScoreDlg dialog;
   dialog.m_notAfterRecognition = true;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "app/midi_file_formats.h"
+#include "app/notevander4_app.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_event_names.h"
 #include "midi/model/midi_hints.h"
@@ -117,6 +118,68 @@ TEST_F(EventListViewTest, FiltersPartnersEditorsAndCopy) {
 
 // Every kind name fits the type column between its margins, and the other
 // header frames follow it edge to edge as in the form.
+// Clicking another row while one is edited applies the edit and opens the
+// editors on the row clicked; a second row added to the selection ends the
+// edit without opening another.
+TEST_F(EventListViewTest, TheEditMovesToTheNextRowClickedAlone) {
+  CMidiEventList view(&document);
+  view.resize(760, 420);
+  view.SetTrack(Track(1));
+  view.OnInitialUpdate();
+  view.show();
+  CMidiEventListBox& box = *view.GetListBox();
+  ASSERT_GE(box.Rows().GetRowCount(), 3);
+  box.ClickRow(0);
+  ASSERT_TRUE(box.IsEditing());
+  EXPECT_EQ(box.GetCurrentEvent(), box.Rows().GetEvent(0));
+
+  CMidiTrackEvent* second = box.Rows().GetEvent(1);
+  box.ClickRow(1);
+  ASSERT_TRUE(box.IsEditing());
+  EXPECT_EQ(box.GetCurrentEvent(), second);
+  EXPECT_NE(box.GetEditor(2), nullptr);
+
+  box.ClickRow(2, Qt::ControlModifier);
+  EXPECT_FALSE(box.IsEditing());
+  EXPECT_EQ(box.GetSelectedRows().size(), 2u);
+}
+
+// The menus reach the view through its frame: Select All selects every
+// row and the snap menu shows the stored snap; Copy with an in-place editor
+// in focus copies the editor's text, not the events.
+TEST_F(EventListViewTest, TheFrameHandsTheMenuCommandsToTheView) {
+  CMidiEventListFrame frame(document);
+  CMidiEventList& view = *frame.GetEventList();
+  frame.resize(760, 420);
+  view.SetTrack(Track(1));
+  view.OnInitialUpdate();
+  frame.show();
+  CMidiEventListBox& box = *view.GetListBox();
+  EXPECT_EQ(frame.GetViewKind(), CNotevander4App::kEventList) << "the MIDI palettes show";
+
+  bool enabled = false, checked = false;
+  ASSERT_TRUE(frame.OnUpdateCommand(57642, enabled, checked));
+  EXPECT_TRUE(enabled);
+  ASSERT_TRUE(frame.OnCommand(57642));
+  EXPECT_EQ(static_cast<int>(box.GetSelectedRows().size()), box.Rows().GetRowCount());
+  ASSERT_TRUE(frame.OnUpdateCommand(static_cast<uint32_t>(document.GetMidi()->GetSnapCommand()),
+                                    enabled, checked));
+  EXPECT_TRUE(checked);
+  enabled = false;
+  ASSERT_TRUE(frame.OnUpdateCommand(33216, enabled, checked));
+  EXPECT_TRUE(enabled) << "the form only shows the check";
+  EXPECT_FALSE(frame.OnCommand(57603)) << "not a command of the event list";
+
+  box.ClickRow(0);
+  auto* time = dynamic_cast<QLineEdit*>(box.GetEditor(2));
+  ASSERT_NE(time, nullptr);
+  time->setFocus();
+  time->selectAll();
+  QApplication::clipboard()->clear();
+  ASSERT_TRUE(frame.OnCommand(57634));
+  EXPECT_EQ(QApplication::clipboard()->text(), time->text());
+}
+
 TEST_F(EventListViewTest, TheTypeColumnShowsItsLongestNameAndTheHeadersFollowIt) {
   CMidiEventList view(&document);
   view.resize(760, 420);

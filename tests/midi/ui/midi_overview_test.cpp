@@ -25,6 +25,7 @@
 #include "midi/ui/midi_file_dialog.h"
 #include "midi/ui/midi_grid_window_fixture.h"
 #include "midi/ui/midi_system_dialog.h"
+#include "midi/ui/midi_track_dialog.h"
 #include "midi/viewmodels/midi_hit_rects.h"
 #include "platform/draw/dc.h"
 #include "support/modal_window.h"
@@ -223,6 +224,27 @@ TEST_F(OverviewTest, SnappingPutsTheMarkedNotesOnTheGrid) {
   view_->OnCommand(nv::midi_snap::kEighth);
   EXPECT_EQ(history.CountUndoSteps(), steps);
   EXPECT_EQ(document_.GetMidi()->GetSnapCommand(), nv::midi_snap::kEighth);
+}
+
+// A right click on a row header shows that track's properties; a name
+// given there renames the track as one undo step.
+TEST_F(OverviewTest, ARightClickOnARowHeaderShowsTheTracksProperties) {
+  CMidiTrack* piano = view_->GetPart()->GetTrack(1);
+  ASSERT_NE(piano, nullptr);
+  const int steps = document_.GetUndoHistory().CountUndoSteps();
+  CMidiTrack* shown = nullptr;
+  WhenModal<CMidiTrackDialog>([&](CMidiTrackDialog& dialog) {
+    shown = dialog.GetTrack();
+    dialog.SetDlgItemText(20928, "Melody");
+    SaveShot(dialog, "track_properties_from_overview.png");
+    dialog.OnOK();
+  });
+  const QPoint header{10, At(0, 128).y()};
+  SendMouse(view_->viewport(), QEvent::MouseButtonPress, header, Qt::RightButton, Qt::RightButton);
+  SendMouse(view_->viewport(), QEvent::MouseButtonRelease, header, Qt::RightButton, Qt::NoButton);
+  EXPECT_EQ(shown, piano);
+  EXPECT_EQ(piano->GetName(), "Melody");
+  EXPECT_EQ(document_.GetUndoHistory().CountUndoSteps(), steps + 1);
 }
 
 // A double click in the ruler opens the settings of the bar under it;
