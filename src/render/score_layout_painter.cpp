@@ -169,11 +169,15 @@ int32_t CScoreLayoutPainter::GetShadowWidth() const {
 }
 
 void CScoreLayoutPainter::DrawPageSheet() {
+  DrawPageFrame(m_symbols.GetRowRect(m_page), false);
+}
+
+void CScoreLayoutPainter::DrawPageFrame(const CRect& page, bool imagePage) {
   CDC* dc = m_symbols.GetDC();
   if (!dc) return;
-  const CRect page = m_symbols.GetRowRect(m_page);
   m_symbols.PushPen(0, 0);
-  m_symbols.PushBrush(m_symbols.ComputeColor(-1, CSymbolPainter::kBackgroundColour, 0));
+  m_symbols.PushBrush(imagePage ? m_symbols.GetColours().imageBackground
+                                : m_symbols.ComputeColor(-1, CSymbolPainter::kBackgroundColour, 0));
   dc->Rectangle(page);
   m_symbols.PopBrushes(1);
   m_symbols.PopPens(1);
