@@ -10,6 +10,7 @@
 #include "notation/item_pools.h"
 #include "platform/draw/dc.h"
 #include "render/controller_lanes.h"
+#include "render/layout_options.h"
 #include "render/music_font_painter.h"
 #include "render/symbol_painter.h"
 
@@ -389,9 +390,14 @@ void CScoreLayoutPainter::DrawStaffLines(const IStaffLine* staffLine, const CMea
   const CBarlineChunk* end = measure ? measure->GetBarline(false) : nullptr;
   m_symbols.SetOriginX(PageLeft() + x + width);
   m_symbols.DrawBarline(end ? end->GetKind() : CBarlineChunk::kSingle, false, lastOfLine);
-  // Volta brackets stand over the line's first staff, at the barlines
-  // where endings start or close.
+  // Volta brackets and bar numbers stand over the line's first staff, at
+  // the barlines where endings start or close and where bars begin.
   if (entry->flags & TPainterStaff::kFirstOfLine) {
+    if (const int32_t number = measure ? layout::BarNumberShownAt(*measure, firstOfLine) : 0) {
+      m_symbols.SetOriginX(PageLeft() + x);
+      m_symbols.DrawMeasureNumber(number);
+    }
+    m_symbols.SetOriginX(PageLeft() + x + width);
     if (end) m_symbols.DrawEndings(false, lastOfLine, end->GetEndingMask(), end->EndsEnding());
     if (const CBarlineChunk* start = measure ? measure->GetBarline(true) : nullptr;
         start && firstOfLine) {
