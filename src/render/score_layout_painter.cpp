@@ -393,9 +393,13 @@ void CScoreLayoutPainter::DrawStaffLines(const IStaffLine* staffLine, const CMea
   // Volta brackets and bar numbers stand over the line's first staff, at
   // the barlines where endings start or close and where bars begin.
   if (entry->flags & TPainterStaff::kFirstOfLine) {
+    // A barline draws its number at full intensity, whichever staff is the
+    // editor's.
     if (const int32_t number = measure ? layout::BarNumberShownAt(*measure, firstOfLine) : 0) {
+      m_symbols.PushDrawState(flags | ISymbolPainter::kActiveStaffLine, -1, 0);
       m_symbols.SetOriginX(PageLeft() + x);
       m_symbols.DrawMeasureNumber(number);
+      m_symbols.PopDrawState(1);
     }
     m_symbols.SetOriginX(PageLeft() + x + width);
     if (end) m_symbols.DrawEndings(false, lastOfLine, end->GetEndingMask(), end->EndsEnding());
