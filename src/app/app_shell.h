@@ -2,8 +2,10 @@
 // What the application object asks of its user interface: the windows of
 // start-up, the frames and views of documents, and the dialogs of the file
 // commands. The UI implements it over Qt Widgets; tests implement it to
-// watch the application. Defaults do nothing, for parts of the interface
-// that are not built yet (splash, about box, task window, frames and views).
+// watch the application; the defaults do nothing, so that a test implements
+// only what it watches. The program's UI implements all of it but
+// ApplyPaletteLayout: its palettes take their saved places whenever the
+// score's bar arrangement shows them.
 #include <cstdint>
 #include <string>
 #include <vector>

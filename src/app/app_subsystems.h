@@ -3,8 +3,8 @@
 // into the application: the performance side (playback window, timer
 // library, MIDI ports, computer-keyboard map), the instrument-name lists
 // and the last-used guitar chord, the tool cursors, the step-time keypad,
-// scanning and crash recovery. Each subsystem implements its part when it
-// lands; until then the defaults do nothing and report success.
+// scanning and crash recovery. The defaults do nothing and report success,
+// for tests and tools that run without these subsystems.
 #include <string>
 
 class IAppSubsystems {

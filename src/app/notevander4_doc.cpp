@@ -322,6 +322,8 @@ bool CNotevander4Doc::RunRecognition() {
   const bool recognised = progress.Run() != 0;
   job.reset();
   if (!recognised) return false;
+  // Counted here on the main thread: the settings have no lock.
+  CountInSetting(nv::opt::kRecognitionRunCount);
   FinishRecognisedScore();
   SetPathName(documentName);
   return true;

@@ -1,7 +1,7 @@
 #pragma once
 // The subsystems that plug into the application's start-up and shut-down,
-// as the program runs them. What is not built yet keeps the defaults of
-// IAppSubsystems.
+// as the program runs them. The last-used guitar chord keeps the default of
+// IAppSubsystems: the chord dialogs' own record of it starts as "undefined".
 #include <memory>
 
 #include "app/app_subsystems.h"

@@ -33,6 +33,7 @@
 #include "platform/draw/dc.h"
 #include "platform/progress.h"
 #include "platform/string_ids.h"
+#include "render/score_layout_painter.h"
 #include "render/score_page_layout.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
@@ -364,19 +365,25 @@ void CScoreEditContext::Draw(CDC& dc, const CRect& clip, bool printing) {
 void CScoreEditContext::DrawPageImages(CDC& dc, const CRect& clip) {
   EnsurePositionCurrent();
   if (!m_pageImagesFilled) RefillPageImageCache();
-  const auto& pages = m_arrangement.GetPages();
-  for (const nv::TArrangedPage& page : pages) {
+  m_painter.BeginDraw(&dc, false, Settings());
+  for (const nv::TArrangedPage& page : m_arrangement.GetPages()) {
     const CRect rect = nv::ScaleToDevice(page.rect, GetZoom());
     CRect meeting;
     if (!meeting.IntersectRect(rect, clip)) continue;
-    dc.FillSolidRect(rect, RGB(255, 255, 255));
+    m_layoutPainter.DrawPageFrame(rect, true);
     const TPageBitmap* bitmap = GetPageImage(page.part, page.page);
     if (!bitmap) continue;
-    // Ink is the set bit.
+    // Ink is the set bit; the paper lets the page's colour through. Only
+    // the part of the image that shows is drawn.
     QImage image(bitmap->bits.data(), bitmap->width, bitmap->height, bitmap->stride,
                  QImage::Format_Mono);
-    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    dc.DrawBitmap(rect.left, rect.top, image, 0, 0, bitmap->width, bitmap->height);
+    image.setColorTable({qRgba(255, 255, 255, 0), qRgb(0, 0, 0)});
+    const int srcX = meeting.left - rect.left;
+    const int srcY = meeting.top - rect.top;
+    const int width = std::min(meeting.Width(), bitmap->width - srcX);
+    const int height = std::min(meeting.Height(), bitmap->height - srcY);
+    if (width >= 1 && height >= 1)
+      dc.DrawBitmap(meeting.left, meeting.top, image, srcX, srcY, width, height);
     if (!bitmap->text.empty()) {
       const CRect& r = bitmap->textRect;
       dc.SetTextColor(RGB(0, 0, 0));
@@ -385,6 +392,7 @@ void CScoreEditContext::DrawPageImages(CDC& dc, const CRect& clip) {
       dc.DrawText(bitmap->text, box, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
     }
   }
+  m_painter.EndDraw();
 }
 
 bool CScoreEditContext::IsStaffLineActive(const CStaffLineLayout* staffLine) const {

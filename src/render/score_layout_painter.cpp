@@ -10,6 +10,7 @@
 #include "notation/item_pools.h"
 #include "platform/draw/dc.h"
 #include "render/controller_lanes.h"
+#include "render/layout_options.h"
 #include "render/music_font_painter.h"
 #include "render/symbol_painter.h"
 
@@ -169,11 +170,15 @@ int32_t CScoreLayoutPainter::GetShadowWidth() const {
 }
 
 void CScoreLayoutPainter::DrawPageSheet() {
+  DrawPageFrame(m_symbols.GetRowRect(m_page), false);
+}
+
+void CScoreLayoutPainter::DrawPageFrame(const CRect& page, bool imagePage) {
   CDC* dc = m_symbols.GetDC();
   if (!dc) return;
-  const CRect page = m_symbols.GetRowRect(m_page);
   m_symbols.PushPen(0, 0);
-  m_symbols.PushBrush(m_symbols.ComputeColor(-1, CSymbolPainter::kBackgroundColour, 0));
+  m_symbols.PushBrush(imagePage ? m_symbols.GetColours().imageBackground
+                                : m_symbols.ComputeColor(-1, CSymbolPainter::kBackgroundColour, 0));
   dc->Rectangle(page);
   m_symbols.PopBrushes(1);
   m_symbols.PopPens(1);
@@ -385,9 +390,18 @@ void CScoreLayoutPainter::DrawStaffLines(const IStaffLine* staffLine, const CMea
   const CBarlineChunk* end = measure ? measure->GetBarline(false) : nullptr;
   m_symbols.SetOriginX(PageLeft() + x + width);
   m_symbols.DrawBarline(end ? end->GetKind() : CBarlineChunk::kSingle, false, lastOfLine);
-  // Volta brackets stand over the line's first staff, at the barlines
-  // where endings start or close.
+  // Volta brackets and bar numbers stand over the line's first staff, at
+  // the barlines where endings start or close and where bars begin.
   if (entry->flags & TPainterStaff::kFirstOfLine) {
+    // A barline draws its number at full intensity, whichever staff is the
+    // editor's.
+    if (const int32_t number = measure ? layout::BarNumberShownAt(*measure, firstOfLine) : 0) {
+      m_symbols.PushDrawState(flags | ISymbolPainter::kActiveStaffLine, -1, 0);
+      m_symbols.SetOriginX(PageLeft() + x);
+      m_symbols.DrawMeasureNumber(number);
+      m_symbols.PopDrawState(1);
+    }
+    m_symbols.SetOriginX(PageLeft() + x + width);
     if (end) m_symbols.DrawEndings(false, lastOfLine, end->GetEndingMask(), end->EndsEnding());
     if (const CBarlineChunk* start = measure ? measure->GetBarline(true) : nullptr;
         start && firstOfLine) {

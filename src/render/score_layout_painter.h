@@ -45,6 +45,10 @@ class CScoreLayoutPainter : public ILayoutPainter {
   void SelectPage(int row);
   int GetSelectedPage() const { return m_page; }
   CSymbolPainter& GetSymbolPainter() { return m_symbols; }
+  // The sheet of a page at its device rectangle, with its shadow. An image
+  // page (a scanned page shown instead of the notation) takes the "Image
+  // page background" colour, which shows through the image's white.
+  void DrawPageFrame(const CRect& page, bool imagePage);
 
   // --- ILayoutPainter
   ISymbolPainter& Symbols() override;

@@ -34,7 +34,7 @@ struct TSymbolColours {
   COLORREF highlighted = 0x00AA00;
   COLORREF highlightedVerticalEvent = 0xFF0000;
   COLORREF pageBackground = 0xFFFFFF;
-  COLORREF imageBackground = 0xFFFFFF;
+  COLORREF imageBackground = RGB(255, 255, 192);
   COLORREF error = 0xFFAAFF;
   COLORREF selectedMeasure = 0xFFE0E0;
   COLORREF margins = 0xC0C0C0;

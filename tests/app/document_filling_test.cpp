@@ -374,6 +374,7 @@ TEST_F(DocumentFillingTest, ASavedScanIsRecognisedIntoTheNewDocument) {
   TImage* pages[2] = {page.get(), page.get()};
   const std::string scan = PathOf("scan.tif");
   ASSERT_EQ(nv::SaveImages(scan, pages, 2, nv::kSaveTiffG4), 0);
+  int runs = app_.GetSettingInt(nv::opt::kRecognitionRunCount);
   for (const bool fromWindow : {false, true}) {
     SCOPED_TRACE(fromWindow);
     std::optional<nv::CRecognitionStartScope> started;
@@ -399,6 +400,7 @@ TEST_F(DocumentFillingTest, ASavedScanIsRecognisedIntoTheNewDocument) {
     EXPECT_EQ(figures.maximum, 2);
     EXPECT_EQ(figures.minimum, 1);
     EXPECT_EQ(app_.GetFlags() & App::RecognizeOnNextNew, 0u);
+    EXPECT_EQ(app_.GetSettingInt(nv::opt::kRecognitionRunCount), ++runs) << "runs counted";
   }
 }
 
@@ -413,8 +415,10 @@ TEST_F(DocumentFillingTest, CancelledRecognitionOptionsRecogniseNothing) {
   app_.SetFlags(App::RecognizeOnNextNew);
   shell_.confirmRecognitionOptions = false;
   shell_.events.clear();
+  const int runs = app_.GetSettingInt(nv::opt::kRecognitionRunCount);
   CNotevander4Doc document;
   EXPECT_FALSE(document.OnNewDocument());
+  EXPECT_EQ(app_.GetSettingInt(nv::opt::kRecognitionRunCount), runs);
   EXPECT_EQ(document.GetScore(), nullptr);
   EXPECT_EQ(std::count(shell_.events.begin(), shell_.events.end(), "recognition options"), 1);
   EXPECT_EQ(app_.GetFlags() & App::RecognizeOnNextNew, 0u);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <algorithm>
 #include <climits>
 #include <deque>
@@ -33,6 +34,7 @@
 #include "options/option_ids.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"
+#include "platform/draw/dc.h"
 #include "platform/profile_store.h"
 #include "support/note_builder.h"
 
@@ -1212,6 +1214,40 @@ TEST_F(EditCommandTest, SelectionCloneAndPageImageCache) {
   view.imagePane = false;
   context.SetZoom(100.0);
   EXPECT_TRUE(context.GetPageImageCache().empty());
+}
+
+// The image pane draws each page's sheet in the "Image page background"
+// colour, framed and shadowed like a score page; the image's paper lets the
+// colour through and only its ink covers it (the placeholder of an image
+// that cannot be found is a black frame with its message).
+TEST_F(EditContextTest, ImagePagesShowTheImagePageBackgroundThroughTheirPaper) {
+  CPart* part = MakePart(1, {20000});
+  part->SetPageImage(0, "missing-page.tif", 0, "");
+  const COLORREF background = RGB(200, 230, 250);
+  DefineProgramPreferencesTree(options_);
+  options_.SetPrefDword(nv::opt::kColourImageBackground, background);
+  view.imagePane = true;
+  CScoreEditContext& context = Context();
+  context.SetZoom(1.0);
+  ASSERT_TRUE(context.EnsurePositionCurrent());
+  ASSERT_FALSE(context.GetArrangement().GetPages().empty());
+  const CRect page = nv::ScaleToDevice(context.GetArrangement().GetPages()[0].rect, 1.0);
+  ASSERT_GT(page.Width(), 40);
+  QImage image(page.right + 40, page.bottom + 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    CDC dc(&image);
+    context.DrawPageImages(dc, CRect(0, 0, image.width(), image.height()));
+  }
+  const QRgb paper = qRgb(GetRValue(background), GetGValue(background), GetBValue(background));
+  // Just inside the frame, above the message.
+  EXPECT_EQ(image.pixel(page.left + 3, page.top + 3), paper);
+  EXPECT_EQ(image.pixel(page.right - 4, page.top + 3), paper);
+  // The placeholder's frame is ink.
+  EXPECT_EQ(image.pixel(page.left + page.Width() / 2, page.top), qRgb(0, 0, 0));
+  // The shadow below and right of the sheet.
+  EXPECT_EQ(image.pixel(page.right, page.top + page.Height() / 2), qRgb(0x88, 0x88, 0x88));
+  EXPECT_EQ(image.pixel(page.left + page.Width() / 2, page.bottom), qRgb(0x88, 0x88, 0x88));
 }
 
 class CFakeHost : public IEditHost {

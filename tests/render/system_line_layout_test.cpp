@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QImage>
 #include <algorithm>
 
 #include "golden_scores.h"
@@ -15,6 +16,8 @@
 #include "options/option_ids.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "render/layout_options.h"
+#include "render/page_renderer.h"
 #include "render/score_layout_painter.h"
 #include "support/note_builder.h"
 #include "support/qt_app.h"
@@ -282,6 +285,71 @@ TEST_F(SystemLine, TheStaffMapPlacesHiddenStavesBetweenTheirShownNeighbours) {
     for (const auto& [staff, y] : line->GetStaffMap()) ys.push_back(y);
     EXPECT_EQ(ys, c.ys);
   }
+}
+
+// Bar numbers stand at the barlines where bars begin, as the document
+// chooses: none, at line starts only, or at every barline; never where an
+// ending starts, and at the part's first barline only while the first bar
+// is numbered. The page shows them over the line's first staff.
+TEST_F(SystemLine, BarNumbersFollowTheDocumentsChoice) {
+  CPart* part = MakePart(2, {20000, 20000, 20000, 20000});
+  part->RenumberBars();
+  auto measure = [&](int bar) { return part->GetSystemManager()->GetSystem(bar)->GetMeasure(0); };
+  measure(3)->GetBarline(true)->SetEndingMask(1);
+  const struct {
+    int32_t appearance;
+    bool firstNumbered;
+    int bar;
+    bool lineStart;
+    int32_t shown;
+  } cases[] = {
+      {2, true, 1, false, 2}, {2, true, 2, true, 3}, {1, true, 2, true, 3},  {1, true, 1, false, 0},
+      {0, true, 2, true, 0},  {2, true, 0, true, 1}, {2, false, 0, true, 0}, {1, false, 2, true, 3},
+      {2, true, 3, false, 0}, {2, true, 3, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "appearance " << c.appearance << ", bar " << c.bar
+                                    << (c.lineStart ? " at a line start" : ""));
+    doc.SetPrefInt(nv::opt::kMeasureNumberAppearance, c.appearance);
+    doc.SetPrefBool(nv::opt::kNumberFirstMeasure, c.firstNumbered);
+    EXPECT_EQ(layout::BarNumberShownAt(*measure(c.bar), c.lineStart), c.shown);
+  }
+
+  // Drawn: the page with numbers at every barline has more ink than with
+  // numbers at the line start only, which has more than with none; all of
+  // it lies above the first staff.
+  nv::test::QtApp<QGuiApplication>();
+  auto render = [&](int32_t appearance) {
+    doc.SetPrefInt(nv::opt::kMeasureNumberAppearance, appearance);
+    doc.SetPrefBool(nv::opt::kNumberFirstMeasure, true);
+    QImage image;
+    EXPECT_TRUE(render::RenderPage(score(), {}, image));
+    return image;
+  };
+  const QImage none = render(0), starts = render(1), every = render(2);
+  ASSERT_EQ(none.size(), every.size());
+  // The first staff's top line: the first row that is ink across most of
+  // the page.
+  int staffTop = -1;
+  for (int y = 0; y < none.height() && staffTop < 0; ++y) {
+    int dark = 0;
+    for (int x = 0; x < none.width(); ++x) dark += qGray(none.pixel(x, y)) < 128;
+    if (dark > none.width() / 2) staffTop = y;
+  }
+  ASSERT_GT(staffTop, 0);
+  auto inkAdded = [&](const QImage& with) {
+    int added = 0;
+    for (int y = 0; y < with.height(); ++y)
+      for (int x = 0; x < with.width(); ++x)
+        if (qGray(with.pixel(x, y)) < 128 && qGray(none.pixel(x, y)) >= 128) {
+          ++added;
+          EXPECT_LT(y, staffTop) << x;
+        }
+    return added;
+  };
+  const int atStarts = inkAdded(starts);
+  EXPECT_GT(atStarts, 0);
+  EXPECT_GT(inkAdded(every), atStarts);
 }
 
 TEST_F(SystemLine, MergingNeedsAsManyBarsOnTheNeighbouringLine) {

@@ -15,6 +15,7 @@
 #include "imaging/image_pixels.h"
 #include "model/measure.h"
 #include "model/score.h"
+#include "model/score_document.h"
 #include "model/system.h"
 #include "notation/barline_chunk.h"
 #include "notation/guitar_chord_chunk.h"
@@ -23,6 +24,10 @@
 #include "notation/simple_measure_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/text_chunk.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
+#include "options/property_item.h"
+#include "options/property_set.h"
 #include "render/page_renderer.h"
 #include "render/score_layout_painter.h"
 #include "render/symbol_painter.h"
@@ -873,10 +878,38 @@ class CTruthLayoutPainter : public CScoreLayoutPainter {
   bool m_endingLines;
 };
 
+// The truth has no class for bar numbers, and the corpus scores were made
+// to be read without them: while the kit draws a page, the score's document
+// shows none. Its option is set and put back without being stored.
+class CWithoutBarNumbers {
+ public:
+  explicit CWithoutBarNumbers(const CScore& score) {
+    IScoreDocument* document = score.GetDocument();
+    const TPropertySet* options = document ? document->GetOptions().GetPrefSet() : nullptr;
+    m_item =
+        options
+            ? dynamic_cast<CPropertyItem_int*>(options->FindItem(nv::opt::kMeasureNumberAppearance))
+            : nullptr;
+    if (!m_item) return;
+    m_saved = m_item->GetValue();
+    m_item->SetValue(0);
+  }
+  ~CWithoutBarNumbers() {
+    if (m_item) m_item->SetValue(m_saved);
+  }
+  CWithoutBarNumbers(const CWithoutBarNumbers&) = delete;
+  CWithoutBarNumbers& operator=(const CWithoutBarNumbers&) = delete;
+
+ private:
+  CPropertyItem_int* m_item = nullptr;
+  int32_t m_saved = 0;
+};
+
 }  // namespace
 
 TImagePtr DrawBilevelPage(CScore& score, int part, int page, int dpi,
                           std::vector<TTruthSymbol>* truth, std::string* error, bool endingLines) {
+  const CWithoutBarNumbers withoutBarNumbers(score);
   render::TPageRenderRequest request;
   request.part = part;
   request.page = page;

@@ -15,6 +15,7 @@
 #include "app/ui/score_structure_command.h"
 #include "app/ui/score_view.h"
 #include "dialogs/ui/properties_dlg.h"
+#include "editor/score_edit_context.h"
 #include "midi/playback/midi_keyboard_map.h"
 #include "midi/playback/midi_playback.h"
 #include "midi/playback/midi_port_manager.h"
@@ -115,6 +116,9 @@ void RefreshAfterPreferences(CMainFrame& frame) {
       score->UpdateAllMidiBars();
       score->RecomputeAllTimings();
     }
+    // The document's options lay the part out (part names, lyrics, page
+    // numbers): Apply shows them while the dialog stays open.
+    if (CScoreEditContext* context = view->GetEditContext()) context->RefreshPosition();
     document.ApplyRehearsalMarkStyle();
     frame.UpdateAllViews(document, 0, nullptr);
   }

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QToolBar>
@@ -18,6 +19,7 @@
 #include "app/ui/scan_view_window.h"
 #include "app/ui/status_bar.h"
 #include "dialogs/ui/guitar_chord_dlg.h"
+#include "dialogs/ui/properties_dlg.h"
 #include "dialogs/ui/tempo_dlg.h"
 #include "dialogs/ui/text_styles_dlg.h"
 #include "dialogs/ui/transpose_sheet.h"
@@ -27,12 +29,15 @@
 #include "editor/selection_set.h"
 #include "model/measure.h"
 #include "model/part.h"
+#include "model/part_pages.h"
 #include "model/score.h"
 #include "model/score_clipboard.h"
+#include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/text_chunk.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"
 #include "platform/message_box.h"
@@ -40,7 +45,9 @@
 #include "platform/ui/main_wnd.h"
 #include "recognition/control/ui/associate_dlg.h"
 #include "render/page_breaking.h"
+#include "render/score_page_layout.h"
 #include "render/staff_line_layout.h"
+#include "render/system_line_layout.h"
 #include "support/document_app.h"
 #include "support/modal_window.h"
 #include "support/note_builder.h"
@@ -245,6 +252,44 @@ TEST_F(ScoreViewTest, TheGuitarChordLibraryRunsOverTheDocumentsOptions) {
   });
   ASSERT_TRUE(view->OnCommand(149));
   EXPECT_EQ(options, &document);
+}
+
+// Apply in the document's preferences lays the part out again while the
+// dialog stays open: without part names the first line needs no room for
+// its label.
+TEST_F(ScoreViewTest, ApplyLaysTheScoreOutWhileThePreferencesStayOpen) {
+  auto frame = std::make_unique<CMainFrame>();
+  AfxSetMainWnd(frame.get());
+  frame->show();
+  CEMFFrame* window = frame->OpenScoreWindow(document);
+  CNotevander4View* view = window->GetScoreView();
+  ASSERT_EQ(frame->GetActiveScoreView(), view);
+  CPart* part = document.GetScore()->GetParts().front();
+  part->GetSystemManager()->GetStaff(0)->SetName("Violoncello and double bass");
+  document.SetPrefInt(nv::opt::kPartNames, 1);  // names only
+  part->Relayout();
+  ASSERT_NE(view->GetEditContext(), nullptr);
+  auto firstLineIndent = [&] {
+    return GetPartPages(*part)->GetPages().front()->GetLines().front()->GetLeftIndent();
+  };
+  const int32_t named = firstLineIndent();
+  int32_t applied = named;
+  bool stillOpen = false;
+  nv::test::WhenModal<CDialogPropertiesManager>([&](CDialogPropertiesManager& dialog) {
+    auto* names = dialog.GetDlgItemAs<QComboBox>(nv::opt::kPartNames);
+    ASSERT_NE(names, nullptr);
+    names->setCurrentIndex(3);                         // "Don't show"
+    dialog.GetDlgItemAs<QAbstractButton>(3)->click();  // Apply
+    applied = firstLineIndent();
+    stillOpen = dialog.isVisible();
+    static_cast<QDialog&>(dialog).reject();
+  });
+  ASSERT_TRUE(view->OnCommand(35024));
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(document.GetPrefInt(nv::opt::kPartNames), 3);
+  EXPECT_LT(applied, named);
+  frame->CloseWindowsOf(document);
+  AfxSetMainWnd(nullptr);
 }
 
 // The main frame's windows and bars follow the documents.
