@@ -190,7 +190,10 @@ bool CRecogEngine::FindStaves() {
                                                     : mean / 2);
     EstimateLineGap(*list);
     DetectStaves(*list);
-    if (m_staveTable->count > 0) break;
+    if (m_staveTable->count > 0) {
+      if (CollectShortLastSystemRuns(*list, c)) DetectStaves(*list);
+      break;
+    }
   }
   // A page turned too far for any stave to be found is measured by its rows
   // alone, so that the second attempt can turn it level.
