@@ -157,6 +157,48 @@ int CRecogEngine::CollectLongRuns(TLongRunList& list, int c) {
   return list.header.count;
 }
 
+// A last system of a bar or two ends short of the page's middle, where the
+// first collection looks, and engravers leave it unjustified at the left.
+// Below the lowest stave found, rows are looked at again through a window
+// just inside the staves' left end.
+bool CRecogEngine::CollectShortLastSystemRuns(TLongRunList& list, int c) {
+  const TStaveTable& table = *m_staveTable;
+  if (table.count <= 0 || list.header.count < 1) return false;
+  int bottom = 0, left = Width(), gap = 0;
+  for (int s = 0; s < table.count; ++s) {
+    const TStaveRecord& stave = table.records[s];
+    for (int j = 0; j < stave.sampleCount; ++j)
+      bottom = std::max(bottom, stave.samples[j].y[kStaffLines - 1]);
+    left = std::min(left, stave.left);
+    gap = std::max(gap, stave.lineGap);
+  }
+  const int b = left + c;
+  // A window reaching the middle one saw these rows already.
+  if (b + 2 * c >= Width() / 2 - c) return false;
+  const int q = m_sixth, height = Height();
+  const int before = list.header.count;
+  for (int y = bottom + 4 * gap; y < height - m_unit; ++y) {
+    const TRunLine row = m_runImage.GetRowRecord(y);
+    if (!row) break;
+    if (row.BlackCount() < q) continue;
+    const int rows = CollectLongRunGroup(y, row, list, c, b);
+    if (rows == kLongRunListFull) {
+      list.header.count = static_cast<int16_t>(before);
+      return false;
+    }
+    y += rows;
+  }
+  if (list.header.count - before < kStaffLines) {
+    list.header.count = static_cast<int16_t>(before);
+    return false;
+  }
+  for (int i = before; i < list.header.count; ++i) {
+    ExtendLongRunEnd(list.Entry(i), 2);
+    ExtendLongRunEnd(list.Entry(i), 0);
+  }
+  return true;
+}
+
 int CRecogEngine::RunLengthAt(TRunLine row, int x, int* end) const {
   if (!row || x >= Width() || row.PairCount() == 0 || x < row.Start(0)) return 0;
   for (int k = 0; k < row.PairCount(); ++k) {

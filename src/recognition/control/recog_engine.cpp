@@ -190,7 +190,22 @@ bool CRecogEngine::FindStaves() {
                                                     : mean / 2);
     EstimateLineGap(*list);
     DetectStaves(*list);
-    if (m_staveTable->count > 0) break;
+    if (m_staveTable->count > 0) {
+      // The staves of a short last system stand below the others as a
+      // system of their own; lines that add no stave, or only a stave
+      // joined to a system above, are a worn system's remains, and the
+      // staves are found again without them.
+      const int entries = list->header.count, staves = m_staveTable->count;
+      if (CollectShortLastSystemRuns(*list, c)) {
+        DetectStaves(*list);
+        const TStaveTable& table = *m_staveTable;
+        if (table.count <= staves || (table.records[staves].systemFlags & kJoinedToPrevious)) {
+          list->header.count = static_cast<int16_t>(entries);
+          DetectStaves(*list);
+        }
+      }
+      break;
+    }
   }
   // A page turned too far for any stave to be found is measured by its rows
   // alone, so that the second attempt can turn it level.

@@ -105,6 +105,9 @@ class CRecogEngine {
   int CollectLongRuns(TLongRunList& list) { return CollectLongRuns(list, 2 * m_sixth); }
   int CollectLongRuns(TLongRunList& list, int c);
   int CollectLongRunGroup(int start, TRunLine row, TLongRunList& list, int c, int b);
+  // Adds the runs of a short system below the staves found, through a
+  // window at the staves' left end; whether a stave's worth was added.
+  bool CollectShortLastSystemRuns(TLongRunList& list, int c);
   int BridgedRunLength(TRunLine row, int x, int* end) const;
   int RunLengthAt(TRunLine row, int x, int* end) const;
   bool ExtendLongRunEnd(TLongRunEntry& entry, int side);

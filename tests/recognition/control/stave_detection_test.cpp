@@ -333,6 +333,37 @@ TEST(StaveDetection, AStaveEndingInTheMiddleOfThePageIsMeasuredToItsEnd) {
   }
 }
 
+// A last system of a bar or two ends left of the page's middle, where the
+// long runs are first looked for: it is found below the full-width staves,
+// alone or as a system of two.
+TEST(StaveDetection, AShortLastSystemLeftOfTheMiddleIsFound) {
+  struct Case {
+    const char* what;
+    std::vector<int> shortTops;  // the short system's staves
+  };
+  for (const Case& c : {Case{"one stave", {1300}}, Case{"a grand staff", {1300, 1500}}}) {
+    SCOPED_TRACE(c.what);
+    TImagePtr page = GrandStaffPage({300, 800});
+    for (int top : c.shortTops) test::DrawStaff(page.get(), 200, top, 900, 20);
+    if (c.shortTops.size() > 1) {
+      const int bottom = test::StaffBottom(c.shortTops.back(), 20);
+      test::DrawBarline(page.get(), 200, c.shortTops.front(), bottom);
+      test::DrawBrace(page.get(), 190, c.shortTops.front(), bottom);
+    }
+    CRecogEngine engine;
+    ASSERT_TRUE(test::PreparePage(engine, page.get()));
+    const std::vector<TStave> staves = StavesOf(*engine.StaveTable());
+    ASSERT_EQ(staves.size(), 4 + c.shortTops.size()) << test::DescribeStaves(*engine.StaveTable());
+    for (size_t k = 0; k < c.shortTops.size(); ++k) {
+      const TStave& found = staves[4 + k];
+      EXPECT_EQ(found.system, 3);
+      EXPECT_EQ(found.top, c.shortTops[k] + 1);
+      EXPECT_NEAR(found.left, 200, 3);
+      EXPECT_NEAR(found.right, 900, 3);
+    }
+  }
+}
+
 TEST(StaveDetection, TracesWithShortPointListsGiveThreeSamples) {
   TImagePtr page = test::BlankPage();
   CRecogEngine engine;

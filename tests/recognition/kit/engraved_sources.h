@@ -13,7 +13,9 @@
 //   lyrics N: SYLLABLES (a verse under staff N's first voice; every such
 //   line of the staff is the next verse)
 // Music is tokens between bars: "|" "||" "|." "|:" ":|" ":|:" end a bar
-// (only the first staff's barline kinds count), "[1" or "[2" after a
+// (only the first staff's barline kinds count; a barline typed where the
+// last one stands joins it, so "|:" opening a line makes no empty bar, and
+// before the first bar it is the opening repeat), "[1" or "[2" after a
 // barline opens an ending over the next bar, "=t3/8" "=k-2" at a bar's
 // start change the time or key there. A note is a pitch: letter, accidental
 // ("#" "b" "##" "bb" "n"), octave (4 from middle C) and, with "," or ";",
@@ -91,6 +93,7 @@ struct TEvent {
 struct TBar {
   std::vector<TEvent> voices[2];
   std::string endKind = "|";
+  bool opensRepeat = false;                         // "|:" before the first bar
   int ending = 0;                                   // an ending over this bar
   int32_t timeNumerator = 0, timeDenominator = -1;  // a change here
   bool keyChange = false;
@@ -210,6 +213,27 @@ inline bool ParseTime(const std::string& text, int32_t& numerator, int32_t& deno
   return numerator > 0 && denominator > 0;
 }
 
+inline bool IsBarlineToken(const std::string& token) {
+  return token == "|" || token == "||" || token == "|." || token == "|:" || token == ":|" ||
+         token == ":|:";
+}
+
+// A barline typed where the last bar ended, such as "|:" opening a line
+// after "||" or "|", is the same barline: joined into one kind, not an
+// empty bar between them.
+inline std::string JoinBarlines(const std::string& before, const std::string& after) {
+  if (after != "|:") return after;
+  if (before == "||") return "||:";
+  if (before == "|.") return "|.:";
+  if (before == ":|" || before == ":|:") return ":|:";
+  return after;
+}
+
+inline bool IsEmptyBar(const TBar& bar) {
+  return bar.voices[0].empty() && bar.voices[1].empty() && bar.ending == 0 && !bar.keyChange &&
+         bar.timeDenominator < 0;
+}
+
 inline bool ParseMusic(std::istream& words, std::vector<TBar>& bars, std::string* error) {
   if (bars.empty()) bars.emplace_back();
   int voice = 0;
@@ -218,8 +242,14 @@ inline bool ParseMusic(std::istream& words, std::vector<TBar>& bars, std::string
   std::string token;
   while (words >> token) {
     TBar& bar = bars.back();
-    if (token == "|" || token == "||" || token == "|." || token == "|:" || token == ":|" ||
-        token == ":|:") {
+    if (IsBarlineToken(token) && IsEmptyBar(bar)) {
+      if (bars.size() == 1 && token == "|:")
+        bar.opensRepeat = true;
+      else if (bars.size() > 1)
+        bars[bars.size() - 2].endKind = JoinBarlines(bars[bars.size() - 2].endKind, token);
+      else
+        return *error = "a barline \"" + token + "\" before any music", false;
+    } else if (IsBarlineToken(token)) {
       bar.endKind = token;
       bars.emplace_back();
       voice = 0;
@@ -513,6 +543,9 @@ inline bool BuildScore(CScore& score, COperationManager& op, const TSource& sour
     for (int staff = 0; staff < staves; ++staff) m.GetSystem(bar)->GetMeasure(staff)->AutoBeam(op);
 
   // Barlines, repeats and endings, from the first staff's bars.
+  if (top.front().opensRepeat)
+    m.GetSystem(0)->GetBarline(true)->SetParamWithUndo(op, CBarlineChunk::kParamKind,
+                                                       CBarlineChunk::kLeftRepeat);
   for (int bar = 0; bar < bars; ++bar) {
     const TBar& b = top[static_cast<size_t>(bar)];
     if (b.ending == 0) continue;
@@ -524,8 +557,6 @@ inline bool BuildScore(CScore& score, COperationManager& op, const TSource& sour
   for (int bar = 0; bar < bars; ++bar) {
     const std::string& kind = top[static_cast<size_t>(bar)].endKind;
     CBarlineChunk* end = m.GetSystem(bar)->GetBarline(false);
-    const bool nextStartsRepeat = bar + 1 < bars && false;
-    (void)nextStartsRepeat;
     int32_t value = CBarlineChunk::kSingle;
     if (kind == "||")
       value = CBarlineChunk::kDouble;
@@ -537,6 +568,10 @@ inline bool BuildScore(CScore& score, COperationManager& op, const TSource& sour
       value = CBarlineChunk::kRightRepeat;
     else if (kind == ":|:")
       value = CBarlineChunk::kDoubleRepeat;
+    else if (kind == "||:")
+      value = CBarlineChunk::kLeftRepeatDoubleAtEnd;
+    else if (kind == "|.:")
+      value = CBarlineChunk::kLeftRepeatFinalAtEnd;
     end->SetParamWithUndo(op, CBarlineChunk::kParamKind, value);
   }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engraved_sources.h"
 #include "history/operation_manager.h"
 #include "model/system_manager.h"
 #include "render/golden_scores.h"
@@ -107,6 +108,29 @@ TEST_F(SourceRows, NotesCountBySoundingKeyAndTimeOnTheStaffTheyAreDrawnOn) {
   EXPECT_EQ(rows[0][0].time, 3 * 256 + 4);
   EXPECT_EQ(rows[0][0].key, 0x101);
   EXPECT_TRUE(rows[1][0].clefChanges && rows[1][0].keyChanges && rows[1][0].timeChanges);
+}
+
+// A repeat sign typed where a line of the source opens is the barline
+// where the last bar ended: joined with it, never an empty bar of its own,
+// which engravers would draw and so pair every later bar off by one.
+TEST_F(SourceRows, ARepeatOpeningALineOfATypedSourceJoinsTheBarlineBefore) {
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  std::string error;
+  ASSERT_TRUE(test::BuildEngravedScore(score(), direct,
+                                       "staves treble\ntime 2/4\n"
+                                       "1: |: c5/2 | d5/2 ||\n"
+                                       "1: |: e5/2 :|\n"
+                                       "1: |: f5/2 :| g5/2 |.\n",
+                                       &error))
+      << error;
+  const CSystemManager& bars = *score().GetParts().front()->GetSystemManager();
+  ASSERT_EQ(bars.GetSystemCount(), 5);
+  EXPECT_EQ(bars.GetSystem(0)->GetBarline(true)->GetKind(), CBarlineChunk::kLeftRepeat);
+  const int32_t ends[] = {CBarlineChunk::kSingle, CBarlineChunk::kLeftRepeatDoubleAtEnd,
+                          CBarlineChunk::kDoubleRepeat, CBarlineChunk::kRightRepeat,
+                          CBarlineChunk::kFinal};
+  for (int bar = 0; bar < 5; ++bar)
+    EXPECT_EQ(bars.GetSystem(bar)->GetBarline(false)->GetKind(), ends[bar]) << bar;
 }
 
 }  // namespace
