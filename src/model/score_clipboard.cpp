@@ -531,6 +531,7 @@ void CScoreClipboard::PasteAtPosition(CMeasure& target, MeasurePos position,
                                static_cast<MeasurePos>(remainder));
       }
       targetBars->RecomputeTimings();
+      JoinPastedEvents(manager);
     }
   }
   CompactTextStyles(*score, manager, styles);

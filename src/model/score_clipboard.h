@@ -62,20 +62,18 @@ class CScoreClipboard {
   void PasteSystems(CSystemManager& target, int barIndex, COperationManager& manager,
                     TPasteOptions& options);
   // The position paste at the measure's position, with replace as given;
-  // 0 without content, else 1. The pasted events are not joined to the
-  // chords they land on: where a spaced position paste should join them is
-  // still open (JoinPastedEvents after the spacing joined a quarter pasted
-  // late in a bar to the bar's first chord).
+  // 0 without content, else 1.
   int PasteAt(CMeasure& target, MeasurePos position, COperationManager& manager, bool replace);
   // The position paste itself, as step "Paste": the content's first event
   // lands at the position; each leading empty bar of the content counts a
-  // whole measure before it.
+  // whole measure before it. Pasted events join the chords they land on
+  // (JoinPastedEvents) where they land, before any spacing moves them.
   void PasteAtPosition(CMeasure& target, MeasurePos position, COperationManager& manager,
                        TPasteOptions& options);
   // Every event of the last paste that stands closer than one note head to
   // another event of its grace kind joins it (a chord standing there takes
   // the pasted voices), and the bars of those that joined are timed again.
-  // Answers whether any joined. The bar pastes run it themselves.
+  // Answers whether any joined. Both pastes run it themselves.
   bool JoinPastedEvents(COperationManager& manager);
   // The content's first staff into the target staff from the bar index on,
   // with the caller's options; no step of its own.

@@ -150,6 +150,57 @@ TEST_F(ClipboardCommands, APasteLateInABarIsSpacedWithAutomaticSpacing) {
   EXPECT_EQ(positions(2), spaced);
 }
 
+// A position paste joins a pasted voice to the chord standing where it
+// lands (closer than a note head), compared where the paste puts it, before
+// any spacing; a head or more away, or beside another pasted event (they
+// stood apart in the copy), it stays an event of its own. Undo takes the
+// joined voice out again.
+TEST_F(ClipboardCommands, APositionPasteJoinsTheChordWhereItLands) {
+  first->Deselect();
+  second->Deselect();
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  AddChord(direct, Measure(0), 0x2000, 0, kClipboardQuarter, {{6}});
+  const auto copyChordsAt = [&](std::initializer_list<std::pair<int, MeasurePos>> chords) {
+    std::vector<CStemChunk*> stems;
+    for (const auto& [bar, position] : chords)
+      stems.push_back(AddChord(direct, Measure(bar), position, 0, kClipboardQuarter, {{3}}));
+    RelayoutAll();
+    for (CStemChunk* stem : stems) stem->Select();
+    ASSERT_TRUE(CopySelectionToClipboard(score(), clipboard));
+    for (CStemChunk* stem : stems) stem->DeleteWithUndo(direct);
+  };
+  const auto voicesAt = [&](int bar) {
+    std::vector<int> voices;
+    for (const CMeasureChunk* chunk : Measure(bar).GetChunks())
+      if (chunk->GetTag() == tags::kVerticalEvent)
+        voices.push_back(static_cast<const CVerticalEventChunk*>(chunk)->CountVoices(false));
+    return voices;
+  };
+  const struct {
+    const char* what;
+    std::initializer_list<std::pair<int, MeasurePos>> copied;
+    MeasurePos at;
+    uint32_t modeWord;
+    std::vector<int> voices;  // per event of bar 0 after the paste
+  } cases[] = {
+      {"onto the chord", {{3, 0x1000}}, 0x2000, 0, {2}},
+      {"a little beside it", {{3, 0x1000}}, 0x2080, 0, {2}},
+      {"a little beside it, then spaced", {{3, 0x1000}}, 0x2080, kClipboardFollowUps, {2}},
+      {"well beside it", {{3, 0x1000}}, 0x3000, 0, {1, 1}},
+      {"two pasted chords close together", {{2, 0x7C00}, {3, 0x10}}, 0x400, 0, {1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    copyChordsAt(c.copied);
+    const int steps = doc.GetUndoHistory().CountUndoSteps();
+    ASSERT_TRUE(PasteAtMeasurePosition(manager(), clipboard, Measure(0), c.at, false, c.modeWord));
+    EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), steps + 1);
+    EXPECT_EQ(voicesAt(0), c.voices);
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    EXPECT_EQ(voicesAt(0), (std::vector<int>{1}));
+  }
+}
+
 TEST_F(ClipboardCommands, CommandsThatChangeNothingLeaveNoStep) {
   first->Deselect();
   second->Deselect();
