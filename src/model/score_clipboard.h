@@ -5,6 +5,8 @@
 // reads it back there and prunes it; a paste lets that part paste itself into
 // the target inside an undo step. The application owns the one clipboard the
 // editor uses; score-wide operations make private ones to move a staff.
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "model/score_types.h"
 
 class CMeasure;
+class CNoteChunk;
 class COperationManager;
 class CPart;
 class CScore;
@@ -116,11 +119,21 @@ class CScoreClipboard {
   void CompactTemplates(CScore& target, CSystemManager& part, COperationManager& manager,
                         int oldCount) const;
   COperationManager MakePrivateManager();
+  // What each copied head sounded in the source (ottavas aside), by the
+  // head of the copy just read back (it still has the source's ids).
+  std::map<const CNoteChunk*, int32_t> SourceKeysOfCopy(const CPart& source) const;
+  // The same by the copy's final ids.
+  void KeepSoundingKeys(const std::map<const CNoteChunk*, int32_t>& keys);
+  // Every head of the last position paste that sounds otherwise than it
+  // did where it was copied is spelled anew for that key.
+  void RestoreSoundingKeys(COperationManager& manager);
 
   CPasteAssociationsMap m_associations;
   bool m_showDialog = true;
   TPasteOptions m_options;
   std::unique_ptr<CPrivateDocument> m_document;
   CPart* m_part = nullptr;  // owned by the private score
+  // What each head of the content sounded where it was copied, by its id.
+  std::map<ObjectId, int32_t> m_soundingKeys;
   IPasteOptionsAsker* m_pAsker = nullptr;
 };

@@ -201,6 +201,50 @@ TEST_F(ClipboardCommands, APositionPasteJoinsTheChordWhereItLands) {
   }
 }
 
+// A position paste keeps what the notes sound where they land: a head
+// sharpened only by an earlier sharp of its bar is spelled with a sign of
+// its own in a bar without one, and keeps none after a sharp on its step.
+TEST_F(ClipboardCommands, APositionPasteKeepsWhatTheNotesSound) {
+  first->Deselect();
+  second->Deselect();
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  constexpr uint8_t kSharp = 0x80;
+  AddChord(direct, Measure(3), 0, 0, kClipboardQuarter, {{3, kSharp}});
+  CStemChunk* sharpened = AddChord(direct, Measure(3), 0x4000, 0, kClipboardQuarter, {{3}});
+  AddChord(direct, Measure(2), 0, 0, kClipboardQuarter, {{3, kSharp}});
+  RelayoutAll();
+  const int32_t key = sharpened->GetNotes()[0]->GetSoundingKey();
+  ASSERT_EQ(sharpened->GetNotes()[0]->GetAccidental(), 0);
+  sharpened->Select();
+  ASSERT_TRUE(CopySelectionToClipboard(score(), clipboard));
+  sharpened->Deselect();
+  const auto headAt = [&](int bar, MeasurePos position) -> const CNoteChunk* {
+    for (const CMeasureChunk* chunk : Measure(bar).GetChunks())
+      if (chunk->GetTag() == tags::kVerticalEvent && chunk->GetPosition() == position)
+        if (auto* stem = dynamic_cast<const CStemChunk*>(
+                static_cast<const CVerticalEventChunk*>(chunk)->GetVoiceChunk(0)))
+          return stem->GetNotes().empty() ? nullptr : stem->GetNotes()[0];
+    return nullptr;
+  };
+  const struct {
+    const char* what;
+    int bar;
+    bool signWritten;
+  } cases[] = {
+      {"into a bar without a sharp", 0, true},
+      {"after a sharp on its step", 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(PasteAtMeasurePosition(manager(), clipboard, Measure(c.bar), 0x6000, false, 0));
+    const CNoteChunk* pasted = headAt(c.bar, 0x6000);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->GetSoundingKey(), key);
+    EXPECT_EQ(pasted->GetAccidental() != 0, c.signWritten);
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  }
+}
+
 TEST_F(ClipboardCommands, CommandsThatChangeNothingLeaveNoStep) {
   first->Deselect();
   second->Deselect();
