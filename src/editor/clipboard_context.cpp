@@ -70,7 +70,7 @@ void CScoreEditContext::PasteAtPoint(int32_t x, bool replace) {
   int32_t offset = 0;
   CMeasure* measure = m_pStaffLine->FindMeasureAtX(x, offset, true);
   if (!measure) return;
-  const MeasurePos position = std::clamp(measure->PositionFromX(offset), 0, kMeasureEnd);
+  const MeasurePos position = std::clamp(layout::XToMeasurePos(*measure, offset), 0, kMeasureEnd);
   if (PasteAtMeasurePosition(m_manager, *m_pClipboard, *measure, position, replace, GetModeWord()))
     RelayoutAfterPaste();
 }

@@ -19,6 +19,8 @@
 #include "notation/clef_chunk.h"
 #include "notation/long_chunk.h"
 #include "notation/long_chunk_end.h"
+#include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
 #include "notation/text_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "options/document_options.h"
@@ -132,9 +134,89 @@ CScoreClipboard::~CScoreClipboard() {
   ReleaseContent();
 }
 
+namespace {
+
+// Every note head of the measures, in bar, event, voice and head order.
+void CollectHeads(const std::vector<CMeasure*>& measures, std::vector<CNoteChunk*>& heads) {
+  for (const CMeasure* measure : measures) {
+    std::vector<CVerticalEventChunk*> events;
+    measure->CollectVerticalEvents(events);
+    for (const CVerticalEventChunk* event : events) event->CollectNoteHeads(heads);
+  }
+}
+
+std::vector<CMeasure*> MeasuresOf(const CPart& part) {
+  std::vector<CMeasure*> measures;
+  if (const CSystemManager* bars = part.GetSystemManager())
+    for (const CSystem* bar : bars->GetSystems())
+      for (int slot = 0; slot < bar->GetSlotCount(); ++slot)
+        if (CMeasure* measure = bar->GetMeasure(slot)) measures.push_back(measure);
+  return measures;
+}
+
+bool UnderPercussionClef(const CNoteChunk& head) {
+  const CVerticalEventChunk* event = head.GetVe();
+  return event && event->GetClefFor(head.GetPlacement()).GetKind() == CClefChunk::kPercussion;
+}
+
+// What the head sounds with the ottavas over it left aside: a pasted head
+// sounds it under the ottavas where it lands.
+int32_t KeyOutsideOttavas(const CNoteChunk& head) {
+  const CStemChunk* stem = head.GetStem();
+  return head.GetSoundingKey() - (stem ? stem->GetOctaveShift() : 0) * 12;
+}
+
+}  // namespace
+
 void CScoreClipboard::ReleaseContent() {
   m_part = nullptr;
   m_document.reset();
+  m_soundingKeys.clear();
+}
+
+std::map<const CNoteChunk*, int32_t> CScoreClipboard::SourceKeysOfCopy(const CPart& source) const {
+  std::map<const CNoteChunk*, int32_t> keys;
+  if (!m_part) return keys;
+  std::vector<CNoteChunk*> copied;
+  CollectHeads(MeasuresOf(*m_part), copied);
+  if (copied.empty()) return keys;
+  // The copy was read back with the source's ids; its heads stand without
+  // the accidentals of the source's events that were not copied.
+  std::map<ObjectId, int32_t> byId;
+  std::vector<CNoteChunk*> heads;
+  CollectHeads(MeasuresOf(source), heads);
+  for (const CNoteChunk* head : heads)
+    if (!UnderPercussionClef(*head)) byId.emplace(head->GetId(), KeyOutsideOttavas(*head));
+  for (const CNoteChunk* head : copied)
+    if (auto it = byId.find(head->GetId()); it != byId.end()) keys.emplace(head, it->second);
+  return keys;
+}
+
+void CScoreClipboard::KeepSoundingKeys(const std::map<const CNoteChunk*, int32_t>& keys) {
+  m_soundingKeys.clear();
+  if (!m_part) return;
+  std::vector<CNoteChunk*> copied;
+  CollectHeads(MeasuresOf(*m_part), copied);
+  for (const CNoteChunk* head : copied)
+    if (auto it = keys.find(head); it != keys.end())
+      m_soundingKeys.emplace(head->GetId(), it->second);
+}
+
+void CScoreClipboard::RestoreSoundingKeys(COperationManager& manager) {
+  if (m_soundingKeys.empty()) return;
+  std::map<const CScoreObject*, ObjectId> copiedOf;
+  for (const auto& [copied, made] : m_associations.Objects()) copiedOf.emplace(made, copied);
+  std::vector<CNoteChunk*> heads;
+  CollectHeads(m_associations.TargetMeasures(), heads);
+  for (CNoteChunk* head : heads) {
+    const auto copied = copiedOf.find(head);
+    if (copied == copiedOf.end()) continue;
+    const auto key = m_soundingKeys.find(copied->second);
+    if (key == m_soundingKeys.end() || UnderPercussionClef(*head)) continue;
+    const CStemChunk* stem = head->GetStem();
+    const int32_t sounding = key->second + (stem ? stem->GetOctaveShift() : 0) * 12;
+    if (head->GetSoundingKey() != sounding) head->SpellChainForKey(sounding, manager);
+  }
 }
 
 const CScore* CScoreClipboard::GetScore() const {
@@ -276,11 +358,13 @@ void CScoreClipboard::CopySelection(const CPart& source, bool trimBars, bool dro
     ReleaseContent();
     return;
   }
+  const std::map<const CNoteChunk*, int32_t> keys = SourceKeysOfCopy(source);
   COperationManager manager(m_document.get(), nullptr, &m_document->GetIdCounter());
   TrimSpannerMarkers(manager);
   if (trimBars) TrimEmptyBars(manager);
   if (dropEmptyStaves) DropEmptyStaves(manager);
   DropObsoleteObjectsAndRenumber();
+  KeepSoundingKeys(keys);
   const CSystemManager* bars = m_part->GetSystemManager();
   if (!bars || bars->GetSystemCount() == 0 || bars->GetStaffCount() == 0) ReleaseContent();
 }
@@ -290,10 +374,12 @@ void CScoreClipboard::CopyStaff(const CPart& source, bool trimBars, int staffInd
     ReleaseContent();
     return;
   }
+  const std::map<const CNoteChunk*, int32_t> keys = SourceKeysOfCopy(source);
   COperationManager manager(m_document.get(), nullptr, &m_document->GetIdCounter());
   if (trimBars) TrimEmptyBars(manager);
   KeepOneStaff(manager, staffIndex);
   DropObsoleteObjectsAndRenumber();
+  KeepSoundingKeys(keys);
 }
 
 void CScoreClipboard::ExpandMultiRests() {
@@ -531,6 +617,8 @@ void CScoreClipboard::PasteAtPosition(CMeasure& target, MeasurePos position,
                                static_cast<MeasurePos>(remainder));
       }
       targetBars->RecomputeTimings();
+      RestoreSoundingKeys(manager);
+      JoinPastedEvents(manager);
     }
   }
   CompactTextStyles(*score, manager, styles);

@@ -5,6 +5,8 @@
 // reads it back there and prunes it; a paste lets that part paste itself into
 // the target inside an undo step. The application owns the one clipboard the
 // editor uses; score-wide operations make private ones to move a staff.
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "model/score_types.h"
 
 class CMeasure;
+class CNoteChunk;
 class COperationManager;
 class CPart;
 class CScore;
@@ -62,20 +65,18 @@ class CScoreClipboard {
   void PasteSystems(CSystemManager& target, int barIndex, COperationManager& manager,
                     TPasteOptions& options);
   // The position paste at the measure's position, with replace as given;
-  // 0 without content, else 1. The pasted events are not joined to the
-  // chords they land on: where a spaced position paste should join them is
-  // still open (JoinPastedEvents after the spacing joined a quarter pasted
-  // late in a bar to the bar's first chord).
+  // 0 without content, else 1.
   int PasteAt(CMeasure& target, MeasurePos position, COperationManager& manager, bool replace);
   // The position paste itself, as step "Paste": the content's first event
   // lands at the position; each leading empty bar of the content counts a
-  // whole measure before it.
+  // whole measure before it. Pasted events join the chords they land on
+  // (JoinPastedEvents) where they land, before any spacing moves them.
   void PasteAtPosition(CMeasure& target, MeasurePos position, COperationManager& manager,
                        TPasteOptions& options);
   // Every event of the last paste that stands closer than one note head to
   // another event of its grace kind joins it (a chord standing there takes
   // the pasted voices), and the bars of those that joined are timed again.
-  // Answers whether any joined. The bar pastes run it themselves.
+  // Answers whether any joined. Both pastes run it themselves.
   bool JoinPastedEvents(COperationManager& manager);
   // The content's first staff into the target staff from the bar index on,
   // with the caller's options; no step of its own.
@@ -118,11 +119,21 @@ class CScoreClipboard {
   void CompactTemplates(CScore& target, CSystemManager& part, COperationManager& manager,
                         int oldCount) const;
   COperationManager MakePrivateManager();
+  // What each copied head sounded in the source (ottavas aside), by the
+  // head of the copy just read back (it still has the source's ids).
+  std::map<const CNoteChunk*, int32_t> SourceKeysOfCopy(const CPart& source) const;
+  // The same by the copy's final ids.
+  void KeepSoundingKeys(const std::map<const CNoteChunk*, int32_t>& keys);
+  // Every head of the last position paste that sounds otherwise than it
+  // did where it was copied is spelled anew for that key.
+  void RestoreSoundingKeys(COperationManager& manager);
 
   CPasteAssociationsMap m_associations;
   bool m_showDialog = true;
   TPasteOptions m_options;
   std::unique_ptr<CPrivateDocument> m_document;
   CPart* m_part = nullptr;  // owned by the private score
+  // What each head of the content sounded where it was copied, by its id.
+  std::map<ObjectId, int32_t> m_soundingKeys;
   IPasteOptionsAsker* m_pAsker = nullptr;
 };

@@ -150,6 +150,101 @@ TEST_F(ClipboardCommands, APasteLateInABarIsSpacedWithAutomaticSpacing) {
   EXPECT_EQ(positions(2), spaced);
 }
 
+// A position paste joins a pasted voice to the chord standing where it
+// lands (closer than a note head), compared where the paste puts it, before
+// any spacing; a head or more away, or beside another pasted event (they
+// stood apart in the copy), it stays an event of its own. Undo takes the
+// joined voice out again.
+TEST_F(ClipboardCommands, APositionPasteJoinsTheChordWhereItLands) {
+  first->Deselect();
+  second->Deselect();
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  AddChord(direct, Measure(0), 0x2000, 0, kClipboardQuarter, {{6}});
+  const auto copyChordsAt = [&](std::initializer_list<std::pair<int, MeasurePos>> chords) {
+    std::vector<CStemChunk*> stems;
+    for (const auto& [bar, position] : chords)
+      stems.push_back(AddChord(direct, Measure(bar), position, 0, kClipboardQuarter, {{3}}));
+    RelayoutAll();
+    for (CStemChunk* stem : stems) stem->Select();
+    ASSERT_TRUE(CopySelectionToClipboard(score(), clipboard));
+    for (CStemChunk* stem : stems) stem->DeleteWithUndo(direct);
+  };
+  const auto voicesAt = [&](int bar) {
+    std::vector<int> voices;
+    for (const CMeasureChunk* chunk : Measure(bar).GetChunks())
+      if (chunk->GetTag() == tags::kVerticalEvent)
+        voices.push_back(static_cast<const CVerticalEventChunk*>(chunk)->CountVoices(false));
+    return voices;
+  };
+  const struct {
+    const char* what;
+    std::initializer_list<std::pair<int, MeasurePos>> copied;
+    MeasurePos at;
+    uint32_t modeWord;
+    std::vector<int> voices;  // per event of bar 0 after the paste
+  } cases[] = {
+      {"onto the chord", {{3, 0x1000}}, 0x2000, 0, {2}},
+      {"a little beside it", {{3, 0x1000}}, 0x2080, 0, {2}},
+      {"a little beside it, then spaced", {{3, 0x1000}}, 0x2080, kClipboardFollowUps, {2}},
+      {"well beside it", {{3, 0x1000}}, 0x3000, 0, {1, 1}},
+      {"two pasted chords close together", {{2, 0x7C00}, {3, 0x10}}, 0x400, 0, {1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    copyChordsAt(c.copied);
+    const int steps = doc.GetUndoHistory().CountUndoSteps();
+    ASSERT_TRUE(PasteAtMeasurePosition(manager(), clipboard, Measure(0), c.at, false, c.modeWord));
+    EXPECT_EQ(doc.GetUndoHistory().CountUndoSteps(), steps + 1);
+    EXPECT_EQ(voicesAt(0), c.voices);
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    EXPECT_EQ(voicesAt(0), (std::vector<int>{1}));
+  }
+}
+
+// A position paste keeps what the notes sound where they land: a head
+// sharpened only by an earlier sharp of its bar is spelled with a sign of
+// its own in a bar without one, and keeps none after a sharp on its step.
+TEST_F(ClipboardCommands, APositionPasteKeepsWhatTheNotesSound) {
+  first->Deselect();
+  second->Deselect();
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  constexpr uint8_t kSharp = 0x80;
+  AddChord(direct, Measure(3), 0, 0, kClipboardQuarter, {{3, kSharp}});
+  CStemChunk* sharpened = AddChord(direct, Measure(3), 0x4000, 0, kClipboardQuarter, {{3}});
+  AddChord(direct, Measure(2), 0, 0, kClipboardQuarter, {{3, kSharp}});
+  RelayoutAll();
+  const int32_t key = sharpened->GetNotes()[0]->GetSoundingKey();
+  ASSERT_EQ(sharpened->GetNotes()[0]->GetAccidental(), 0);
+  sharpened->Select();
+  ASSERT_TRUE(CopySelectionToClipboard(score(), clipboard));
+  sharpened->Deselect();
+  const auto headAt = [&](int bar, MeasurePos position) -> const CNoteChunk* {
+    for (const CMeasureChunk* chunk : Measure(bar).GetChunks())
+      if (chunk->GetTag() == tags::kVerticalEvent && chunk->GetPosition() == position)
+        if (auto* stem = dynamic_cast<const CStemChunk*>(
+                static_cast<const CVerticalEventChunk*>(chunk)->GetVoiceChunk(0)))
+          return stem->GetNotes().empty() ? nullptr : stem->GetNotes()[0];
+    return nullptr;
+  };
+  const struct {
+    const char* what;
+    int bar;
+    bool signWritten;
+  } cases[] = {
+      {"into a bar without a sharp", 0, true},
+      {"after a sharp on its step", 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(PasteAtMeasurePosition(manager(), clipboard, Measure(c.bar), 0x6000, false, 0));
+    const CNoteChunk* pasted = headAt(c.bar, 0x6000);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->GetSoundingKey(), key);
+    EXPECT_EQ(pasted->GetAccidental() != 0, c.signWritten);
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  }
+}
+
 TEST_F(ClipboardCommands, CommandsThatChangeNothingLeaveNoStep) {
   first->Deselect();
   second->Deselect();

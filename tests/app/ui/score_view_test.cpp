@@ -574,8 +574,25 @@ TEST_F(ScoreViewGoToTest, ASecondWindowPastesWhatTheFirstCopied) {
   ASSERT_NE(staffLine, nullptr);
   const int steps = target.GetUndoHistory().CountUndoSteps();
   // What a click in Paste Replace mode does, in the first bar of the line.
-  context->PasteAtPoint(staffLine->GetLeft() + 100, true);
+  int32_t offset = 0;
+  CMeasure* measure = staffLine->FindMeasureAtX(staffLine->GetLeft() + 100, offset, true);
+  ASSERT_NE(measure, nullptr);
+  // Two thirds into its notes' room.
+  const int32_t x = staffLine->GetLeft() + 100 - offset + measure->GetContentOffset() +
+                    measure->GetContentWidth() * 2 / 3;
+  ASSERT_EQ(staffLine->FindMeasureAtX(x, offset, true), measure);
+  // The bar is drawn narrower than it is stored, as in a justified line.
+  ASSERT_NE(measure->GetBarWidth(), measure->GetBarStoredWidth());
+  context->PasteAtPoint(x, true);
   EXPECT_EQ(target.GetUndoHistory().CountUndoSteps(), steps + 1);
+  // The pasted note stands where the click was, as drawn.
+  std::vector<int64_t> drawnAt;
+  for (const CMeasureChunk* chunk : measure->GetChunks())
+    if (chunk->GetTag() == tags::kVerticalEvent)
+      drawnAt.push_back(measure->GetContentOffset() +
+                        int64_t{measure->GetContentWidth()} * chunk->GetPosition() / kMeasureEnd);
+  ASSERT_EQ(drawnAt.size(), 1u);
+  EXPECT_NEAR(drawnAt[0], offset, 1);
 }
 
 // Sizes of texts and syllables are not stored: an opened score has them
