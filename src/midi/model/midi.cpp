@@ -526,6 +526,14 @@ void CMidi::OnEventRemoved(CMidiTrackEvent* event) {
   if (m_pPlayer) m_pPlayer->OnEventRemoved(event);
 }
 
+void CMidi::OnTrackInserted(CMidiTrack* track) {
+  if (m_pPlayer) m_pPlayer->OnTrackInserted(track);
+}
+
+void CMidi::OnTrackRemoved(CMidiTrack* track) {
+  if (m_pPlayer) m_pPlayer->OnTrackRemoved(track);
+}
+
 bool CMidi::IsPlaying() const {
   return m_pPlayer && m_pPlayer->IsPlaying();
 }

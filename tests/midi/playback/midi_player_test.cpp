@@ -577,6 +577,19 @@ TEST_F(RecorderTest, ControllersJoinTheirHalvesAndProgramsAreRecordedTwice) {
   EXPECT_EQ(Events<CMidiControlEvent>(high).back()->GetInstrument(), programs[0]->GetInstrument());
 }
 
+// A track deleted during a take leaves it: its keys go to the tracks
+// left, and the take stops with the last one.
+TEST_F(RecorderTest, ATrackRemovedDuringATakeLeavesItAndTheLastOneEndsIt) {
+  CMidiRecorder& recorder = StartRecording(nv::midi_record::kRealTime);
+  part->RemoveTrack(high, true);
+  EXPECT_TRUE(playback->IsRecording());
+  recorder.RecordEvent(0, Word(0x90, 60, 100));
+  recorder.RecordEvent(120, Word(0x80, 60, 0));
+  EXPECT_EQ(Notes(low), (std::vector<std::tuple<int32_t, int32_t, int32_t>>{{0, 120, 60}}));
+  part->RemoveTrack(low, true);
+  EXPECT_FALSE(playback->IsRecording());
+}
+
 TEST_F(RecorderTest, StepTimeEntersChordsAtTheStepAndABackStepTakesANoteBack) {
   CMidiRecorder& recorder = StartRecording(nv::midi_record::kStepTime);
   ASSERT_TRUE(recorder.OnStepCommand(319));  // eighths
