@@ -56,8 +56,20 @@ CMidi::CMidi() {
   m_portVolumeB.fill(kDefaultPortVolume);
 }
 
+namespace {
+MidiGoingHandler& GoingHandler() {
+  static MidiGoingHandler handler;
+  return handler;
+}
+}  // namespace
+
+void SetMidiGoingHandler(MidiGoingHandler handler) {
+  GoingHandler() = std::move(handler);
+}
+
 CMidi::~CMidi() {
   ReleasePlayer();
+  if (GoingHandler()) GoingHandler()(*this);
   // The default tempo may stand in a measure; it is the model's to delete.
   if (m_pDefaultTempo && m_pDefaultTempo->GetMeasure())
     m_pDefaultTempo->DetachFromMeasure(m_pDefaultTempo->GetMeasure(), false);

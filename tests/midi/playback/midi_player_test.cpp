@@ -447,6 +447,19 @@ TEST_F(PlayerTest, APreviewNoteSoundsAtItsVelocityForItsTicksOrUntilStoppedWhenH
   playback->StopPreview();
 }
 
+// A preview on an instrument of a model that goes stops with it, while the
+// instrument is still there; the timer cannot reach it afterwards.
+TEST_F(PlayerTest, APreviewOfAModelThatGoesStopsWithIt) {
+  auto other = std::make_unique<CMidiTestDocument>();
+  playback->PlayPreviewNote(64, 480, other->Instrument(4), false);
+  ASSERT_TRUE(playback->IsPreviewSounding());
+  // Another model's going leaves it sounding.
+  std::make_unique<CMidiTestDocument>().reset();
+  EXPECT_TRUE(playback->IsPreviewSounding());
+  other.reset();
+  EXPECT_FALSE(playback->IsPreviewSounding());
+}
+
 // A recording into two tracks split at key 59, with an input device.
 class RecorderTest : public PlayerTest {
  protected:
