@@ -56,8 +56,20 @@ CMidi::CMidi() {
   m_portVolumeB.fill(kDefaultPortVolume);
 }
 
+namespace {
+MidiGoingHandler& GoingHandler() {
+  static MidiGoingHandler handler;
+  return handler;
+}
+}  // namespace
+
+void SetMidiGoingHandler(MidiGoingHandler handler) {
+  GoingHandler() = std::move(handler);
+}
+
 CMidi::~CMidi() {
   ReleasePlayer();
+  if (GoingHandler()) GoingHandler()(*this);
   // The default tempo may stand in a measure; it is the model's to delete.
   if (m_pDefaultTempo && m_pDefaultTempo->GetMeasure())
     m_pDefaultTempo->DetachFromMeasure(m_pDefaultTempo->GetMeasure(), false);
@@ -524,6 +536,14 @@ void CMidi::StopUnlessRecording() {
 
 void CMidi::OnEventRemoved(CMidiTrackEvent* event) {
   if (m_pPlayer) m_pPlayer->OnEventRemoved(event);
+}
+
+void CMidi::OnTrackInserted(CMidiTrack* track) {
+  if (m_pPlayer) m_pPlayer->OnTrackInserted(track);
+}
+
+void CMidi::OnTrackRemoved(CMidiTrack* track) {
+  if (m_pPlayer) m_pPlayer->OnTrackRemoved(track);
 }
 
 bool CMidi::IsPlaying() const {

@@ -212,6 +212,10 @@ class CMidi : public CMidiRangeSelectionObject {
   void StopUnlessRecording();
   // An event of the model is about to be deleted: the player lets go of it.
   void OnEventRemoved(CMidiTrackEvent* event);
+  // A track came into a part, or is leaving one: running playback and
+  // recording follow it.
+  void OnTrackInserted(CMidiTrack* track);
+  void OnTrackRemoved(CMidiTrack* track);
   bool IsPlaying() const;
   bool IsRecording() const;
   bool IsPaused() const;

@@ -202,14 +202,9 @@ bool CMidiClipboard::Copy(CMidiPart& part, CMidiTrack* onlyTrack) {
   auto copyInstrument = [&](CMidiInstrument* source) -> CMidiInstrument* {
     if (!source) return nullptr;
     auto [it, added] = instrumentCopies.emplace(source, nullptr);
-    if (added) {
-      it->second = instruments->CreateInstrument();
-      it->second->CopySettings(*source);
-      it->second->SetChannel(source->GetChannel());
-      it->second->SetPort(source->GetPort());
-      it->second->SetProgram(static_cast<uint8_t>(source->GetProgram()));
-      it->second->SetDrum(source->IsDrum());
-    }
+    // Resolved, so that the copy outlives the source's staves; it keeps
+    // the voice, which a paste into a score maps to the target's voice.
+    if (added) it->second = instruments->AddInstrument(source->CloneResolved());
     return it->second;
   };
   const int32_t rangeStart = first->GetStart();

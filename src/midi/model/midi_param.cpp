@@ -14,6 +14,7 @@
 #include "midi/model/midi_measure.h"
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_note.h"
+#include "midi/model/midi_port_services.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
@@ -202,8 +203,17 @@ TMidiParamEditorLayout CMidiChannelParam::GetEditorLayout() const {
   TMidiParamEditorLayout layout;
   layout.kind = TMidiParamEditorLayout::kColorCombo;
   layout.voiceMode = m_voiceMode;
-  for (int32_t n = GetMin(); n <= GetMax(); ++n)
+  // Voices show in the score's voice colours, channels in the channel
+  // colours of the MIDI views.
+  const CMidi* midi = GetEvent() ? GetEvent()->GetMidi() : nullptr;
+  const IPropertiesOwner* settings = midi ? midi->GetProgramSettings() : nullptr;
+  for (int32_t n = GetMin(); n <= GetMax(); ++n) {
     layout.items.push_back(nv::FormatPrintf(" %2u", static_cast<unsigned>(n + 1)));
+    if (!m_voiceMode)
+      layout.colours.push_back(GetMidiChannelColor(n));
+    else
+      layout.colours.push_back(settings ? settings->GetPrefDword(nv::opt::kColourVoice1 + n) : 0);
+  }
   layout.selection = GetValue();
   return layout;
 }

@@ -25,7 +25,8 @@ struct TMidiParamEditorLayout {
   Kind kind = kNone;
   std::vector<std::string> items;
   int selection = -1;
-  bool voiceMode = false;  // colour list: the items are score voices
+  bool voiceMode = false;         // colour list: the items are score voices
+  std::vector<uint32_t> colours;  // colour list: one per item, as stored (0x00BBGGRR)
 };
 
 // An editor made for a parameter, as the parameter reads it back.

@@ -151,7 +151,9 @@ bool CMidiPart::InsertTrack(int32_t index, CMidiTrack* track) {
     bar->SetMeasureAt(index, measure);
     measure->m_pSystem = bar;
   }
+  if (m_style) track->SetStyle(m_style);
   if (m_pMidi) {
+    m_pMidi->OnTrackInserted(track);
     CMidiTrackInsertHint hint(track);
     m_pMidi->NotifyViews(nv::midi_update::kTrackInserted, &hint);
   }
@@ -166,6 +168,8 @@ void CMidiPart::RemoveTrack(CMidiTrack* track, bool deleteIt) {
   if (m_pMidi) {
     CMidiTrackRemoveHint before(nv::midi_update::kTrackRemoving, track, id);
     m_pMidi->NotifyViews(nv::midi_update::kTrackRemoving, &before);
+    // A recording into the track ends; playback stops reading it.
+    m_pMidi->OnTrackRemoved(track);
   }
   if (track == m_pDrumTrack) m_pDrumTrack = nullptr;
   m_tracks.erase(m_tracks.begin() + index);
@@ -355,10 +359,11 @@ void CMidiPart::EnsureAutoDrumTrack() {
   track->SetName(nv::LoadResString(IDS_AUTOMATIC_DRUM_TRACK));
   // Its content is generated; the editor does not let the user edit it.
   track->SetEditable(false);
+  // Known as the drum track before it joins, so that it takes no style.
+  m_pDrumTrack = track;
   AppendTrack(track);
   for (CMidiSystem* bar = GetFirstSystem(); bar; bar = bar->GetNextSystem())
     track->AppendMeasure(new CMidiMeasure(NextId(m_pMidi)), bar);
-  m_pDrumTrack = track;
   track->RenderAutoDrums(GetFirstSystem());
 }
 
@@ -619,6 +624,5 @@ CMidiSystem* AddMidiSystem(COperationManager& manager, CMidiPart* part, int32_t 
 
 void CMidiPart::SetStyle(const std::shared_ptr<CMidiStyle>& style) {
   m_style = style;
-  for (CMidiTrack* track : m_tracks)
-    if (!track->IsMaster() && track != m_pDrumTrack) track->SetStyle(style);
+  for (CMidiTrack* track : m_tracks) track->SetStyle(style);
 }

@@ -46,3 +46,9 @@ class IMidiPlayer {
 using MidiPlayerFactory = std::function<std::unique_ptr<IMidiPlayer>(CMidi&)>;
 void SetMidiPlayerFactory(MidiPlayerFactory factory);
 std::unique_ptr<IMidiPlayer> CreateMidiPlayer(CMidi& midi);
+
+// A model is going, its instruments still there: the performance side lets
+// go of what it holds of them (a preview note still sounding). Installed
+// with the player factory; none: nothing is held.
+using MidiGoingHandler = std::function<void(const CMidi&)>;
+void SetMidiGoingHandler(MidiGoingHandler handler);

@@ -183,11 +183,15 @@ void CMidiTrack::FlushChanges(bool reRender) {
 }
 
 void CMidiTrack::SetStyle(const std::shared_ptr<CMidiStyle>& style) {
-  if (m_style == style) return;
+  // The master track and the automatic drum track play no style.
+  if (m_style == style || IsMaster() || IsAutoDrumTrack()) return;
   m_style = style;
-  for (CMidiMeasure* measure = GetFirstMeasure(); measure; measure = measure->GetNextMeasure())
+  bool marked = false;
+  for (CMidiMeasure* measure = GetFirstMeasure(); measure; measure = measure->GetNextMeasure()) {
     measure->MarkChanged(false);
-  FlushChanges(true);
+    marked = true;
+  }
+  if (marked) FlushChanges(true);
 }
 
 void CMidiTrack::RenderAutoDrums(CMidiSystem* bar) {

@@ -323,5 +323,10 @@ void CMidiPlayback::StopPreview() {
 }
 
 void CMidiPlayback::StopPreviewOfMidi(const CMidi* midi) {
-  if (m_pPreviewInstrument && midi && m_pPreviewInstrument->GetMidi() == midi) StopPreview();
+  // While the model goes its document may no longer name it: the model's
+  // instrument list does.
+  if (m_pPreviewInstrument && midi &&
+      (m_pPreviewInstrument->GetMidi() == midi ||
+       m_pPreviewInstrument->GetList() == midi->GetInstrumentList()))
+    StopPreview();
 }

@@ -54,6 +54,11 @@ CMidiPlayer::~CMidiPlayer() {
 
 void CMidiPlayer::InstallFactory() {
   SetMidiPlayerFactory([](CMidi& midi) { return std::make_unique<CMidiPlayer>(midi); });
+  // A preview note on an instrument of a model that goes would be stopped
+  // later through an instrument deleted with it.
+  SetMidiGoingHandler([](const CMidi& midi) {
+    if (CMidiPlayback* playback = CMidiPlayback::GetInstance()) playback->StopPreviewOfMidi(&midi);
+  });
 }
 
 CMidiPlayFeeder& CMidiPlayer::Feeder() {

@@ -7,7 +7,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include "midi/playback/midi_port_manager.h"
+#include "platform/ui/color_ref.h"
 
 namespace {
 
@@ -85,8 +85,8 @@ class CMidiParamCombo : public QComboBox, public IMidiParamEditor {
     for (const std::string& item : layout.items) addItem(QString::fromStdString(item));
     // The colour list shows each channel (or voice) in its colour.
     if (layout.kind == TMidiParamEditorLayout::kColorCombo)
-      for (int i = 0; i < count(); ++i)
-        setItemData(i, QColor::fromRgb(static_cast<QRgb>(GetMidiChannelColor(i))),
+      for (int i = 0; i < count() && i < static_cast<int>(layout.colours.size()); ++i)
+        setItemData(i, ColorRefToQColor(layout.colours[static_cast<size_t>(i)]),
                     Qt::DecorationRole);
     setCurrentIndex(layout.selection);
     connect(this, &QComboBox::activated, this, [this] { Commit(); });

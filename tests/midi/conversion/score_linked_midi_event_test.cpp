@@ -422,6 +422,19 @@ TEST_F(ScoreLinkedMidiEvent, KeySignaturesChangeTheScoreAndTonalityStaysInTheMid
   EXPECT_EQ(nv::test::FirstDifference(nv::test::SaveBytes(*doc.GetScore()), sharps), "");
   EXPECT_EQ(MidiBar()->GetKeySignatureEvent(false)->GetTonality(), 0);
 
+  // Key and tonality at once: the key goes to the score, the tonality to
+  // the event the score's change left in the bar.
+  doc.manager().Begin(0);
+  ASSERT_TRUE(MidiBar()->GetKeySignatureEvent(false)->ChangeKeySignature(doc.manager(), -4, 1));
+  doc.manager().End();
+  EXPECT_EQ(scoreKey(), -4);
+  event = MidiBar()->GetKeySignatureEvent(false);
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->GetSharpsFlats(), -4);
+  EXPECT_EQ(event->GetTonality(), 1);
+  Bar().MarkMidiChanged();
+  EXPECT_EQ(MidiBar()->GetKeySignatureEvent(false)->GetSharpsFlats(), -4);
+
   // Deleting the event deletes the measure's key signature.
   doc.manager().Begin(0);
   ASSERT_TRUE(MidiBar()->GetKeySignatureEvent(false)->Delete(doc.manager()));

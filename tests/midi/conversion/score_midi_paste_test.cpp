@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "../model/midi_test_document.h"
@@ -14,6 +15,7 @@
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
+#include "model/staff.h"
 #include "support/score_fixture.h"
 
 namespace {
@@ -64,6 +66,36 @@ TEST_F(ScoreMidiPaste, TheRepeatSignGoesAsAnEditOfTheScoreMeasure) {
   // the score's services, which this model has none of).
   ASSERT_TRUE(doc.GetUndoHistory().Undo());
   EXPECT_TRUE(second->IsRepeatLast());
+}
+
+// Material of a score's second voice keeps its voice in the clipboard,
+// whose paste into a score maps it to the target staff's voice, after the
+// source's staff went.
+TEST_F(ScoreMidiPaste, CopiedChannelEventsKeepTheirVoice) {
+  auto sourceStaff = std::make_unique<CStaff>(900);
+  CMidiInstrument* secondVoice = source.Instrument(5);
+  secondVoice->LinkToStaff(sourceStaff.get(), 1);
+  CMidiTrack* copied = source.AddTrack(source.AddPart(1));
+  auto* bend = new CMidiPitchBend(source.midi().NextObjectId());
+  bend->SetTime(60);
+  bend->SetInstrument(secondVoice);
+  copied->GetMeasure(0)->AddEvent(bend);
+  bend->Mark();
+  bend->SaveMark();
+  CMidiClipboard clipboard;
+  ASSERT_TRUE(clipboard.CopyTrack(*copied));
+  secondVoice->LinkToStaff(nullptr, 0);
+  sourceStaff.reset();
+
+  const CMidiPitchBend* kept = nullptr;
+  for (CMidiTrackEvent* event :
+       clipboard.GetContent()->GetPart(0)->GetTrack(1)->GetMeasure(0)->GetEvents())
+    if (auto* found = dynamic_cast<CMidiPitchBend*>(event)) kept = found;
+  ASSERT_TRUE(kept && kept->GetInstrument());
+  int32_t voice = -1;
+  EXPECT_EQ(kept->GetInstrument()->GetStaff(voice), nullptr);
+  EXPECT_EQ(voice, 1);
+  EXPECT_EQ(kept->GetInstrument()->GetChannel(), 5);
 }
 
 // In a part with a score the caller writes the changed measures back into

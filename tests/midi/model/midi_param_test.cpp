@@ -12,6 +12,8 @@
 #include "midi/model/midi_meta_events.h"
 #include "midi/model/midi_sysex_events.h"
 #include "midi_test_document.h"
+#include "model/staff.h"
+#include "model/sync_objects.h"
 #include "options/option_ids.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"
@@ -137,6 +139,21 @@ TEST_F(MidiParams, EditorItemsAndSelections) {
   EXPECT_EQ(layout.items.front(), "  1");
   EXPECT_EQ(layout.selection, 2);
   EXPECT_FALSE(layout.voiceMode);
+  EXPECT_EQ(layout.colours.size(), 16u);  // the channels' colours
+
+  // In a track of a staff the items are the four voices, in the score's
+  // voice colours.
+  const uint32_t voiceColours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x808080};
+  DefineProgramPreferencesTree(*settings_);
+  for (int v = 0; v < 4; ++v) settings_->SetPrefDword(nv::opt::kColourVoice1 + v, voiceColours[v]);
+  CStaff staff(500);
+  LinkSyncPartners(&staff, track_);
+  layout = CMidiChannelParam(1, note_, 1, "").GetEditorLayout();
+  EXPECT_TRUE(layout.voiceMode);
+  EXPECT_EQ(layout.items, (std::vector<std::string>{"  1", "  2", "  3", "  4"}));
+  EXPECT_EQ(layout.colours,
+            std::vector<uint32_t>(std::begin(voiceColours), std::end(voiceColours)));
+  LinkSyncPartners(nullptr, track_);
 
   layout = CMidiPitchParam(60, note_, 4, "").GetEditorLayout();
   ASSERT_EQ(layout.items.size(), 128u);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_player.h"
+#include "midi/model/midi_style.h"
 #include "midi_test_document.h"
 #include "options/option_ids.h"
 #include "options/program_options.h"
@@ -262,6 +266,58 @@ TEST(Tracks, RemovingTheDrumTrackClearsIt) {
   EXPECT_TRUE(drums->IsAutoDrumTrack());
   part->RemoveTrack(drums, true);
   EXPECT_EQ(part->GetAutoDrumTrack(), nullptr);
+}
+
+// Records the tracks the model tells its player of.
+class CTrackWatchingPlayer : public IMidiPlayer {
+ public:
+  explicit CTrackWatchingPlayer(std::vector<std::string>& seen) : m_seen(seen) {}
+  bool IsPlaying() const override { return false; }
+  bool IsRecording() const override { return false; }
+  bool HasLeftStart() const override { return false; }
+  bool IsLinear() const override { return false; }
+  void Play(bool) override {}
+  void Record(int32_t) override {}
+  void Pause() override {}
+  void Reset() override {}
+  void OnTrackInserted(CMidiTrack* track) override { m_seen.push_back("+" + track->GetName()); }
+  void OnTrackRemoved(CMidiTrack* track) override {
+    // Told while the track is still in its part.
+    m_seen.push_back("-" + track->GetName() + (track->GetPart() ? "" : " (gone)"));
+  }
+
+ private:
+  std::vector<std::string>& m_seen;
+};
+
+TEST(Tracks, TracksComingAndGoingReachThePlayerAndTakeThePartsStyle) {
+  std::vector<std::string> seen;
+  SetMidiPlayerFactory([&seen](CMidi&) { return std::make_unique<CTrackWatchingPlayer>(seen); });
+  {
+    CMidiTestDocument doc;
+    CMidiPart* part = doc.AddPart(2);
+    ASSERT_NE(doc.midi().GetPlayer(false), nullptr);
+    auto swing = std::make_shared<CStyleSwing>();
+    part->SetStyle(swing);
+
+    CMidiTrack* melody = doc.AddTrack(part, "melody");
+    EXPECT_EQ(melody->GetStyle(), swing.get());
+    part->EnsureAutoDrumTrack();
+    CMidiTrack* master = part->GetFirstTrack();
+    CMidiTrack* drums = part->GetAutoDrumTrack();
+    // Neither the master track nor the drum track plays a style.
+    for (CMidiTrack* plain : {master, drums}) {
+      plain->SetStyle(swing);
+      EXPECT_EQ(plain->GetStyle(), nullptr) << plain->GetName();
+    }
+    part->SetStyle(nullptr);
+    EXPECT_EQ(melody->GetStyle(), nullptr);
+
+    part->RemoveTrack(melody, true);
+    EXPECT_EQ(seen, (std::vector<std::string>{"+melody", "+" + drums->GetName(), "-melody"}));
+    doc.midi().ReleasePlayer();
+  }
+  SetMidiPlayerFactory({});
 }
 
 TEST(Tracks, OnlyTheMasterTrackOfAPartWithoutScoreIsKept) {

@@ -447,6 +447,19 @@ TEST_F(PlayerTest, APreviewNoteSoundsAtItsVelocityForItsTicksOrUntilStoppedWhenH
   playback->StopPreview();
 }
 
+// A preview on an instrument of a model that goes stops with it, while the
+// instrument is still there; the timer cannot reach it afterwards.
+TEST_F(PlayerTest, APreviewOfAModelThatGoesStopsWithIt) {
+  auto other = std::make_unique<CMidiTestDocument>();
+  playback->PlayPreviewNote(64, 480, other->Instrument(4), false);
+  ASSERT_TRUE(playback->IsPreviewSounding());
+  // Another model's going leaves it sounding.
+  std::make_unique<CMidiTestDocument>().reset();
+  EXPECT_TRUE(playback->IsPreviewSounding());
+  other.reset();
+  EXPECT_FALSE(playback->IsPreviewSounding());
+}
+
 // A recording into two tracks split at key 59, with an input device.
 class RecorderTest : public PlayerTest {
  protected:
@@ -575,6 +588,19 @@ TEST_F(RecorderTest, ControllersJoinTheirHalvesAndProgramsAreRecordedTwice) {
   ASSERT_EQ(programs.size(), 1u);
   EXPECT_EQ(programs[0]->GetInstrument()->GetProgram(), 12);
   EXPECT_EQ(Events<CMidiControlEvent>(high).back()->GetInstrument(), programs[0]->GetInstrument());
+}
+
+// A track deleted during a take leaves it: its keys go to the tracks
+// left, and the take stops with the last one.
+TEST_F(RecorderTest, ATrackRemovedDuringATakeLeavesItAndTheLastOneEndsIt) {
+  CMidiRecorder& recorder = StartRecording(nv::midi_record::kRealTime);
+  part->RemoveTrack(high, true);
+  EXPECT_TRUE(playback->IsRecording());
+  recorder.RecordEvent(0, Word(0x90, 60, 100));
+  recorder.RecordEvent(120, Word(0x80, 60, 0));
+  EXPECT_EQ(Notes(low), (std::vector<std::tuple<int32_t, int32_t, int32_t>>{{0, 120, 60}}));
+  part->RemoveTrack(low, true);
+  EXPECT_FALSE(playback->IsRecording());
 }
 
 TEST_F(RecorderTest, StepTimeEntersChordsAtTheStepAndABackStepTakesANoteBack) {
