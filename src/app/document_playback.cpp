@@ -18,12 +18,9 @@
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_player.h"
+#include "midi/model/midi_port_services.h"
 #include "midi/model/midi_style.h"
 #include "midi/model/midi_track.h"
-#include "midi/playback/midi_port_manager.h"
-#include "midi/playback/midi_recorder.h"
-#include "midi/playback/midi_score_player.h"
-#include "midi/playback/timer_binding.h"
 #include "model/score.h"
 #include "options/option_ids.h"
 #include "platform/string_ids.h"
@@ -104,9 +101,9 @@ const TPlayOptionToggle* FindPlayOptionToggle(uint32_t command) {
   return nullptr;
 }
 
-CMidiRecorder* RecorderOf(CMidi& midi) {
-  auto* player = dynamic_cast<CMidiPlayer*>(midi.GetPlayer(true));
-  return player ? &player->Recorder() : nullptr;
+IMidiRecordTargets* RecorderOf(CMidi& midi) {
+  IMidiPlayer* player = midi.GetPlayer(true);
+  return player ? player->GetRecordTargets(true) : nullptr;
 }
 
 // The use counters of the drum instruments add up to something.
@@ -263,8 +260,7 @@ void CNotevander4Doc::OnPlay() {
     const bool fromMidiView =
         (CNotevander4App::CurrentShell().GetActiveViewKind() & CNotevander4App::kAnyMidiView) != 0;
     if (fromMidiView && midi->GetCurrentTime() > 0 && !midi->IsPaused())
-      if (auto* player = dynamic_cast<CMidiPlayer*>(midi->GetPlayer(false)))
-        player->SetPosition(midi->GetCurrentTime());
+      if (IMidiPlayer* player = midi->GetPlayer(false)) player->SetPosition(midi->GetCurrentTime());
     midi->Play();
   }
 }
@@ -296,17 +292,17 @@ void CNotevander4Doc::OnRewind() {
 }
 
 bool CNotevander4Doc::IsTimerAvailable() const {
-  return IsTimerLibraryLoaded();
+  return IsMidiTimerLoaded();
 }
 
 bool CNotevander4Doc::IsRecordingAvailable() const {
-  const CMidiPortManager* ports = CMidiPortManager::GetInstance();
-  return IsTimerLibraryLoaded() && ports && ports->GetInputMask() != 0;
+  const IMidiPortServices* ports = IMidiPortServices::Get();
+  return IsMidiTimerLoaded() && ports && ports->GetInputMask() != 0;
 }
 
 void CNotevander4Doc::RecordDrumKit(CMidiTrack* track, int32_t voice) {
   CMidi* midi = GetMidi();
-  CMidiRecorder* recorder = midi && track ? RecorderOf(*midi) : nullptr;
+  IMidiRecordTargets* recorder = midi && track ? RecorderOf(*midi) : nullptr;
   if (!recorder) return;
   recorder->SetSingleTarget(track);
   recorder->SetTrackVoice(track, voice);
@@ -316,7 +312,7 @@ void CNotevander4Doc::RecordDrumKit(CMidiTrack* track, int32_t voice) {
 void CNotevander4Doc::RecordTracks(CMidiTrack* track, int32_t voice, CMidiTrack* secondTrack,
                                    int32_t secondVoice, int32_t splitKey) {
   CMidi* midi = GetMidi();
-  CMidiRecorder* recorder = midi && track ? RecorderOf(*midi) : nullptr;
+  IMidiRecordTargets* recorder = midi && track ? RecorderOf(*midi) : nullptr;
   if (!recorder) return;
   // Keys below the split go to the first track. The recorder gives a key
   // to the first track whose bound is at least the key, so the first
@@ -335,8 +331,8 @@ void CNotevander4Doc::StopRecording() {
   if (!midi) return;
   midi->Stop();
   COperationManager* manager = GetOperationManager();
-  CMidiPlayer* player = dynamic_cast<CMidiPlayer*>(midi->FindPlayer());
-  CMidiRecorder* recorder = player ? player->GetRecorder() : nullptr;
+  IMidiPlayer* player = midi->FindPlayer();
+  IMidiRecordTargets* recorder = player ? player->GetRecordTargets(false) : nullptr;
   if (m_pArmedView && manager && recorder) {
     const bool withScore = OwnsScore();
     const auto* view = dynamic_cast<const CMidiView*>(m_pArmedView);

@@ -13,12 +13,12 @@
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_param.h"
 #include "midi/model/midi_part.h"
+#include "midi/model/midi_port_services.h"
 #include "midi/model/midi_status.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_text_events.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
-#include "midi/playback/midi_port_manager.h"
 #include "midi/viewmodels/midi_note_drag.h"
 #include "model/score_document.h"
 #include "platform/string_ids.h"
@@ -60,7 +60,7 @@ CMidiInstrument* InstrumentForNewEvent(COperationManager& manager, CMidiTrack& t
     if (CMidiInstrument* voice = list->GetStaffVoiceInstrument(staff, 0)) return voice;
   if (list)
     if (CMidiInstrument* onZero = list->FindByChannel(0)) return onZero;
-  const CMidiPortManager* ports = CMidiPortManager::GetInstance();
+  const IMidiPortServices* ports = IMidiPortServices::Get();
   CMidiInstrument* made = InsertMidiInstrument(
       manager, midi, 0, ports ? ports->GetFirstOutputIndex() : 0, 0, false, false);
   if (made) made->SetTransposition(0);
@@ -276,7 +276,7 @@ CMidiTrackEvent* InsertNewMidiEvent(CMidiTrack& track, CMidiTrackEvent* caret, u
   const int32_t tick = caret ? caret->GetAbsoluteTick() : 0;
   CMidiEvent* caretChannel = caret ? caret->AsChannelEvent() : nullptr;
   CMidiInstrument* instrument = caretChannel ? caretChannel->GetInstrument() : nullptr;
-  const CMidiPortManager* ports = CMidiPortManager::GetInstance();
+  const IMidiPortServices* ports = IMidiPortServices::Get();
   const int firstPort = ports ? ports->GetFirstOutputIndex() : 0;
   if (kind == st::kProgramChange && !track.GetStaff()) {
     // A program change without a staff always plays on an instrument of its own.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/playback/midi_port_manager.h"
+#include "midi/model/midi_out_port.h"
 
 class CInstrumentSettingsForm {
  public:

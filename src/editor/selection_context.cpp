@@ -10,6 +10,7 @@
 #include "editor/score_edit_context.h"
 #include "editor/score_edit_view.h"
 #include "editor/selection_rect.h"
+#include "history/operation_manager.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"

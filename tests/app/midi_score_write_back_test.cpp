@@ -33,6 +33,7 @@
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/viewmodels/midi_marked_snap.h"
+#include "midi/viewmodels/midi_note_drag.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"

@@ -17,6 +17,7 @@
 #include "notation/item_pools.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/palette_tools.h"
+#include "notation/simple_measure_chunk.h"
 #include "notation/tempo_mark_chunk.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/time_signature_chunk.h"

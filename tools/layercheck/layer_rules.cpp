@@ -28,7 +28,7 @@ bool HasUiFolder(const std::string& relativePath) {
 }
 
 // The layers that may show messages to the user (and everything above).
-constexpr const char* kMessageLayers[] = {"app", "ui"};
+constexpr const char* kMessageLayers[] = {"app", "appstart", "ui"};
 
 }  // namespace
 

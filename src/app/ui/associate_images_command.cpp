@@ -9,6 +9,7 @@
 #include "model/score.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"
+#include "platform/message_box.h"
 #include "recognition/control/ui/associate_dlg.h"
 #include "render/page_breaking.h"
 

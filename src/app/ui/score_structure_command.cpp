@@ -9,6 +9,7 @@
 #include "dialogs/ui/score_structure_dlg.h"
 #include "model/score_structure_source.h"
 #include "options/program_options.h"
+#include "platform/message_box.h"
 
 void RunScoreStructureCommand(CMainFrame& frame) {
   CNotevander4App* app = CNotevander4App::Get();

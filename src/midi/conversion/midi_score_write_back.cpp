@@ -336,6 +336,15 @@ int32_t BarNumberOf(const CMidiMeasure& measure) {
 
 }  // namespace
 
+bool MidiMeasureWrittenBefore(const CMidiMeasure* a, const CMidiMeasure* b) {
+  const int32_t barA = a->GetSystem() ? a->GetSystem()->GetBarIndex() : 0;
+  const int32_t barB = b->GetSystem() ? b->GetSystem()->GetBarIndex() : 0;
+  if (barA != barB) return barA < barB;
+  const int32_t trackA = a->GetTrack() ? a->GetTrack()->GetGlobalIndex() : 0;
+  const int32_t trackB = b->GetTrack() ? b->GetTrack()->GetGlobalIndex() : 0;
+  return trackA > trackB;
+}
+
 bool CMidiScoreWriteBack::ResyncScoreFromMidiMeasures(COperationManager& manager,
                                                       const std::vector<CMidiMeasure*>& measures) {
   m_unwritten.clear();

@@ -8,10 +8,34 @@
 #include <cstdint>
 #include <vector>
 
-#include "midi/viewmodels/midi_note_drag.h"
-
+class CMidiMeasure;
 class CMidiPart;
 class CMidiTrack;
+class COperationManager;
+
+// A note the score write-back could not notate: its bar (from 1) and key.
+struct TUnwrittenMidiNote {
+  int32_t bar = 0;
+  int32_t key = 0;
+  bool operator==(const TUnwrittenMidiNote&) const = default;
+};
+
+// Writes MIDI measures back into the score they were made from.
+class IMidiScoreWriteBack {
+ public:
+  virtual ~IMidiScoreWriteBack() = default;
+  // Every measure of the list rewrites its score twin from its notes;
+  // false, with the step to be cancelled, when a note cannot be notated.
+  virtual bool ResyncScoreFromMidiMeasures(COperationManager& manager,
+                                           const std::vector<CMidiMeasure*>& measures) = 0;
+  // The notes the last refused write-back could not notate.
+  virtual std::vector<TUnwrittenMidiNote> GetUnwrittenNotes() const { return {}; }
+};
+
+// The order of the changed-measure queue, in which measures are written
+// back: by bar, and within a bar the track with the higher global index
+// first.
+bool MidiMeasureWrittenBefore(const CMidiMeasure* a, const CMidiMeasure* b);
 
 class CMidiScoreWriteBack : public IMidiScoreWriteBack {
  public:

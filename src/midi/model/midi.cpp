@@ -484,7 +484,17 @@ MidiPlayerFactory& PlayerFactory() {
   static MidiPlayerFactory factory;
   return factory;
 }
+
+bool g_timerLoaded = false;
 }  // namespace
+
+bool IsMidiTimerLoaded() {
+  return g_timerLoaded;
+}
+
+void SetMidiTimerLoaded(bool loaded) {
+  g_timerLoaded = loaded;
+}
 
 void SetMidiPlayerFactory(MidiPlayerFactory factory) {
   PlayerFactory() = std::move(factory);

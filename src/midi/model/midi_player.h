@@ -5,10 +5,23 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CMidi;
 class CMidiTrack;
 class CMidiTrackEvent;
+
+// The tracks a take records into, as the document arms them: a key goes to
+// the first target whose bound is at least the key, else to the last.
+class IMidiRecordTargets {
+ public:
+  virtual ~IMidiRecordTargets() = default;
+  virtual void SetSingleTarget(CMidiTrack* track) = 0;
+  virtual void SetTargets(const std::vector<CMidiTrack*>& tracks,
+                          const std::vector<int32_t>& bounds) = 0;
+  virtual void SetTrackVoice(CMidiTrack* track, int32_t voice) = 0;
+  virtual const std::vector<CMidiTrack*>& GetTargets() const = 0;
+};
 
 class IMidiPlayer {
  public:
@@ -39,6 +52,13 @@ class IMidiPlayer {
   virtual void StepMeasures(int32_t count) { (void)count; }
   // The event is about to be deleted: nothing may keep it.
   virtual void OnEventRemoved(CMidiTrackEvent* event) { (void)event; }
+  // The recorder's targets, made first when `make` asks; null for a player
+  // that does not record, or that has not recorded yet and was not asked to
+  // make them.
+  virtual IMidiRecordTargets* GetRecordTargets(bool make) {
+    (void)make;
+    return nullptr;
+  }
 };
 
 // Who makes a model's player: the performance side installs it at start-up
@@ -52,3 +72,9 @@ std::unique_ptr<IMidiPlayer> CreateMidiPlayer(CMidi& midi);
 // with the player factory; none: nothing is held.
 using MidiGoingHandler = std::function<void(const CMidi&)>;
 void SetMidiGoingHandler(MidiGoingHandler handler);
+
+// Whether the timer library that players sound through is loaded: the
+// performance side says so as it loads and frees the library, so that the
+// document's commands know what they can start without linking it.
+bool IsMidiTimerLoaded();
+void SetMidiTimerLoaded(bool loaded);

@@ -31,6 +31,9 @@ class IMidiPortServices {
 
   // The table index of the first output port in use, -1 for none.
   virtual int GetFirstOutputIndex() const = 0;
+  // The input devices in use, one bit per device; 0 when nothing can be
+  // recorded from.
+  virtual uint32_t GetInputMask() const = 0;
   // Whether that port of the table plays drums on the channel; a port
   // outside the table plays them on channel index 9 only.
   virtual bool IsDrumChannelOfPort(int portIndex, int channel) const = 0;

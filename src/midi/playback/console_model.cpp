@@ -96,7 +96,7 @@ void CConsoleModel::SetPortVolume(int port, int percent) {
     TMidiOutPort* table = m_pPorts ? m_pPorts->FindOutPort(index) : nullptr;
     if (!table) return;
     table->volumeLeft = table->volumeRight = value;
-    if (CanSetVolume(*table)) table->SendVolume();
+    if (CanSetVolume(*table)) SendPortVolume(*table);
   };
   if (port != -1) {
     apply(port);

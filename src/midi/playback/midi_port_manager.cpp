@@ -60,24 +60,14 @@ uint32_t MaskOfStoredNames(const std::vector<Port>& ports, const std::string& st
 
 // ------------------------------------------------------------ ports
 
-uint32_t TMidiOutPort::GetMaskBit() const {
-  return PortMaskBit(number);
-}
-
-bool TMidiOutPort::IsDrumChannel(int channel) const {
-  if (channel < 0 || channel >= kChannels) return false;
-  const uint16_t config = channels[channel].config;
-  if (config >= configs.size()) return false;
-  return (configs[config].drumMask >> channel) & 1;
-}
-
-void TMidiOutPort::SendVolume() const {
-  const int index = GetPortIndex();
+void SendPortVolume(const TMidiOutPort& port) {
+  const int index = port.GetPortIndex();
   TmrMidiMessage(
-      PackEventWord(timer_code::kPortVolumeLeft, index, static_cast<uint32_t>(volumeLeft)), 0);
+      PackEventWord(timer_code::kPortVolumeLeft, index, static_cast<uint32_t>(port.volumeLeft)), 0);
   TmrMidiMessage(
-      PackEventWord(timer_code::kPortVolumeRight, index, static_cast<uint32_t>(volumeRight)), 0);
-  const int64_t loudest = std::max(volumeLeft, volumeRight);
+      PackEventWord(timer_code::kPortVolumeRight, index, static_cast<uint32_t>(port.volumeRight)),
+      0);
+  const int64_t loudest = std::max(port.volumeLeft, port.volumeRight);
   TmrMidiMessage(
       PackEventWord(timer_code::kPortLevel, index, static_cast<uint32_t>(loudest * 100 / 65535)),
       0);
@@ -175,7 +165,7 @@ uint32_t CMidiPortManager::GetMidiChannelColor(int channel) const {
 
 void CMidiPortManager::SendPortVolumes() const {
   for (const TMidiOutPort& port : m_outPorts)
-    if (port.IsInMask(m_outputMask)) port.SendVolume();
+    if (port.IsInMask(m_outputMask)) SendPortVolume(port);
 }
 
 bool CMidiPortManager::IsUsable(int port) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/model/midi_out_port.h"
 #include "midi/model/midi_port_services.h"
 #include "midi/timer/midi_device_system.h"
 
@@ -18,38 +19,9 @@ namespace nv {
 class CProfileStore;
 }
 
-struct TMidiChannelConfig {
-  uint32_t valueA = 0;
-  uint32_t valueB = 6;
-  uint16_t drumMask = 0x200;  // only channel index 9 plays drums
-};
-
-struct TMidiChannelSlot {
-  uint16_t config = 0;    // index into the port's configurations
-  uint8_t program = 255;  // 255: no instrument on the channel
-  int32_t volume = 100;
-  int32_t pan = 64;
-  int8_t transposition = 0;
-};
-
-struct TMidiOutPort {
-  TMidiOutPort() : configs(1) {}  // every port: one configuration, drums on channel 9
-
-  int32_t number = -1;  // -1 the MIDI mapper, else the output device id
-  TMidiOutCaps caps;
-  int32_t volumeLeft = 0xCCCC;
-  int32_t volumeRight = 0xCCCC;
-  std::vector<TMidiChannelConfig> configs;
-  TMidiChannelSlot channels[16];
-
-  int GetPortIndex() const { return number + 1; }
-  uint32_t GetMaskBit() const;
-  bool IsInMask(uint32_t mask) const { return (mask & GetMaskBit()) != 0; }
-  bool IsDrumChannel(int channel) const;
-  // Words 131 and 132 (left and right volume), then 133 with the louder
-  // side in percent, each at once with mask 0.
-  void SendVolume() const;
-};
+// Words 131 and 132 (left and right volume), then 133 with the louder side
+// in percent, each at once with mask 0.
+void SendPortVolume(const TMidiOutPort& port);
 
 struct TMidiInPort {
   int32_t number = 0;
@@ -80,7 +52,7 @@ class CMidiPortManager : public IMidiPortServices {
   TMidiOutPort* FindOutPort(int portIndex);
   const std::vector<TMidiInPort>& GetInPorts() const { return m_inPorts; }
   uint32_t GetOutputMask() const { return m_outputMask; }
-  uint32_t GetInputMask() const { return m_inputMask; }
+  uint32_t GetInputMask() const override { return m_inputMask; }
   // The masks chosen in the device dialog (an empty output mask means the mapper).
   void SetDeviceMasks(uint32_t outputMask, uint32_t inputMask);
   int GetFirstOutputIndex() const override;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "midi/model/midi_player.h"
 #include "midi/words/timer_types.h"
 
 class CMidiControlEvent;
@@ -44,13 +45,13 @@ inline constexpr int kNextBar = 327;
 // time and with Synchro start); the registered default without settings.
 int32_t GetLeadInMeasures(const IPropertiesOwner* settings, int32_t type);
 
-class CMidiRecorder {
+class CMidiRecorder : public IMidiRecordTargets {
  public:
   static constexpr int32_t kBufferRecords = 4096;
   static constexpr int32_t kNoEcho = 255;
 
   explicit CMidiRecorder(CMidiPlayer& player);
-  ~CMidiRecorder();
+  ~CMidiRecorder() override;
   CMidiRecorder(const CMidiRecorder&) = delete;
   CMidiRecorder& operator=(const CMidiRecorder&) = delete;
 
@@ -59,10 +60,11 @@ class CMidiRecorder {
 
   // --- targets: a key goes to the first target whose bound is at least
   // the key, else to the last.
-  void SetSingleTarget(CMidiTrack* track);
-  void SetTargets(const std::vector<CMidiTrack*>& tracks, const std::vector<int32_t>& bounds);
-  void SetTrackVoice(CMidiTrack* track, int32_t voice);
-  const std::vector<CMidiTrack*>& GetTargets() const { return m_targets; }
+  void SetSingleTarget(CMidiTrack* track) override;
+  void SetTargets(const std::vector<CMidiTrack*>& tracks,
+                  const std::vector<int32_t>& bounds) override;
+  void SetTrackVoice(CMidiTrack* track, int32_t voice) override;
+  const std::vector<CMidiTrack*>& GetTargets() const override { return m_targets; }
   int32_t FirstFreeVoice(CMidiTrack* track) const;
   int32_t FreeChannel() const;
   void OnTrackRemoved(CMidiTrack* track);

@@ -93,6 +93,10 @@ CMidiRecorder& CMidiPlayer::Recorder() {
   return *m_pRecorder;
 }
 
+IMidiRecordTargets* CMidiPlayer::GetRecordTargets(bool make) {
+  return make ? &Recorder() : GetRecorder();
+}
+
 void CMidiPlayer::Record(int32_t type) {
   CMidiPlayback* playback = CMidiPlayback::GetInstance();
   if (!playback || !m_pMidi) return;

@@ -57,6 +57,7 @@ class CMidiPlayer : public IMidiPlayer {
   void OnTrackInserted(CMidiTrack* track) override;
   void OnTrackRemoved(CMidiTrack* track) override;
   void OnEventRemoved(CMidiTrackEvent* event) override;
+  IMidiRecordTargets* GetRecordTargets(bool make) override;
 
   CMidi* GetMidi() const { return m_pMidi; }
   CMidiPlayFeeder* GetFeeder() const { return m_pFeeder.get(); }

@@ -1,5 +1,6 @@
 #include "midi/playback/timer_binding.h"
 
+#include "midi/model/midi_player.h"
 #include "midi/words/timer_words.h"
 #include "options/option_ids.h"
 #include "options/properties_owner.h"
@@ -46,6 +47,7 @@ std::unique_ptr<ITimerLibraryModule> LoadModule(const std::string& name) {
 void UnloadModule() {
   g_entries = TTimerEntries{};
   g_module.reset();
+  SetMidiTimerLoaded(false);
 }
 
 // At the end of the program the library is told and unloaded, whatever path
@@ -73,6 +75,7 @@ bool LoadTimerLibrary(ITimerMessageSink* window, std::string* failure) {
   }
   g_module = std::move(module);
   if (!BindTimerLibrary(*g_module, window)) UnloadModule();  // refused: dropped silently
+  SetMidiTimerLoaded(g_module != nullptr);
   return g_module != nullptr;
 }
 

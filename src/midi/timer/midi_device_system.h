@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "midi/words/midi_device_caps.h"
+
 class IMidiOutputPort {
  public:
   virtual ~IMidiOutputPort() = default;
@@ -53,28 +55,6 @@ void AddMidiDeviceNotice(const std::string& text);
 std::vector<std::string> TakeMidiDeviceNotices();
 
 // Device enumeration in the shape the program's port tables expect.
-struct TMidiOutCaps {
-  uint16_t wMid = 0;
-  uint16_t wPid = 0;
-  uint32_t vDriverVersion = 0;
-  std::string name;
-  uint16_t wTechnology = 0;
-  uint16_t wVoices = 0;
-  uint16_t wNotes = 0;
-  uint16_t wChannelMask = 0;
-  uint32_t dwSupport = 0;
-};
-struct TMidiInCaps {
-  uint16_t wMid = 0;
-  uint16_t wPid = 0;
-  uint32_t vDriverVersion = 0;
-  std::string name;
-  uint32_t dwSupport = 0;
-};
-// Technology of a port that is a hardware or sequencer port.
-inline constexpr uint16_t kMidiTechnologyPort = 1;
-inline constexpr uint16_t kMidiTechnologyMapper = 5;
-
 uint32_t MidiOutGetNumDevs();
 // False (caps untouched) for a device id out of range. The synthesizer has no
 // entry here: it is the mapper, whose record the program makes itself.

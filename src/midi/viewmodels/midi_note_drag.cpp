@@ -11,15 +11,6 @@
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
 
-bool MidiMeasureWrittenBefore(const CMidiMeasure* a, const CMidiMeasure* b) {
-  const int32_t barA = a->GetSystem() ? a->GetSystem()->GetBarIndex() : 0;
-  const int32_t barB = b->GetSystem() ? b->GetSystem()->GetBarIndex() : 0;
-  if (barA != barB) return barA < barB;
-  const int32_t trackA = a->GetTrack() ? a->GetTrack()->GetGlobalIndex() : 0;
-  const int32_t trackB = b->GetTrack() ? b->GetTrack()->GetGlobalIndex() : 0;
-  return trackA > trackB;
-}
-
 void CollectTieChainMeasures(CMidiNote& note, std::vector<CMidiMeasure*>& measures) {
   std::sort(measures.begin(), measures.end(), MidiMeasureWrittenBefore);
   // The chain goes on through the note a piece was generated from.

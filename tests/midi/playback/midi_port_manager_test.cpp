@@ -210,7 +210,7 @@ TEST_F(PortManagerTest, PortLevelWordCarriesPercent) {
   TMidiOutPort port = ports.GetOutPorts()[2];
   port.volumeLeft = 0xCCCC;
   port.volumeRight = 0x6666;
-  port.SendVolume();
+  SendPortVolume(port);
   EXPECT_EQ(g_sent, (std::vector<TSentWord>{{PackEventWord(131, 2, 0xCCCC), 0},
                                             {PackEventWord(132, 2, 0x6666), 0},
                                             {PackEventWord(133, 2, 80), 0}}));

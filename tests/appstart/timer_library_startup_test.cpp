@@ -1,6 +1,6 @@
 // Start-up tells the user once when the timer library cannot be loaded, and
 // nothing when it loads or refuses to start.
-#include "app/timer_library_startup.h"
+#include "appstart/timer_library_startup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/timer_library_startup.h"
+#include "appstart/timer_library_startup.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "app/notevander_subsystems.h"
+#include "appstart/notevander_subsystems.h"
 
 #include "app/autosave_recovery.h"
 #include "app/notevander4_app.h"
 #include "app/program_document_formats.h"
-#include "app/timer_library_startup.h"
+#include "appstart/timer_library_startup.h"
 #include "editor/palette_set.h"
 #include "imaging/sane_scanner.h"
 #include "midi/model/midi_player.h"
