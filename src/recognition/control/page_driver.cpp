@@ -74,6 +74,13 @@ int TallestSystem(const TStaveTable& table) {
   return tallest;
 }
 
+// A stave's height at a sample, top line to bottom line: the same along a
+// stave, but growing or shrinking along a trace that crossed from line to
+// line on a page turned far.
+int StaveHeight(const TStaveSample& sample) {
+  return sample.y[kStaffLines - 1] - sample.y[0];
+}
+
 // The skew a page is levelled by (0: read as it is), from the staves' own
 // measure and the turn of the page's rows.
 int LevellingSkew(const TStaveTable& table, int projected, int width, int unit) {
@@ -226,13 +233,16 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
     // which already tilts the barlines of a tall system off their
     // columns. The turn that gathers the page's black into the fewest
     // rows measures both. Measuring it is spared a page whose staves all
-    // run level within a unit, unless none of them shows lines standing
-    // out (the trace of a page turned far crosses from line to line).
+    // run level within a unit and keep their height, unless none of them
+    // shows lines standing out (the trace of a page turned far crosses
+    // from line to line, which may show as either).
     const auto anyStave = [&table](auto test) {
       return std::any_of(table.records, table.records + table.count, test);
     };
-    const bool drifting =
-        anyStave([this](const TStaveRecord& stave) { return std::abs(stave.drift) >= Unit(); });
+    const bool drifting = anyStave([this](const TStaveRecord& stave) {
+      return std::abs(stave.drift) >= Unit() ||
+             std::abs(StaveHeight(stave.Last()) - StaveHeight(stave.First())) >= Unit();
+    });
     if (drifting || table.skew != 0 || !anyStave([this](const TStaveRecord& stave) {
           return LinesStandOut(m_runImage, stave, 4 * Unit());
         }))

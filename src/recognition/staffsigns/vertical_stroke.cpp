@@ -1,7 +1,7 @@
 // The wavy-line test: a tall box holding one vertical stroke whose two
-// edges wave regularly and in step, as an arpeggio sign's do. The barline
-// search asks it so that an arpeggio between two staves is not taken for a
-// barline piece.
+// edges wave regularly and in step, as an arpeggio sign's do, further than
+// a levelled barline's steps aside. The barline search asks it so that an
+// arpeggio between two staves is not taken for a barline piece.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -11,6 +11,11 @@
 namespace {
 
 constexpr int16_t kNoEdge = -1;
+// How far the edges of a straight stroke step aside on a page turned and
+// levelled again: a pixel each way from the redrawing, regularly and in
+// step on both sides as a wave's, every few dozen rows. A wavy line's edges
+// swing further.
+constexpr int kLevellingStep = 2;
 
 // The black run of row y inside [x0, x1): the one at a quarter of the range,
 // or the next one after it; false when it leaves the range.
@@ -129,6 +134,7 @@ bool CRecogEngine::CheckVerticalStroke(TShortRect& box, int16_t* buffer, int cap
   };
   const int leftRange = range(leftEdges), rightRange = range(rightEdges);
   if (leftRange > 2 * rightRange || rightRange > 2 * leftRange) return false;
+  if (std::min(leftRange, rightRange) <= kLevellingStep) return false;
 
   const TWavePeriods a = WavePeriods(leftEdges, rows), b = WavePeriods(rightEdges, rows);
   const double periods[4] = {a.maxima, a.minima, b.maxima, b.minima};

@@ -1,5 +1,5 @@
 // The wavy-line test on drawn strokes: an arpeggio-like line whose edges
-// wave in step, and the straight or squat boxes that are not one.
+// wave in step, and the straight, levelled or squat boxes that are not one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,6 +36,9 @@ TEST(VerticalStroke, OnlyARegularWaveIsWavy) {
   const Case cases[] = {
       {"a sine-like line, period a fifth of its height", 3, 60, Box(480, 95, 520, 405), true},
       {"a straight stroke", 0, 60, Box(480, 95, 520, 405), false},
+      // The redrawing of a page turned by 3 degrees and levelled again
+      // steps a barline's edges a pixel aside every 19 rows.
+      {"a levelled barline's steps", 1, 38, Box(480, 95, 520, 405), false},
       {"a box wider than half its height", 3, 60, Box(300, 95, 700, 405), false},
       {"waves longer than the period limit allows", 3, 200, Box(480, 95, 520, 405), false},
   };
