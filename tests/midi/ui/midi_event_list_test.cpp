@@ -116,8 +116,6 @@ TEST_F(EventListViewTest, FiltersPartnersEditorsAndCopy) {
   EXPECT_EQ(box.GetTopRow(), box.Rows().GetRowCount() - 1);
 }
 
-// Every kind name fits the type column between its margins, and the other
-// header frames follow it edge to edge as in the form.
 // Clicking another row while one is edited applies the edit and opens the
 // editors on the row clicked; a second row added to the selection ends the
 // edit without opening another.
@@ -180,6 +178,8 @@ TEST_F(EventListViewTest, TheFrameHandsTheMenuCommandsToTheView) {
   EXPECT_EQ(QApplication::clipboard()->text(), time->text());
 }
 
+// Every kind name fits the type column between its margins, and the other
+// header frames follow it edge to edge as in the form.
 TEST_F(EventListViewTest, TheTypeColumnShowsItsLongestNameAndTheHeadersFollowIt) {
   CMidiEventList view(&document);
   view.resize(760, 420);
