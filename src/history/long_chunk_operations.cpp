@@ -1,5 +1,8 @@
 #include "history/long_chunk_operations.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "history/measure_chunk_operations.h"
 #include "model/measure.h"
 #include "model/part.h"
@@ -42,7 +45,7 @@ using SpannerCreator = CLongChunkData* (*)(ObjectId id, int32_t kind);
 
 struct TSpannerKind {
   ChunkTag tag;
-  SpannerCreator create;  // null while this build has no class for the tag
+  SpannerCreator create;
 };
 
 template <typename T>
@@ -70,6 +73,9 @@ constexpr TSpannerKind kSpannerKinds[] = {
     {MakeTag("tri-"), &NewSpanner<CTrillChunkData>},
     {MakeTag("tup-"), &NewSpanner<CTupletChunkData>},
 };
+static_assert(std::all_of(std::begin(kSpannerKinds), std::end(kSpannerKinds),
+                          [](const TSpannerKind& entry) { return entry.create != nullptr; }),
+              "every spanner tag makes an object");
 
 // A spanner of the part: the staff's own first, then every staff's.
 CLongChunkData* FindSpannerInPart(CPart* part, CStaff* staff, ObjectId id) {
@@ -87,7 +93,7 @@ CLongChunkData* FindSpannerInPart(CPart* part, CStaff* staff, ObjectId id) {
 bool CreateLongChunkData(CStaff* staff, ChunkTag tag, ObjectId id, int32_t kind, int index) {
   if (!staff) return false;
   for (const TSpannerKind& entry : kSpannerKinds) {
-    if (entry.tag != tag || !entry.create) continue;
+    if (entry.tag != tag) continue;
     staff->InsertSpannerAt(index, entry.create(id, kind));
     return true;
   }

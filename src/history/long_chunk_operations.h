@@ -25,7 +25,7 @@ class CScore;
 
 // Creates the data object of the tag under the id in the staff (kinds
 // that take one get the kind); false, with nothing made, for a tag that
-// names no spanner this build has. The object is listed at the index of
+// names no spanner. The object is listed at the index of
 // the staff's list (-1 appends).
 bool CreateLongChunkData(CStaff* staff, ChunkTag tag, ObjectId id, int32_t kind, int index = -1);
 // Out of its staff's list and deleted; true.

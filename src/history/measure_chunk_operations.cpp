@@ -40,11 +40,10 @@ CMeasureChunk* NewMeasureChunkOfType(ObjectId id, int32_t subtype) {
 
 struct TMeasureChunkKind {
   ChunkTag tag;
-  MeasureChunkCreator create;  // null while this build has no class for the tag
+  MeasureChunkCreator create;
 };
 
-// The kinds that undo can re-create; each gets its creator when its class
-// is built.
+// The kinds that undo can re-create.
 constexpr std::array<TMeasureChunkKind, 11> kMeasureChunkKinds = {{
     {MakeTag("bend"), &NewMeasureChunk<CPitchBendChunk>},
     {MakeTag("chpr"), &NewMeasureChunk<CChanPressureChunk>},
@@ -58,6 +57,9 @@ constexpr std::array<TMeasureChunkKind, 11> kMeasureChunkKinds = {{
     {MakeTag("text"), &NewMeasureChunk<CTextChunk>},
     {MakeTag("vert"), &NewMeasureChunk<CVerticalEventChunk>},
 }};
+static_assert(std::all_of(kMeasureChunkKinds.begin(), kMeasureChunkKinds.end(),
+                          [](const TMeasureChunkKind& kind) { return kind.create != nullptr; }),
+              "every kind undo re-creates makes an object");
 
 CMeasureChunk* AsMeasureChunk(CChunk* chunk) {
   return chunk && chunk->IsMeasureChunk() ? static_cast<CMeasureChunk*>(chunk) : nullptr;
@@ -69,7 +71,7 @@ bool CreateMeasureChunk(ChunkTag tag, ObjectId id, CMeasure* measure, MeasurePos
                         int32_t subtype) {
   if (!measure) return false;
   for (const TMeasureChunkKind& kind : kMeasureChunkKinds) {
-    if (kind.tag != tag || !kind.create) continue;
+    if (kind.tag != tag) continue;
     CMeasureChunk* chunk = kind.create(id, subtype);
     chunk->SetPosition(position);
     chunk->AttachToMeasure(measure);

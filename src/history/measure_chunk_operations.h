@@ -13,7 +13,7 @@ class COperationManager;
 
 // Creates a measure chunk of the kind the tag names under the id at the
 // position of the measure (the subtype is the constructor's kind for the
-// kinds that take one); false for a tag this build cannot create.
+// kinds that take one); false for a tag of another kind.
 bool CreateMeasureChunk(ChunkTag tag, ObjectId id, CMeasure* measure, MeasurePos position,
                         int32_t subtype);
 // Detaches the chunk from its measure and deletes it.

@@ -111,7 +111,7 @@ struct FactoryEntry {
   // The class overrides CScoreObject::IsObsoleteAfterLoad (beside the tag, so
   // that an entry of the lookup table below stays two words).
   bool mayBeObsolete;
-  ChunkCreator create;  // null while this build has no class for the tag
+  ChunkCreator create;
 };
 
 // Whether the class has an IsObsoleteAfterLoad of its own (or of a base
@@ -136,8 +136,7 @@ constexpr FactoryEntry DurationRow(const char (&tag)[5]) {
 }
 
 // The tags the factory turns into objects. "scor" is read by the score
-// itself and segment tags ("~") are never stored. Each entry gets its creator
-// when its class is built; until then the tag reads as unknown.
+// itself and segment tags ("~") are never stored.
 constexpr std::array<FactoryEntry, 60> kFactory = {{
     FactoryRow<CPart>("part"),
     FactoryRow<CStaff>("staf"),
@@ -209,6 +208,9 @@ constexpr auto kFactoryByTag = [] {
             [](const FactoryEntry& a, const FactoryEntry& b) { return a.tag < b.tag; });
   return entries;
 }();
+static_assert(std::all_of(kFactory.begin(), kFactory.end(),
+                          [](const FactoryEntry& entry) { return entry.create != nullptr; }),
+              "every factory tag makes an object");
 static_assert(std::adjacent_find(kFactoryByTag.begin(), kFactoryByTag.end(),
                                  [](const FactoryEntry& a, const FactoryEntry& b) {
                                    return a.tag == b.tag;
@@ -270,7 +272,7 @@ std::vector<uint32_t> FindObsoleteCapable(const std::vector<TVazRecordHeader>& m
 
 CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id) {
   const FactoryEntry* entry = FindFactoryEntry(tag);
-  return entry && entry->create ? entry->create(tag, id) : nullptr;
+  return entry ? entry->create(tag, id) : nullptr;
 }
 
 bool CreateChunksFromStream(ScoreObjectList& objects, CVazReader& reader, ChunkCreator create,

@@ -24,7 +24,7 @@ void SortObjectsByTag(ScoreObjectList& objects);
 // Whether the factory can build an object for the tag.
 bool IsFactoryTag(ChunkTag tag);
 // A new empty object for a factory tag with the given id; null for any other
-// tag or for a tag whose class this build does not have.
+// tag.
 CScoreObject* CreateChunkForTag(ChunkTag tag, ObjectId id);
 // Of the frames of records the factory made objects for, the indices of
 // those whose objects may find themselves obsolete after a load (their class
