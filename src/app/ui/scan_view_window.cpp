@@ -123,5 +123,8 @@ void CZoomWnd::contextMenuEvent(QContextMenuEvent* event) {
 
 void CZoomWnd::closeEvent(QCloseEvent* event) {
   event->ignore();
-  hide();
+  if (m_state.CountClients() > 0)
+    emit closeRequested();
+  else
+    hide();
 }

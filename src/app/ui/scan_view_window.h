@@ -23,6 +23,7 @@ class CZoomWnd : public QWidget {
   ~CZoomWnd() override;
 
   nv::CScanViewState& GetState() { return m_state; }
+  const nv::CScanViewState& GetState() const { return m_state; }
   // The page image to show: the file's page `pageIndex`. No path clears it.
   // True when a new image was loaded.
   bool SetImage(const std::string& path, int pageIndex);
@@ -32,10 +33,17 @@ class CZoomWnd : public QWidget {
   bool Refresh(const QPoint* position);
   void SetScale(int entry);
 
+ signals:
+  // The user closed the window while score views use it: the first of them
+  // hides it with its Show/Hide command, which also gives the page image
+  // its pane in that view's window again. Delivered queued.
+  void closeRequested();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-  // Closing only hides: the window lives with the program.
+  // Closing only hides, through the first score view when there is one:
+  // the window lives with the program.
   void closeEvent(QCloseEvent* event) override;
 
  private:

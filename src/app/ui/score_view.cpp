@@ -78,6 +78,7 @@ constexpr uint32_t kDocumentPreferences = 35024;
 constexpr uint32_t kFileSave = 57603;
 constexpr uint32_t kFileSaveAs = 57604;
 constexpr uint32_t kTranspose = 32851;
+constexpr uint32_t kScanViewShowHide = 288;
 
 // The application's title, the caption of its message boxes.
 constexpr uint32_t kAppTitleString = 57344;
@@ -258,8 +259,18 @@ CNotevander4View::CNotevander4View(CNotevander4Doc& document, QWidget* parent)
   m_document.AddView(this);
   // The cursor of the tool and mode chosen on the palettes.
   viewport()->setCursor(ToolCursor(nv::ThePaletteSet().GetCursor()));
-  // One scan view window serves every score view; it starts hidden.
-  CZoomWnd::Get();
+  // One scan view window serves every score view; it starts hidden. When
+  // the user closes it, the view it serves first hides it as its own
+  // Show/Hide command does.
+  CZoomWnd& scanView = CZoomWnd::Get();
+  connect(
+      &scanView, &CZoomWnd::closeRequested, this,
+      [this] {
+        const CZoomWnd* window = CZoomWnd::Find();
+        if (window && window->isVisible() && window->GetState().GetClient(0) == this)
+          OnViewCommand(kScanViewShowHide);
+      },
+      Qt::QueuedConnection);
   m_afterOpenTimer.start(kAfterOpenMs, this);
 }
 

@@ -464,6 +464,39 @@ TEST_F(ScoreViewCommandsTest, ScanViewWindowAndImagePaneTakeTurns) {
   scan.hide();
 }
 
+// Closing the Scan View window by its own close box goes through the score
+// view it serves, as the view's Show/Hide command does: the page image gets
+// its pane back. Without a score view the window only hides.
+TEST_F(ScoreViewCommandsTest, ClosingTheScanViewWindowGivesThePageImageItsPaneBack) {
+  CZoomWnd& scan = CZoomWnd::Get();
+  {
+    CEMFFrame frame(document);
+    ShowFrame(frame);
+    scan.hide();
+    ASSERT_TRUE(frame.SplitRow(200));
+    ASSERT_TRUE(frame.GetScoreView()->OnCommand(288));
+    ASSERT_TRUE(scan.isVisible());
+    ASSERT_EQ(frame.GetRowCount(), 1);
+    // The view the mouse moved over last is the one the window serves.
+    scan.GetState().MoveToFront(frame.GetScoreView());
+
+    EXPECT_FALSE(scan.close());
+    // The view answers the request once the event loop delivers it.
+    QApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(scan.isVisible());
+    EXPECT_EQ(frame.GetRowCount(), 2);
+    EXPECT_FALSE(Checked(*frame.GetScoreView(), 288));
+  }
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (scan.GetState().CountClients() == 0) {
+    scan.show();
+    EXPECT_FALSE(scan.close());
+    EXPECT_FALSE(scan.isVisible());
+  }
+  scan.hide();
+}
+
 // Page Setup runs inside the preview: Apply keeps the preview for another
 // look, OK leaves it and the window is as before.
 TEST_F(ScoreViewCommandsTest, PageSetupStaysInThePreviewAfterApplyAndLeavesItOnOk) {
