@@ -16,6 +16,7 @@
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_player.h"
+#include "midi/model/midi_status.h"
 #include "midi/model/midi_track.h"
 #include "midi/ui/midi_event_dialog.h"
 #include "midi/ui/midi_grid_window_fixture.h"
@@ -183,6 +184,39 @@ TEST_F(PianoRollTest, ProgramChangeWithoutAPositionGoesToTheStart) {
             Qt::LeftButton);
   ASSERT_NE(edited, nullptr);
   EXPECT_EQ(edited->GetAbsoluteTick(), 720);
+}
+
+// The Program Change command opens the event dialog of the program change
+// at the position: a new one where the track has none, else the one there,
+// which is not doubled.
+TEST_F(PianoRollTest, ProgramChangeCommandOpensTheEventDialog) {
+  constexpr uint32_t kProgramChange = 22464;
+  CMidi& midi = *document_.GetMidi();
+  struct Case {
+    int32_t currentTime;
+    int32_t tick;  // of the program change in the dialog
+    bool inserted;
+  };
+  const Case cases[] = {
+      {-1, 0, false},       // no position: the file's program change at 0
+      {720, 720, true},     // none there yet: made, then set up
+      {720, 720, false},    // the one just made, not a second one
+      {1440, 1440, false},  // the file's second one
+  };
+  for (const Case& c : cases) {
+    midi.SetCurrentTime(c.currentTime);
+    const std::string before = MidiDumpOf(midi);
+    const CMidiTrackEvent* edited = nullptr;
+    WhenModal<CMidiEventDialog>([&](CMidiEventDialog& dialog) {
+      edited = &dialog.GetEvent();
+      dialog.OnCancel();
+    });
+    EXPECT_TRUE(roll_->OnCommand(kProgramChange));
+    ASSERT_NE(edited, nullptr) << c.currentTime;
+    EXPECT_EQ(edited->GetStatus(), nv::midi_status::kProgramChange);
+    EXPECT_EQ(edited->GetAbsoluteTick(), c.tick);
+    EXPECT_EQ(MidiDumpOf(midi) != before, c.inserted) << c.currentTime;
+  }
 }
 
 // Record and the virtual drum kit arm the piano roll and disarm it again;
