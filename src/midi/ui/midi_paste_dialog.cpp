@@ -12,6 +12,7 @@
 #include "midi/model/midi_track.h"
 #include "midi/ui/midi_param_editors.h"
 #include "midi/viewmodels/midi_dialog_rules.h"
+#include "platform/message_box.h"
 
 namespace {
 enum : int {
@@ -74,6 +75,11 @@ bool CMidiPasteDialog::OnInitDialog() {
                       [this](bool up) { StepRepetitions(up); });
   ConnectPasteSpinBar(GetDlgItemAs<QScrollBar>(kPasteTimeSpin), [this](bool up) { StepTime(up); });
   return true;
+}
+
+bool AskMidiPasteChoice(QWidget* parent, CMidiPart& part, TMidiPasteChoice& choice) {
+  CMidiPasteDialog dialog(part, choice, parent);
+  return dialog.DoModal() == IDOK;
 }
 
 void CMidiPasteDialog::StepRepetitions(bool up) {

@@ -28,3 +28,7 @@ class CMidiPasteDialog : public CDialog {
   CMidiPart& m_part;
   TMidiPasteChoice& m_choice;
 };
+
+// The dialog over a MIDI window for its paste special command; false when
+// cancelled.
+bool AskMidiPasteChoice(QWidget* parent, CMidiPart& part, TMidiPasteChoice& choice);

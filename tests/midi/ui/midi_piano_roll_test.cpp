@@ -20,6 +20,8 @@
 #include "midi/model/midi_track.h"
 #include "midi/ui/midi_event_dialog.h"
 #include "midi/ui/midi_grid_window_fixture.h"
+#include "midi/ui/midi_paste_dialog.h"
+#include "midi/ui/midi_velocity_duration_dialog.h"
 #include "midi/viewmodels/midi_grid_rows.h"
 #include "platform/ui/main_wnd.h"
 #include "support/modal_window.h"
@@ -217,6 +219,35 @@ TEST_F(PianoRollTest, ProgramChangeCommandOpensTheEventDialog) {
     EXPECT_EQ(edited->GetAbsoluteTick(), c.tick);
     EXPECT_EQ(MidiDumpOf(midi) != before, c.inserted) << c.currentTime;
   }
+}
+
+// "Paste Special..." and "Velocity/Duration..." of the piano roll ask
+// through their dialogs; cancelled, they change nothing.
+TEST_F(PianoRollTest, PasteSpecialAndVelocityDurationOpenTheirDialogs) {
+  constexpr uint32_t kSelectAll = 57642, kCopy = 57634, kPasteSpecial = 22457,
+                     kVelocityDuration = 22465;
+  CMidi& midi = *document_.GetMidi();
+  ASSERT_TRUE(roll_->OnCommand(kSelectAll));
+  ASSERT_TRUE(roll_->OnCommand(kCopy));
+  const std::string before = MidiDumpOf(midi);
+  bool pasteAsked = false;
+  WhenModal<CMidiPasteDialog>([&](CMidiPasteDialog& dialog) {
+    pasteAsked = true;
+    static_cast<QDialog&>(dialog).reject();
+  });
+  bool enabled = false, checked = false;
+  ASSERT_TRUE(roll_->OnUpdateCommand(kPasteSpecial, enabled, checked));
+  ASSERT_TRUE(enabled) << "the copy is on the clipboard";
+  roll_->OnCommand(kPasteSpecial);
+  EXPECT_TRUE(pasteAsked);
+  bool scaleAsked = false;
+  WhenModal<CMidiVelocityDurationDialog>([&](CMidiVelocityDurationDialog& dialog) {
+    scaleAsked = true;
+    static_cast<QDialog&>(dialog).reject();
+  });
+  roll_->OnCommand(kVelocityDuration);
+  EXPECT_TRUE(scaleAsked);
+  EXPECT_EQ(MidiDumpOf(midi), before);
 }
 
 // Record and the virtual drum kit arm the piano roll and disarm it again;
