@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QScrollBar>
+
 #include "app/ui/main_frame.h"
 #include "app/ui/status_bar.h"
 #include "history/undo_history.h"
@@ -248,6 +251,25 @@ TEST_F(PianoRollTest, PasteSpecialAndVelocityDurationOpenTheirDialogs) {
   roll_->OnCommand(kVelocityDuration);
   EXPECT_TRUE(scaleAsked);
   EXPECT_EQ(MidiDumpOf(midi), before);
+}
+
+// Over the piano roll the paste dialog's start time keeps to the window's
+// grid: its spin steps a grid step and a typed time is snapped on leaving.
+TEST_F(PianoRollTest, ThePasteDialogStepsAndSnapsOnTheWindowsGrid) {
+  CMidiPart& part = *roll_->GetTrack()->GetPart();
+  const int32_t grid = roll_->GetSnapTicks();
+  ASSERT_GT(grid, 1);
+  TMidiPasteChoice choice;
+  CMidiPasteDialog dialog(part, choice, roll_.get());
+  ASSERT_TRUE(dialog.Create());
+  dialog.OnInitDialog();
+  dialog.GetDlgItemAs<QScrollBar>(21000)->setValue(-1);  // the upper arrow
+  EXPECT_EQ(choice.startTime, grid);
+  auto* time = dialog.GetDlgItemAs<QLineEdit>(20993);
+  time->setText(QString::fromStdString(part.FormatTime(2 * grid + 1)));
+  emit time->editingFinished();
+  EXPECT_EQ(choice.startTime, 2 * grid);
+  EXPECT_EQ(dialog.GetDlgItemText(20993), part.FormatTime(2 * grid));
 }
 
 // Record and the virtual drum kit arm the piano roll and disarm it again;
