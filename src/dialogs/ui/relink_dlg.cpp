@@ -101,7 +101,9 @@ void CRelinkDlg::OnOK() {
 void CRelinkDlg::OnCommand(int id) {
   if (id == kRelinkApplyId) {
     ApplyChanges();
-    Reload();
+    // A refused relink keeps the ticks as they are, still pending, so
+    // that they can be corrected rather than ticked again.
+    if (!IsPending()) Reload();
     return;
   }
   CEMFPrevNextDialog::OnCommand(id);

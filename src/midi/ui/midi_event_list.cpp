@@ -407,18 +407,11 @@ void CMidiEventList::OpenSelectionDialog() {
 }
 
 bool CMidiEventList::AskPaste(CMidiPart& part, TMidiPasteChoice& choice) {
-  CMidiPasteDialog dialog(part, choice, this);
-  return dialog.DoModal() == IDOK;
+  return AskMidiPasteChoice(this, part, choice);
 }
 
 bool CMidiEventList::AskVelocityDuration(int32_t& velocityPercent, int32_t& durationPercent) {
-  CMidiVelocityDurationDialog dialog(this);
-  dialog.velocityPercent = velocityPercent;
-  dialog.durationPercent = durationPercent;
-  if (dialog.DoModal() != IDOK) return false;
-  velocityPercent = dialog.velocityPercent;
-  durationPercent = dialog.durationPercent;
-  return true;
+  return AskMidiVelocityDuration(this, velocityPercent, durationPercent);
 }
 
 std::string CMidiEventList::GetCopyText() const {

@@ -25,7 +25,9 @@
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track_event.h"
 #include "midi/ui/midi_event_dialog.h"
+#include "midi/ui/midi_paste_dialog.h"
 #include "midi/ui/midi_system_dialog.h"
+#include "midi/ui/midi_velocity_duration_dialog.h"
 #include "platform/message_box.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -964,6 +966,14 @@ void CMidiViewBase::EditPartFileSettings() {
   const CMidiSystem* first = part->GetFirstSystem();
   const CMidiMeasure* row = first ? m_cells->GetRowMeasure(*first, -1) : nullptr;
   EditFileSettings(part, row ? row->GetTrack() : nullptr);
+}
+
+bool CMidiViewBase::AskPaste(CMidiPart& part, TMidiPasteChoice& choice) {
+  return AskMidiPasteChoice(this, part, choice);
+}
+
+bool CMidiViewBase::AskVelocityDuration(int32_t& velocityPercent, int32_t& durationPercent) {
+  return AskMidiVelocityDuration(this, velocityPercent, durationPercent);
 }
 
 bool CMidiViewBase::EditEvent(CMidiTrackEvent& event) {

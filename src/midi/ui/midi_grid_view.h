@@ -117,6 +117,9 @@ class CMidiViewBase : public CMidiScrView, public CMidiPerPartView {
   void RebuildAll() override;
 
  protected:
+  // The dialogs of the paste special and velocity/duration commands.
+  bool AskPaste(CMidiPart& part, TMidiPasteChoice& choice) override;
+  bool AskVelocityDuration(int32_t& velocityPercent, int32_t& durationPercent) override;
   // --- What subclasses add.
   virtual std::string GetToolTipText(const CMidiRect& rect) const;
   virtual void UpdateTitle();

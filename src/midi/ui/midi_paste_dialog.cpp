@@ -12,6 +12,7 @@
 #include "midi/model/midi_track.h"
 #include "midi/ui/midi_param_editors.h"
 #include "midi/viewmodels/midi_dialog_rules.h"
+#include "platform/message_box.h"
 
 namespace {
 enum : int {
@@ -68,12 +69,17 @@ bool CMidiPasteDialog::OnInitDialog() {
     RefuseInvalidTyping(
         time, [this](const std::string& text) { return m_part.ParseTime(text) >= 0; },
         [this](const std::string& text) { m_choice.startTime = m_part.ParseTime(text); });
-    connect(time, &QLineEdit::editingFinished, this, [this] { ShowTime(); });
+    connect(time, &QLineEdit::editingFinished, this, [this] { LeaveTime(); });
   }
   ConnectPasteSpinBar(GetDlgItemAs<QScrollBar>(kPasteRepetitionsSpin),
                       [this](bool up) { StepRepetitions(up); });
   ConnectPasteSpinBar(GetDlgItemAs<QScrollBar>(kPasteTimeSpin), [this](bool up) { StepTime(up); });
   return true;
+}
+
+bool AskMidiPasteChoice(QWidget* parent, CMidiPart& part, TMidiPasteChoice& choice) {
+  CMidiPasteDialog dialog(part, choice, parent);
+  return dialog.DoModal() == IDOK;
 }
 
 void CMidiPasteDialog::StepRepetitions(bool up) {
@@ -82,10 +88,27 @@ void CMidiPasteDialog::StepRepetitions(bool up) {
   SetDlgItemInt(kPasteRepetitionsEdit, ::StepRepetitions(read ? value : 1, up));
 }
 
+const CMidiView* CMidiPasteDialog::ParentView() const {
+  return dynamic_cast<const CMidiView*>(parentWidget());
+}
+
+int32_t CMidiPasteDialog::Snapped(int32_t tick) const {
+  const CMidiView* view = ParentView();
+  return view ? std::max(0, view->SnapTime(tick, m_choice.referenceTime)) : tick;
+}
+
+void CMidiPasteDialog::LeaveTime() {
+  const int32_t typed = m_part.ParseTime(GetDlgItemText(kPasteTimeEdit));
+  if (typed >= 0) m_choice.startTime = Snapped(typed);
+  ShowTime();
+}
+
 void CMidiPasteDialog::StepTime(bool up) {
+  // A step of the window's grid, else a quarter.
+  const CMidiView* view = ParentView();
   const CMidi* midi = m_part.GetMidi();
-  const int32_t step = midi ? std::max(1, midi->GetDivision()) : 1;
-  m_choice.startTime = std::max(0, m_choice.startTime + (up ? step : -step));
+  const int32_t step = std::max(1, view ? view->GetSnapTicks() : (midi ? midi->GetDivision() : 1));
+  m_choice.startTime = Snapped(std::max(0, m_choice.startTime + (up ? step : -step)));
   ShowTime();
 }
 

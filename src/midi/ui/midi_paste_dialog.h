@@ -24,7 +24,17 @@ class CMidiPasteDialog : public CDialog {
 
  private:
   void ShowTime();
+  // Leaving the time edit: a time that reads goes onto the window's grid.
+  void LeaveTime();
+  // The MIDI window that opened the dialog; its grid snaps the start time
+  // (the time the paste was asked for stays where it is).
+  const CMidiView* ParentView() const;
+  int32_t Snapped(int32_t tick) const;
 
   CMidiPart& m_part;
   TMidiPasteChoice& m_choice;
 };
+
+// The dialog over a MIDI window for its paste special command; false when
+// cancelled.
+bool AskMidiPasteChoice(QWidget* parent, CMidiPart& part, TMidiPasteChoice& choice);

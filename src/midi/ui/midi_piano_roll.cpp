@@ -581,7 +581,11 @@ bool CMidiPianoRoll::OnCommand(uint32_t command) {
         NotifyViews(nv::midi_update::kSelectionChanged);
       }
       return true;
-    case kRollProgramChange: InsertProgramChangeAtCurrentTime(); return true;
+    case kRollProgramChange:
+      // The program change at the position, new or already there, is set
+      // up in its event dialog at once.
+      if (CMidiTrackEvent* change = InsertProgramChangeAtCurrentTime()) EditEvent(*change);
+      return true;
     case kRollPasteSpecial:
       if (notated)
         CMidiPerTrackView::PasteSpecialCommand(midi ? std::max(midi->GetCurrentTime(), 0) : 0);

@@ -54,6 +54,14 @@ class CMidiPianoRoll : public CMidiViewBase, public CMidiPerTrackView {
   void DeleteShownTrack();
 
  protected:
+  // The track's clipboard commands ask through the same dialogs as the
+  // part's.
+  bool AskPaste(CMidiPart& part, TMidiPasteChoice& choice) override {
+    return CMidiViewBase::AskPaste(part, choice);
+  }
+  bool AskVelocityDuration(int32_t& velocityPercent, int32_t& durationPercent) override {
+    return CMidiViewBase::AskVelocityDuration(velocityPercent, durationPercent);
+  }
   std::string GetToolTipText(const CMidiRect& rect) const override;
   void UpdateTitle() override;
   void DrawFrame(CDC& dc) override;

@@ -3,8 +3,11 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <algorithm>
 
+#include "app/midi_view.h"
 #include "app/notevander4_doc.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_hints.h"
@@ -13,6 +16,7 @@
 #include "midi/ui/midi_param_editors.h"
 #include "options/option_ids.h"
 #include "options/properties_owner.h"
+#include "platform/ui/color_ref.h"
 
 namespace {
 enum : int {
@@ -22,12 +26,27 @@ enum : int {
   kSelFull = 21011,
   kSelFrom = 21006,
   kSelTo = 21007,
+  kSelFromSpin = 21008,
+  kSelToSpin = 21009,
   kSelTracks = 21010,
   kSelAllButton = 20483,
 };
 
 int SelectedTrackCount(const QListWidget* list) {
   return list ? static_cast<int>(list->selectedItems().size()) : 0;
+}
+
+// A vertical scroll bar used as a spin: each arrow press is one step.
+void ConnectSelectionSpinBar(QScrollBar* bar, const std::function<void(bool up)>& step) {
+  if (!bar) return;
+  bar->setRange(-1, 1);
+  bar->setValue(0);
+  QObject::connect(bar, &QScrollBar::valueChanged, bar, [bar, step](int value) {
+    if (value == 0) return;
+    step(value < 0);  // the upper arrow raises the time
+    const QSignalBlocker quiet(bar);
+    bar->setValue(0);
+  });
 }
 }  // namespace
 
@@ -60,9 +79,15 @@ bool CMidiSelectionDialog::OnInitDialog() {
       auto* item = new QListWidgetItem(QString::asprintf(" %2d", i + 1));
       const uint32_t colour = scored ? (owner ? owner->GetPrefDword(nv::opt::kColourVoice1 + i) : 0)
                                      : GetMidiChannelColor(i);
-      item->setData(Qt::DecorationRole, QColor::fromRgb(static_cast<QRgb>(colour)));
+      item->setData(Qt::DecorationRole, ColorRefToQColor(colour));
       voices->addItem(item);
     }
+    // Choosing no voice at all means every voice.
+    connect(voices, &QListWidget::itemSelectionChanged, this, [this, voices] {
+      if (voices->isHidden() || !voices->selectedItems().isEmpty()) return;
+      CheckDlgButton(kSelVoicesAll, 1);
+      ShowDlgItem(kSelVoices, false);
+    });
   }
   CheckDlgButton(kSelVoicesAll, 1);
   ShowDlgItem(kSelVoices, false);
@@ -70,6 +95,7 @@ bool CMidiSelectionDialog::OnInitDialog() {
     connect(all, &QAbstractButton::clicked, this, [this](bool on) {
       ShowDlgItem(kSelVoices, !on);
       if (auto* voices = GetDlgItemAs<QListWidget>(kSelVoices)) {
+        const QSignalBlocker quiet(voices);
         voices->clearSelection();
         if (!on && voices->count() > 0) voices->item(0)->setSelected(true);
       }
@@ -90,36 +116,92 @@ bool CMidiSelectionDialog::OnInitDialog() {
           [this, id](const std::string& text) {
             (id == kSelFrom ? m_range.from : m_range.to) = m_midi.ParseTime(text);
           });
-      connect(edit, &QLineEdit::editingFinished, this, [this] {
-        m_range.from = std::clamp(m_range.from, m_range.minimum, m_range.maximum);
-        m_range.to =
-            std::clamp(std::max(m_range.to, m_range.from), m_range.minimum, m_range.maximum);
-        Refresh();
-      });
+      connect(edit, &QLineEdit::editingFinished, this,
+              [this, id] { LeaveTimeEdit(id == kSelFrom); });
     }
+  ConnectSelectionSpinBar(GetDlgItemAs<QScrollBar>(kSelFromSpin),
+                          [this](bool up) { StepTime(true, up); });
+  ConnectSelectionSpinBar(GetDlgItemAs<QScrollBar>(kSelToSpin),
+                          [this](bool up) { StepTime(false, up); });
   m_range.from = m_range.to = 0;
-  Refresh();
+  // The marked tracks stay chosen: the empty range shown at first does not
+  // take them away.
+  ShowTimes();
   return true;
 }
 
-void CMidiSelectionDialog::Refresh() {
+const CMidiView* CMidiSelectionDialog::ParentView() const {
+  return dynamic_cast<const CMidiView*>(parentWidget());
+}
+
+void CMidiSelectionDialog::ShowTimes() {
   SetDlgItemText(kSelFrom, m_midi.FormatTime(std::max(0, m_range.from)));
   SetDlgItemText(kSelTo, m_midi.FormatTime(std::max(0, m_range.to)));
   CheckDlgButton(kSelFull, m_range.IsFull());
 }
 
+void CMidiSelectionDialog::Refresh() {
+  ShowTimes();
+  auto* tracks = GetDlgItemAs<QListWidget>(kSelTracks);
+  if (!tracks) return;
+  const TMidiSelectionRange::ETrackSync sync = m_range.SyncTracks(SelectedTrackCount(tracks));
+  if (sync == TMidiSelectionRange::ETrackSync::kKeep) return;
+  {
+    const QSignalBlocker quiet(tracks);
+    if (sync == TMidiSelectionRange::ETrackSync::kDeselect) {
+      tracks->clearSelection();
+    } else {
+      // A range over no track: the window's track, or else every track.
+      bool preselected = false;
+      for (int row = 0; row < tracks->count(); ++row)
+        if (preselectedTrack &&
+            tracks->item(row)->data(Qt::UserRole).value<void*>() == preselectedTrack) {
+          tracks->item(row)->setSelected(true);
+          preselected = true;
+        }
+      if (!preselected) tracks->selectAll();
+    }
+  }
+  CheckTracksAll();
+}
+
+void CMidiSelectionDialog::CheckTracksAll() {
+  const auto* tracks = GetDlgItemAs<QListWidget>(kSelTracks);
+  CheckDlgButton(kSelTracksAll,
+                 tracks && tracks->count() > 0 && SelectedTrackCount(tracks) == tracks->count());
+}
+
 void CMidiSelectionDialog::OnTracksChanged() {
   auto* tracks = GetDlgItemAs<QListWidget>(kSelTracks);
   m_range.OnTracksChanged(SelectedTrackCount(tracks));
-  Refresh();
-  CheckDlgButton(kSelTracksAll,
-                 tracks && tracks->count() > 0 && SelectedTrackCount(tracks) == tracks->count());
+  // The range now suits the tracks: only the times are shown again.
+  ShowTimes();
+  CheckTracksAll();
 }
 
 void CMidiSelectionDialog::OnFull() {
   const bool full = IsDlgButtonChecked(kSelFull) == 1;
   m_range.from = m_range.minimum;
   m_range.to = full ? m_range.maximum : m_range.minimum;
+  Refresh();
+}
+
+void CMidiSelectionDialog::LeaveTimeEdit(bool fromEnd) {
+  const int32_t typed = m_midi.ParseTime(GetDlgItemText(fromEnd ? kSelFrom : kSelTo));
+  if (typed >= 0) {
+    const CMidiView* view = ParentView();
+    m_range.TakeTick(fromEnd, view ? view->SnapTime(typed, 0) : typed);
+  }
+  Refresh();
+}
+
+void CMidiSelectionDialog::StepTime(bool fromEnd, bool up) {
+  const CMidiView* view = ParentView();
+  const int32_t step =
+      std::max(1, view ? view->GetSnapTicks() : static_cast<int32_t>(m_midi.GetDivision()));
+  const int32_t old = fromEnd ? m_range.from : m_range.to;
+  const int32_t tick = std::max(0, old + (up ? step : -step));
+  m_range.TakeTick(fromEnd, view ? view->SnapTime(tick, old) : tick);
   Refresh();
 }
 

@@ -10,6 +10,7 @@
 
 class CMidi;
 class CMidiTrack;
+class CMidiView;
 
 class CMidiSelectionDialog : public CDialog {
  public:
@@ -22,6 +23,11 @@ class CMidiSelectionDialog : public CDialog {
   bool OnInitDialog() override;
   void OnTracksChanged();
   void OnFull();
+  // Leaving a time edit: a time that reads is snapped to the window's grid
+  // and kept within the piece; when the ends cross the other one follows.
+  void LeaveTimeEdit(bool fromEnd);
+  // A spin step of a grid step (a quarter without a window's grid).
+  void StepTime(bool fromEnd, bool up);
   void OnOK() override;
   const TMidiSelectionRange& GetRange() const { return m_range; }
 
@@ -29,7 +35,13 @@ class CMidiSelectionDialog : public CDialog {
   void OnCommand(int id) override;
 
  private:
+  // The times shown again; then tracks for a range over none, none for an
+  // empty range.
   void Refresh();
+  void ShowTimes();
+  void CheckTracksAll();
+  // The MIDI window that opened the dialog, whose grid the times snap to.
+  const CMidiView* ParentView() const;
 
   CMidi& m_midi;
   TMidiSelectionRange m_range;

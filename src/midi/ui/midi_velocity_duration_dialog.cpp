@@ -7,6 +7,7 @@
 
 #include "midi/ui/midi_param_editors.h"
 #include "midi/viewmodels/midi_dialog_rules.h"
+#include "platform/message_box.h"
 
 namespace {
 enum : int {
@@ -68,4 +69,14 @@ void CMidiVelocityDurationDialog::OnOK() {
   TakeEdit(kScaleVelocityEdit);
   TakeEdit(kScaleDurationEdit);
   CDialog::OnOK();
+}
+
+bool AskMidiVelocityDuration(QWidget* parent, int32_t& velocityPercent, int32_t& durationPercent) {
+  CMidiVelocityDurationDialog dialog(parent);
+  dialog.velocityPercent = velocityPercent;
+  dialog.durationPercent = durationPercent;
+  if (dialog.DoModal() != IDOK) return false;
+  velocityPercent = dialog.velocityPercent;
+  durationPercent = dialog.durationPercent;
+  return true;
 }

@@ -27,3 +27,7 @@ class CMidiVelocityDurationDialog : public CDialog {
   void Couple(int editId, int barId, int32_t& value);
   void Show(int editId, int barId, int32_t value);
 };
+
+// The dialog over a MIDI window for its velocity/duration command, starting
+// from the given percentages; false when cancelled.
+bool AskMidiVelocityDuration(QWidget* parent, int32_t& velocityPercent, int32_t& durationPercent);

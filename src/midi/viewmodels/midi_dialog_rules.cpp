@@ -112,6 +112,24 @@ void TMidiSelectionRange::OnTracksChanged(int selectedTracks) {
   }
 }
 
+void TMidiSelectionRange::TakeTick(bool fromEnd, int32_t tick) {
+  if (minimum >= 0) tick = std::max(tick, minimum);
+  if (maximum >= 0) tick = std::min(tick, maximum);
+  if (fromEnd) {
+    from = tick;
+    if (from > to) to = from;
+  } else {
+    to = tick;
+    if (to < from) from = to;
+  }
+}
+
+TMidiSelectionRange::ETrackSync TMidiSelectionRange::SyncTracks(int selectedTracks) const {
+  if (from < to && selectedTracks == 0) return ETrackSync::kSelect;
+  if (from >= to && selectedTracks > 0) return ETrackSync::kDeselect;
+  return ETrackSync::kKeep;
+}
+
 std::vector<TMidiEventKindItem> MidiNewEventKinds(uint16_t mask) {
   std::vector<TMidiEventKindItem> kinds;
   for (const TNewEventKindRow& row : kNewEventKindRows)

@@ -60,6 +60,13 @@ struct TMidiSelectionRange {
   int32_t maximum = 0;
   void OnTracksChanged(int selectedTracks);
   bool IsFull() const { return from == minimum && to == maximum; }
+  // A tick typed into or stepped in one end, within the bounds (a bound
+  // below 0 bounds nothing); when the ends cross, the other end follows.
+  void TakeTick(bool fromEnd, int32_t tick);
+  // What the tracks list does when the range changed: a range with no
+  // track gets tracks, an empty range loses them.
+  enum class ETrackSync { kKeep, kSelect, kDeselect };
+  ETrackSync SyncTracks(int selectedTracks) const;
 };
 
 // ---- pitch lists (127 first)

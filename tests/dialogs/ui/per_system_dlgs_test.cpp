@@ -329,11 +329,18 @@ TEST_F(PerSystemDialogs, RelinkChecksTheCountAndBoxesFollowTheList) {
         dialog.GetDlgItemAs<QAbstractButton>(1049)->click();
         EXPECT_TRUE(dialog.GetModel().IsLinked(11));
         nv::test::SaveShot(dialog, "relink_dialog.png");
-        static_cast<QDialog&>(dialog).accept();
-        EXPECT_TRUE(dialog.isVisible());
+        // A refused Apply keeps the ticks and leaves them pending.
+        dialog.GetDlgItemAs<QAbstractButton>(1028)->click();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0],
                   "You cannot change number of parts in system.\nPlease uncheck 1 part(s).");
+        EXPECT_TRUE(dialog.GetModel().IsLinked(11));
+        EXPECT_EQ(dialog.IsDlgButtonChecked(1049), 1);
+        EXPECT_TRUE(dialog.IsPending());
+        static_cast<QDialog&>(dialog).accept();
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[1], messages[0]);
         // The first staff's music moves to the last staff.
         list.SetTopIndex(0);
         QApplication::processEvents();

@@ -4,6 +4,7 @@
 // exclusion, the play range and the new-view dialog.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -35,6 +36,7 @@
 #include "midi/ui/midi_velocity_duration_dialog.h"
 #include "midi/ui/new_event_dialog.h"
 #include "options/option_ids.h"
+#include "platform/ui/color_ref.h"
 #include "support/document_app.h"
 #include "support/qt_app.h"
 #include "support/smf_builder.h"
@@ -325,6 +327,67 @@ TEST_F(MidiEditorDialogsTest, SelectionRangeFollowsTheTracksAndFullMarksWholeTra
   dialog.OnOK();
   EXPECT_TRUE(FirstNote(Track(2))->IsMarked());
   EXPECT_FALSE(FirstNote(Track(1))->IsMarked());
+}
+
+// The range side of the selection dialog: "Full" over no track chooses
+// the window's track, an emptied range drops the tracks, a typed time is
+// kept in the piece and pulls the other end along, the spins step a quarter;
+// a voices list left without a voice falls back to every voice.
+TEST_F(MidiEditorDialogsTest, SelectionTimesChooseTracksAndVoicesFallBackToAll) {
+  CMidi& midi = *document.GetMidi();
+  midi.UnmarkAll(true);
+  CMidiSelectionDialog dialog(midi);
+  dialog.preselectedTrack = Track(1);
+  ASSERT_TRUE(dialog.Create());
+  dialog.OnInitDialog();
+  auto* tracks = dialog.GetDlgItemAs<QListWidget>(21010);
+  const auto chosen = [&] {
+    std::vector<int> rows;
+    for (int row = 0; row < tracks->count(); ++row)
+      if (tracks->item(row)->isSelected()) rows.push_back(row);
+    return rows;
+  };
+  const int32_t length = midi.GetLength();
+  const int32_t quarter = midi.GetDivision();
+  ASSERT_GT(length, 2 * quarter);
+
+  dialog.GetDlgItemAs<QAbstractButton>(21011)->click();  // "Full" on
+  EXPECT_EQ(chosen(), std::vector<int>{1}) << "the window's track";
+  dialog.GetDlgItemAs<QAbstractButton>(21011)->click();  // "Full" off: an empty range
+  EXPECT_TRUE(chosen().empty());
+
+  // Leaving the "to" edit with a time beyond the piece.
+  auto* to = dialog.GetDlgItemAs<QLineEdit>(21007);
+  Type(to, QString::fromStdString(midi.FormatTime(length + 4 * quarter)));
+  emit to->editingFinished();
+  EXPECT_EQ(dialog.GetRange().to, length);
+  EXPECT_EQ(chosen(), std::vector<int>{1});
+  // The "from" spin up past "to": "to" follows.
+  auto* fromSpin = dialog.GetDlgItemAs<QScrollBar>(21008);
+  fromSpin->setValue(-1);
+  EXPECT_EQ(dialog.GetRange().from, quarter);
+  EXPECT_EQ(fromSpin->value(), 0) << "ready for the next step";
+  auto* from = dialog.GetDlgItemAs<QLineEdit>(21006);
+  Type(from, QString::fromStdString(midi.FormatTime(length)));
+  emit from->editingFinished();
+  EXPECT_EQ(std::pair(dialog.GetRange().from, dialog.GetRange().to), std::pair(length, length));
+  EXPECT_TRUE(chosen().empty()) << "an empty range";
+  // The "to" spin down below "from": "from" follows.
+  dialog.GetDlgItemAs<QScrollBar>(21009)->setValue(1);
+  EXPECT_EQ(std::pair(dialog.GetRange().from, dialog.GetRange().to),
+            std::pair(length - quarter, length - quarter));
+
+  auto* voicesAll = dialog.GetDlgItemAs<QAbstractButton>(21013);
+  auto* voices = dialog.GetDlgItemAs<QListWidget>(21014);
+  EXPECT_EQ(voices->item(0)->data(Qt::DecorationRole).value<QColor>(),
+            ColorRefToQColor(GetMidiChannelColor(0)));
+  voicesAll->click();
+  ASSERT_FALSE(voices->isHidden());
+  ASSERT_TRUE(voices->item(0)->isSelected());
+  voices->item(0)->setSelected(false);
+  EXPECT_EQ(dialog.IsDlgButtonChecked(21013), 1) << "no voice is every voice";
+  EXPECT_TRUE(voices->isHidden());
+  Shoot(dialog, "select_times");
 }
 
 TEST_F(MidiEditorDialogsTest, PlayAllShowsEveryBarAndTheNewViewPresetsItsType) {

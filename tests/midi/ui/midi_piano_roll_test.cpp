@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QScrollBar>
+
 #include "app/ui/main_frame.h"
 #include "app/ui/status_bar.h"
 #include "history/undo_history.h"
@@ -16,9 +19,12 @@
 #include "midi/model/midi_note.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_player.h"
+#include "midi/model/midi_status.h"
 #include "midi/model/midi_track.h"
 #include "midi/ui/midi_event_dialog.h"
 #include "midi/ui/midi_grid_window_fixture.h"
+#include "midi/ui/midi_paste_dialog.h"
+#include "midi/ui/midi_velocity_duration_dialog.h"
 #include "midi/viewmodels/midi_grid_rows.h"
 #include "platform/ui/main_wnd.h"
 #include "support/modal_window.h"
@@ -183,6 +189,87 @@ TEST_F(PianoRollTest, ProgramChangeWithoutAPositionGoesToTheStart) {
             Qt::LeftButton);
   ASSERT_NE(edited, nullptr);
   EXPECT_EQ(edited->GetAbsoluteTick(), 720);
+}
+
+// The Program Change command opens the event dialog of the program change
+// at the position: a new one where the track has none, else the one there,
+// which is not doubled.
+TEST_F(PianoRollTest, ProgramChangeCommandOpensTheEventDialog) {
+  constexpr uint32_t kProgramChange = 22464;
+  CMidi& midi = *document_.GetMidi();
+  struct Case {
+    int32_t currentTime;
+    int32_t tick;  // of the program change in the dialog
+    bool inserted;
+  };
+  const Case cases[] = {
+      {-1, 0, false},       // no position: the file's program change at 0
+      {720, 720, true},     // none there yet: made, then set up
+      {720, 720, false},    // the one just made, not a second one
+      {1440, 1440, false},  // the file's second one
+  };
+  for (const Case& c : cases) {
+    midi.SetCurrentTime(c.currentTime);
+    const std::string before = MidiDumpOf(midi);
+    const CMidiTrackEvent* edited = nullptr;
+    WhenModal<CMidiEventDialog>([&](CMidiEventDialog& dialog) {
+      edited = &dialog.GetEvent();
+      dialog.OnCancel();
+    });
+    EXPECT_TRUE(roll_->OnCommand(kProgramChange));
+    ASSERT_NE(edited, nullptr) << c.currentTime;
+    EXPECT_EQ(edited->GetStatus(), nv::midi_status::kProgramChange);
+    EXPECT_EQ(edited->GetAbsoluteTick(), c.tick);
+    EXPECT_EQ(MidiDumpOf(midi) != before, c.inserted) << c.currentTime;
+  }
+}
+
+// "Paste Special..." and "Velocity/Duration..." of the piano roll ask
+// through their dialogs; cancelled, they change nothing.
+TEST_F(PianoRollTest, PasteSpecialAndVelocityDurationOpenTheirDialogs) {
+  constexpr uint32_t kSelectAll = 57642, kCopy = 57634, kPasteSpecial = 22457,
+                     kVelocityDuration = 22465;
+  CMidi& midi = *document_.GetMidi();
+  ASSERT_TRUE(roll_->OnCommand(kSelectAll));
+  ASSERT_TRUE(roll_->OnCommand(kCopy));
+  const std::string before = MidiDumpOf(midi);
+  bool pasteAsked = false;
+  WhenModal<CMidiPasteDialog>([&](CMidiPasteDialog& dialog) {
+    pasteAsked = true;
+    static_cast<QDialog&>(dialog).reject();
+  });
+  bool enabled = false, checked = false;
+  ASSERT_TRUE(roll_->OnUpdateCommand(kPasteSpecial, enabled, checked));
+  ASSERT_TRUE(enabled) << "the copy is on the clipboard";
+  roll_->OnCommand(kPasteSpecial);
+  EXPECT_TRUE(pasteAsked);
+  bool scaleAsked = false;
+  WhenModal<CMidiVelocityDurationDialog>([&](CMidiVelocityDurationDialog& dialog) {
+    scaleAsked = true;
+    static_cast<QDialog&>(dialog).reject();
+  });
+  roll_->OnCommand(kVelocityDuration);
+  EXPECT_TRUE(scaleAsked);
+  EXPECT_EQ(MidiDumpOf(midi), before);
+}
+
+// Over the piano roll the paste dialog's start time keeps to the window's
+// grid: its spin steps a grid step and a typed time is snapped on leaving.
+TEST_F(PianoRollTest, ThePasteDialogStepsAndSnapsOnTheWindowsGrid) {
+  CMidiPart& part = *roll_->GetTrack()->GetPart();
+  const int32_t grid = roll_->GetSnapTicks();
+  ASSERT_GT(grid, 1);
+  TMidiPasteChoice choice;
+  CMidiPasteDialog dialog(part, choice, roll_.get());
+  ASSERT_TRUE(dialog.Create());
+  dialog.OnInitDialog();
+  dialog.GetDlgItemAs<QScrollBar>(21000)->setValue(-1);  // the upper arrow
+  EXPECT_EQ(choice.startTime, grid);
+  auto* time = dialog.GetDlgItemAs<QLineEdit>(20993);
+  time->setText(QString::fromStdString(part.FormatTime(2 * grid + 1)));
+  emit time->editingFinished();
+  EXPECT_EQ(choice.startTime, 2 * grid);
+  EXPECT_EQ(dialog.GetDlgItemText(20993), part.FormatTime(2 * grid));
 }
 
 // Record and the virtual drum kit arm the piano roll and disarm it again;

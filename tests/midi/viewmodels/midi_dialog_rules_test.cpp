@@ -70,6 +70,49 @@ TEST(MidiDialogRanges, PlayAllShowsEveryBarAndTracksCoupleTheSelectionRange) {
   EXPECT_EQ(selection.to, 480);
 }
 
+// A tick typed or stepped into one end of the selection range stays in the
+// piece and pulls the other end along when they cross; the tracks list
+// follows the range: tracks for a range without them, none for an empty one.
+TEST(MidiDialogRanges, SelectionEndsStayInThePieceAndTheTracksFollowTheRange) {
+  using Sync = TMidiSelectionRange::ETrackSync;
+  const struct {
+    int32_t from, to;  // before
+    bool fromEnd;
+    int32_t tick;
+    int32_t newFrom, newTo;
+  } cases[] = {
+      {0, 960, true, 480, 480, 960},     // inside
+      {0, 960, true, 1440, 1440, 1440},  // from past to: to follows
+      {480, 960, false, 240, 240, 240},  // to before from: from follows
+      {0, 960, false, 5000, 0, 1920},    // beyond the end
+      {480, 960, true, -30, 0, 960},     // before the start
+      {0, 0, false, 1920, 0, 1920},
+  };
+  for (const auto& c : cases) {
+    TMidiSelectionRange range{c.from, c.to, 0, 1920};
+    range.TakeTick(c.fromEnd, c.tick);
+    EXPECT_EQ(std::pair(range.from, range.to), std::pair(c.newFrom, c.newTo))
+        << c.from << ".." << c.to << (c.fromEnd ? " from " : " to ") << c.tick;
+  }
+  TMidiSelectionRange unbounded{0, 0, 0, -1};
+  unbounded.TakeTick(false, 99999);
+  EXPECT_EQ(unbounded.to, 99999) << "a bound below 0 bounds nothing";
+
+  const struct {
+    int32_t from, to;
+    int selected;
+    Sync sync;
+  } syncs[] = {
+      {0, 960, 0, Sync::kSelect},
+      {0, 960, 2, Sync::kKeep},
+      {480, 480, 1, Sync::kDeselect},
+      {480, 480, 0, Sync::kKeep},
+  };
+  for (const auto& c : syncs)
+    EXPECT_EQ((TMidiSelectionRange{c.from, c.to, 0, 1920}.SyncTracks(c.selected)), c.sync)
+        << c.from << ".." << c.to << " with " << c.selected;
+}
+
 TEST(MidiDialogNumbers, MetronomeValuesStayDataBytesAndPitchListsStartAt127) {
   for (auto [typed, kept] : {std::pair<int64_t, int32_t>{300, 127}, {-4, 0}, {90, 90}, {127, 127}})
     EXPECT_EQ(ClampMetronomeValue(typed), kept) << typed;
