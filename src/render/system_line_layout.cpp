@@ -82,6 +82,8 @@ int32_t BarlineReachBeyondSingle(int32_t kind) {
 constexpr int32_t kRepeatKinds[] = {4, 6, 7, 8};
 // Document option "Show part names:".
 enum PartNames { kNamesAndShort = 0, kNamesOnly = 1, kPartNumbers = 2, kNoNames = 3 };
+// Document option "Lyric Appearance": "Show and Print".
+constexpr int32_t kLyricsShown = 0;
 
 CSystemManager* ManagerOf(const CSystem* bar) {
   return bar ? bar->GetSystemManager() : nullptr;
@@ -548,10 +550,13 @@ void CSystemLineLayout::Draw(ILayoutPainter& painter, const ILayoutEditContext* 
   const int32_t origin = painter.GetOriginX();
   painter.SetOriginX(origin + m_leftIndent);
   for (const auto& staffLine : m_staffLines) staffLine->Draw(painter, context, clip);
-  // Each staff line's display items, then its lyrics.
+  // Each staff line's display items, then its lyrics unless they are set to
+  // be neither shown nor printed.
+  const bool lyricsShown =
+      layout::GetDocumentOption(score, nv::opt::kLyricAppearance, kLyricsShown) == kLyricsShown;
   for (const auto& staffLine : m_staffLines) {
     staffLine->DrawChunkItems(painter, staffLine->GetDrawFlags(context), clip);
-    staffLine->DrawLyricItems(painter);
+    if (lyricsShown) staffLine->DrawLyricItems(painter);
   }
   for (const auto& staffLine : m_staffLines) staffLine->DrawBarlineItems(painter, clip);
   if (context && context->ShowsVelocityLane())

@@ -3,6 +3,8 @@
 // the staff edits made through them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "history/operation_manager.h"
 #include "layout_fixture.h"
 #include "notation/barline_chunk.h"
@@ -302,6 +304,17 @@ TEST_F(StaffLine, LyricItemsStandOnTheLyricLineAndFollowTheLyricsOption) {
   Staff(0).BuildDisplayList(line->GetBarEntries(), true);
   EXPECT_TRUE(Staff(0).GetLyricItems().empty());
   EXPECT_EQ(Staff(0).GetChunkItems().size(), chunkItems);
+  // A full rebuild keeps the lyric items, yet the line draws no syllable
+  // while the lyrics are neither shown nor printed.
+  Staff(0).BuildDisplayList(line->GetBarEntries(), false);
+  {
+    nv::test::CRecordingLayoutPainter painter;
+    line->Draw(painter, nullptr, nullptr);
+    const auto& calls = painter.symbols.calls;
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.rfind("lyric ", 0) == 0; }),
+              0);
+  }
   doc.SetPrefInt(nv::opt::kLyricAppearance, 0);
   Staff(0).BuildDisplayList(line->GetBarEntries(), true);
   EXPECT_EQ(Staff(0).GetLyricItems().size(), 1u);

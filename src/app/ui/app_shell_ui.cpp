@@ -14,6 +14,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/splash.h"
 #include "dialogs/ui/new_emf_dlg.h"
+#include "dialogs/ui/paste_dlg.h"
 #include "dialogs/ui/per_system_commands.h"
 #include "dialogs/ui/tempo_dlg.h"
 #include "editor/palette_set.h"
@@ -128,6 +129,9 @@ std::string FilterExtension(const TFileDialogFilter& filter) {
 CAppShellUi::CAppShellUi() = default;
 
 CAppShellUi::~CAppShellUi() {
+  // The clipboard belongs to the program, which may outlive this shell.
+  if (m_pasteAsker && &CNotevander4App::CurrentShell() == this)
+    CNotevander4App::Get()->GetScoreClipboard().SetOptionsAsker(nullptr);
   nv::CMainThreadRelay::SetTarget(nullptr);
   AfxSetMainWnd(nullptr);
 }
@@ -145,6 +149,10 @@ bool CAppShellUi::CreateMainFrame(const std::string& commandLine) {
   AfxSetMainWnd(m_frame.get());
   nv::CMainThreadRelay::SetTarget(m_frame.get());
   CMainFrame* frame = m_frame.get();
+  if (CNotevander4App* app = CNotevander4App::Get()) {
+    m_pasteAsker = std::make_unique<CPasteOptionsDialogAsker>(frame);
+    app->GetScoreClipboard().SetOptionsAsker(m_pasteAsker.get());
+  }
   QObject::connect(frame, &CMainFrame::openFromOtherInstance, frame, [frame](const QString& text) {
     frame->BringToFront();
     if (CNotevander4App* app = CNotevander4App::Get())

@@ -13,6 +13,7 @@
 #include "app/app_shell.h"
 
 class CMainFrame;
+class CPasteOptionsDialogAsker;
 class CSplash;
 namespace nv {
 class CSingleInstance;
@@ -88,6 +89,9 @@ class CAppShellUi : public IAppShell {
  private:
   std::unique_ptr<nv::CSingleInstance> m_instance;
   std::unique_ptr<CMainFrame> m_frame;
+  // Asks the bar-paste options of the program's clipboard over the main
+  // window; declared after the frame so that it goes first.
+  std::unique_ptr<CPasteOptionsDialogAsker> m_pasteAsker;
   // Gone once it closed itself.
   QPointer<CSplash> m_splash;
   bool m_handedOver = false;
