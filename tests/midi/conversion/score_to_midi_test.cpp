@@ -577,6 +577,30 @@ TEST_F(AutoDrumTrackTest, AStyleFromAMeasureRepeatsItsBarsAndABadNamePlaysSilenc
   }
 }
 
+TEST_F(AutoDrumTrackTest, AnAppliedPlanWithoutAPlayableStyleRemovesTheDrumTrack) {
+  CScoreMidiServices services{&midi, nullptr};
+  doc.SetMidiServices(&services);
+  CPart* part = AddPart(*doc.GetScore(), 1, 4);
+  midi.SetScore(doc.GetScore());
+  struct Case {
+    std::vector<const char*> styles;
+    bool track;
+  };
+  const Case cases[] = {
+      {{"Groove"}, true},     {{"Missing"}, false}, {{"Missing", "Groove"}, true},
+      {{"../Groove"}, false}, {{}, false},
+  };
+  for (const Case& c : cases) {
+    CAutoDrumTrackList plan;
+    for (size_t i = 0; i < c.styles.size(); ++i)
+      plan.AddOpenEntry(c.styles[i], static_cast<int32_t>(i) * 2);
+    doc.GetScore()->SetDrumTrackPlan(&plan, part);
+    EXPECT_EQ(midi.GetPart(0)->GetAutoDrumTrack() != nullptr, c.track)
+        << c.styles.size() << " styles, first " << (c.styles.empty() ? "" : c.styles[0]);
+  }
+  doc.SetMidiServices(nullptr);
+}
+
 }  // namespace
 
 // --- Swing
