@@ -852,6 +852,48 @@ TEST_F(IncrementalMidiTest, EditsOfTwinsGoThroughTheScoreAndUndoWithIt) {
   EXPECT_EQ(mark->GetMeasure(), M(1));
 }
 
+TEST_F(IncrementalMidiTest, AMovedEventOfAMidiChunkMovesItsChunk) {
+  // Events kept by MIDI chunks of the second bar, moved within their bar
+  // and into the third: moved alone they would go back to their chunk's
+  // time at the next generation (and be saved there).
+  COperationManager& manager = *doc.GetOperationManager();
+  // An eighth apart, so that no two stand at one time.
+  constexpr ScoreTime kEighth = 21504;
+  CMidiChunk* chunks[] = {
+      InsertProgramChangeWithUndo(direct, M(1), direct.NewObjectId(), kEighth, 0, 12),
+      InsertPitchBendWithUndo(direct, M(1), direct.NewObjectId(), 2 * kEighth, 0, 9000),
+      InsertMetaTextWithUndo(direct, M(1), direct.NewObjectId(), 1, 3 * kEighth, "cue"),
+      InsertSysExWithUndo(direct, M(1), direct.NewObjectId(), 0xF0, 4 * kEighth, {0x7E, 0x7F}),
+  };
+  midi.SetScore(&score());
+  const CMidiSystem* second = midi.GetPart(0)->GetSystem(1);
+  const CMidiSystem* third = midi.GetPart(0)->GetSystem(2);
+  const int32_t inSecond = second->GetStart() + second->GetLength() * 7 / 16;
+  const int32_t inThird = third->GetStart() + third->GetLength() / 2;
+  struct Move {
+    const char* name;
+    int32_t tick;
+    int bar;
+  };
+  const Move moves[] = {{"in its bar", inSecond, 1}, {"to the next bar", inThird, 2}};
+  std::vector<Edit> edits;
+  for (CMidiChunk* chunk : chunks) {
+    ASSERT_TRUE(chunk && chunk->GetMidiPartner());
+    for (const Move& move : moves)
+      edits.push_back({move.name, [this, &manager, chunk, move] {
+                         auto event = [chunk] {
+                           return dynamic_cast<CMidiTrackEvent*>(chunk->GetMidiPartner());
+                         };
+                         ASSERT_TRUE(event()->ChangeTime(manager, move.tick));
+                         EXPECT_EQ(chunk->GetMeasure(), M(move.bar));
+                         ASSERT_TRUE(event());
+                         EXPECT_EQ(event()->GetAbsoluteTime(), move.tick);
+                       }});
+  }
+  ExpectEditsAsFresh(edits);
+  for (CMidiChunk* chunk : chunks) EXPECT_EQ(chunk->GetMeasure(), M(1));
+}
+
 TEST(ScoreMidiServices, StaffVoiceSetupsAndTheDrumTrackMixReachTheInstruments) {
   nv::test::CTestDocument doc;
   doc.SetScore(std::make_unique<CScore>());
