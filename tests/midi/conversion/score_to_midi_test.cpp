@@ -789,7 +789,9 @@ TEST_F(IncrementalMidiTest, AFermataHoldsItsNoteAtItsShareOfTheTempoAndRestoresI
 
 // --- MIDI edits of objects with a score twin go through the score
 
+#include "midi/model/midi_event_names.h"
 #include "midi/model/midi_instrument.h"
+#include "midi/model/midi_param.h"
 #include "notation/tempo_mark_chunk.h"
 
 namespace {
@@ -870,12 +872,16 @@ TEST_F(IncrementalMidiTest, AMovedEventOfAMidiChunkMovesItsChunk) {
   const CMidiSystem* third = midi.GetPart(0)->GetSystem(2);
   const int32_t inSecond = second->GetStart() + second->GetLength() * 7 / 16;
   const int32_t inThird = third->GetStart() + third->GetLength() / 2;
+  // The event list's time column makes the same move as its own step.
   struct Move {
     const char* name;
     int32_t tick;
     int bar;
+    bool column;
   };
-  const Move moves[] = {{"in its bar", inSecond, 1}, {"to the next bar", inThird, 2}};
+  const Move moves[] = {{"in its bar", inSecond, 1, false},
+                        {"to the next bar", inThird, 2, false},
+                        {"to the next bar by the time column", inThird, 2, true}};
   std::vector<Edit> edits;
   for (CMidiChunk* chunk : chunks) {
     ASSERT_TRUE(chunk && chunk->GetMidiPartner());
@@ -884,7 +890,13 @@ TEST_F(IncrementalMidiTest, AMovedEventOfAMidiChunkMovesItsChunk) {
                          auto event = [chunk] {
                            return dynamic_cast<CMidiTrackEvent*>(chunk->GetMidiPartner());
                          };
-                         ASSERT_TRUE(event()->ChangeTime(manager, move.tick));
+                         if (move.column) {
+                           CMidiTimeParam time(event(), nv::midi_column::kTime, "");
+                           time.SetValue(move.tick);
+                           ASSERT_TRUE(event()->ApplyParam(manager, time));
+                         } else {
+                           ASSERT_TRUE(event()->ChangeTime(manager, move.tick));
+                         }
                          EXPECT_EQ(chunk->GetMeasure(), M(move.bar));
                          ASSERT_TRUE(event());
                          EXPECT_EQ(event()->GetAbsoluteTime(), move.tick);
