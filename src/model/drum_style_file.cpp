@@ -155,6 +155,17 @@ bool LoadDrumStyle(TAutoDrumTrackEntry& entry, bool withNotes, std::string* erro
   return DecodeDrumStyle(bytes, withNotes, entry, error);
 }
 
+bool AnyDrumStylePlays(const CAutoDrumTrackList& plan) {
+  for (const TAutoDrumTrackEntry& planned : plan.GetEntries()) {
+    if (planned.IsSilent()) continue;
+    if (planned.HasPattern()) return true;
+    TAutoDrumTrackEntry loaded;
+    loaded.styleName = planned.styleName;
+    if (LoadDrumStyle(loaded, true) && loaded.HasPattern()) return true;
+  }
+  return false;
+}
+
 bool SaveDrumStyle(const TAutoDrumTrackEntry& entry, std::string* error) {
   const std::filesystem::path path = UserDrumStylePath(entry.styleName);
   if (path.empty()) return Fail(error, "the style name cannot be a file name");

@@ -48,6 +48,9 @@ bool DecodeDrumStyle(const std::vector<uint8_t>& bytes, bool withNotes, TAutoDru
 
 // The entry's style from its file. An empty (silent) name succeeds at once.
 bool LoadDrumStyle(TAutoDrumTrackEntry& entry, bool withNotes, std::string* error = nullptr);
+// Whether any named entry of the plan has a style whose file loads with at
+// least one note: a plan that would play only silence needs no drum track.
+bool AnyDrumStylePlays(const CAutoDrumTrackList& plan);
 // Replaces the style's file in the user's folder (created when missing)
 // as a whole: a failed save keeps the old file and says why.
 bool SaveDrumStyle(const TAutoDrumTrackEntry& entry, std::string* error = nullptr);

@@ -16,6 +16,7 @@
 #include "midi/model/midi_tempo_groups.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_track_event.h"
+#include "model/drum_style_file.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -292,7 +293,9 @@ CSystem* CScoreMidiServices::FindScoreBar(const CMidiSystem& bar) const {
 
 void CScoreMidiServices::OnDrumTrackPlanChanged(CPart* part) {
   if (!m_pMidi || !m_pMidi->GetScore()) return;
-  const bool plays = part && m_pMidi->GetScore()->GetDrumTrackPlan().CountNamedEntries() > 0;
+  // A plan whose styles are all missing or damaged plays silence: the track
+  // goes rather than stand empty.
+  const bool plays = part && AnyDrumStylePlays(m_pMidi->GetScore()->GetDrumTrackPlan());
   m_pMidi->SetAutoDrumTrackPart(plays ? MidiTwinOf(part) : nullptr);
 }
 

@@ -295,9 +295,12 @@ bool CMidiTrackEvent::ApplyParam(COperationManager& manager, CMidiParam& param) 
   if (column == kTimeColumn) {
     auto* time = dynamic_cast<CMidiTimeParam*>(&param);
     if (!time || !GetMeasure()) return false;
+    // Asked before the move: an event kept by a score chunk that moves to
+    // another bar is made anew there, and this one is gone.
+    const bool unlinked = !GetMeasure()->GetScoreMeasure();
     return ColumnStep(manager, IDS_CHANGE_NOTE_START_TIME, [&] {
       ChangeTime(manager, time->GetValue());
-      if (GetMeasure() && !GetMeasure()->GetScoreMeasure()) OnUnlinkedEdit(manager);
+      if (unlinked && GetMeasure()) OnUnlinkedEdit(manager);
     });
   }
   if (column == kChannelColumn) {

@@ -5,6 +5,7 @@
 #include "history/operation_manager.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_byte_stream.h"
+#include "midi/model/midi_chunk_twins.h"
 #include "midi/model/midi_event_names.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_measure.h"
@@ -79,7 +80,18 @@ bool CMidiTrackEvent::DetachFromMeasure(CMidiMeasure* measure, bool deleteIt) {
 bool CMidiTrackEvent::ChangeTime(COperationManager& manager, int32_t tick) {
   if (!m_pMeasure || tick == GetAbsoluteTime()) return false;
   CMidiTrack* track = GetTrack();
-  manager.Add(new COpMidiEventTimeChg(this, tick, false));
+  if (auto* chunk = ChunkTwinForEdit<CMidiChunk>(*this, manager)) {
+    // The chunk moves and brings its event along: an event moved alone
+    // would go back to the chunk's time when its measure is next made from
+    // the score.
+    CMidiPart* part = track ? track->GetPart() : nullptr;
+    CMidiSystem* bar = part ? part->FindSystemAt(tick, false) : nullptr;
+    if (!bar) return false;
+    chunk->ApplyMidiTimeWithUndo(manager, bar,
+                                 bar->TicksToScoreTime(int64_t{tick} - bar->GetStart()));
+  } else {
+    manager.Add(new COpMidiEventTimeChg(this, tick, false));
+  }
   if (track) track->UpdateEndOfTrack(manager, false);
   return true;
 }

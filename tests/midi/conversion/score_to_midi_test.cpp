@@ -577,6 +577,30 @@ TEST_F(AutoDrumTrackTest, AStyleFromAMeasureRepeatsItsBarsAndABadNamePlaysSilenc
   }
 }
 
+TEST_F(AutoDrumTrackTest, AnAppliedPlanWithoutAPlayableStyleRemovesTheDrumTrack) {
+  CScoreMidiServices services{&midi, nullptr};
+  doc.SetMidiServices(&services);
+  CPart* part = AddPart(*doc.GetScore(), 1, 4);
+  midi.SetScore(doc.GetScore());
+  struct Case {
+    std::vector<const char*> styles;
+    bool track;
+  };
+  const Case cases[] = {
+      {{"Groove"}, true},     {{"Missing"}, false}, {{"Missing", "Groove"}, true},
+      {{"../Groove"}, false}, {{}, false},
+  };
+  for (const Case& c : cases) {
+    CAutoDrumTrackList plan;
+    for (size_t i = 0; i < c.styles.size(); ++i)
+      plan.AddOpenEntry(c.styles[i], static_cast<int32_t>(i) * 2);
+    doc.GetScore()->SetDrumTrackPlan(&plan, part);
+    EXPECT_EQ(midi.GetPart(0)->GetAutoDrumTrack() != nullptr, c.track)
+        << c.styles.size() << " styles, first " << (c.styles.empty() ? "" : c.styles[0]);
+  }
+  doc.SetMidiServices(nullptr);
+}
+
 }  // namespace
 
 // --- Swing
@@ -765,7 +789,9 @@ TEST_F(IncrementalMidiTest, AFermataHoldsItsNoteAtItsShareOfTheTempoAndRestoresI
 
 // --- MIDI edits of objects with a score twin go through the score
 
+#include "midi/model/midi_event_names.h"
 #include "midi/model/midi_instrument.h"
+#include "midi/model/midi_param.h"
 #include "notation/tempo_mark_chunk.h"
 
 namespace {
@@ -826,6 +852,58 @@ TEST_F(IncrementalMidiTest, EditsOfTwinsGoThroughTheScoreAndUndoWithIt) {
   }
   EXPECT_FALSE(tempo()->ChangeTime(manager, 1 << 30)) << "no bar holds the tick";
   EXPECT_EQ(mark->GetMeasure(), M(1));
+}
+
+TEST_F(IncrementalMidiTest, AMovedEventOfAMidiChunkMovesItsChunk) {
+  // Events kept by MIDI chunks of the second bar, moved within their bar
+  // and into the third: moved alone they would go back to their chunk's
+  // time at the next generation (and be saved there).
+  COperationManager& manager = *doc.GetOperationManager();
+  // An eighth apart, so that no two stand at one time.
+  constexpr ScoreTime kEighth = 21504;
+  CMidiChunk* chunks[] = {
+      InsertProgramChangeWithUndo(direct, M(1), direct.NewObjectId(), kEighth, 0, 12),
+      InsertPitchBendWithUndo(direct, M(1), direct.NewObjectId(), 2 * kEighth, 0, 9000),
+      InsertMetaTextWithUndo(direct, M(1), direct.NewObjectId(), 1, 3 * kEighth, "cue"),
+      InsertSysExWithUndo(direct, M(1), direct.NewObjectId(), 0xF0, 4 * kEighth, {0x7E, 0x7F}),
+  };
+  midi.SetScore(&score());
+  const CMidiSystem* second = midi.GetPart(0)->GetSystem(1);
+  const CMidiSystem* third = midi.GetPart(0)->GetSystem(2);
+  const int32_t inSecond = second->GetStart() + second->GetLength() * 7 / 16;
+  const int32_t inThird = third->GetStart() + third->GetLength() / 2;
+  // The event list's time column makes the same move as its own step.
+  struct Move {
+    const char* name;
+    int32_t tick;
+    int bar;
+    bool column;
+  };
+  const Move moves[] = {{"in its bar", inSecond, 1, false},
+                        {"to the next bar", inThird, 2, false},
+                        {"to the next bar by the time column", inThird, 2, true}};
+  std::vector<Edit> edits;
+  for (CMidiChunk* chunk : chunks) {
+    ASSERT_TRUE(chunk && chunk->GetMidiPartner());
+    for (const Move& move : moves)
+      edits.push_back({move.name, [this, &manager, chunk, move] {
+                         auto event = [chunk] {
+                           return dynamic_cast<CMidiTrackEvent*>(chunk->GetMidiPartner());
+                         };
+                         if (move.column) {
+                           CMidiTimeParam time(event(), nv::midi_column::kTime, "");
+                           time.SetValue(move.tick);
+                           ASSERT_TRUE(event()->ApplyParam(manager, time));
+                         } else {
+                           ASSERT_TRUE(event()->ChangeTime(manager, move.tick));
+                         }
+                         EXPECT_EQ(chunk->GetMeasure(), M(move.bar));
+                         ASSERT_TRUE(event());
+                         EXPECT_EQ(event()->GetAbsoluteTime(), move.tick);
+                       }});
+  }
+  ExpectEditsAsFresh(edits);
+  for (CMidiChunk* chunk : chunks) EXPECT_EQ(chunk->GetMeasure(), M(1));
 }
 
 TEST(ScoreMidiServices, StaffVoiceSetupsAndTheDrumTrackMixReachTheInstruments) {
