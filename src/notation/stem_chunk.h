@@ -213,6 +213,9 @@ class CStemChunk : public CDurationChunk {
             const CRect* clip) const override;
   void DrawLedgerLines(ISymbolPainter& painter) const override;
   void DrawLedgerLines(ISymbolPainter& painter, int32_t staffPart) const;
+  // The duration chunk of the same voice in the nearest earlier (later)
+  // non-grace event of the measure; null when none.
+  const CDurationChunk* GetVoiceNeighbour(bool next) const;
   // One vertical handle at the stem's end (none when beamed or for whole
   // notes); dragged beyond the chord it sets the stem's height.
   void CreateHandles(THandlePool& pool, std::vector<int32_t>& list,
@@ -260,6 +263,9 @@ class CStemChunk : public CDurationChunk {
   // The stem line's x for an event at x with the head width.
   int32_t StemXAt(int32_t eventX, int32_t headWidth) const;
   int32_t HeadWidth(int32_t unit) const;
+  // The lines to the voice's neighbours on their own staff, for a chord
+  // written wholly on the staff above or below.
+  void DrawVoiceLines(ISymbolPainter& painter, const TDisplayListItem& item, uint32_t flags) const;
 
   std::vector<CNoteChunk*> m_notes;
   int32_t m_halfBeam = 1;

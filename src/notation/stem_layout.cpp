@@ -11,6 +11,8 @@
 #include "notation/stem_chunk.h"
 #include "notation/symbol_painter_interface.h"
 #include "notation/vertical_event_chunk.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 
 namespace {
 
@@ -275,7 +277,49 @@ void CStemChunk::Draw(ISymbolPainter& painter, const TDisplayListItem& item, uin
     const int32_t x = stemX + unit * 3 / 4 + (HasHeadsRightOfStem() ? unit : 0);
     painter.DrawDots(x, GetDots(), steps.data(), static_cast<int32_t>(steps.size()));
   }
+  DrawVoiceLines(painter, item, flags);
   painter.PopDrawState(1);
+}
+
+const CDurationChunk* CStemChunk::GetVoiceNeighbour(bool next) const {
+  const CVerticalEventChunk* ve = GetVe();
+  const CMeasure* measure = ve ? ve->GetMeasure() : nullptr;
+  if (!measure) return nullptr;
+  for (const CVerticalEventChunk* other = ve;;) {
+    other = next ? measure->GetNextVerticalEvent(other) : measure->GetPrevVerticalEvent(other);
+    if (!other) return nullptr;
+    if (const CDurationChunk* chunk = other->GetVoiceChunk(GetVoice())) return chunk;
+  }
+}
+
+void CStemChunk::DrawVoiceLines(ISymbolPainter& painter, const TDisplayListItem& item,
+                                uint32_t flags) const {
+  // A beam already shows where a voice goes; an unbeamed chord written
+  // wholly on the neighbouring staff is joined to the notes of its voice
+  // that stay on their own staff.
+  const bool above = IsInStaffAbove();
+  if (m_pBeam || !(above || IsInStaffBelow())) return;
+  const CMeasure* measure = GetMeasure();
+  const IPropertiesOwner* options = measure ? measure->GetPropertyOwner() : nullptr;
+  const bool dashed = options && options->GetPrefInt(nv::opt::kCrossStaffLineStyle) != 0;
+  // Each end stands 512 inside its item, on the side that faces the other
+  // staff (an item's top is its lowest position).
+  constexpr int32_t kInside = 512;
+  const auto facing = [](const TDisplayListItem& end, bool lowSide) {
+    return static_cast<uint32_t>(lowSide ? end.top + kInside : end.bottom - kInside);
+  };
+  const uint32_t own = facing(item, above);
+  for (bool next : {false, true}) {
+    const CDurationChunk* neighbour = GetVoiceNeighbour(next);
+    if (!neighbour || !neighbour->IsWithinOwnStaff()) continue;
+    const TDisplayListItem* other = neighbour->GetFirstDisplayItem();
+    if (!other) continue;
+    const uint32_t theirs = facing(*other, !above);
+    if (next)
+      painter.DrawVoiceLine(item.left, own, other->right, theirs, dashed, GetVoice(), flags);
+    else
+      painter.DrawVoiceLine(other->left, theirs, item.right, own, dashed, GetVoice(), flags);
+  }
 }
 
 void CStemChunk::DrawLedgerLines(ISymbolPainter& painter) const {

@@ -176,6 +176,12 @@ class ISymbolPainter {
                                  const TStemArticulations* articulations, int8_t fermata) = 0;
   // A rest glyph of the duration code with its left edge at x.
   virtual void DrawRest(int32_t x, int32_t code, uint32_t basePitch) = 0;
+  // The line that joins a chord written on another staff to its voice's
+  // neighbour on its own staff: from half a staff space right of x1 at
+  // position 1 to half a space left of x2 at position 2, dashed or solid, in
+  // the colour of the voice and the draw flags.
+  virtual void DrawVoiceLine(int32_t x1, uint32_t position1, int32_t x2, uint32_t position2,
+                             bool dashed, int32_t voice, uint32_t flags) = 0;
 
   // --- Lyrics, on the line of the verse under the current staff line
   // A syllable centred at x.

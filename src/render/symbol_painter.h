@@ -243,6 +243,8 @@ class CSymbolPainter : public ISymbolPainter {
   void DrawArticulations(int32_t x, int32_t upperAnchor, int32_t lowerAnchor,
                          const TStemArticulations* articulations, int8_t fermata) override;
   void DrawRest(int32_t x, int32_t code, uint32_t basePitch) override;
+  void DrawVoiceLine(int32_t x1, uint32_t position1, int32_t x2, uint32_t position2, bool dashed,
+                     int32_t voice, uint32_t flags) override;
   void DrawLyric(int32_t x, int32_t verse, const TLyric& lyric) override;
   void DrawLyricLine(int32_t x1, int32_t x2, int32_t verse, const std::string& text,
                      bool centred) override;

@@ -63,6 +63,14 @@ void CSymbolPainter::DrawGlissando(int32_t x1, int32_t y1, int32_t x2, int32_t y
   });
 }
 
+void CSymbolPainter::DrawVoiceLine(int32_t x1, uint32_t position1, int32_t x2, uint32_t position2,
+                                   bool dashed, int32_t voice, uint32_t flags) {
+  const COLORREF colour = ComputeColor(voice, flags, 0);
+  WithCurves([&](CCurvePainter& curves) {
+    curves.DrawVoiceLine(x1, position1, x2, position2, dashed, colour);
+  });
+}
+
 // ---------------------------------------------------------------- beams and tuplets
 
 void CSymbolPainter::DrawBeam(int32_t length, int32_t rise, int32_t x, int32_t clipLeft,

@@ -10,10 +10,13 @@
 
 #include "notation/all8_chunk_data.h"
 #include "notation/clef_chunk.h"
+#include "notation/item_pools.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/palette_tools.h"
 #include "notation/tie_chunk_data.h"
 #include "notation/visiting_ve.h"
+#include "options/option_ids.h"
+#include "options/properties_owner.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
 #include "support/test_chunks.h"
@@ -459,4 +462,74 @@ TEST_F(CrossStaffPitch, StandInsGoWithTheirMeasureOrTheirEvent) {
   EXPECT_TRUE(lower->GetVisitors().empty());
   // Asked again, it is made again.
   EXPECT_NE(event->GetOrCreateVisitor(kStaffBelow), nullptr);
+}
+
+// An unbeamed chord written wholly on the bass staff is joined by a line to
+// each neighbour of its voice that stays on the treble staff; the document's
+// line style makes the line dashed. Each end stands half a step (512) inside
+// its rectangle, on the side that faces the other staff (a rectangle's top is
+// its lowest position: the bass chord's upper end, the treble chord's lower).
+TEST_F(CrossStaffPitch, ChordsWrittenAcrossJoinTheirVoiceOnTheOwnStaff) {
+  struct Case {
+    const char* what;
+    const char* chords;  // per event: O own staff, B bass staff, R rest
+    int32_t lineStyle;
+    const char* lines;  // to the previous (P) and next (N) chunk
+  };
+  const Case cases[] = {
+      {"solid lines to both sides", "OBO", 0, "PN"},
+      {"dashed by the document's line style", "OBO", 1, "PN"},
+      {"a rest on the own staff is joined too", "RBO", 0, "PN"},
+      {"no line to a neighbour that is across as well", "OBB", 0, "P"},
+      {"the first chord of the measure has only a next one", "BO", 0, "N"},
+      {"a chord on its own staff draws none", "OOO", 0, ""},
+  };
+  TDisplayItemPool pool;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    doc.GetOptions().SetPrefInt(nv::opt::kCrossStaffLineStyle, c.lineStyle);
+    std::vector<CDurationChunk*> chunks;
+    MeasurePos position = 0x1000;
+    for (const char* kind = c.chords; *kind; ++kind, position += 0x1000) {
+      if (*kind == 'R')
+        chunks.push_back(nv::test::AddRest(direct, *upper, position, 0, 4));
+      else if (*kind == 'O')
+        chunks.push_back(AddChord(direct, *upper, position, 0, 4, {{2}}));
+      else
+        chunks.push_back(WrittenBelow(position, 3)->GetStem());
+    }
+    std::vector<std::vector<int32_t>> lists(chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i)
+      chunks[i]->GetVe()->CreateDisplayItems(pool, 1000 * static_cast<int32_t>(i + 1), 100,
+                                             lists[i], 0);
+    // The chord drawn: the one written across, else the middle one.
+    const size_t across = std::min(std::string(c.chords).find('B'), size_t{1});
+    const TDisplayListItem& own = *chunks[across]->GetFirstDisplayItem();
+    nv::test::CRecordingPainter painter;
+    chunks[across]->Draw(painter, own, 0, nullptr);
+
+    const auto line = [&](const TDisplayListItem& from, uint32_t fromEnd,
+                          const TDisplayListItem& to, uint32_t toEnd) {
+      return std::string(c.lineStyle ? "voice line dashed (" : "voice line (") +
+             std::to_string(from.left) + "," + nv::test::CRecordingPainter::Hex(fromEnd) + ")-(" +
+             std::to_string(to.right) + "," + nv::test::CRecordingPainter::Hex(toEnd) +
+             ") voice 0 flags 0";
+    };
+    std::vector<std::string> expected;
+    const uint32_t ownEnd = static_cast<uint32_t>(own.bottom - 512);
+    for (char side : std::string(c.lines)) {
+      const TDisplayListItem& other =
+          *chunks[side == 'P' ? across - 1 : across + 1]->GetFirstDisplayItem();
+      const uint32_t otherEnd = static_cast<uint32_t>(other.top + 512);
+      expected.push_back(side == 'P' ? line(other, otherEnd, own, ownEnd)
+                                     : line(own, ownEnd, other, otherEnd));
+    }
+    std::vector<std::string> drawn;
+    for (const std::string& call : painter.calls)
+      if (call.rfind("voice line", 0) == 0) drawn.push_back(call);
+    EXPECT_EQ(drawn, expected);
+    // The events go before the pool that holds their rectangles.
+    while (CMeasureChunk* ve = upper->GetFirstChunk(tags::kVerticalEvent))
+      upper->RemoveChunk(ve, true, nullptr);
+  }
 }

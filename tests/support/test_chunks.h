@@ -197,6 +197,13 @@ struct CRecordingPainter : ISymbolPainter {
                     std::to_string(left) + ".." + std::to_string(right) + " at " +
                     std::to_string(word) + (upward ? " upward" : " downward"));
   }
+  void DrawVoiceLine(int32_t x1, uint32_t position1, int32_t x2, uint32_t position2, bool dashed,
+                     int32_t voice, uint32_t flags) override {
+    calls.push_back(std::string(dashed ? "voice line dashed (" : "voice line (") +
+                    std::to_string(x1) + "," + Hex(position1) + ")-(" + std::to_string(x2) + "," +
+                    Hex(position2) + ") voice " + std::to_string(voice) + " flags " +
+                    std::to_string(flags));
+  }
   void DrawPedalLine(int32_t start, int32_t left, int32_t right, int32_t end, uint32_t base,
                      uint32_t top) override {
     calls.push_back("pedal " + std::to_string(start) + ".." + std::to_string(end) + " in " +
