@@ -4,13 +4,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <algorithm>
 
 #include "midi/model/midi.h"
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
 #include "midi/ui/midi_param_editors.h"
+#include "midi/ui/scroll_bar_spin.h"
 #include "midi/viewmodels/midi_dialog_rules.h"
 #include "platform/message_box.h"
 
@@ -26,18 +26,6 @@ enum : int {
 constexpr int kPasteModeRadios[] = {21007, 20997, 20998, 20999};
 constexpr int kPasteTargetRadios[] = {20994, 20995};
 
-// A vertical scroll bar used as a spin: each arrow press is one step.
-void ConnectPasteSpinBar(QScrollBar* bar, const std::function<void(bool up)>& step) {
-  if (!bar) return;
-  bar->setRange(-1, 1);
-  bar->setValue(0);
-  QObject::connect(bar, &QScrollBar::valueChanged, bar, [bar, step](int value) {
-    if (value == 0) return;
-    step(value < 0);  // the upper arrow lowers the value
-    const QSignalBlocker quiet(bar);
-    bar->setValue(0);
-  });
-}
 }  // namespace
 
 CMidiPasteDialog::CMidiPasteDialog(CMidiPart& part, TMidiPasteChoice& choice, QWidget* parent)
@@ -71,9 +59,9 @@ bool CMidiPasteDialog::OnInitDialog() {
         [this](const std::string& text) { m_choice.startTime = m_part.ParseTime(text); });
     connect(time, &QLineEdit::editingFinished, this, [this] { LeaveTime(); });
   }
-  ConnectPasteSpinBar(GetDlgItemAs<QScrollBar>(kPasteRepetitionsSpin),
-                      [this](bool up) { StepRepetitions(up); });
-  ConnectPasteSpinBar(GetDlgItemAs<QScrollBar>(kPasteTimeSpin), [this](bool up) { StepTime(up); });
+  ConnectScrollBarSpin(GetDlgItemAs<QScrollBar>(kPasteRepetitionsSpin),
+                       [this](bool up) { StepRepetitions(up); });
+  ConnectScrollBarSpin(GetDlgItemAs<QScrollBar>(kPasteTimeSpin), [this](bool up) { StepTime(up); });
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "midi/model/midi_track.h"
 #include "midi/playback/midi_port_manager.h"
 #include "midi/ui/midi_param_editors.h"
+#include "midi/ui/scroll_bar_spin.h"
 #include "options/option_ids.h"
 #include "options/properties_owner.h"
 #include "platform/ui/color_ref.h"
@@ -36,18 +37,6 @@ int SelectedTrackCount(const QListWidget* list) {
   return list ? static_cast<int>(list->selectedItems().size()) : 0;
 }
 
-// A vertical scroll bar used as a spin: each arrow press is one step.
-void ConnectSelectionSpinBar(QScrollBar* bar, const std::function<void(bool up)>& step) {
-  if (!bar) return;
-  bar->setRange(-1, 1);
-  bar->setValue(0);
-  QObject::connect(bar, &QScrollBar::valueChanged, bar, [bar, step](int value) {
-    if (value == 0) return;
-    step(value < 0);  // the upper arrow raises the time
-    const QSignalBlocker quiet(bar);
-    bar->setValue(0);
-  });
-}
 }  // namespace
 
 CMidiSelectionDialog::CMidiSelectionDialog(CMidi& midi, QWidget* parent)
@@ -119,10 +108,10 @@ bool CMidiSelectionDialog::OnInitDialog() {
       connect(edit, &QLineEdit::editingFinished, this,
               [this, id] { LeaveTimeEdit(id == kSelFrom); });
     }
-  ConnectSelectionSpinBar(GetDlgItemAs<QScrollBar>(kSelFromSpin),
-                          [this](bool up) { StepTime(true, up); });
-  ConnectSelectionSpinBar(GetDlgItemAs<QScrollBar>(kSelToSpin),
-                          [this](bool up) { StepTime(false, up); });
+  ConnectScrollBarSpin(GetDlgItemAs<QScrollBar>(kSelFromSpin),
+                       [this](bool up) { StepTime(true, up); });
+  ConnectScrollBarSpin(GetDlgItemAs<QScrollBar>(kSelToSpin),
+                       [this](bool up) { StepTime(false, up); });
   m_range.from = m_range.to = 0;
   // The marked tracks stay chosen: the empty range shown at first does not
   // take them away.

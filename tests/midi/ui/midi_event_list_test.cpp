@@ -58,6 +58,13 @@ class EventListViewTest : public DocumentAppTest {
     RegisterExport(SaveType::kMidiFormat1, nullptr);
   }
   CMidiTrack* Track(int index) { return document.GetMidi()->GetPart(0)->GetTrack(index); }
+  // The view shown at its form's size over the track with the notes.
+  void ShowOnTrackOne(CMidiEventList& view) {
+    view.resize(760, 420);
+    view.SetTrack(Track(1));
+    view.OnInitialUpdate();
+    view.show();
+  }
   std::vector<uint32_t> RowStatuses(CMidiEventListBox& box) {
     std::vector<uint32_t> statuses;
     for (CMidiTrackEvent* event : box.Rows().GetRows()) statuses.push_back(event->GetStatus());
@@ -69,10 +76,7 @@ class EventListViewTest : public DocumentAppTest {
 
 TEST_F(EventListViewTest, FiltersPartnersEditorsAndCopy) {
   CMidiEventList view(&document);
-  view.resize(760, 420);
-  view.SetTrack(Track(1));
-  view.OnInitialUpdate();
-  view.show();
+  ShowOnTrackOne(view);
   CMidiEventListBox& box = *view.GetListBox();
 
   // Note-offs are hidden at first; their box shows them.
@@ -121,10 +125,7 @@ TEST_F(EventListViewTest, FiltersPartnersEditorsAndCopy) {
 // edit without opening another.
 TEST_F(EventListViewTest, TheEditMovesToTheNextRowClickedAlone) {
   CMidiEventList view(&document);
-  view.resize(760, 420);
-  view.SetTrack(Track(1));
-  view.OnInitialUpdate();
-  view.show();
+  ShowOnTrackOne(view);
   CMidiEventListBox& box = *view.GetListBox();
   ASSERT_GE(box.Rows().GetRowCount(), 3);
   box.ClickRow(0);
