@@ -27,6 +27,10 @@
 #include "options/properties_owner.h"
 #include "platform/string_ids.h"
 
+int32_t TimeSpinStep(const CMidiView* view, const CMidi& midi) {
+  return std::max(1, view ? view->GetSnapTicks() : static_cast<int32_t>(midi.GetDivision()));
+}
+
 int32_t SnapToGrid(int32_t tick, int32_t reference, int32_t grid) {
   if (grid <= 1) return tick;
   const int64_t rest = ((int64_t{tick} % grid) + grid) % grid;

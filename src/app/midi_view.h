@@ -155,6 +155,10 @@ bool RunMidiEdit(CMidi& midi, int32_t undoName, const std::function<bool()>& cha
 // The grid arithmetic of SnapTime, for a grid of `grid` ticks.
 int32_t SnapToGrid(int32_t tick, int32_t reference, int32_t grid);
 
+// The step of a time spin in a dialog over `view`: the window's grid, or a
+// quarter of `midi` without a window.
+int32_t TimeSpinStep(const CMidiView* view, const CMidi& midi);
+
 // The clipboard of the application; null without one.
 CMidiClipboard* GetApplicationMidiClipboard();
 

@@ -159,11 +159,16 @@ bool UnderPercussionClef(const CNoteChunk& head) {
   return event && event->GetClefFor(head.GetPlacement()).GetKind() == CClefChunk::kPercussion;
 }
 
+// The semitones the ottavas over the head move it by.
+int32_t OttavaSemitones(const CNoteChunk& head) {
+  const CStemChunk* stem = head.GetStem();
+  return (stem ? stem->GetOctaveShift() : 0) * 12;
+}
+
 // What the head sounds with the ottavas over it left aside: a pasted head
 // sounds it under the ottavas where it lands.
 int32_t KeyOutsideOttavas(const CNoteChunk& head) {
-  const CStemChunk* stem = head.GetStem();
-  return head.GetSoundingKey() - (stem ? stem->GetOctaveShift() : 0) * 12;
+  return head.GetSoundingKey() - OttavaSemitones(head);
 }
 
 }  // namespace
@@ -213,8 +218,7 @@ void CScoreClipboard::RestoreSoundingKeys(COperationManager& manager) {
     if (copied == copiedOf.end()) continue;
     const auto key = m_soundingKeys.find(copied->second);
     if (key == m_soundingKeys.end() || UnderPercussionClef(*head)) continue;
-    const CStemChunk* stem = head->GetStem();
-    const int32_t sounding = key->second + (stem ? stem->GetOctaveShift() : 0) * 12;
+    const int32_t sounding = key->second + OttavaSemitones(*head);
     if (head->GetSoundingKey() != sounding) head->SpellChainForKey(sounding, manager);
   }
 }

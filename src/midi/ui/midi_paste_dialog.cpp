@@ -95,7 +95,7 @@ void CMidiPasteDialog::StepTime(bool up) {
   // A step of the window's grid, else a quarter.
   const CMidiView* view = ParentView();
   const CMidi* midi = m_part.GetMidi();
-  const int32_t step = std::max(1, view ? view->GetSnapTicks() : (midi ? midi->GetDivision() : 1));
+  const int32_t step = midi ? TimeSpinStep(view, *midi) : 1;
   m_choice.startTime = Snapped(std::max(0, m_choice.startTime + (up ? step : -step)));
   ShowTime();
 }

@@ -186,8 +186,7 @@ void CMidiSelectionDialog::LeaveTimeEdit(bool fromEnd) {
 
 void CMidiSelectionDialog::StepTime(bool fromEnd, bool up) {
   const CMidiView* view = ParentView();
-  const int32_t step =
-      std::max(1, view ? view->GetSnapTicks() : static_cast<int32_t>(m_midi.GetDivision()));
+  const int32_t step = TimeSpinStep(view, m_midi);
   const int32_t old = fromEnd ? m_range.from : m_range.to;
   const int32_t tick = std::max(0, old + (up ? step : -step));
   m_range.TakeTick(fromEnd, view ? view->SnapTime(tick, old) : tick);
