@@ -76,6 +76,12 @@ class IMidiServices {
   virtual void RefreshMidiEventFromScore(CMeasureChunk& chunk) = 0;
   // The score bar whose MIDI twin the MIDI bar is; null when none.
   virtual CSystem* FindScoreBar(const CMidiSystem& bar) const = 0;
+  // The absolute tick of a time in the measure's bar (score units), through
+  // the measure's MIDI twin; none without one.
+  virtual std::optional<int32_t> TickOfTimeInBar(const CMeasure& measure, int64_t time) const {
+    (void)measure, (void)time;
+    return std::nullopt;
+  }
   // The fermata of a duration chunk in a measure with a MIDI twin changed:
   // the MIDI side makes, refreshes or drops its fermata partner
   // (CDurationChunk::SetMidiFermata) by the chunk's fermata byte and tempo.

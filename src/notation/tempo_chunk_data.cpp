@@ -1,9 +1,12 @@
 #include "notation/tempo_chunk_data.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "history/long_chunk_operations.h"
 #include "history/operation_manager.h"
+#include "model/measure.h"
+#include "model/midi_services.h"
 #include "notation/covered_stems.h"
 #include "notation/item_pools.h"
 #include "notation/long_chunk_end.h"
@@ -43,6 +46,20 @@ const TTempoChangeKind* TempoChangeKind(int32_t kind) {
   for (const TTempoChangeKind& row : kTempoChangeKinds)
     if (row.kind == kind) return &row;
   return nullptr;
+}
+
+// The absolute tick of the event's time plus `after` (score units), each
+// converted on its own; 0 where the event's bar has no MIDI bar.
+int32_t TickAfterEvent(const CVerticalEventChunk* event, ScoreTime after) {
+  const CMeasure* measure = event ? event->GetMeasure() : nullptr;
+  const IMidiServices* midi = measure ? measure->GetMidiServices() : nullptr;
+  if (!midi) return 0;
+  const std::optional<int32_t> at = midi->TickOfTimeInBar(*measure, event->GetTime());
+  if (!at) return 0;
+  if (after == 0) return *at;
+  const std::optional<int32_t> barStart = midi->TickOfTimeInBar(*measure, 0);
+  const std::optional<int32_t> length = midi->TickOfTimeInBar(*measure, after);
+  return *at + (length && barStart ? *length - *barStart : 0);
 }
 
 int32_t TempoOptionOr(int32_t option, int32_t fallback) {
@@ -96,6 +113,15 @@ void CTempoChunkData::AddCoveredEvent(CVerticalEventChunk* event) {
 
 void CTempoChunkData::RemoveCoveredEvent(CVerticalEventChunk* event) {
   m_events.erase(std::remove(m_events.begin(), m_events.end(), event), m_events.end());
+}
+
+int32_t CTempoChunkData::GetStartTick() const {
+  return TickAfterEvent(GetFirstCoveredEvent(), 0);
+}
+
+int32_t CTempoChunkData::GetEndTick() const {
+  const CVerticalEventChunk* last = GetLastCoveredEvent();
+  return last ? TickAfterEvent(last, last->GetMaxLength(true)) : 0;
 }
 
 void CTempoChunkData::ReleaseCovered() {

@@ -38,6 +38,12 @@ class CTempoChunkData : public CLongChunkData {
   // them.
   void AddCoveredEvent(CVerticalEventChunk* event);
   void RemoveCoveredEvent(CVerticalEventChunk* event);
+  // Absolute MIDI ticks of the music the span covers, where playback ramps
+  // the tempo: from the first covered event's start to the end of the last
+  // one's longest duration, wherever the markers stand. 0 without covered
+  // events or where the event's bar has no MIDI bar.
+  int32_t GetStartTick() const;
+  int32_t GetEndTick() const;
 
   bool HasBasePitch() const override { return true; }
   uint32_t GetBasePitch() const override { return m_basePosition; }

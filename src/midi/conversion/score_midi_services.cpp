@@ -287,6 +287,13 @@ void CScoreMidiServices::RefreshMidiEventFromScore(CMeasureChunk& chunk) {
   ::RefreshMidiEventFromScore(*event);
 }
 
+std::optional<int32_t> CScoreMidiServices::TickOfTimeInBar(const CMeasure& measure,
+                                                           int64_t time) const {
+  const auto* twin = dynamic_cast<const CMidiMeasure*>(measure.GetMidiMeasure());
+  if (!twin) return std::nullopt;
+  return twin->GetStart() + twin->ScoreTimeToTicks(time);
+}
+
 CSystem* CScoreMidiServices::FindScoreBar(const CMidiSystem& bar) const {
   return dynamic_cast<CSystem*>(bar.GetScorePartner());
 }

@@ -59,6 +59,7 @@ class CScoreMidiServices : public IMidiServices {
   // The chunk's partner event, or its control events, take its values.
   void RefreshMidiEventFromScore(CMeasureChunk& chunk) override;
   CSystem* FindScoreBar(const CMidiSystem& bar) const override;
+  std::optional<int32_t> TickOfTimeInBar(const CMeasure& measure, int64_t time) const override;
   // The staff's voice setups join the instrument list: the instrument of
   // each voice takes its record (an instrument made later takes it when it
   // is made).

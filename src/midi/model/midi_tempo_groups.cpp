@@ -12,7 +12,6 @@
 #include "midi/model/midi_track.h"
 #include "model/measure.h"
 #include "notation/duration_chunk.h"
-#include "notation/long_chunk_end.h"
 #include "notation/tempo_chunk_data.h"
 
 namespace {
@@ -36,14 +35,6 @@ CMidiMeasure* MasterOf(const CMidiMeasure* measure) {
 
 CMidiMeasure* MidiTwinOf(const CMeasure* measure) {
   return measure ? dynamic_cast<CMidiMeasure*>(measure->GetMidiPartner()) : nullptr;
-}
-
-// A marker's absolute tick through its measure's MIDI twin; false without.
-bool MarkerTick(const CMeasureChunk* marker, int32_t& tick) {
-  const CMidiMeasure* measure = marker ? MidiTwinOf(marker->GetMeasure()) : nullptr;
-  if (!measure) return false;
-  tick = measure->GetStart() + measure->ScoreTimeToTicks(marker->GetTimeInBar());
-  return true;
 }
 
 }  // namespace
@@ -227,9 +218,12 @@ void CMidiAccelerando::CollectMeasures(std::vector<CMidiMeasure*>& out) const {
 void CMidiAccelerando::Render(CMidiMeasure& measure) {
   if (MasterOf(&measure) != &measure) return;
   const auto* span = dynamic_cast<const CTempoChunkData*>(GetScorePartner());
-  int32_t start = 0, end = 0;
-  if (!span || !MarkerTick(span->GetStartMarker(), start) ||
-      !MarkerTick(span->GetEndMarker(), end) || start >= end) {
+  // The ramp runs over the music the span covers, so that its last note
+  // still plays at the changed tempo however far beyond its head the end
+  // marker stands.
+  const int32_t start = span ? span->GetStartTick() : 0;
+  const int32_t end = span ? span->GetEndTick() : 0;
+  if (start >= end) {
     DeleteAllTempos();
     return;
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -783,6 +784,59 @@ TEST_F(IncrementalMidiTest, AFermataHoldsItsNoteAtItsShareOfTheTempoAndRestoresI
   a->SetFermata(0);
   EXPECT_TRUE(tempos().empty());
   EXPECT_FALSE(a->GetMidiPartner());
+}
+
+TEST_F(IncrementalMidiTest, ATempoSpanRampsOverTheMusicItCoversWhereverItsMarkersStand) {
+  // Bar 3: three quarters under a ritenuto from 100 to 50 percent.
+  CStemChunk* p = AddChord(direct, *M(2), 0x1000, 0, 4, {{0}});
+  AddChord(direct, *M(2), 0x3000, 0, 4, {{1}});
+  CStemChunk* r = AddChord(direct, *M(2), 0x5000, 0, 4, {{2}});
+  M(2)->Invalidate(direct, false, false);
+  auto start = [](CStemChunk* stem) {
+    return dynamic_cast<CMidiNote*>(stem->GetNoteAt(0)->GetMidiPartner())->GetAbsoluteTime();
+  };
+  // The generated tempos of the master track, in order.
+  auto tempos = [&] {
+    std::vector<std::pair<int32_t, int32_t>> found;
+    for (CMidiMeasure* m = midi.GetPart(0)->GetFirstTrack()->GetFirstMeasure(); m;
+         m = m->GetNextMeasure())
+      for (CMidiTrackEvent* event : m->GetEvents())
+        if (auto* tempo = dynamic_cast<CMidiTempo*>(event); tempo && tempo->IsGenerated())
+          found.emplace_back(tempo->GetAbsoluteTime(), tempo->GetBpm());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  struct Case {
+    const char* name;
+    MeasurePos from, to;
+  };
+  // The end marker just after the last head, or at the bar's end; the start
+  // marker well before the first note.
+  const Case cases[] = {{"close to the notes", 0x0f00, 0x5100},
+                        {"markers away from the notes", 0x0100, 0x7f00}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* span = dynamic_cast<CAccelerandoChunkData*>(CreateAccelerandoWithUndo(
+        direct, M(2), c.from, M(2), c.to, CAccelerandoChunkData::kRitenuto));
+    ASSERT_TRUE(span);
+    span->SetTempiWithUndo(direct, 100, 50);
+    ASSERT_EQ(span->GetCoveredEvents().size(), 3u);
+    const int32_t first = start(p);
+    const int32_t last = start(r);
+    EXPECT_EQ(span->GetStartTick(), first);
+    EXPECT_EQ(span->GetEndTick(), last + 120) << "the last note's end";
+    const auto found = tempos();
+    ASSERT_EQ(found.size(), 10u) << "nine steps, then the tempo before it";
+    EXPECT_GT(found.front().first, first);
+    EXPECT_EQ(found.back(), std::make_pair(last + 120, 120));
+    // The last note still plays slowed down.
+    int32_t atLast = 120;
+    for (const auto& [tick, bpm] : found)
+      if (tick <= last) atLast = bpm;
+    EXPECT_LT(atLast, 120);
+    span->DeleteWithUndo(direct);
+    EXPECT_TRUE(tempos().empty());
+  }
 }
 
 }  // namespace
