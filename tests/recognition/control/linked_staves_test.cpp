@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,61 @@ TEST_F(LinkedStavesTest, IsolatedStrokeMustStopAtTheStaff) {
       EXPECT_EQ(result, -1) << Describe();
     else
       EXPECT_NE(result, -1) << Describe();
+  }
+}
+
+// The connection test of a stroke crossing the gap of a grand staff: a
+// barline has the same ink on both sides; a stroke with a mass beside one
+// side of its upper half (side minima half a gap apart) is no connection,
+// except at the stave's end, where a closing barline is taken without
+// looking at its sides.
+TEST_F(LinkedStavesTest, ConnectingStrokeSidesAndTheStaveEnd) {
+  struct Case {
+    const char* name;
+    int fromRight;  // the stroke's left edge before the stave's right end; 0: at x 1200
+    bool mass;      // 11 rows of ink left of the stroke's upper half
+    int result;
+  };
+  const Case cases[] = {
+      {"a barline", 0, false, 1},
+      {"a stroke with a mass beside it", 0, true, 0},
+      {"a closing barline with a mass beside it", 6, true, 1},
+  };
+  Staves({400, 700});
+  Search();
+  ASSERT_EQ(engine_.StaveTable()->count, 2) << Describe();
+  const int unit = engine_.Unit(), right = Stave(1).right;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page_ = test::BlankPage();
+    Staves({400, 700});
+    const int x = c.fromRight == 0 ? 1200 : right - c.fromRight;
+    const int top = Bottom(0) + unit, bottom = 700 - unit;
+    FillImageRect(page_.get(), x, top, 3, bottom - top, 1);
+    if (c.mass) FillImageRect(page_.get(), x - 5 * unit, top + 30, 5 * unit, 11, 1);
+    Search();
+    TShortRect box;
+    box.Set(x - kGap / 2, top, x + 3 + kGap / 2, bottom);
+    EXPECT_EQ(engine_.TestConnectingStroke(Stave(1), box, kGap), c.result) << Describe();
+  }
+}
+
+// A wavy line in the gap of a grand staff (an arpeggio) is no barline
+// piece, though its ink crosses the gap as a barline's does.
+TEST_F(LinkedStavesTest, AnArpeggioInTheGapIsNoBarline) {
+  Staves({400, 700});
+  for (int x : {kLeft, 700, 1700, kRight - 3}) Bar(x, 0, 1);
+  for (int y = Bottom(0) - 10; y < 710; ++y) {
+    const int swing = static_cast<int>(std::lround(4 * std::sin(y * 2 * M_PI / 24)));
+    FillImageRect(page_.get(), 1200 + swing, y, 9, 1, 1);
+  }
+  Search();
+  ASSERT_EQ(engine_.StaveTable()->count, 2) << Describe();
+  for (int s : {0, 1}) {
+    SCOPED_TRACE(s);
+    for (int left : Lefts(engine_.SpaceBarlineTable()->rows[s]))
+      EXPECT_GT(std::abs(left - 1200), kGap) << Describe();
+    for (int left : Lefts(Row(s))) EXPECT_GT(std::abs(left - 1200), kGap) << Describe();
   }
 }
 
