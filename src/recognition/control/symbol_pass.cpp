@@ -40,7 +40,7 @@ int BottomLine(const TStaveRecord& stave) {
 // last accidental of the key signature, else the clef.
 int SignatureEnd(const TSignLevel& level, int slot) {
   const TSignRecord& record = level.records[slot];
-  if (record.time.right != 0) return std::abs(record.time.right);
+  if (record.Time().right != 0) return std::abs(record.Time().right);
   const int count = level.keys[slot] & 0xff;
   if (count > 0) return record.key[std::min(count, 6)].right;
   return record.clef.right;
@@ -186,8 +186,8 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
             level->keys[s] = earlier->keys[s];
             break;
           }
-        const int x0 = std::abs(level->records[s].time.right != 0 ? level->records[s].time.right
-                                                                  : SignatureEnd(*level, s));
+        const int x0 = std::abs(level->records[s].Time().right != 0 ? level->records[s].Time().right
+                                                                    : SignatureEnd(*level, s));
         const int x1 = k <= last ? row[k].left : stave.right;
         if (x1 - x0 > 3 * height / 4) {
           TShortRect measure;
@@ -278,9 +278,9 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
         // Record k opens level k; brace and bracket strokes before the
         // first barline shift it.
         const int index = std::max(row.FirstIndex(), 1) + k - 1;
-        if (level->records[s].time.right != 0 && TBarlineRow::Fits(index) && index < row.Count())
+        if (level->records[s].Time().right != 0 && TBarlineRow::Fits(index) && index < row.Count())
           row[index].right = static_cast<int16_t>(
-              std::max<int>(row[index].right, std::abs(level->records[s].time.right)));
+              std::max<int>(row[index].right, std::abs(level->records[s].Time().right)));
       }
     }
     progress.Step(1);

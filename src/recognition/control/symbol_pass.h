@@ -25,11 +25,15 @@ inline constexpr int kSymbolPassSteps = 12;
 
 // The signs of one stave at one level: the clef box, the key record (the
 // box searched after, then the accidentals) and the time signature, whose
-// right edge is 0 when there is none.
+// right edge is 0 when there is none. The key searches fill 8 entries, the
+// last being the edge after a seventh accidental, so the time signature's
+// box is the key record's eighth entry rather than a field after a shorter
+// array: a search writes it within the array.
 struct TSignRecord {
   TShortRect clef;
-  TShortRect key[7];
-  TShortRect time;
+  TShortRect key[8];
+  TShortRect& Time() { return key[7]; }
+  const TShortRect& Time() const { return key[7]; }
 };
 static_assert(sizeof(TSignRecord) == 72);
 

@@ -42,7 +42,7 @@ TShortRect ContentStart(const TSignLevel& level, int s) {
   const TSignRecord& record = level.records[s];
   const int n = level.keys[s] > 0 ? level.keys[s] & 0xff : 0;
   const int x = n > 0 && n <= 7 ? record.key[n - 1].right : -record.clef.right;
-  TShortRect start = record.time;
+  TShortRect start = record.Time();
   start.left = start.right = static_cast<int16_t>(x);
   return start;
 }
@@ -69,7 +69,7 @@ int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLe
         const TShortRect start = n > 0 ? record.key[n - 1] : record.clef;
         TShortRect box = start;
         code = CTimeSignatureSearch(*this, table.records[s]).ReadTimeSignatureBox(&box);
-        record.time = code != 0 ? box : start;
+        record.Time() = code != 0 ? box : start;
       }
       codes.push_back(code);
     }
@@ -83,7 +83,7 @@ int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLe
         bool any = false;
         for (size_t i = 0; i < staves.size(); ++i)
           if (codes[i] == vote.code) {
-            const TShortRect& box = level.records[staves[i]].time;
+            const TShortRect& box = level.records[staves[i]].Time();
             if (!any)
               all = box;
             else
@@ -110,17 +110,17 @@ int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLe
     if (vote.code == 0 || !EnoughStavesKeepTime(kept, count)) {
       for (int s : staves) {
         level.times[s] = 0;
-        level.records[s].time = ContentStart(level, s);
+        level.records[s].Time() = ContentStart(level, s);
       }
       continue;
     }
     const TShortRect reference =
-        level.records[staves[static_cast<size_t>(std::max(vote.reference, 0))]].time;
+        level.records[staves[static_cast<size_t>(std::max(vote.reference, 0))]].Time();
     const int numerator = vote.symbol ? 0 : vote.code >> 8,
               denominator = vote.symbol ? vote.code : vote.code & 0xff;
     for (size_t i = 0; i < staves.size(); ++i) {
       const int s = staves[i];
-      TShortRect& box = level.records[s].time;
+      TShortRect& box = level.records[s].Time();
       if (codes[i] == 0) {
         // The reference's columns between this stave's outer lines.
         int32_t values[6] = {reference.left, 0, 0, 0, 0, 0};
@@ -316,7 +316,7 @@ int CRecogEngine::RecognizeSignChanges(int stave, int barlineX, TSignLevel& leve
   });
   if (accepted != 0) {
     level.keys[stave] = static_cast<int16_t>(accepted);
-    signs.time = n > 0 ? key[n - 1] : signs.clef;
+    signs.Time() = n > 0 ? key[n - 1] : signs.clef;
     PageLocalizer().KeySignatures().AddKeySignature(stave, (accepted & kKeyFlats) != 0,
                                                     accepted > 0 ? n : 0, key);
     if (cancelled > 0)
@@ -324,13 +324,13 @@ int CRecogEngine::RecognizeSignChanges(int stave, int barlineX, TSignLevel& leve
           stave, CRect(naturalsBox.left, naturalsBox.top, naturalsBox.right, naturalsBox.bottom));
   } else {
     level.keys[stave] = 0;
-    signs.time = signs.clef;
+    signs.Time() = signs.clef;
   }
   // The time signature after them is settled per system later; when there
   // is none, the slot tells where the measure content starts.
-  TShortRect time = signs.time;
+  TShortRect time = signs.Time();
   const int t = CTimeSignatureSearch(*this, record).ReadTimeSignatureBox(&time);
-  if (t != 0) signs.time = time;
+  if (t != 0) signs.Time() = time;
   level.times[stave] = static_cast<int16_t>(t);
   if (g > 0) key[0].left = signs.clef.left;
   return accepted != 0 || t != 0 ? 1 : 0;
