@@ -323,6 +323,20 @@ TEST_F(MidiFileReaderTest, NotesOpenAndCloseAsStacksPerChannelAndKey) {
                                                      {0, 3, 62, 55, 0, 70, 70}}));
 }
 
+// A track that ends without an end of track leaves its open note a note-off
+// at its own start, not at the track's last event.
+TEST_F(MidiFileReaderTest, ANoteThatNothingClosesLastsNothing) {
+  ASSERT_TRUE(Read(nv::test::Smf(0, 96, {SmfTrack().NoteOn(0, 0, 60, 90).Control(30, 0, 7, 100)})));
+  const std::vector<Note> notes = NotesOf(doc_.midi());
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].on, 0);
+  EXPECT_EQ(notes[0].duration, 0);
+  const auto* note = dynamic_cast<CMidiNote*>(Track(0, 0)->GetFirstMeasure()->GetEvents().front());
+  ASSERT_NE(note, nullptr);
+  ASSERT_NE(note->GetEndEvent(), nullptr);
+  EXPECT_EQ(note->GetEndEvent()->GetAbsoluteTime(), 0);
+}
+
 TEST_F(MidiFileReaderTest, AnEndOfTrackClosesOnlyItsOwnTracksNotesWithTheirOwnVelocity) {
   ASSERT_TRUE(Read(nv::test::Smf(1, 96,
                                  {SmfTrack().NoteOn(0, 0, 48, 77).EndOfTrack(100),
