@@ -611,9 +611,10 @@ void CMidiMeasure::Clear(bool deleteEvents) {
   // From the back, so that each event leaves the list without moving the
   // others. The events of a large file lie far apart (those of the other
   // tracks were made between them): asking for the next few ahead lets
-  // their cache misses overlap instead of coming one by one. A note-off
-  // goes before its note and looks at it, which stands further ahead: once
-  // the note-off is at hand, its note is asked for too.
+  // their cache misses overlap instead of coming one by one. A note-off,
+  // which stands after its note, goes first and looks at the note, which
+  // is not fetched yet: once the note-off is at hand, its note is asked for
+  // too.
   constexpr size_t kAhead = 8;
   constexpr size_t kOwnerAhead = 4;
   while (!m_events.empty()) {
