@@ -50,7 +50,7 @@ void AppendBarNotes(const std::vector<TBarEvent>& bar, std::vector<TNoteLine>& n
     // the status is read instead of a cast per event.
     if (event->GetStatus() != nv::midi_status::kNoteOn) continue;
     const auto* note = static_cast<const CMidiNote*>(event);
-    if (note->GetTiePrev() || note->IsGenerated()) continue;
+    if (note->HasTiePrev() || note->IsGenerated()) continue;
     const int32_t on = bar[i].barStart + note->GetTime();
     // A chain's head: its own duration and its pieces', walked once (each
     // tie link is a lookup in an index of many megabytes).

@@ -124,15 +124,12 @@ class CFlatIndex {
   static constexpr size_t kFirstSlots = 1024;
 
   size_t Home(uintptr_t key) const {
-    // Each page of events gets a run of slots at a place of its own
-    // (Fibonacci hashing of the page), and an event its place in the run by
-    // its offset in the page: events made together lie together, and so
-    // do the slots of their links, so that a read linking the pieces of a
-    // chain as it makes them touches a few cache lines of the index rather
-    // than one at random per link. (The address alone clusters badly: pages
-    // a power of two apart would share their slots.)
-    const uint64_t page = (uint64_t{key} >> 12) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>((page >> m_shift) + ((key & 0xFFF) >> 4)) & m_mask;
+    // Fibonacci hashing of the whole key spreads the keys evenly. Homes
+    // kept near each other for events made together (a run of slots per
+    // page of events) let runs of different pages overlap into clusters of
+    // thousands of slots, each walked by every store and erase: a played
+    // song's read and free spent a third of their instructions there.
+    return static_cast<size_t>((uint64_t{key} * 0x9E3779B97F4A7C15ull) >> m_shift);
   }
 
   struct TFreeSlots {
@@ -280,6 +277,11 @@ void StoreSingle(const CMidiTrackEvent* event, uint8_t kind, void* link) {
     Links().singles.Store(SingleKey(event, kind), link);
   else
     Links().singles.Erase(SingleKey(event, kind));
+}
+
+void* TakeSingle(const CMidiTrackEvent* event, uint8_t kind) {
+  const std::lock_guard<std::mutex> lock(gLock);
+  return Links().singles.Erase(SingleKey(event, kind));
 }
 
 void CTieChainBatch::TFreeBlock::operator()(uintptr_t* block) const {

@@ -61,6 +61,9 @@ void Erase(const CMidiTrackEvent* event);
 void* FindSingle(const CMidiTrackEvent* event, uint8_t kind);
 // Sets it; null removes it.
 void StoreSingle(const CMidiTrackEvent* event, uint8_t kind, void* link);
+// Removes it and answers what it was (null for none): one lookup where a
+// find and a removal took two.
+void* TakeSingle(const CMidiTrackEvent* event, uint8_t kind);
 // Removes all the event's links of the kinds given (its bits).
 void EraseAll(const CMidiTrackEvent* event, uint8_t kinds);
 

@@ -611,10 +611,18 @@ void CMidiMeasure::Clear(bool deleteEvents) {
   // From the back, so that each event leaves the list without moving the
   // others. The events of a large file lie far apart (those of the other
   // tracks were made between them): asking for the next few ahead lets
-  // their cache misses overlap instead of coming one by one.
-  constexpr size_t kAhead = 4;
+  // their cache misses overlap instead of coming one by one. A note-off,
+  // which stands after its note, goes first and looks at the note, which
+  // is not fetched yet: once the note-off is at hand, its note is asked for
+  // too.
+  constexpr size_t kAhead = 8;
+  constexpr size_t kOwnerAhead = 4;
   while (!m_events.empty()) {
-    if (m_events.size() > kAhead) __builtin_prefetch(m_events[m_events.size() - 1 - kAhead]);
+    const size_t size = m_events.size();
+    if (size > kAhead) __builtin_prefetch(m_events[size - 1 - kAhead]);
+    if (size > kOwnerAhead)
+      if (const CMidiDurationEndEvent* end = m_events[size - 1 - kOwnerAhead]->AsDurationEnd())
+        __builtin_prefetch(end->GetOwner());
     CMidiTrackEvent* event = m_events.back();
     if (!event->DetachFromMeasure(this, deleteEvents)) RemoveEvent(event, deleteEvents);
   }

@@ -61,8 +61,12 @@ CMidiNote::CMidiNote(int32_t id, const CMidiNote& other)
 
 CMidiNote::~CMidiNote() {
   while (HasGroups()) LeaveGroup(GetGroups().back());
-  if (CMidiNote* prev = GetTiePrev()) prev->StoreTieNext(nullptr);
-  if (CMidiNote* next = GetTieNext()) next->StoreTiePrev(nullptr);
+  // Each side's link is taken, not looked up and then erased with the
+  // event: a large model's notes cross bar lines by the hundred thousand.
+  if (CMidiNote* prev = TakeSingleLink<CMidiNote>(nv::midi_links::kTiePrev))
+    prev->StoreTieNext(nullptr);
+  if (CMidiNote* next = TakeSingleLink<CMidiNote>(nv::midi_links::kTieNext))
+    next->StoreTiePrev(nullptr);
   if (CMidiNote* source = GetSourceNote()) source->StoreGenerated(nullptr);
   if (CMidiNote* generated = GetGeneratedNote()) generated->StoreSource(nullptr);
 }

@@ -128,6 +128,9 @@ class CMidiNote : public CMidiDurationEvent {
   // nearly all without ties, which one test of a bit tells.
   CMidiNote* GetTiePrev() const { return GetSingleLink<CMidiNote>(nv::midi_links::kTiePrev); }
   CMidiNote* GetTieNext() const { return GetSingleLink<CMidiNote>(nv::midi_links::kTieNext); }
+  // Whether the note is a later piece of a chain, without a lookup of the
+  // piece before (a listing passes over every such piece).
+  bool HasTiePrev() const { return HasSingleLink(nv::midi_links::kTiePrev); }
   // Set one tie link keeping both sides reciprocal.
   void SetTieNext(CMidiNote* note);
   // For a reader that splits a note it has just closed at bar lines: the

@@ -151,6 +151,16 @@ class CMidiTrackEvent : public CMidiObject {
     if ((m_links & kind) == 0) return nullptr;
     return static_cast<T*>(nv::midi_links::FindSingle(this, kind));
   }
+  // Whether the event has a link of a kind of one pointer: its bit alone
+  // tells, once a read's batch of links is stored.
+  bool HasSingleLink(uint8_t kind) const { return (m_links & kind) != 0; }
+  // The link of a kind of one pointer, which the event no longer has.
+  template <class T>
+  T* TakeSingleLink(uint8_t kind) {
+    if ((m_links & kind) == 0) return nullptr;
+    m_links = static_cast<uint8_t>(m_links & ~kind);
+    return static_cast<T*>(nv::midi_links::TakeSingle(this, kind));
+  }
   // Sets it; null clears it and its bit.
   template <class T>
   void StoreSingleLink(uint8_t kind, T* value) {

@@ -81,6 +81,10 @@ TEST(MidiEventLinks, KindsOfOneEventAreKeptApart) {
   StoreSingle(&a, kTiePrev, nullptr);
   EXPECT_EQ(FindSingle(&a, kTiePrev), nullptr);
   EXPECT_EQ(FindSingle(&a, kTieNext), &c);
+  StoreSingle(&c, kTiePrev, &a);
+  EXPECT_EQ(TakeSingle(&c, kTiePrev), &a);
+  EXPECT_EQ(TakeSingle(&c, kTiePrev), nullptr);
+  EXPECT_EQ(FindSingle(&a, kTieNext), &c);
   EraseAll(&a, kTieNext | kNoteFamily);
   EXPECT_EQ(FindSingle(&a, kTieNext), nullptr);
   EXPECT_EQ(Find(&a), nullptr);

@@ -10,6 +10,7 @@
 
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_meta_events.h"
+#include "midi/model/midi_sysex_events.h"
 #include "midi/model/midi_test_document.h"
 #include "midi/model/midi_text_events.h"
 #include "support/smf_builder.h"
@@ -322,6 +323,20 @@ TEST_F(MidiFileReaderTest, NotesOpenAndCloseAsStacksPerChannelAndKey) {
                                                      {0, 3, 62, 55, 0, 70, 70}}));
 }
 
+// A track that ends without an end of track leaves its open note a note-off
+// at its own start, not at the track's last event.
+TEST_F(MidiFileReaderTest, ANoteThatNothingClosesLastsNothing) {
+  ASSERT_TRUE(Read(nv::test::Smf(0, 96, {SmfTrack().NoteOn(0, 0, 60, 90).Control(30, 0, 7, 100)})));
+  const std::vector<Note> notes = NotesOf(doc_.midi());
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].on, 0);
+  EXPECT_EQ(notes[0].duration, 0);
+  const auto* note = dynamic_cast<CMidiNote*>(Track(0, 0)->GetFirstMeasure()->GetEvents().front());
+  ASSERT_NE(note, nullptr);
+  ASSERT_NE(note->GetEndEvent(), nullptr);
+  EXPECT_EQ(note->GetEndEvent()->GetAbsoluteTime(), 0);
+}
+
 TEST_F(MidiFileReaderTest, AnEndOfTrackClosesOnlyItsOwnTracksNotesWithTheirOwnVelocity) {
   ASSERT_TRUE(Read(nv::test::Smf(1, 96,
                                  {SmfTrack().NoteOn(0, 0, 48, 77).EndOfTrack(100),
@@ -513,6 +528,32 @@ TEST_F(MidiFileReaderTest, RunningStatusGoesOnAcrossMetaEvents) {
                                       .EndOfTrack()})));
   EXPECT_EQ(NotesOf(doc_.midi()),
             (std::vector<Note>{{0, 2, 60, 0, 48, 90, 64}, {0, 2, 64, 16, 64, 80, 64}}));
+}
+
+// System-exclusive (F0) and escape (F7) events are placed with their bytes,
+// an empty body too, and leave the running status as it was.
+TEST_F(MidiFileReaderTest, SystemExclusiveEventsKeepTheirBytesAndTheRunningStatus) {
+  ASSERT_TRUE(Read(nv::test::Smf(0, 96,
+                                 {SmfTrack()
+                                      .NoteOn(0, 2, 60, 90)
+                                      .Raw({0x00, 0xF0, 0x00})              // empty body
+                                      .Raw({0x05, 0xF0, 0x02, 0x7E, 0xF7})  // two bytes
+                                      .Raw({0x05, 0xF7, 0x02, 0xF3, 0x01})  // song select 1
+                                      .Raw({0x06, 0x3C, 0x00})              // running note-off
+                                      .EndOfTrack()})));
+  EXPECT_EQ(NotesOf(doc_.midi()), (std::vector<Note>{{0, 2, 60, 0, 16, 90, 64}}));
+  struct Body {
+    int32_t tick;
+    int32_t type;
+    std::vector<uint8_t> bytes;
+    bool operator==(const Body&) const = default;
+  };
+  std::vector<Body> bodies;
+  for (CMidiTrackEvent* e : OtherEvents(Track(0, 0)))
+    if (auto* body = dynamic_cast<CMidiSysExEvent*>(e))
+      bodies.push_back({e->GetAbsoluteTime(), body->GetType(), body->GetBytes()});
+  EXPECT_EQ(bodies,
+            (std::vector<Body>{{0, 0xF0, {}}, {5, 0xF0, {0x7E, 0xF7}}, {10, 0xF3, {0x01}}}));
 }
 
 TEST_F(MidiFileReaderTest, AnLsbControllerJoinsItsMsbOnlyAtTheSameTick) {

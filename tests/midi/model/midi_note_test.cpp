@@ -187,12 +187,20 @@ TEST(NoteLinks, ANoteMadeAfterAGoneOneTakesNoneOfItsLinks) {
   // note's rarer links are kept beside it: they must go with the note.
   CMidiNote generated(1, 62, 80, 10, 10);
   CMidiNote source(2, 60, 80, 0, 10);
+  CMidiNote tiedBefore(9, 64, 80, 0, 10);
+  CMidiNote tiedAfter(10, 64, 80, 20, 10);
   auto* gone = new CMidiNote(3, 64, 80, 0, 10);
   gone->SetGeneratedNote(&generated);
   gone->SetSourceNote(&source);
+  tiedBefore.SetTieNext(gone);
+  gone->SetTieNext(&tiedAfter);
+  EXPECT_TRUE(tiedAfter.HasTiePrev());
   delete gone;
   EXPECT_EQ(generated.GetSourceNote(), nullptr);
   EXPECT_EQ(source.GetGeneratedNote(), nullptr);
+  EXPECT_EQ(tiedBefore.GetTieNext(), nullptr);
+  EXPECT_EQ(tiedAfter.GetTiePrev(), nullptr);
+  EXPECT_FALSE(tiedAfter.HasTiePrev());
   std::vector<std::unique_ptr<CMidiNote>> made;
   for (int32_t id = 4; id < 8; ++id) {
     made.push_back(std::make_unique<CMidiNote>(id, 64, 80, 0, 10));
@@ -200,6 +208,7 @@ TEST(NoteLinks, ANoteMadeAfterAGoneOneTakesNoneOfItsLinks) {
     made.back()->SetSourceNote(&other);
     EXPECT_EQ(made.back()->GetGeneratedNote(), nullptr);
     EXPECT_EQ(made.back()->GetTieNext(), nullptr);
+    EXPECT_EQ(made.back()->GetTiePrev(), nullptr);
   }
 }
 
