@@ -7,7 +7,9 @@
 // tests of the discriminants; writes the tables as C++ initialisers.
 // Characters of other sizes and seeds are read back through the reader
 // itself and the share read right is printed; a sample of them is written
-// as the held-out fixture of the tests.
+// as the held-out fixture of the tests, and beside it the held-out crops
+// of the letter tests that choose between two readings
+// (ocr_letter_heldout.txt).
 //
 //   recogtrain characters RESOURCE_DIR HELD_OUT_FIXTURE
 #include "character_training.h"
@@ -20,6 +22,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -111,8 +115,8 @@ std::vector<TGlyph> Glyphs() {
 
 // The character as page ink: clean, or with its anti-aliased edge pixels
 // thrown randomly to ink or paper and a thresholds that thickens or thins.
-std::unique_ptr<CImage> Render(char character, const TStyle& style, int size, bool degraded,
-                               std::mt19937& random) {
+std::unique_ptr<CImage> Render(const QString& text, const TStyle& style, int size, bool degraded,
+                               std::mt19937& random, double letterSpacing = 0) {
   const int side = size * 3;
   QImage canvas(side, side, QImage::Format_Grayscale8);
   canvas.fill(255);
@@ -122,6 +126,7 @@ std::unique_ptr<CImage> Render(char character, const TStyle& style, int size, bo
     font.setPixelSize(size);
     font.setItalic(style.italic);
     font.setBold(style.bold);
+    if (letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     painter.setFont(font);
     painter.setPen(Qt::black);
     std::uniform_real_distribution<double> shift(0, 1);
@@ -130,7 +135,7 @@ std::unique_ptr<CImage> Render(char character, const TStyle& style, int size, bo
     const double dy = shift(random);
     const double dx = shift(random);
     painter.translate(dx, dy);
-    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, QString(QChar(character)));
+    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, text);
   }
   std::uniform_int_distribution<int> threshold(degraded ? 90 : 128, degraded ? 170 : 128);
   const int limit = threshold(random);
@@ -291,9 +296,13 @@ void WriteTwoClass(const std::string& path, const TTwoClassTable& table) {
 // left in place).
 // Answers c_0 then the coefficients on the raw features; a side without
 // characters gives a test that always (`fireWhenEmpty`) or never fires.
+// A selector guards neither side: it only parts the characters for the
+// two tests after it.
+enum class EGuard { kFire, kKeep, kNone };
+
 std::array<double, kMostLetterTestTerms + 1> TrainLetterTest(
     const TOcrLetterTestTerms& terms, const std::vector<const TSample*>& fire,
-    const std::vector<const TSample*>& keep, bool guardKeep, bool fireWhenEmpty) {
+    const std::vector<const TSample*>& keep, EGuard guard, bool fireWhenEmpty) {
   std::array<double, kMostLetterTestTerms + 1> c{};
   if (fire.empty() || keep.empty()) {
     c[0] = fireWhenEmpty ? 0 : 1;
@@ -338,6 +347,8 @@ std::array<double, kMostLetterTestTerms + 1> TrainLetterTest(
     for (size_t j = 0; j < n; ++j) v += c[j + 1] * raw(s, j);
     return v;
   };
+  if (guard == EGuard::kNone) return c;
+  const bool guardKeep = guard == EGuard::kKeep;
   // The guarded side keeps a margin of a fifth of its median distance from
   // zero: characters of other sizes spread beyond the trained ones.
   std::vector<double> guarded;
@@ -363,13 +374,18 @@ int CountFiring(const TOcrLetterTestTerms& terms,
 }
 
 // The letter tests in their table order. A test fires for its result
-// (u to H, o to Q ...), except the b tests, which fire to keep the b: the
-// h is given when neither does. A second test of a pair sees only what the
-// first one leaves to it.
-void TrainLetterTests(const std::vector<const TSample*>& letters, const std::string& path) {
+// (u to H, o to Q ...), except the b and m tests, which fire to keep their
+// letter: the h is given when neither b test does, the empty text when an
+// m test does not. A second test of a pair sees only what the first one
+// leaves to it; a selector parts what is left between the two tests after
+// it. The m tests learn from `notM`, joined letters the linear model reads
+// as an m.
+void TrainLetterTests(const std::vector<const TSample*>& letters,
+                      const std::vector<const TSample*>& notM, const std::string& path) {
   const auto ofClass = [&](char c) {
-    const int target = static_cast<int>(kOcrAlphabet.find(c));
     std::vector<const TSample*> out;
+    if (c == '\0') return notM;
+    const int target = static_cast<int>(kOcrAlphabet.find(c));
     for (const TSample* s : letters)
       if (s->target == target) out.push_back(s);
     return out;
@@ -388,21 +404,50 @@ void TrainLetterTests(const std::vector<const TSample*>& letters, const std::str
           out.push_back(s);
       return out;
     };
-    if (test == EOcrLetterTest::kBToHFirst) {
-      c = TrainLetterTest(terms, letter, result, false, true);
-    } else if (test == EOcrLetterTest::kBToHSecond) {
+    // The characters a first test leaves to the selector after it, and of
+    // those the ones the selector `picks` (fires on) or not.
+    const auto selected = [&](int selector, const std::vector<const TSample*>& samples,
+                              bool leftWhenFiring, bool picks) {
+      std::vector<const TSample*> out;
+      for (const TSample* s : firingOn(selector - 1, samples, leftWhenFiring))
+        if ((CountFiring(kOcrLetterTestTerms[static_cast<size_t>(selector)],
+                         tests[static_cast<size_t>(selector)], {s}) == 1) == picks)
+          out.push_back(s);
+      return out;
+    };
+    using enum EOcrLetterTest;
+    if (test == kBToHFirst) {
+      c = TrainLetterTest(terms, letter, result, EGuard::kFire, true);
+    } else if (test == kBToHSecond) {
       // Only the h's the first test wrongly keeps as b are left to it:
       // every b must still be kept, so it learns nothing new unless those
       // can be told apart.
-      c = TrainLetterTest(terms, letter, firingOn(i - 1, result, true), false, false);
-    } else if (test == EOcrLetterTest::kYToJSecond || test == EOcrLetterTest::kWToNSecond) {
-      c = TrainLetterTest(terms, result, firingOn(i - 1, letter, true), true, true);
+      c = TrainLetterTest(terms, letter, firingOn(i - 1, result, true), EGuard::kFire, false);
+    } else if (test == kYToJSecond || test == kWToNSecond) {
+      c = TrainLetterTest(terms, result, firingOn(i - 1, letter, true), EGuard::kKeep, true);
+    } else if (test == kDToJSelector) {
+      c = TrainLetterTest(terms, firingOn(i - 1, result, false), letter, EGuard::kNone, false);
+    } else if (test == kDToJFirstFurther || test == kDToJSecondFurther) {
+      const int selector = static_cast<int>(kDToJSelector);
+      const bool picks = test == kDToJFirstFurther;
+      c = TrainLetterTest(terms, selected(selector, result, false, picks),
+                          selected(selector, letter, false, picks), EGuard::kKeep, false);
+    } else if (test == kMKeep) {
+      c = TrainLetterTest(terms, letter, result, EGuard::kFire, true);
+    } else if (test == kMSelector) {
+      c = TrainLetterTest(terms, letter, firingOn(i - 1, result, true), EGuard::kNone, true);
+    } else if (test == kMFirstFurther || test == kMSecondFurther) {
+      const int selector = static_cast<int>(kMSelector);
+      const bool picks = test == kMFirstFurther;
+      c = TrainLetterTest(terms, selected(selector, letter, true, picks),
+                          selected(selector, result, true, picks), EGuard::kFire, true);
     } else {
-      c = TrainLetterTest(terms, result, letter, true, false);
+      c = TrainLetterTest(terms, result, letter, EGuard::kKeep, false);
     }
+    const char shown = terms.result ? terms.result : '_';
     std::fprintf(stderr, "letter test %c -> %c (%d): fires on %d of %zu %c, %d of %zu %c\n",
-                 terms.letter, terms.result, i, CountFiring(terms, c, result), result.size(),
-                 terms.result, CountFiring(terms, c, letter), letter.size(), terms.letter);
+                 terms.letter, shown, i, CountFiring(terms, c, result), result.size(), shown,
+                 CountFiring(terms, c, letter), letter.size(), terms.letter);
   }
   std::FILE* out = std::fopen(path.c_str(), "w");
   if (!out) return;
@@ -413,6 +458,86 @@ void TrainLetterTests(const std::vector<const TSample*>& letters, const std::str
   }
   std::fputs("}}\n", out);
   std::fclose(out);
+}
+
+// Two or three narrow letters printed so close that they touch, which the
+// linear model reads as an m and whose features the m's ranges let
+// through: the confusion the m tests turn back. The model is read as the
+// reader will have it, its values as written to the tables, so that
+// training once more from the shipped tables gives the same tests. Each
+// one is handed to `take` with its image; drawn with their own seed so
+// that the other tables stay as they were.
+template <std::size_t N, typename TTake>
+int ForJoinedLettersReadAsM(const TOcrCharacterTable& table, const std::array<int, N>& sizes,
+                            uint32_t seed, TTake&& take) {
+  const auto written = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return std::strtod(text, nullptr);
+  };
+  constexpr std::array<const char*, 12> kJoined = {"rn", "nn", "nr", "rr", "ni", "in",
+                                                   "ri", "ir", "un", "nu", "ru", "iii"};
+  const int m = static_cast<int>(kOcrAlphabet.find('m'));
+  const auto readAsM = [&](const TFeatures& f) {
+    int best = -1;
+    double bestScore = 0;
+    for (int j = 0; j < kOcrClasses; ++j) {
+      double score = -written(table.bias[static_cast<size_t>(j)]);
+      for (size_t k = 0; k < kFeatures; ++k)
+        score += (f[k] * written(table.scale[k]) + written(table.offset[k])) *
+                 written(table.weights[k * kOcrClasses + static_cast<size_t>(j)]);
+      if (score > bestScore) {
+        bestScore = score;
+        best = j;
+      }
+    }
+    if (best != m) return false;
+    const size_t base = static_cast<size_t>(m * kFeatures);
+    if (!(f[0] > table.rangeMin[base] - 1 && f[0] < table.rangeMax[base] + 1)) return false;
+    for (size_t k = 1; k < kFeatures; ++k)
+      if (f[k] < table.rangeMin[base + k] - 1 || f[k] > table.rangeMax[base + k] + 1) return false;
+    return true;
+  };
+  // Touching: no column of the box is without ink.
+  const auto touching = [](const CImage& image) {
+    for (int x = 0; x < image.Width(); ++x) {
+      bool ink = false;
+      for (int y = 0; y < image.Height() && !ink; ++y) ink = image.GetPixel(x, y) != 0;
+      if (!ink) return false;
+    }
+    return true;
+  };
+  std::mt19937 random(seed);
+  int drawn = 0, found = 0;
+  for (const TStyle& style : kStyles)
+    for (int size : sizes)
+      for (int degraded = 0; degraded < 3; ++degraded)
+        for (const char* text : kJoined) {
+          const double spacing = -0.04 * size * (degraded + 1);
+          auto image = Render(QString(text), style, size, degraded > 0, random, spacing);
+          TSample sample{'\0', -1, style.italic, {}};
+          if (!image || !touching(*image) || !Measure(*image, sample.features)) continue;
+          ++drawn;
+          if (!readAsM(sample.features)) continue;
+          ++found;
+          take(*image, sample);
+        }
+  std::fprintf(stderr, "%d of %d joined letters read as an m\n", found, drawn);
+  return found;
+}
+
+// One fixture character: its label and size, then each row's pixels as hex
+// digits, four to a digit, ink set.
+void WriteFixtureImage(std::ostream& out, char label, const CImage& image) {
+  out << label << ' ' << image.Width() << ' ' << image.Height() << '\n';
+  for (int y = 0; y < image.Height(); ++y) {
+    for (int x = 0; x < image.Width(); x += 4) {
+      int nibble = 0;
+      for (int i = 0; i < 4; ++i) nibble = nibble * 2 + (image.GetPixel(x + i, y) ? 1 : 0);
+      out << "0123456789abcdef"[nibble];
+    }
+    out << '\n';
+  }
 }
 
 }  // namespace
@@ -432,7 +557,7 @@ int TrainCharacterTables(const std::string& resources, const std::string& heldOu
     for (int size : kTrainSizes)
       for (int degraded = 0; degraded < 3; ++degraded)
         for (const TGlyph& glyph : glyphs) {
-          auto image = Render(glyph.character, style, size, degraded > 0, random);
+          auto image = Render(QString(QChar(glyph.character)), style, size, degraded > 0, random);
           TSample sample{glyph.character, glyph.target, style.italic, {}};
           if (image && Measure(*image, sample.features)) samples.push_back(sample);
         }
@@ -530,7 +655,12 @@ int TrainCharacterTables(const std::string& resources, const std::string& heldOu
                 TrainTwoClass(
                     cOrE, {4, 13, 15, 20, 54, 109, 125, 127, 154},
                     [](const TSample& s) { return s.character == 'e'; }, random));
-  TrainLetterTests(letters, resources + "/ocr_letter_tests.inc");
+  std::vector<TSample> joined;
+  ForJoinedLettersReadAsM(*table, kTrainSizes, 20261217,
+                          [&](const CImage&, const TSample& s) { joined.push_back(s); });
+  std::vector<const TSample*> notM;
+  for (const TSample& s : joined) notM.push_back(&s);
+  TrainLetterTests(letters, notM, resources + "/ocr_letter_tests.inc");
   std::fprintf(stderr, "tables written; rebuild to read held-out characters with them\n");
 
   // Held-out characters through the tables this binary was built with.
@@ -544,7 +674,7 @@ int TrainCharacterTables(const std::string& resources, const std::string& heldOu
       for (int degraded = 0; degraded < 2; ++degraded)
         for (const TGlyph& glyph : glyphs) {
           if (glyph.target >= kOcrClasses) continue;
-          auto image = Render(glyph.character, style, size, degraded > 0, other);
+          auto image = Render(QString(QChar(glyph.character)), style, size, degraded > 0, other);
           if (!image || TriageOcrComponent(*image) != TOcrTriage::kClassify) continue;
           COcrEngine engine;
           engine.AddComponent(*image, {0, 0, image->Width() - 1, image->Height() - 1});
@@ -555,17 +685,37 @@ int TrainCharacterTables(const std::string& resources, const std::string& heldOu
           right += read.size() == 1 && read[0] == wanted ? 1 : 0;
           // Every twentieth one becomes the fixture.
           if (++written % 20 != 0) continue;
-          fixture << wanted << ' ' << image->Width() << ' ' << image->Height() << '\n';
-          for (int y = 0; y < image->Height(); ++y) {
-            for (int x = 0; x < image->Width(); x += 4) {
-              int nibble = 0;
-              for (int i = 0; i < 4; ++i) nibble = nibble * 2 + (image->GetPixel(x + i, y) ? 1 : 0);
-              fixture << "0123456789abcdef"[nibble];
-            }
-            fixture << '\n';
-          }
+          WriteFixtureImage(fixture, wanted, *image);
         }
   std::fprintf(stderr, "held out: %d of %d read right (%.1f %%)\n", right, total,
                total ? 100.0 * right / total : 0);
+
+  // Beside the fixture, held-out crops for the letter tests that decide
+  // between two readings of one letter: printed m, d and J, and touching
+  // letters the model reads as an m, with how many of those the reader
+  // this binary was built with still reads as one.
+  std::ofstream letterFixture(std::filesystem::path(heldOutFixture).parent_path() /
+                              "ocr_letter_heldout.txt");
+  letterFixture << "# held-out m, d and J, and touching letters read as an m (labelled _): label "
+                   "width height, then each row's pixels as hex digits, four to a digit, ink set\n";
+  std::mt19937 letterRandom(779);
+  int letterCrops = 0;
+  for (const TStyle& style : kStyles)
+    for (int size : kHeldOutSizes)
+      for (int degraded = 0; degraded < 2; ++degraded)
+        for (const char letter : {'m', 'd', 'J'}) {
+          auto image = Render(QString(QChar(letter)), style, size, degraded > 0, letterRandom);
+          if (!image || TriageOcrComponent(*image) != TOcrTriage::kClassify) continue;
+          if (++letterCrops % 4 == 0) WriteFixtureImage(letterFixture, letter, *image);
+        }
+  int stillM = 0, joinedCrops = 0;
+  const int heldOutJoined = ForJoinedLettersReadAsM(
+      OcrCharacterTable(), kHeldOutSizes, 778, [&](const CImage& image, const TSample&) {
+        COcrEngine engine;
+        engine.AddComponent(image, {0, 0, image.Width() - 1, image.Height() - 1});
+        for (const auto& item : engine.Characters()) stillM += item.text == "m" ? 1 : 0;
+        if (++joinedCrops % 2 == 0) WriteFixtureImage(letterFixture, '_', image);
+      });
+  std::fprintf(stderr, "held out: %d m read in %d joined letters\n", stillM, heldOutJoined);
   return 0;
 }

@@ -3,6 +3,7 @@
 // system's fonts (see character_training.cpp). Needs a QGuiApplication.
 #include <string>
 
-// Writes resources/recognition/ocr_*.inc into `resources` and the held-out
-// fixture; 0 when written.
+// Writes resources/recognition/ocr_*.inc into `resources`, the held-out
+// fixture and, in its folder, the held-out crops of the letter tests; 0
+// when written.
 int TrainCharacterTables(const std::string& resources, const std::string& heldOutFixture);

@@ -150,7 +150,8 @@ void RefineLetter(const CVector& features, std::string& text) {
       if (fires(kAToJ)) text = "J";
       break;
     case 'd':
-      if (fires(kDToJ)) text = "J";
+      if (fires(kDToJ) || fires(fires(kDToJSelector) ? kDToJFirstFurther : kDToJSecondFurther))
+        text = "J";
       break;
     case 'y':
       if (fires(kYToJFirst) && fires(kYToJSecond)) text = "J";
@@ -173,6 +174,12 @@ void RefineLetter(const CVector& features, std::string& text) {
       break;
     case 'c':
       if (fires(kCToL)) text = "L";
+      break;
+    // Touching letters (rn, nn ...) read as an "m" fail these: the
+    // runner-up or the split reads them instead.
+    case 'm':
+      if (!fires(kMKeep) || !fires(fires(kMSelector) ? kMFirstFurther : kMSecondFurther))
+        text.clear();
       break;
     case 'e': IsLetterC(features, text); break;
     default: break;

@@ -77,12 +77,16 @@ void RefineLetter(const CVector& features, std::string& text);
 
 // The trained letter tests of the discriminants: each reads the features
 // of its listed indexes (minus 3) and fires as EvaluateDiscriminant does.
+// Where a selector picks one of two further tests, firing picks the first.
 enum class EOcrLetterTest {
   kUToH,
   kOToQ,
   kLToI,
   kAToJ,
   kDToJ,
+  kDToJSelector,
+  kDToJFirstFurther,
+  kDToJSecondFurther,
   kYToJFirst,
   kYToJSecond,
   kHToB,
@@ -92,12 +96,17 @@ enum class EOcrLetterTest {
   kWToNFirst,
   kWToNSecond,
   kCToL,
+  kMKeep,
+  kMSelector,
+  kMFirstFurther,
+  kMSecondFurther,
 };
-inline constexpr int kOcrLetterTests = 14;
+inline constexpr int kOcrLetterTests = 21;
 inline constexpr int kMostLetterTestTerms = 20;
 
 struct TOcrLetterTestTerms {
   char letter;
+  // '\0' for the empty text: what was read as the letter is no character.
   char result;
   int32_t n;
   std::array<int32_t, kMostLetterTestTerms> listed;
@@ -110,6 +119,9 @@ inline constexpr std::array<TOcrLetterTestTerms, kOcrLetterTests> kOcrLetterTest
     {'l', 'I', 15, {3, 46, 47, 50, 51, 53, 54, 55, 57, 58, 60, 61, 66, 68, 71}},
     {'a', 'J', 2, {15, 129}},
     {'d', 'J', 6, {123, 124, 125, 170, 171, 172}},
+    {'d', 'J', 6, {123, 124, 125, 170, 171, 172}},
+    {'d', 'J', 6, {123, 124, 125, 170, 171, 172}},
+    {'d', 'J', 6, {123, 124, 125, 170, 171, 172}},
     {'y', 'J', 4, {4, 5, 6, 7}},
     {'y', 'J', 4, {4, 5, 6, 7}},
     {'h', 'b', 12, {61, 64, 65, 66, 67, 68, 69, 70, 71, 101, 102, 103}},
@@ -119,6 +131,10 @@ inline constexpr std::array<TOcrLetterTestTerms, kOcrLetterTests> kOcrLetterTest
     {'w', 'N', 5, {3, 4, 5, 6, 7}},
     {'w', 'N', 5, {3, 4, 5, 6, 7}},
     {'c', 'L', 15, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
+    {'m', '\0', 15, {120, 121, 154, 156, 157, 158, 159, 160, 161, 163, 164, 165, 166, 167, 169}},
+    {'m', '\0', 15, {120, 121, 154, 156, 157, 158, 159, 160, 161, 163, 164, 165, 166, 167, 169}},
+    {'m', '\0', 15, {120, 121, 154, 156, 157, 158, 159, 160, 161, 163, 164, 165, 166, 167, 169}},
+    {'m', '\0', 15, {120, 121, 154, 156, 157, 158, 159, 160, 161, 163, 164, 165, 166, 167, 169}},
 }};
 
 // Per test, c_0 then the coefficients of its terms.
