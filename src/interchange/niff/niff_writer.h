@@ -93,12 +93,17 @@ class CEMF_FIN {
   // the chunk written last for the head (0 for none).
   void WriteNoteLines(const CStemChunk& stem, const CNoteChunk& note, uint32_t anchor);
   // The start of a hairpin or octave line gets its place, width (to its end,
-  // or to the end of the line) and height.
-  void PlaceSpan(chunk* made, const CLongChunkData& data);
+  // or to the end of the line) and height, from the position words of the
+  // top and bottom of its drawn rectangle; the place is the top or bottom.
+  void PlaceSpan(chunk* made, const CLongChunkData& data, int64_t topWord, int64_t bottomWord,
+                 bool atTop);
   // y below the top line of the staff being written (layout units) of a
   // pitch word or a position word of that staff.
   int64_t PitchY(uint32_t pitch) const;
   int64_t PositionY(uint32_t position) const;
+  // The file's y (dots from the bottom line, up negative) of a position word
+  // of the staff being written.
+  int64_t WordY(int64_t positionWord) const;
   // A slur's four control points along the line, from its markers and its
   // curve; false when neither marker lies on the line.
   bool SlurPoints(const CLongChunkData& slur,
