@@ -64,6 +64,14 @@ constexpr int64_t kSpanStepsBelow = 1;
 // lies higher is placed above the notes.
 constexpr uint32_t kSecondLineFromTop = 0x8800600;
 
+// y below the top line of a staff of the height (layout units) of a
+// position word: its step and the fraction of a step above it.
+int64_t YBelowTopLine(uint32_t positionWord, int64_t staffHeight) {
+  const auto step = int64_t(uint32_t(int32_t(positionWord) >> 8) & 0xFFFF);
+  return (int64_t(kBottomLineStep) + 8 - step) * staffHeight / 8 -
+         staffHeight / 8 * int64_t(positionWord & 0xFF) / 255;
+}
+
 struct TClefShape {
   int shape, staffStep, octave;
 };
@@ -1165,12 +1173,29 @@ int64_t CEMF_FIN::PitchY(uint32_t pitch) const {
 }
 
 int64_t CEMF_FIN::PositionY(uint32_t position) const {
-  return PitchY(uint32_t(int32_t(position) >> 8)) -
-         m_staffHeight / 8 * int64_t(position & 0xFF) / 255;
+  return YBelowTopLine(position, m_staffHeight);
 }
 
 int64_t CEMF_FIN::WordY(int64_t positionWord) const {
-  return Dots(PositionY(uint32_t(positionWord)) - m_staffHeight);
+  const auto word = uint32_t(positionWord);
+  const auto pitch = uint32_t(int32_t(word) >> 8);
+  // A word placed on the staff above or below is measured on that staff
+  // line of the system, which may be of another size.
+  const uint32_t placement = pitch & (kStaffAbove | kStaffBelow);
+  const CSystemLineLayout* line = m_staffLine ? m_staffLine->GetLine() : nullptr;
+  if (!placement || !line) return Dots(PositionY(word) - m_staffHeight);
+  const auto& staffLines = line->GetStaffLines();
+  const auto own = std::find_if(staffLines.begin(), staffLines.end(),
+                                [&](const auto& entry) { return entry.get() == m_staffLine; });
+  if (own == staffLines.end()) return Dots(PositionY(word) - m_staffHeight);
+  const auto neighbour = placement == kStaffBelow    ? std::next(own)
+                         : own == staffLines.begin() ? staffLines.end()
+                                                     : std::prev(own);
+  if (neighbour == staffLines.end()) return Dots(PositionY(word) - m_staffHeight);
+  const int64_t onNeighbour = YBelowTopLine(word, (*neighbour)->GetStaffHeight());
+  const int64_t offset =
+      line->GetStaffLineTop(neighbour->get()) - line->GetStaffLineTop(m_staffLine);
+  return Dots(offset + onNeighbour - m_staffHeight);
 }
 
 bool CEMF_FIN::SlurPoints(const CLongChunkData& slur,

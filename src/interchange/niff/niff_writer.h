@@ -101,8 +101,9 @@ class CEMF_FIN {
   // pitch word or a position word of that staff.
   int64_t PitchY(uint32_t pitch) const;
   int64_t PositionY(uint32_t position) const;
-  // The file's y (dots from the bottom line, up negative) of a position word
-  // of the staff being written.
+  // The file's y (dots from the bottom line of the staff being written, up
+  // negative) of a position word of that staff or of the staff above or
+  // below it in the system.
   int64_t WordY(int64_t positionWord) const;
   // A slur's four control points along the line, from its markers and its
   // curve; false when neither marker lies on the line.

@@ -856,6 +856,53 @@ TEST_F(NiffSaveTest, MeasureSymbolsStandAtTheirStoredHeights) {
   }
 }
 
+// A symbol placed on the staff below or above its own is measured on that
+// staff, then written from its own staff's bottom line.
+TEST_F(NiffSaveTest, SymbolsPlacedOnANeighbourStaffKeepTheirHeight) {
+  struct TCase {
+    const char* what;
+    int staff;
+    uint32_t placement;  // of the pitch part of the word
+    int neighbour;
+  };
+  const TCase cases[] = {
+      {"on the staff below", 0, kStaffBelow, 1},
+      {"on the staff above", 1, kStaffAbove, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTestDocument one;
+    one.SetScore(std::make_unique<CScore>());
+    AddPart(*one.GetScore(), 2, 1);
+    COperationManager direct(&one, nullptr, &one.GetIdCounter());
+    CSystem& system = *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0);
+    for (int staff : {0, 1}) system.GetMeasure(staff)->SetShown(true);
+    CMeasure& bar = *system.GetMeasure(c.staff);
+    const ObjectId id = direct.NewObjectId();
+    direct.Apply(new COpSimpleMeasureChunkIns(&bar, tags::kDynamic, 5, id, 0x2000));
+    // Its rectangle's bottom on the top line of the other staff.
+    static_cast<CSimpleMeasureChunk*>(bar.FindChunkById(id))
+        ->SetPositionWord((c.placement | (kBottomLineStep + 9)) << 8);
+    PrepareNiffExport(*one.GetScore());
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(ComposeNiffFile(*one.GetScore(), 0, &bytes, &error)) << error;
+    std::vector<std::vector<int>> staves;  // place and height of each staff
+    std::vector<int> dynamic;
+    for (const TTaggedChunk& chunk : StaffChunks(bytes, {"sthd", "dynm"})) {
+      if (chunk.kind == "sthd")
+        staves.push_back({chunk.tags.at(1).at(1), chunk.tags.at(17).at(0)});
+      else
+        dynamic = chunk.tags.at(1);
+    }
+    ASSERT_EQ(staves.size(), 2u);
+    ASSERT_EQ(dynamic.size(), 2u);
+    const auto& own = staves[size_t(c.staff)];
+    const auto& other = staves[size_t(c.neighbour)];
+    EXPECT_NEAR(dynamic[1], other[0] - own[0] - own[1], 1.0);
+  }
+}
+
 // The lines of a text share the height the block has in its style's font,
 // hanging down from its position word: each a third of it below the last.
 TEST_F(NiffSaveTest, EachLineOfATextHasItsOwnPlace) {
