@@ -20,6 +20,7 @@
 #include "notation/clef_chunk.h"
 #include "notation/gliss_chunk_data.h"
 #include "notation/guitar_chord_chunk.h"
+#include "notation/item_pools.h"
 #include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
@@ -80,6 +81,9 @@ constexpr TClefShape kClefShapes[] = {
     {1, 2, 0}, {1, 2, 0}, {2, 6, 0}, {3, 2, 0}, {3, 4, 0}, {3, 6, 0},
     {1, 2, 1}, {1, 2, 2}, {2, 6, 1}, {2, 6, 2}, {4, 4, 0},
 };
+const TClefShape& ShapeOfClef(int kind) {
+  return kClefShapes[kind >= 0 && kind < int(std::size(kClefShapes)) ? kind : 1];
+}
 
 // Barline strokes (1 thin, 2 thick) and the repeat signs around them
 // (logical code 2: repeat ends here, 1: repeat starts here), by kind.
@@ -348,8 +352,7 @@ void CEMF_FIN::WriteBarline(const CBarlineChunk* barline, int64_t x, bool openin
 }
 
 chunk* CEMF_FIN::WriteClef(const CClefChunk& clef, bool small) {
-  const int kind = clef.GetKind();
-  const TClefShape& shape = kClefShapes[kind >= 0 && kind < int(std::size(kClefShapes)) ? kind : 1];
+  const TClefShape& shape = ShapeOfClef(clef.GetKind());
   auto* chunk = Make<chk_Clef>();
   chunk->SetShape(shape.shape);
   chunk->SetStaffStep(shape.staffStep);
@@ -357,6 +360,17 @@ chunk* CEMF_FIN::WriteClef(const CClefChunk& clef, bool small) {
   if (small) Tag<tag_SmallSize>(chunk);
   if (clef.IsHidden()) Tag<tag_Invisible>(chunk);
   return chunk;
+}
+
+int64_t CEMF_FIN::ClefY(const CClefChunk& clef) const {
+  // A clef is drawn across the staff; its place lies on its own line, a
+  // share of that span down from its top: the G line, the F line or the
+  // middle.
+  const int shape = ShapeOfClef(clef.GetKind()).shape;
+  const double share = shape == 1 ? 0.616 : shape == 2 ? 0.313 : 0.5;
+  const int64_t top = PositionY(kStaffSpanTopWord) - m_staffHeight;
+  const int64_t bottom = PositionY(kStaffSpanBottomWord) - m_staffHeight;
+  return Dots(top + std::llround(double(bottom - top) * share));
 }
 
 chunk* CEMF_FIN::WriteKeySignature(const CKeySignatureChunk* key) {
@@ -424,7 +438,7 @@ void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
     const bool writeClef = clef && (i == 0 || !previous || previous->GetEndClef() != clef);
     // Placed at the measure start: a clef without a place belongs before
     // the latest time slice, to the bar before.
-    if (writeClef) AddAbsPlace(WriteClef(*clef, false), 0, 0);
+    if (writeClef) AddAbsPlace(WriteClef(*clef, false), 0, ClefY(*clef));
     const CKeySignatureChunk* key = measure->GetKeySignature();
     // Readers expect a key after every clef: the key in effect, so that a
     // reader taking it as a key change keeps the key. Signatures stand at
@@ -457,8 +471,9 @@ void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
       if (chunk->GetTag() == tags::kClef && chunk->GetPosition() != 0) {
         // A clef change stands where it is laid out, from the latest
         // time slice.
-        AddAbsPlace(WriteClef(*static_cast<const CClefChunk*>(chunk), true),
-                    Dots(m_measureX + chunk->GetX() - m_referenceX), 0);
+        const auto& clefChange = *static_cast<const CClefChunk*>(chunk);
+        AddAbsPlace(WriteClef(clefChange, true), Dots(m_measureX + chunk->GetX() - m_referenceX),
+                    ClefY(clefChange));
         WriteKeySignature(key);
       } else if (chunk->GetTag() == tags::kVerticalEvent)
         WriteEvent(*measure, *static_cast<const CVerticalEventChunk*>(chunk));

@@ -66,6 +66,8 @@ class CEMF_FIN {
   void WriteBarline(const CBarlineChunk* barline, int64_t x, bool opening);
   void WriteTimeSlice(int kind, const TRational& start, int64_t x);
   chunk* WriteClef(const CClefChunk& clef, bool small);
+  // The file's y of a clef's place, from its drawn span across the staff.
+  int64_t ClefY(const CClefChunk& clef) const;
   // The key in effect, or no key (code 0) without one.
   chunk* WriteKeySignature(const CKeySignatureChunk* key);
   chunk* WriteTimeSignature(const CTimeSignatureChunk& time);

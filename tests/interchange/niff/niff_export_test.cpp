@@ -856,6 +856,33 @@ TEST_F(NiffSaveTest, MeasureSymbolsStandAtTheirStoredHeights) {
   }
 }
 
+// A clef is drawn across the staff, from a step above the top line to a
+// step below the bottom line; its place lies that span's share down: near
+// the G line, on the F line, on the middle line.
+TEST_F(NiffSaveTest, ClefsStandOnTheirOwnLine) {
+  struct TCase {
+    int32_t kind;
+    double stepsUp;  // above the bottom line
+  };
+  for (const TCase& c : {TCase{1, 9 - 6.16}, TCase{2, 9 - 3.13}, TCase{4, 4}, TCase{10, 4}}) {
+    SCOPED_TRACE(c.kind);
+    CTestDocument one;
+    one.SetScore(std::make_unique<CScore>());
+    AddPart(*one.GetScore(), 1, 1);
+    CMeasure& bar =
+        *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    AddClef(bar, 0, c.kind);
+    PrepareNiffExport(*one.GetScore());
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(ComposeNiffFile(*one.GetScore(), 0, &bytes, &error)) << error;
+    const std::vector<TTaggedChunk> chunks = StaffChunks(bytes, {"sthd", "clef"});
+    ASSERT_GE(chunks.size(), 2u);
+    const double step = chunks[0].tags.at(17).at(0) / 8.0;
+    EXPECT_NEAR(chunks[1].tags.at(1).at(1), -c.stepsUp * step, 1.0);
+  }
+}
+
 // A symbol placed on the staff below or above its own is measured on that
 // staff, then written from its own staff's bottom line.
 TEST_F(NiffSaveTest, SymbolsPlacedOnANeighbourStaffKeepTheirHeight) {
