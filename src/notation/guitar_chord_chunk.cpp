@@ -33,7 +33,6 @@ constexpr int32_t kFretHeight = 20;
 constexpr int32_t kBaseFretWidth = 40;
 constexpr int32_t kTwoDigitBaseFretWidth = 20;
 constexpr double kNameCharWidth = 1.9;
-constexpr int32_t kExtentBelowSteps = 2;
 constexpr int32_t kChordHandleDirection = 3;
 // The low 7 bits of a string value: mark and fret; bit 7 a barre start,
 // bits 8..11 its fret row, bits 12..15 its end string.

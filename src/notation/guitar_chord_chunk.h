@@ -137,6 +137,8 @@ class CGuitarChordChunk : public CMeasureSimplePosChunk {
  public:
   static constexpr int32_t kToolId = nv::kToolGuitarChord;
   static constexpr uint32_t kDefaultPositionWord = 0x8800c00;
+  // The drawn rectangle reaches this many steps below the position word.
+  static constexpr int32_t kExtentBelowSteps = 2;
   // Display modes: 0 follows the document option.
   enum DisplayMode : int32_t {
     kByOption = 0,

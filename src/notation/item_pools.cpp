@@ -97,12 +97,10 @@ void TDragHandle::Release() {
 
 TDisplayListItem* AddStaffSpanItem(TDisplayItemPool& pool, CChunk* chunk, int32_t x, int32_t width,
                                    uint32_t layoutFlags, std::vector<int32_t>& list) {
-  // Position words of half a step above the top line and below the bottom line.
-  constexpr int32_t kAboveTopLine = 0x8800900;
-  constexpr int32_t kBelowBottomLine = 0x87fff00;
   const int32_t index = pool.Acquire();
   TDisplayListItem* item = pool.Get(index);
-  item->Set(chunk, x, kAboveTopLine, x + width, kBelowBottomLine, x);
+  item->Set(chunk, x, static_cast<int32_t>(kStaffSpanTopWord), x + width,
+            static_cast<int32_t>(kStaffSpanBottomWord), x);
   item->layoutFlags = layoutFlags;
   list.push_back(index);
   return item;

@@ -147,8 +147,11 @@ class THandlePool : public TRecordPool<TDragHandle, THandlePool> {};
 
 // Signs drawn across the staff (clefs, key and time signatures, barlines)
 // take one item from half a space below the bottom line to half a space
-// above the top line, x to x + width, with the value x and the layout
-// flags; answers the item, whose index is appended to the list.
+// above the top line (these position words), x to x + width, with the value
+// x and the layout flags; answers the item, whose index is appended to the
+// list.
+inline constexpr uint32_t kStaffSpanTopWord = 0x8800900;
+inline constexpr uint32_t kStaffSpanBottomWord = 0x87fff00;
 TDisplayListItem* AddStaffSpanItem(TDisplayItemPool& pool, CChunk* chunk, int32_t x, int32_t width,
                                    uint32_t layoutFlags, std::vector<int32_t>& list);
 

@@ -53,9 +53,6 @@ bool IsJumpTool(int32_t tool) {
 }
 
 constexpr size_t kJumpBarlineGroup = 0;
-// The rectangle reaches four steps above the position word and one below.
-constexpr int32_t kStepsAbove = 4 * 256;
-constexpr int32_t kStepsBelow = 256;
 constexpr int32_t kJumpHandleDirection = 3;
 constexpr int32_t kJumpHandleKind = 0;
 

@@ -27,6 +27,10 @@ class CJumpChunk : public CChunk {
     kDalSegno = 12,
   };
   static constexpr uint32_t kDefaultPositionWord = 0x8800e00;
+  // The drawn rectangle reaches four steps above the position word and one
+  // below (256 to a step).
+  static constexpr int32_t kStepsAbove = 4 * 256;
+  static constexpr int32_t kStepsBelow = 256;
   // Room for the flags of MarkJumpKinds: every kind a byte stores.
   static constexpr size_t kKindFlagCount = 256;
 

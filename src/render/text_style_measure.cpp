@@ -13,6 +13,11 @@ CSize CTextStyleMeasure::MeasureBlock(const TTextBlock& block) const {
   return {font.GetMaxLineExtent(), font.GetBlockHeight()};
 }
 
+CSize MeasureTextBlock(const CETextStyleMgr& styles, const TTextBlock& block) {
+  CDC dc(static_cast<QImage*>(nullptr));
+  return CTextStyleMeasure(dc, styles).MeasureBlock(block);
+}
+
 void PrepareScoreLayout(CScore& score) {
   // Fonts measure the same without a surface to draw on.
   CDC dc(static_cast<QImage*>(nullptr));

@@ -21,6 +21,10 @@ class CTextStyleMeasure : public ITextMeasure {
   const CETextStyleMgr& m_styles;
 };
 
+// A block measured as the layout measures it, on a measuring context of
+// its own: for writers that lay texts out without a view.
+CSize MeasureTextBlock(const CETextStyleMgr& styles, const TTextBlock& block);
+
 // Every text and syllable of the score measured on a measuring context of
 // its own (fonts measure as the window draws them).
 void PrepareScoreLayout(CScore& score);

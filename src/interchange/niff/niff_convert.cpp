@@ -576,12 +576,15 @@ void CNiffImport::ConvertMeasureSymbols(int cursor) {
         if (const TNiffPlace at = PlaceAt(x)) simple(at, tags::kBreath, 0, hidden);
     } else if (id == FourCC("rept")) {
       const int kind = ReadTable(kReadRepeatSigns, m_reader.I16(chunk, 0));
-      const TNiffPlace at = PlaceAt(x);
-      if (!kind || !at) continue;
+      if (!kind) continue;
       if (kind == kRepeatLastMeasure) {
-        at.measure->SetRepeatLast(true);
+        if (const TNiffPlace at = PlaceAt(x)) at.measure->SetRepeatLast(true);
         continue;
       }
+      // A jump belongs to the barline of its time slice, however far its
+      // sign is drawn from it.
+      const TNiffPlace at = PlaceAt(place.x);
+      if (!at) continue;
       CBarlineChunk* barline = at.bar->GetBarline(at.position < 0x4000);
       if (barline && !barline->HasJump(kind)) {
         const ObjectId jumpId = manager.NewObjectId();

@@ -11,6 +11,7 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/system.h"
+#include "model/text_style_mgr.h"
 #include "notation/arc_chunk.h"
 #include "notation/arpeggio_chunk.h"
 #include "notation/barline_chunk.h"
@@ -19,6 +20,7 @@
 #include "notation/clef_chunk.h"
 #include "notation/gliss_chunk_data.h"
 #include "notation/guitar_chord_chunk.h"
+#include "notation/item_pools.h"
 #include "notation/jump_chunk.h"
 #include "notation/key_signature_chunk.h"
 #include "notation/long_chunk_data.h"
@@ -39,6 +41,7 @@
 #include "render/score_page_layout.h"
 #include "render/staff_line_layout.h"
 #include "render/system_line_layout.h"
+#include "render/text_style_measure.h"
 
 namespace {
 
@@ -52,9 +55,23 @@ constexpr int32_t kBraceFirst = 0x20, kBraceLast = 0x40;
 constexpr int32_t kGrandStaffFirst = 0x200, kGrandStaffLast = 0x400;
 constexpr int32_t kAnyGroupFlag = 0x10 | 0x20 | 0x40 | 0x100 | 0x200 | 0x400;
 
+// One staff step in a position word.
+constexpr int64_t kWordStep = 256;
+// The words and lines of spans (crescendo words, octave lines, tempo
+// changes) are drawn from one step below their base position up.
+constexpr int64_t kSpanStepsBelow = 1;
+
 // The position word of the own staff's second line from the top: what
 // lies higher is placed above the notes.
 constexpr uint32_t kSecondLineFromTop = 0x8800600;
+
+// y below the top line of a staff of the height (layout units) of a
+// position word: its step and the fraction of a step above it.
+int64_t YBelowTopLine(uint32_t positionWord, int64_t staffHeight) {
+  const auto step = int64_t(uint32_t(int32_t(positionWord) >> 8) & 0xFFFF);
+  return (int64_t(kBottomLineStep) + 8 - step) * staffHeight / 8 -
+         staffHeight / 8 * int64_t(positionWord & 0xFF) / 255;
+}
 
 struct TClefShape {
   int shape, staffStep, octave;
@@ -64,6 +81,9 @@ constexpr TClefShape kClefShapes[] = {
     {1, 2, 0}, {1, 2, 0}, {2, 6, 0}, {3, 2, 0}, {3, 4, 0}, {3, 6, 0},
     {1, 2, 1}, {1, 2, 2}, {2, 6, 1}, {2, 6, 2}, {4, 4, 0},
 };
+const TClefShape& ShapeOfClef(int kind) {
+  return kClefShapes[kind >= 0 && kind < int(std::size(kClefShapes)) ? kind : 1];
+}
 
 // Barline strokes (1 thin, 2 thick) and the repeat signs around them
 // (logical code 2: repeat ends here, 1: repeat starts here), by kind.
@@ -320,6 +340,9 @@ void CEMF_FIN::WriteBarline(const CBarlineChunk* barline, int64_t x, bool openin
       auto* sign = Make<chk_RepeatSign>();
       sign->SetGraphical(FromTable(kJumpSigns, jump->GetKind()));
       sign->SetLogical(6);
+      // From the barline to the sign's anchor, at the top of its rectangle.
+      AddAbsPlace(sign, Dots(jump->GetXOffset()),
+                  WordY(int64_t(jump->GetPositionWord()) + CJumpChunk::kStepsAbove));
       if (jump->IsHidden()) Tag<tag_Invisible>(sign);
     }
   m_clock->NextMeasure(number, barline && barline->GetEndingMask() != 0,
@@ -329,8 +352,7 @@ void CEMF_FIN::WriteBarline(const CBarlineChunk* barline, int64_t x, bool openin
 }
 
 chunk* CEMF_FIN::WriteClef(const CClefChunk& clef, bool small) {
-  const int kind = clef.GetKind();
-  const TClefShape& shape = kClefShapes[kind >= 0 && kind < int(std::size(kClefShapes)) ? kind : 1];
+  const TClefShape& shape = ShapeOfClef(clef.GetKind());
   auto* chunk = Make<chk_Clef>();
   chunk->SetShape(shape.shape);
   chunk->SetStaffStep(shape.staffStep);
@@ -338,6 +360,17 @@ chunk* CEMF_FIN::WriteClef(const CClefChunk& clef, bool small) {
   if (small) Tag<tag_SmallSize>(chunk);
   if (clef.IsHidden()) Tag<tag_Invisible>(chunk);
   return chunk;
+}
+
+int64_t CEMF_FIN::ClefY(const CClefChunk& clef) const {
+  // A clef is drawn across the staff; its place lies on its own line, a
+  // share of that span down from its top: the G line, the F line or the
+  // middle.
+  const int shape = ShapeOfClef(clef.GetKind()).shape;
+  const double share = shape == 1 ? 0.616 : shape == 2 ? 0.313 : 0.5;
+  const int64_t top = PositionY(kStaffSpanTopWord) - m_staffHeight;
+  const int64_t bottom = PositionY(kStaffSpanBottomWord) - m_staffHeight;
+  return Dots(top + std::llround(double(bottom - top) * share));
 }
 
 chunk* CEMF_FIN::WriteKeySignature(const CKeySignatureChunk* key) {
@@ -405,7 +438,7 @@ void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
     const bool writeClef = clef && (i == 0 || !previous || previous->GetEndClef() != clef);
     // Placed at the measure start: a clef without a place belongs before
     // the latest time slice, to the bar before.
-    if (writeClef) AddAbsPlace(WriteClef(*clef, false), 0, 0);
+    if (writeClef) AddAbsPlace(WriteClef(*clef, false), 0, ClefY(*clef));
     const CKeySignatureChunk* key = measure->GetKeySignature();
     // Readers expect a key after every clef: the key in effect, so that a
     // reader taking it as a key change keeps the key. Signatures stand at
@@ -438,8 +471,9 @@ void CEMF_FIN::WriteStaff(const CStaffLineLayout& staffLine) {
       if (chunk->GetTag() == tags::kClef && chunk->GetPosition() != 0) {
         // A clef change stands where it is laid out, from the latest
         // time slice.
-        AddAbsPlace(WriteClef(*static_cast<const CClefChunk*>(chunk), true),
-                    Dots(m_measureX + chunk->GetX() - m_referenceX), 0);
+        const auto& clefChange = *static_cast<const CClefChunk*>(chunk);
+        AddAbsPlace(WriteClef(clefChange, true), Dots(m_measureX + chunk->GetX() - m_referenceX),
+                    ClefY(clefChange));
         WriteKeySignature(key);
       } else if (chunk->GetTag() == tags::kVerticalEvent)
         WriteEvent(*measure, *static_cast<const CVerticalEventChunk*>(chunk));
@@ -808,9 +842,12 @@ chunk* CEMF_FIN::WriteTempoText(const std::string& text, bool hidden) {
 
 void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
   const ChunkTag kind = symbol.GetTag();
-  // A symbol stands where it is laid out, from the latest time slice.
-  const auto place = [&](chunk* made) {
-    if (made) AddAbsPlace(made, Dots(m_measureX + symbol.GetX() - m_referenceX), 0);
+  // A symbol stands where it is laid out, from the latest time slice, at
+  // the height its position word gives (the bottom of its drawn rectangle,
+  // unless said otherwise).
+  const int64_t x = Dots(m_measureX + symbol.GetX() - m_referenceX);
+  const auto place = [&](chunk* made, int64_t y) {
+    if (made) AddAbsPlace(made, x, y);
   };
   if (kind == tags::kTempoMark) {
     const auto& mark = static_cast<const CTempoMarkChunk&>(symbol);
@@ -819,7 +856,8 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
       c.SetText(-1);
       c.SetNumbers(beat.first, beat.second, mark.GetTempo().beatsPerMinute);
     });
-    place(made);
+    // The mark is drawn upward from its position word.
+    place(made, WordY(mark.GetPositionWord()));
     if (mark.IsHidden()) Tag<tag_Invisible>(made);
     return;
   }
@@ -828,14 +866,20 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
     return;
   }
   if (kind == tags::kText) {
-    // One text chunk per line, in the block's text style (its font).
+    // One text chunk per line, in the block's text style (its font). The
+    // block hangs down from its position word by its height in that font;
+    // the lines share the height evenly, each a share below the last.
     const auto& text = static_cast<const CTextChunk&>(symbol);
-    for (const std::string& line : text.GetTextBlock().lines) {
-      const int64_t offset = AddString(line);
+    const TTextBlock& block = text.GetTextBlock();
+    const int64_t top = PositionY(text.GetPositionWord());
+    const int64_t height = MeasureTextBlock(m_score.GetTextStyles(), block).cy;
+    const auto lineStep = height / int64_t(block.lines.size() + 1);
+    for (size_t i = 0; i < block.lines.size(); ++i) {
+      const int64_t offset = AddString(block.lines[i]);
       chunk* made = MakeVariant<chk_Text, chk_lText>(nullptr, [&](auto& c) { c.SetText(offset); });
-      place(made);
+      place(made, Dots(top + int64_t(i + 1) * lineStep - m_staffHeight));
       if (text.IsHidden()) Tag<tag_Invisible>(made);
-      Tag<tag_FontID>(made)->SetValue(text.GetTextBlock().style);
+      Tag<tag_FontID>(made)->SetValue(block.style);
     }
     return;
   }
@@ -846,6 +890,8 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
   if (!symbol.IsSimpleMeasureChunk()) return;
   const auto& simple = static_cast<const CSimpleMeasureChunk&>(symbol);
   const int value = simple.GetKind();
+  const int64_t bottom =
+      WordY(int64_t(simple.GetPositionWord()) - simple.GetExtentBelow() * kWordStep);
   chunk* made = nullptr;
   if (kind == tags::kDynamic) {
     auto* dynamic = Make<chk_Dynamic>();
@@ -862,16 +908,19 @@ void CEMF_FIN::WriteMeasureSymbol(const CMeasureChunk& symbol) {
     made = mark;
   } else if (kind == tags::kTempoWord) {
     if (value >= 1 && value <= int(std::size(kTempoWords)))
-      place(WriteTempoText(kTempoWords[value - 1], simple.IsHidden()));
+      place(WriteTempoText(kTempoWords[value - 1], simple.IsHidden()), bottom);
     return;
   } else if (kind == tags::kBreath) {
     auto* breath = Make<chk_Rest>();
     breath->SetShape(14);
     breath->SetStaffStep(4);
     breath->SetDuration(0, 1);
-    made = breath;
+    // A breath mark stands at its rectangle's centre: its position word.
+    place(breath, WordY(simple.GetPositionWord()));
+    if (simple.IsHidden()) Tag<tag_Invisible>(breath);
+    return;
   }
-  place(made);
+  place(made, bottom);
   if (made && simple.IsHidden()) Tag<tag_Invisible>(made);
 }
 
@@ -886,23 +935,27 @@ int64_t CEMF_FIN::LineX(const CMeasureChunk* chunk) const {
   return -1;
 }
 
-void CEMF_FIN::PlaceSpan(chunk* made, const CLongChunkData& data) {
+void CEMF_FIN::PlaceSpan(chunk* made, const CLongChunkData& data, int64_t topWord,
+                         int64_t bottomWord, bool atTop) {
   const int64_t start = LineX(data.GetStartMarker());
   if (!made || start < 0) return;
   const int64_t end = SpanRightX(data);
-  AddAbsPlace(made, Dots(start - m_referenceX), 0);
+  AddAbsPlace(made, Dots(start - m_referenceX), WordY(atTop ? topWord : bottomWord));
   Tag<tag_Width>(made)->SetValue(Dots(std::max<int64_t>(end - start, 0)));
-  Tag<tag_Height>(made)->SetValue(Dots(m_staffHeight / 4));
+  Tag<tag_Height>(made)->SetValue(std::max<int64_t>(WordY(bottomWord) - WordY(topWord), 0));
 }
 
 void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
   const int kind = data.GetKind();
   const uint16_t key = uint16_t(data.GetId());
+  const int64_t base = int64_t(data.GetBasePitch());
   if (tag == MakeTag("cre[")) {
     // Only crescendo (1) and diminuendo (2) words have a dynamic code.
     if (kind != 1 && kind != 2) return;
     auto* dynamic = Make<chk_Dynamic>();
     dynamic->SetShape(kind == 1 ? 17 : 19);
+    if (const int64_t x = LineX(data.GetStartMarker()); x >= 0)
+      AddAbsPlace(dynamic, Dots(x - m_referenceX), WordY(base - kSpanStepsBelow * kWordStep));
     if (data.IsHidden()) Tag<tag_Invisible>(dynamic);
   } else if (tag == MakeTag("dyn[")) {
     const uint16_t id = NextId();
@@ -911,7 +964,9 @@ void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
     hairpin->SetShape(kind == 1 ? 2 : 1);
     Tag<tag_ID>(hairpin)->SetValue(id);
     Tag<tag_NumNodes>(hairpin)->SetValue(2);
-    PlaceSpan(hairpin, data);
+    // A hairpin opens as far above its base position as below it.
+    const int64_t opening = data.GetExtraValue();
+    PlaceSpan(hairpin, data, base + opening, base - opening, true);
     if (data.IsHidden()) Tag<tag_Invisible>(hairpin);
   } else if (tag == MakeTag("dyn]")) {
     auto* hairpin = Make<chk_Hairpin>();
@@ -933,7 +988,7 @@ void CEMF_FIN::WriteSpanMarker(ChunkTag tag, const CLongChunkData& data) {
     });
     Tag<tag_ID>(octave)->SetValue(id);
     Tag<tag_NumNodes>(octave)->SetValue(2);
-    PlaceSpan(octave, data);
+    PlaceSpan(octave, data, base + kWordStep, base - kSpanStepsBelow * kWordStep, false);
     if (data.IsHidden()) Tag<tag_Invisible>(octave);
   } else if (tag == MakeTag("al8]")) {
     chunk* octave =
@@ -1018,7 +1073,9 @@ void CEMF_FIN::WriteTempoChangeText(const CLongChunkData& data) {
                                            : "",
                                data.IsHidden());
   const int64_t x = LineX(data.GetStartMarker());
-  if (made && x >= 0) AddAbsPlace(made, Dots(x - m_referenceX), 0);
+  if (made && x >= 0)
+    AddAbsPlace(made, Dots(x - m_referenceX),
+                WordY(int64_t(data.GetBasePitch()) - kSpanStepsBelow * kWordStep));
 }
 
 void CEMF_FIN::PlaceTrillMarker(const CLongChunkData& data, bool start) {
@@ -1076,15 +1133,23 @@ void CEMF_FIN::WriteGuitarChord(const CGuitarChordChunk& chord) {
   // Readers take "@" for the flat sign.
   std::replace(name.begin(), name.end(), 'b', '@');
   const int64_t nameOffset = AddString(name);
-  auto chordSymbol = [&](uint32_t anchor) {
+  // The name, or the diagram, stands at the chord's x with the bottom of
+  // its drawn rectangle.
+  const auto place = [&](chunk* made) {
+    AddAbsPlace(
+        made, Dots(m_measureX + chord.GetX() - m_referenceX),
+        WordY(int64_t(chord.GetPositionWord()) - CGuitarChordChunk::kExtentBelowSteps * kWordStep));
+  };
+  auto chordSymbol = [&](uint32_t anchor) -> chunk* {
     chunk* made = MakeVariant<chk_ChordSymbol, chk_lChordSymbol>(
         nullptr, [&](auto& c) { c.SetText(nameOffset); });
     Tag<tag_AnchorOvr>(made)->SetValue(anchor);
     if (chord.IsHidden()) Tag<tag_Invisible>(made);
+    return made;
   };
   const CGuitarChunkData& data = chord.GetChord();
   if (data.stringsAndFrets == 0) {
-    chordSymbol(FourCC("tmsl"));
+    place(chordSymbol(FourCC("tmsl")));
     return;
   }
   // Per string: the fret pressed (9 for a zero fret), 0 open, and in FFIN
@@ -1113,6 +1178,7 @@ void CEMF_FIN::WriteGuitarChord(const CGuitarChordChunk& chord) {
     c.SetStrings(data.GetStringCount());
     c.SetText(gridOffset);
   });
+  place(made);
   if (chord.IsHidden()) Tag<tag_Invisible>(made);
   chordSymbol(FourCC("gtgr"));
 }
@@ -1122,8 +1188,29 @@ int64_t CEMF_FIN::PitchY(uint32_t pitch) const {
 }
 
 int64_t CEMF_FIN::PositionY(uint32_t position) const {
-  return PitchY(uint32_t(int32_t(position) >> 8)) -
-         m_staffHeight / 8 * int64_t(position & 0xFF) / 255;
+  return YBelowTopLine(position, m_staffHeight);
+}
+
+int64_t CEMF_FIN::WordY(int64_t positionWord) const {
+  const auto word = uint32_t(positionWord);
+  const auto pitch = uint32_t(int32_t(word) >> 8);
+  // A word placed on the staff above or below is measured on that staff
+  // line of the system, which may be of another size.
+  const uint32_t placement = pitch & (kStaffAbove | kStaffBelow);
+  const CSystemLineLayout* line = m_staffLine ? m_staffLine->GetLine() : nullptr;
+  if (!placement || !line) return Dots(PositionY(word) - m_staffHeight);
+  const auto& staffLines = line->GetStaffLines();
+  const auto own = std::find_if(staffLines.begin(), staffLines.end(),
+                                [&](const auto& entry) { return entry.get() == m_staffLine; });
+  if (own == staffLines.end()) return Dots(PositionY(word) - m_staffHeight);
+  const auto neighbour = placement == kStaffBelow    ? std::next(own)
+                         : own == staffLines.begin() ? staffLines.end()
+                                                     : std::prev(own);
+  if (neighbour == staffLines.end()) return Dots(PositionY(word) - m_staffHeight);
+  const int64_t onNeighbour = YBelowTopLine(word, (*neighbour)->GetStaffHeight());
+  const int64_t offset =
+      line->GetStaffLineTop(neighbour->get()) - line->GetStaffLineTop(m_staffLine);
+  return Dots(offset + onNeighbour - m_staffHeight);
 }
 
 bool CEMF_FIN::SlurPoints(const CLongChunkData& slur,

@@ -66,6 +66,8 @@ class CEMF_FIN {
   void WriteBarline(const CBarlineChunk* barline, int64_t x, bool opening);
   void WriteTimeSlice(int kind, const TRational& start, int64_t x);
   chunk* WriteClef(const CClefChunk& clef, bool small);
+  // The file's y of a clef's place, from its drawn span across the staff.
+  int64_t ClefY(const CClefChunk& clef) const;
   // The key in effect, or no key (code 0) without one.
   chunk* WriteKeySignature(const CKeySignatureChunk* key);
   chunk* WriteTimeSignature(const CTimeSignatureChunk& time);
@@ -93,12 +95,18 @@ class CEMF_FIN {
   // the chunk written last for the head (0 for none).
   void WriteNoteLines(const CStemChunk& stem, const CNoteChunk& note, uint32_t anchor);
   // The start of a hairpin or octave line gets its place, width (to its end,
-  // or to the end of the line) and height.
-  void PlaceSpan(chunk* made, const CLongChunkData& data);
+  // or to the end of the line) and height, from the position words of the
+  // top and bottom of its drawn rectangle; the place is the top or bottom.
+  void PlaceSpan(chunk* made, const CLongChunkData& data, int64_t topWord, int64_t bottomWord,
+                 bool atTop);
   // y below the top line of the staff being written (layout units) of a
   // pitch word or a position word of that staff.
   int64_t PitchY(uint32_t pitch) const;
   int64_t PositionY(uint32_t position) const;
+  // The file's y (dots from the bottom line of the staff being written, up
+  // negative) of a position word of that staff or of the staff above or
+  // below it in the system.
+  int64_t WordY(int64_t positionWord) const;
   // A slur's four control points along the line, from its markers and its
   // curve; false when neither marker lies on the line.
   bool SlurPoints(const CLongChunkData& slur,

@@ -15,9 +15,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 
+#include "history/barline_operations.h"
+#include "history/symbol_operations.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -25,14 +28,21 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "niff_walk.h"
+#include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
+#include "notation/guitar_chord_chunk.h"
+#include "notation/jump_chunk.h"
 #include "notation/long_chunk_data.h"
 #include "notation/lyric.h"
 #include "notation/note_chunk.h"
+#include "notation/simple_measure_chunk.h"
 #include "notation/slur_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/tempo_mark_chunk.h"
+#include "notation/text_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
+#include "render/text_style_measure.h"
 #include "support/note_builder.h"
 #include "support/score_fixture.h"
 #include "support/score_skeleton.h"
@@ -758,6 +768,193 @@ TEST_F(NiffSaveTest, SlursCarryTheirControlPoints) {
     EXPECT_EQ(end.at(5).at(1) > 0, below);
     EXPECT_TRUE(start.count(1) && end.count(1));
   }
+}
+
+// Symbols of a measure stand at the height their position words give, from
+// the staff's bottom line (up negative, in steps of an eighth of the staff
+// height): words and glyphs by the bottom of their drawn rectangle, a
+// breath mark by its centre, a hairpin and a jump by their top.
+TEST_F(NiffSaveTest, MeasureSymbolsStandAtTheirStoredHeights) {
+  // A position word on the own staff, steps above its bottom line.
+  const auto word = [](int steps) { return 0x8000000u | (uint32_t(0x8000 + steps) << 8); };
+  using TInsert = std::function<void(COperationManager&, CMeasure&)>;
+  const auto simple = [&](ChunkTag tag, int32_t kind, int steps) -> TInsert {
+    return [=](COperationManager& op, CMeasure& bar) {
+      const ObjectId id = op.NewObjectId();
+      op.Apply(new COpSimpleMeasureChunkIns(&bar, tag, kind, id, 0x2000));
+      static_cast<CSimpleMeasureChunk*>(bar.FindChunkById(id))->SetPositionWord(word(steps));
+    };
+  };
+  const auto span = [&](ChunkTag tag, int32_t kind, int steps) -> TInsert {
+    return [=](COperationManager& op, CMeasure& bar) {
+      CLongChunkData* data = CreateSpannerWithUndo(op, tag, kind, &bar, 0x1000, &bar, 0x6000);
+      ASSERT_TRUE(data);
+      data->SetBasePitch(word(steps));
+    };
+  };
+  struct TCase {
+    const char* what;
+    TInsert insert;
+    const char* kind;
+    int stepsUp;  // of the chunk's place
+    int heightSteps = -1;
+  };
+  const TCase cases[] = {
+      {"a dynamic over the staff", simple(tags::kDynamic, 5, 12), "dynm", 11},
+      {"a dynamic under the staff", simple(tags::kDynamic, 5, -4), "dynm", -5},
+      {"a pedal mark", simple(tags::kPedal, 1, -3), "pdlp", -4},
+      {"a rehearsal mark", simple(tags::kRehearsal, 2, 12), "fing", 11},
+      {"a tempo word", simple(tags::kTempoWord, 3, 14), "tmpo", 13},
+      {"a breath mark", simple(tags::kBreath, 0, 10), "rest", 10},
+      {"a metronome mark",
+       [&](COperationManager& op, CMeasure& bar) {
+         InsertTempoMarkWithUndo(op, &bar, 0x2000, op.NewObjectId())->SetPositionWord(word(12));
+       },
+       "tmpo", 12},
+      {"a chord diagram",
+       [&](COperationManager& op, CMeasure& bar) {
+         const ObjectId id = op.NewObjectId();
+         op.Apply(new COpGuitarChordChunkIns(&bar, id, 0x2000));
+         static_cast<CGuitarChordChunk*>(bar.FindChunkById(id))->SetPositionWord(word(13));
+       },
+       "gtgr", 11},
+      {"a jump sign at its barline",
+       [&](COperationManager& op, CMeasure& bar) {
+         CBarlineChunk* barline = bar.GetBarline(false);
+         ASSERT_TRUE(barline);
+         const ObjectId id = op.NewObjectId();
+         op.Apply(new COpJumpSymbolIns(barline, id, CJumpChunk::kSegno));
+         barline->FindJump(id)->SetPlacement(word(10), 0);
+       },
+       "rept", 14},
+      {"a hairpin opens two steps either side of its base", span(MakeTag("dyn-"), 1, 10), "hrpn",
+       12, 4},
+      {"an octave line", span(MakeTag("al8-"), 5, 14), "octv", 13, 2},
+      {"a crescendo word", span(MakeTag("cre-"), 1, -6), "dynm", -7},
+      {"a tempo change", span(MakeTag("acc-"), 3, 13), "tmpo", 12},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTestDocument one;
+    one.SetScore(std::make_unique<CScore>());
+    AddPart(*one.GetScore(), 1, 1);
+    COperationManager direct(&one, nullptr, &one.GetIdCounter());
+    CMeasure& bar =
+        *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    c.insert(direct, bar);
+    PrepareNiffExport(*one.GetScore());
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(ComposeNiffFile(*one.GetScore(), 0, &bytes, &error)) << error;
+    // The staff header, then the symbol (a span's start comes before its end).
+    const std::vector<TTaggedChunk> chunks = StaffChunks(bytes, {"sthd", c.kind});
+    ASSERT_GE(chunks.size(), 2u);
+    const double step = chunks[0].tags.at(17).at(0) / 8.0;
+    ASSERT_TRUE(chunks[1].tags.count(1));
+    EXPECT_NEAR(chunks[1].tags.at(1).at(1), -c.stepsUp * step, 1.0);
+    if (c.heightSteps >= 0) EXPECT_NEAR(chunks[1].tags.at(17).at(0), c.heightSteps * step, 1.0);
+  }
+}
+
+// A clef is drawn across the staff, from a step above the top line to a
+// step below the bottom line; its place lies that span's share down: near
+// the G line, on the F line, on the middle line.
+TEST_F(NiffSaveTest, ClefsStandOnTheirOwnLine) {
+  struct TCase {
+    int32_t kind;
+    double stepsUp;  // above the bottom line
+  };
+  for (const TCase& c : {TCase{1, 9 - 6.16}, TCase{2, 9 - 3.13}, TCase{4, 4}, TCase{10, 4}}) {
+    SCOPED_TRACE(c.kind);
+    CTestDocument one;
+    one.SetScore(std::make_unique<CScore>());
+    AddPart(*one.GetScore(), 1, 1);
+    CMeasure& bar =
+        *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    AddClef(bar, 0, c.kind);
+    PrepareNiffExport(*one.GetScore());
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(ComposeNiffFile(*one.GetScore(), 0, &bytes, &error)) << error;
+    const std::vector<TTaggedChunk> chunks = StaffChunks(bytes, {"sthd", "clef"});
+    ASSERT_GE(chunks.size(), 2u);
+    const double step = chunks[0].tags.at(17).at(0) / 8.0;
+    EXPECT_NEAR(chunks[1].tags.at(1).at(1), -c.stepsUp * step, 1.0);
+  }
+}
+
+// A symbol placed on the staff below or above its own is measured on that
+// staff, then written from its own staff's bottom line.
+TEST_F(NiffSaveTest, SymbolsPlacedOnANeighbourStaffKeepTheirHeight) {
+  struct TCase {
+    const char* what;
+    int staff;
+    uint32_t placement;  // of the pitch part of the word
+    int neighbour;
+  };
+  const TCase cases[] = {
+      {"on the staff below", 0, kStaffBelow, 1},
+      {"on the staff above", 1, kStaffAbove, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTestDocument one;
+    one.SetScore(std::make_unique<CScore>());
+    AddPart(*one.GetScore(), 2, 1);
+    COperationManager direct(&one, nullptr, &one.GetIdCounter());
+    CSystem& system = *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0);
+    for (int staff : {0, 1}) system.GetMeasure(staff)->SetShown(true);
+    CMeasure& bar = *system.GetMeasure(c.staff);
+    const ObjectId id = direct.NewObjectId();
+    direct.Apply(new COpSimpleMeasureChunkIns(&bar, tags::kDynamic, 5, id, 0x2000));
+    // Its rectangle's bottom on the top line of the other staff.
+    static_cast<CSimpleMeasureChunk*>(bar.FindChunkById(id))
+        ->SetPositionWord((c.placement | (kBottomLineStep + 9)) << 8);
+    PrepareNiffExport(*one.GetScore());
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(ComposeNiffFile(*one.GetScore(), 0, &bytes, &error)) << error;
+    std::vector<std::vector<int>> staves;  // place and height of each staff
+    std::vector<int> dynamic;
+    for (const TTaggedChunk& chunk : StaffChunks(bytes, {"sthd", "dynm"})) {
+      if (chunk.kind == "sthd")
+        staves.push_back({chunk.tags.at(1).at(1), chunk.tags.at(17).at(0)});
+      else
+        dynamic = chunk.tags.at(1);
+    }
+    ASSERT_EQ(staves.size(), 2u);
+    ASSERT_EQ(dynamic.size(), 2u);
+    const auto& own = staves[size_t(c.staff)];
+    const auto& other = staves[size_t(c.neighbour)];
+    EXPECT_NEAR(dynamic[1], other[0] - own[0] - own[1], 1.0);
+  }
+}
+
+// The lines of a text share the height the block has in its style's font,
+// hanging down from its position word: each a third of it below the last.
+TEST_F(NiffSaveTest, EachLineOfATextHasItsOwnPlace) {
+  AddPart(Score(), 1, 1);
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CMeasure& bar = *Score().GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+  CTextChunk* text = InsertTextWithUndo(direct, &bar, 0x2000);
+  ASSERT_TRUE(text);
+  const TTextBlock block{{"Allegro", "con brio"}, 0};
+  text->SetTextBlock(block);
+  text->SetPositionWord(0x8801000);  // eight steps above the top line
+  PrepareNiffExport(Score());
+  Bytes bytes;
+  std::string error;
+  ASSERT_TRUE(ComposeNiffFile(Score(), 0, &bytes, &error)) << error;
+  std::vector<TTaggedChunk> chunks = StaffChunks(bytes, {"sthd", "text"});
+  // Staff names have no place.
+  std::erase_if(chunks, [](const TTaggedChunk& c) { return c.kind == "text" && !c.tags.count(1); });
+  ASSERT_EQ(chunks.size(), 3u);
+  const int staffHeight = chunks[0].tags.at(17).at(0);
+  const double third = MeasureTextBlock(Score().GetTextStyles(), block).cy * 300.0 / 9144.0 / 3.0;
+  ASSERT_GT(third, 1.0);
+  const double top = -2.0 * staffHeight;
+  EXPECT_NEAR(chunks[1].tags.at(1).at(1), top + third, 1.0);
+  EXPECT_NEAR(chunks[2].tags.at(1).at(1), top + 2 * third, 1.0);
 }
 
 // The setup section: what each form says about parts and identification.

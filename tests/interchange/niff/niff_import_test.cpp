@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -532,6 +533,36 @@ TEST(NiffImport, InvisibleMeasureSymbolsAreHidden) {
       }
       EXPECT_EQ(hidden, invisible) << c.name;
     }
+  }
+}
+
+// A jump sign belongs to the barline of its time slice: however far from
+// it the sign is drawn, it lands on the barline it lands on unplaced.
+TEST(NiffImport, AJumpStaysWithTheBarlineOfItsSlice) {
+  // The bar and the side (start or end) of the barline that holds the jump.
+  using TWhere = std::optional<std::pair<int, bool>>;
+  const auto barlineOfJump = [](std::optional<int> offset) -> TWhere {
+    const Bytes bytes = MakeFile({}, [&](TNiffFile& f, int, int) {
+      f.Slice(1, 0);
+      Chord(f, 100, 4, {4});
+      auto* sign = f.root.NewChunk<chk_RepeatSign>();
+      sign->SetGraphical(1);
+      if (offset) f.root.NewTag<tag_AbsPlace>(sign)->SetPoint(*offset, -60);
+      Chord(f, 600, 4, {4});
+    });
+    TImported imported(bytes);
+    if (!imported.added) return std::nullopt;
+    for (int bar = 0; bar < imported.Bars().GetSystemCount(); ++bar)
+      for (bool start : {true, false})
+        if (const CBarlineChunk* barline = imported.Bars().GetSystem(bar)->GetBarline(start))
+          if (barline->FindJumpOfKind(6)) return std::pair{bar, start};
+    return std::nullopt;
+  };
+  const TWhere unplaced = barlineOfJump(std::nullopt);
+  ASSERT_TRUE(unplaced);
+  for (int offset : {-80, 0, 400, 3000}) {
+    SCOPED_TRACE(offset);
+    EXPECT_EQ(barlineOfJump(offset), unplaced);
   }
 }
 
