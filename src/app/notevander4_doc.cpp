@@ -580,6 +580,10 @@ bool CNotevander4Doc::OpenVazFile(const std::string& path) {
                   MB_ICONWARNING);
   if (CNotevander4App* app = CNotevander4App::Get())
     app->SetSettingString(nv::opt::kLastScoreFile, path);
+  // Scans moved or deleted since the save: the user can point the pages at
+  // them again. Documents opened without the user say nothing.
+  if (!(AppFlags() & CNotevander4App::NoAssociationWarning) && !m_pScore->CheckImageAssociations())
+    AfxMessageBox(IDS_INVALID_IMAGE_ASSOCIATIONS, MB_ICONWARNING);
   AttachMidiToScore();
   CNotevander4App::CurrentShell().ShowPalettesForDocumentKind(CNotevander4App::kScoreView);
   return true;
