@@ -5,8 +5,6 @@
 #include "app/notevander4_doc.h"
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
-#include "imaging/image.h"
-#include "imaging/image_file.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_instrument.h"
 #include "midi/model/midi_meta_events.h"
@@ -45,19 +43,8 @@ class ScoreFileTest : public nv::test::ScratchDirTest {
   }
 };
 
-// The scan the rich document's parts show (page 3 of three), in the folder:
-// opened again, the score finds its pages as on the machine that made it.
-std::string WriteScan(const std::filesystem::path& folder) {
-  nv::TImagePtr page(nv::AllocImage());
-  EXPECT_EQ(nv::InitImage(page.get(), 20, 40, nv::kImageBilevel), 0);
-  TImage* pages[3] = {page.get(), page.get(), page.get()};
-  const std::filesystem::path path = folder / "page1.tif";
-  EXPECT_EQ(nv::SaveImages(path, pages, 3, nv::kSaveTiffG4), 0);
-  return path.string();
-}
-
 // A document whose score carries something in every setting the file keeps.
-std::unique_ptr<CNotevander4Doc> MakeRichDocument(const std::string& scan) {
+std::unique_ptr<CNotevander4Doc> MakeRichDocument() {
   auto document = std::make_unique<CNotevander4Doc>();
   document->SetScore(std::make_unique<CScore>());
   CScore& score = *document->GetScore();
@@ -90,7 +77,7 @@ std::unique_ptr<CNotevander4Doc> MakeRichDocument(const std::string& scan) {
     part->SetName(name);
     part->SetParam(0, 1);
     part->SetParam(3, -40);
-    part->GetPageImages().Set(0, scan, 2, "", nullptr);
+    part->GetPageImages().Set(0, "/scans/page1.tif", 2, "", nullptr);
     score.AddPart(part);
   }
   CAutoDrumTrackList plan;
@@ -101,7 +88,7 @@ std::unique_ptr<CNotevander4Doc> MakeRichDocument(const std::string& scan) {
 }
 
 TEST_F(ScoreFileTest, SavedScoreLoadsBackAndSavesIdentically) {
-  auto original = MakeRichDocument(WriteScan(dir_));
+  auto original = MakeRichDocument();
   const std::string first = PathOf("first.vaz");
   ASSERT_TRUE(original->OnSaveDocument(first));
   EXPECT_FALSE(original->IsModified());
@@ -260,7 +247,7 @@ TEST_F(ScoreFileTest, PartsTakeTheOrderOfTheScoreRecordAndFreshIds) {
 }
 
 TEST_F(ScoreFileTest, PercussionInstrumentTakesItsIdAfterTheLoadedObjects) {
-  auto original = MakeRichDocument(WriteScan(dir_));
+  auto original = MakeRichDocument();
   const std::string path = PathOf("ids.vaz");
   ASSERT_TRUE(original->OnSaveDocument(path));
   CNotevander4Doc document;
@@ -279,7 +266,7 @@ TEST_F(ScoreFileTest, PercussionInstrumentTakesItsIdAfterTheLoadedObjects) {
 }
 
 TEST_F(ScoreFileTest, FilesThatCannotBeLoadedAreRefusedWithAMessage) {
-  const Bytes sound = ScoreBytes(*MakeRichDocument(WriteScan(dir_)));
+  const Bytes sound = ScoreBytes(*MakeRichDocument());
   Bytes newer = sound;
   newer[5] = 0x13;  // version 531
   Bytes legacy = sound;
@@ -330,7 +317,7 @@ TEST_F(ScoreFileTest, FilesThatCannotBeLoadedAreRefusedWithAMessage) {
 }
 
 TEST_F(ScoreFileTest, UndoAndRedoOfAScoreParameterRestoreTheFileBytes) {
-  auto document = MakeRichDocument(WriteScan(dir_));
+  auto document = MakeRichDocument();
   CScore& score = *document->GetScore();
   score.SetParam(0, 0);
   const Bytes before = ScoreBytes(*document);
@@ -419,7 +406,7 @@ class UnreadRecordTest : public nv::test::ScratchDirTest {
 // warning when the file opens, and make every save ask first: the saved file
 // would not hold them.
 TEST_F(UnreadRecordTest, OpeningWarnsAndSavingAsksFirst) {
-  auto original = MakeRichDocument(WriteScan(dir_));
+  auto original = MakeRichDocument();
   CVazWriter w;
   original->GetScore()->Write(w);
   for (const char* tag : {"futr", "futr", "xtra"}) {
