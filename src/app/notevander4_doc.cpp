@@ -578,8 +578,14 @@ bool CNotevander4Doc::OpenVazFile(const std::string& path) {
                       nv::LoadResString(IDS_UNREAD_RECORDS),
                       {DocFileNameOf(path), DescribeUnreadRecords(m_pScore->GetUnreadRecords())}),
                   MB_ICONWARNING);
-  if (CNotevander4App* app = CNotevander4App::Get())
-    app->SetSettingString(nv::opt::kLastScoreFile, path);
+  CNotevander4App* app = CNotevander4App::Get();
+  if (app) app->SetSettingString(nv::opt::kLastScoreFile, path);
+  // Scans moved or deleted since the save: the program's user can point the
+  // pages at them again (View > Associate Image Files). Documents opened
+  // without the user, and the tools, which have no such command, say nothing.
+  if (app && !app->HasFlag(CNotevander4App::NoAssociationWarning) &&
+      !m_pScore->CheckImageAssociations())
+    AfxMessageBox(IDS_INVALID_IMAGE_ASSOCIATIONS, MB_ICONWARNING);
   AttachMidiToScore();
   CNotevander4App::CurrentShell().ShowPalettesForDocumentKind(CNotevander4App::kScoreView);
   return true;

@@ -20,6 +20,7 @@
 #include "notation/guitar_chord_chunk.h"
 #include "notation/palette_tools.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/tuplet_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/dib.h"
@@ -269,7 +270,10 @@ std::vector<int32_t> CScoreEditContext::PickToolFromObject(const TScaledPoint& p
         params.timeDenominator = denominator;
       }
     } else if (tool == kPickCustomGroupTool) {
-      if (auto* tuplet = dynamic_cast<const CTupletChunkData*>(chunk)) {
+      // The click lands on one of the tuplet's segments.
+      if (auto* segment = dynamic_cast<const CTupletChunk*>(chunk);
+          segment && segment->GetTuplet()) {
+        const CTupletChunkData* tuplet = segment->GetTuplet();
         params.groupDivisions = tuplet->GetCount();
         params.groupValue = tuplet->GetInTheTimeOf();
       }

@@ -244,6 +244,11 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   return true;
 }
 
+bool CScore::CheckImageAssociations() const {
+  return std::all_of(m_parts.begin(), m_parts.end(),
+                     [](const CPart* part) { return part->AreAllPageImagesLoaded(); });
+}
+
 void CScore::Write(CVazWriter& writer) const {
   writer.WriteFileHeader();
   writer.BeginChunk(GetTag(), GetId());

@@ -91,6 +91,9 @@ class CScore : public CScoreObject {
   // Records of the last load whose tag this build cannot read, in file
   // order. Saving the score would lose them, so the document warns.
   const std::vector<TVazRecordHeader>& GetUnreadRecords() const { return m_unreadRecords; }
+  // False when a page image of some part, named by the file, could not be
+  // opened (moved or deleted scans); empty slots count as sound.
+  bool CheckImageAssociations() const;
   // The whole file: header, score record, every part.
   void Write(CVazWriter& writer) const override;
   // Fields after the part ids of the score record.

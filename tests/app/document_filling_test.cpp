@@ -426,3 +426,59 @@ TEST_F(DocumentFillingTest, CancelledRecognitionOptionsRecogniseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A score whose second part shows a scan: opening it warns once when the
+// scan is gone, unless the document is opened without the user.
+TEST_F(DocumentFillingTest, AScoreWhoseScansDoNotLoadWarnsOnOpening) {
+  const std::string warning =
+      "Invalid image associations.\nChoose \"Associate Image Files\" \"View\" menu.";
+  const std::string scan = PathOf("page.tif");
+  const std::string path = PathOf("scanned.vaz");
+  {
+    nv::TImagePtr page(nv::AllocImage());
+    ASSERT_EQ(nv::InitImage(page.get(), 20, 40, nv::kImageBilevel), 0);
+    TImage* pages[1] = {page.get()};
+    ASSERT_EQ(nv::SaveImages(scan, pages, 1, nv::kSaveTiffG4), 0);
+    CNotevander4Doc document;
+    document.SetScore(std::make_unique<CScore>());
+    COperationManager manager(&document, nullptr, &document.GetIdCounter());
+    for (int i = 0; i < 2; ++i) document.GetScore()->InsertPartUndoable(manager, i);
+    ASSERT_TRUE(document.GetScore()->GetParts()[1]->SetPageImage(0, scan, 1, ""));
+    ASSERT_TRUE(document.OnSaveDocument(path));
+  }
+  struct Case {
+    const char* name;
+    bool scanThere;
+    bool withoutUser;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"the scan loads", true, false, false},
+      {"the scan is gone", false, false, true},
+      {"the scan is gone, opened without the user", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.scanThere) std::filesystem::remove(scan);
+    app_.ClearFlags(0xFFFFFFFF);
+    if (c.withoutUser) app_.SetFlags(App::NoAssociationWarning);
+    messages_.clear();
+    CNotevander4Doc document;
+    ASSERT_TRUE(document.OnOpenDocument(path));
+    EXPECT_EQ(messages_, c.warns ? std::vector<std::string>{warning} : std::vector<std::string>{});
+  }
+
+  // A score saved elsewhere, its scans not on this machine.
+  messages_.clear();
+  app_.ClearFlags(0xFFFFFFFF);
+  const std::string copied = PathOf("golden.vaz");
+  std::filesystem::copy_file(std::filesystem::path(NV_TEST_DATA_DIR) / "vaz" / "golden-530.vaz",
+                             copied);
+  CNotevander4Doc document;
+  ASSERT_TRUE(document.OnOpenDocument(copied));
+  EXPECT_EQ(messages_, std::vector<std::string>{warning});
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "notation/edit_mode_bits.h"
 #include "notation/palette_tools.h"
 #include "notation/time_signature_chunk.h"
+#include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "platform/draw/clipboard.h"
 #include "render/display_list.h"
@@ -100,6 +101,23 @@ TEST_F(SelectionCommands, TheToolOfTheClickedObjectIsPickedWithItsFurtherTools) 
   EXPECT_EQ(palettes.GetToolParams().restCount, 12);
   EXPECT_TRUE(palettes.IsToolSelected(nv::kToolMultipleMeasureRest));
   EXPECT_FALSE(palettes.IsToolSelected(nv::kToolCustomTimeSignature));
+
+  // A 5:3 group over the quarter: the custom group tool with its ratio,
+  // taken from the tuplet whose segment was clicked.
+  COperationManager direct(&doc, nullptr, &doc.GetIdCounter());
+  CTupletChunkData* tuplet = CreateTupletWithUndo(direct, &Measure(0), 0x1F00, &Measure(0), 0x2100);
+  ASSERT_NE(tuplet, nullptr);
+  tuplet->SetRatio(5, 3, "5:3");
+  RelayoutAll();
+  context->EnsurePositionCurrent();
+  ASSERT_NE(tuplet->GetFirstSegment(), nullptr);
+  palettes.GetToolParams() = {};
+  context->SelectItem(context->FindItemOf(*tuplet->GetFirstSegment()));
+  ASSERT_NE(context->GetTouchedItem(), nullptr);
+  EXPECT_EQ(context->PickToolFromObject(PointIn(0)),
+            std::vector<int32_t>{nv::kToolCustomRhythmicGroup});
+  EXPECT_EQ(palettes.GetToolParams().groupDivisions, 5);
+  EXPECT_EQ(palettes.GetToolParams().groupValue, 3);
 }
 
 TEST_F(SelectionCommands, ThePartsMarksBecomeTheSelectionUntilTrackingIsReleased) {

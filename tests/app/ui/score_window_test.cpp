@@ -158,4 +158,18 @@ TEST_F(ScoreWindowTest, ADamagedFileIsReportedAndTheProgramGoesOn) {
   Terminate(program);
 }
 
+// A score saved on another machine names scans this one does not have: the
+// program says so once, and shows the score.
+TEST_F(ScoreWindowTest, AScoreWhoseScansAreGoneWarnsOnceAndOpens) {
+  const fs::path scanned = dir_ / "scanned.vaz";
+  fs::copy_file(fs::path(NV_TEST_DATA_DIR) / "vaz" / "golden-530.vaz", scanned);
+  QProcess program;
+  Start(program,
+        {QString("--test-file-open=%1").arg(QString::fromStdString(scanned.string())),
+         QString("--test-grab=%1").arg(QString::fromStdString((dir_ / "v.png").string()))});
+  EXPECT_FALSE(WaitForLine(program, "grab: part").isEmpty());
+  Terminate(program);
+  EXPECT_EQ(output_.count("message: Invalid image associations."), 1) << output_.toStdString();
+}
+
 }  // namespace
