@@ -113,6 +113,7 @@ void CScoreBuilder::BeginPart() {
 
 void CScoreBuilder::ClearPart() {
   m_pPart = nullptr;
+  m_unreadMetres.clear();
   m_state = kConstructed;
 }
 
@@ -120,6 +121,7 @@ void CScoreBuilder::BeginPage(const std::string& fileName, int32_t pageNumber,
                               const TPageFormat& format, int32_t resolution, TScanGrid scanGrid) {
   m_state = kPageBegun;
   m_lineFirstBars.clear();
+  m_unreadMetres.clear();
   ++m_pageIndex;
   ++m_pageInPart;
   m_pSystems = std::make_unique<std::vector<std::unique_ptr<TBuilderSystem>>>();
@@ -321,6 +323,7 @@ void CScoreBuilder::MovePlacesToScanGrid() {
 }
 
 void CScoreBuilder::EndPage() {
+  FillUnreadTimeSignatures();
   m_state = kPartBegun;
   m_pSystems.reset();
   MovePlacesToScanGrid();

@@ -224,6 +224,9 @@ class CScoreBuilder {
                                       bool courtesy = false);
   CTimeSignatureChunk* AddTimeSignature(int slot, const TPixelBox& box, int32_t numerator,
                                         int32_t denominator);
+  // A time signature whose digits were seen but not read: as the page ends
+  // its bar takes the metre the bars it governs hold (see plain_metre.h).
+  bool MarkUnreadTimeSignature(int slot, const TPixelBox& box);
   CMeasureChunk* AddPedal(int slot, const TPixelBox& box, int32_t kind);
   CMeasureChunk* AddDynamic(int slot, const TPixelBox& box, int32_t kind);
   CMeasureChunk* AddTempoSymbol(int slot, const TPixelBox& box, int32_t kind);
@@ -286,6 +289,10 @@ class CScoreBuilder {
                                  int32_t y);
   CLongChunkData* AddSpanner(int slot, const TPixelBox& box, ChunkTag tag, int32_t kind);
   std::optional<int32_t> VerticalAt(int slot, int32_t y) const;
+  // The bar a signature ending at the box's right starts; null where it
+  // would stand too near the system's end.
+  CSystem* SignatureBarAt(int slot, const TPixelBox& box, int32_t* offset) const;
+  void FillUnreadTimeSignatures();
 
   CScore* m_pScore;
   CPart* m_pPart = nullptr;
@@ -300,6 +307,7 @@ class CScoreBuilder {
   void MovePlacesToScanGrid();
   int m_pageInPart = -1;
   std::vector<CSystem*> m_lineFirstBars;
+  std::vector<CSystem*> m_unreadMetres;
   std::unique_ptr<std::vector<std::unique_ptr<TBuilderSystem>>> m_pSystems;
   std::array<TCursor, kSlotCount> m_cursors;
   std::vector<std::array<TCursor, kSlotCount>> m_savedCursors;

@@ -40,6 +40,7 @@
 #include "notation/trill_chunk.h"
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
+#include "recognition/control/plain_metre.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/stave_table.h"
 
@@ -385,18 +386,24 @@ CKeySignatureChunk* CScoreBuilder::AddKeySignature(int slot, const TPixelBox& bo
   return key;
 }
 
-CTimeSignatureChunk* CScoreBuilder::AddTimeSignature(int slot, const TPixelBox& box,
-                                                     int32_t numerator, int32_t denominator) {
+CSystem* CScoreBuilder::SignatureBarAt(int slot, const TPixelBox& box, int32_t* offset) const {
   const TBuilderSystem* system = GetCursorSystem(slot);
   if (!system || system->staves.empty()) return nullptr;
-  int32_t offset = 0;
-  CSystem* bar = FindBarAt(slot, ToUnits(box.right - system->rect.left), &offset);
+  CSystem* bar = FindBarAt(slot, ToUnits(box.right - system->rect.left), offset);
   if (!bar) return nullptr;
   const int32_t systemWidth = system->rect.right - system->rect.left;
-  const bool rightOfBar = offset > bar->GetStoredWidth() / 2;
+  const bool rightOfBar = *offset > bar->GetStoredWidth() / 2;
   const bool rightOfSystem = box.right - system->rect.left > systemWidth / 2;
   if (rightOfBar && rightOfSystem) return nullptr;
   if (box.right + system->staves.front()->Height() / 4 > system->rect.right) return nullptr;
+  return bar;
+}
+
+CTimeSignatureChunk* CScoreBuilder::AddTimeSignature(int slot, const TPixelBox& box,
+                                                     int32_t numerator, int32_t denominator) {
+  int32_t offset = 0;
+  CSystem* bar = SignatureBarAt(slot, box, &offset);
+  if (!bar) return nullptr;
   CTimeSignatureChunk* signature =
       InsertTimeSignatureWithUndo(*m_pManager, bar, m_pManager->NewObjectId());
   if (!signature) return nullptr;
@@ -406,6 +413,49 @@ CTimeSignatureChunk* CScoreBuilder::AddTimeSignature(int slot, const TPixelBox& 
     signature->Set(denominator, 0, true);
   for (int i = 0; i < bar->GetSlotCount(); ++i) RaiseContentStart(bar->GetMeasure(i), offset);
   return signature;
+}
+
+bool CScoreBuilder::MarkUnreadTimeSignature(int slot, const TPixelBox& box) {
+  int32_t offset = 0;
+  CSystem* bar = SignatureBarAt(slot, box, &offset);
+  if (!bar) return false;
+  if (std::find(m_unreadMetres.begin(), m_unreadMetres.end(), bar) == m_unreadMetres.end())
+    m_unreadMetres.push_back(bar);
+  return true;
+}
+
+void CScoreBuilder::FillUnreadTimeSignatures() {
+  const CSystemManager* manager = m_pPart ? m_pPart->GetSystemManager() : nullptr;
+  if (!manager) return;
+  const std::vector<CSystem*>& bars = manager->GetSystems();
+  for (CSystem* unread : m_unreadMetres) {
+    const auto at = std::find(bars.begin(), bars.end(), unread);
+    if (at == bars.end() || unread->OwnsTimeSignature()) continue;
+    // The bars the signature would govern: up to the next one written.
+    std::vector<ScoreTime> lengths;
+    for (auto it = at; it != bars.end() && (it == at || !(*it)->OwnsTimeSignature()); ++it)
+      for (int i = 0; i < (*it)->GetSlotCount(); ++i)
+        if (CMeasure* measure = (*it)->GetMeasure(i); measure && measure->IsShown()) {
+          // Without a signature a whole-bar rest lasts a whole note: such a
+          // bar tells nothing about the metre.
+          if (measure->GetWholeRest()) continue;
+          measure->ComputeTiming(/*skipGrace=*/true);
+          lengths.push_back(static_cast<ScoreTime>(measure->GetDuration()));
+        }
+    const std::optional<TPlainMetre> metre = PlainMetreOfBarLengths(lengths);
+    if (!metre) continue;
+    // Bars as long as those of the metre in force before (a 12/8 for a
+    // 6/4) need no new signature: the one in force is the better read.
+    const CTimeSignatureChunk* before = nullptr;
+    for (auto it = at; it != bars.begin() && !before;)
+      if ((*--it)->OwnsTimeSignature()) before = (*it)->GetTimeSignature();
+    if (before && before->GetBarLength() == metre->numerator * kWholeTime / metre->denominator)
+      continue;
+    if (CTimeSignatureChunk* signature =
+            InsertTimeSignatureWithUndo(*m_pManager, unread, m_pManager->NewObjectId()))
+      signature->Set(metre->numerator, metre->denominator, true);
+  }
+  m_unreadMetres.clear();
 }
 
 // --- Symbols in measures

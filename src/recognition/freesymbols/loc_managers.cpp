@@ -201,7 +201,10 @@ void CLocMgrTimeSign::AddDigit(bool newSignature, int32_t stave, const CRect& re
 
 void CLocMgrTimeSign::EmitItem(int i, CScoreBuilder& builder, int slot) {
   const auto* item = static_cast<const TLocTimeSignData*>(GetItem(i));
-  builder.AddTimeSignature(slot, PixelBoxOf(item->rect), item->numerator, item->denominator);
+  if (item->numerator == 0 && item->denominator == 0)
+    builder.MarkUnreadTimeSignature(slot, PixelBoxOf(item->rect));
+  else
+    builder.AddTimeSignature(slot, PixelBoxOf(item->rect), item->numerator, item->denominator);
 }
 
 void CLocMgr::EraseRegions(ILocEraseTarget& mask) {
@@ -231,6 +234,7 @@ void CLocMgrKeySign::EraseRegions(ILocEraseTarget& mask) {
 void CLocMgrTimeSign::EraseRegions(ILocEraseTarget& mask) {
   for (int i = 0; i < GetCount(); ++i) {
     const auto* item = static_cast<const TLocTimeSignData*>(GetItem(i));
+    if (item->numerator == 0 && item->denominator == 0) continue;  // unread digits
     for (int k = 0; k < item->count; ++k) mask.AddRect(item->digit[k]);
   }
 }

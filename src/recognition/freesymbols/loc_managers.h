@@ -154,7 +154,7 @@ class CLocMgrTimeSign : public CLocMgr {
   // A new item when `newSignature` is set or there is none yet; else the
   // box joins the last item when its numbers agree, and is dropped when
   // they do not. For a symbol the numerator is 0 and the denominator is
-  // the symbol code.
+  // the symbol code; both are 0 for digits that were seen but not read.
   void AddDigit(bool newSignature, int32_t stave, const CRect& rect, int32_t numerator,
                 int32_t denominator);
   void EmitItem(int i, CScoreBuilder& builder, int slot) override;

@@ -3,6 +3,7 @@
 // measures its zone and hands it to its recogniser.
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "recognition/control/barline_table.h"
@@ -57,21 +58,27 @@ int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLe
   builder.ResetCursor(0);
   while (builder.SeekSystem(0, CScoreBuilder::kNextIndex)) {
     std::vector<int> staves, codes;
+    std::vector<bool> unread;
+    std::map<int, TShortRect> unreadBoxes;
     while (builder.SeekStaff(0, CScoreBuilder::kNextIndex)) {
       const int s = builder.GetCursorStaveIndex(0);
       if (s < 0 || s >= table.count || s >= kSignSlots) continue;
       staves.push_back(s);
       TSignRecord& record = level.records[s];
       int code = level.times[s];
+      bool digitsUnread = false;
       if (flag == 1) {
         int n = level.keys[s] & 0xff;
         if (n > 7) n = 0;
         const TShortRect start = n > 0 ? record.key[n - 1] : record.clef;
         TShortRect box = start;
-        code = CTimeSignatureSearch(*this, table.records[s]).ReadTimeSignatureBox(&box);
+        code =
+            CTimeSignatureSearch(*this, table.records[s]).ReadTimeSignatureBox(&box, &digitsUnread);
         record.Time() = code != 0 ? box : start;
+        if (digitsUnread) unreadBoxes[s] = box;
       }
       codes.push_back(code);
+      unread.push_back(digitsUnread);
     }
     if (staves.empty()) continue;
     const TTimeVote vote = VoteTimeSignature(codes);
@@ -108,9 +115,24 @@ int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLe
     }
     const int count = static_cast<int>(staves.size());
     if (vote.code == 0 || !EnoughStavesKeepTime(kept, count)) {
-      for (int s : staves) {
+      // Digits printed but not read: the bars' contents give the metre once
+      // the page is built, rather than the metre of the line before.
+      const int unreadCount = static_cast<int>(std::count(unread.begin(), unread.end(), true));
+      const bool markUnread = EnoughStavesKeepTime(unreadCount, count);
+      bool first = true;
+      for (size_t i = 0; i < staves.size(); ++i) {
+        const int s = staves[i];
         level.times[s] = 0;
         level.records[s].Time() = ContentStart(level, s);
+        // Its ink stays on the page and the bar's content starts as if
+        // there were none: what was taken for digits may be the line's
+        // first chord.
+        if (markUnread && unread[i]) {
+          const TShortRect& box = unreadBoxes[s];
+          PageLocalizer().TimeSignatures().AddDigit(
+              first, s, CRect(box.left, box.top, box.right, box.bottom), 0, 0);
+          first = false;
+        }
       }
       continue;
     }

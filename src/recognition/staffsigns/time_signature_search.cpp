@@ -115,7 +115,7 @@ int CTimeSignatureSearch::StaveHeight() const {
   return m_stave.First().y[kStaffLines - 1] - m_stave.First().y[0];
 }
 
-int CTimeSignatureSearch::ReadTimeSignatureBox(TShortRect* box) const {
+int CTimeSignatureSearch::ReadTimeSignatureBox(TShortRect* box, bool* unread) const {
   const int h = StaveHeight(), u = m_engine.Unit();
   if (h <= 0) return 0;
   TShortRect window;
@@ -126,8 +126,10 @@ int CTimeSignatureSearch::ReadTimeSignatureBox(TShortRect* box) const {
   window.Set(left, L[0], right, L[4]);
   TShortRect found;
   int code = ReadSymbol(window, L, &found);
-  if (code == 0) code = ReadDigitPair(window, L, &found);
-  if (code != 0) *box = found;
+  bool digitsUnread = false;
+  if (code == 0) code = ReadDigitPair(window, L, &found, &digitsUnread);
+  if (code != 0 || (unread && digitsUnread)) *box = found;
+  if (unread) *unread = code == 0 && digitsUnread;
   return code;
 }
 
@@ -221,8 +223,8 @@ int CTimeSignatureSearch::ReadSymbol(const TShortRect& window, const int L[5],
   return kCommonTime;
 }
 
-int CTimeSignatureSearch::ReadDigitPair(const TShortRect& window, const int L[5],
-                                        TShortRect* box) const {
+int CTimeSignatureSearch::ReadDigitPair(const TShortRect& window, const int L[5], TShortRect* box,
+                                        bool* unread) const {
   const CRunImage& image = m_engine.RunImage();
   const int h = StaveHeight(), u = m_engine.Unit();
   const TRunProfile upper = ColumnProfileOf(image, window.left, L[0], window.right, L[2]);
@@ -274,7 +276,11 @@ int CTimeSignatureSearch::ReadDigitPair(const TShortRect& window, const int L[5]
         if (inner.mean >= height - height / 16) return 0;
         if (CheckDigitColumn(found) == 0) return 0;
         int numerator = 0, denominator = 0;
-        if (!ReadTimeSignatureDigits(found, &numerator, &denominator)) return 0;
+        if (!ReadTimeSignatureDigits(found, &numerator, &denominator)) {
+          *box = found;
+          *unread = true;
+          return 0;
+        }
         *box = found;
         return numerator * 256 + denominator;
       }

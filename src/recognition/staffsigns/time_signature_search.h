@@ -41,7 +41,9 @@ class CTimeSignatureSearch {
   CTimeSignatureSearch(const CRecogEngine& engine, const TStaveRecord& stave);
 
   // In, the box after which to search; out, the signature's box. The code.
-  int ReadTimeSignatureBox(TShortRect* box) const;
+  // With `unread`, a pair of digits whose digits were not read also gives
+  // its box, and sets *unread.
+  int ReadTimeSignatureBox(TShortRect* box, bool* unread = nullptr) const;
   // Whether a time signature starts at the box of a supposed accidental.
   int CheckTimeSignature(const TShortRect& box) const;
   // 0 when a thin stroke crosses the stave in the box (a barline, a stem).
@@ -60,7 +62,7 @@ class CTimeSignatureSearch {
   void LinesAt(int x, int lines[5]) const;
   int StaveHeight() const;
   int ReadSymbol(const TShortRect& window, const int L[5], TShortRect* box) const;
-  int ReadDigitPair(const TShortRect& window, const int L[5], TShortRect* box) const;
+  int ReadDigitPair(const TShortRect& window, const int L[5], TShortRect* box, bool* unread) const;
   // The columns a digit box's ink reaches: its edges pulled in to the ink,
   // then out to the next empty column on each side, at most the box's width
   // further.
