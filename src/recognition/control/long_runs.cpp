@@ -76,7 +76,15 @@ int CRecogEngine::CollectLongRunGroup(int start, TRunLine row, TLongRunList& lis
       bool first = true;
       for (int x : probes) {
         int end = 0;
-        const int length = BridgedRunLength(line, x, &end);
+        int length = BridgedRunLength(line, x, &end);
+        if (length <= c) {
+          int joggedEnd = 0;
+          const int jogged = JoggedRunLength(line, y, x, &joggedEnd);
+          if (jogged > length) {
+            length = jogged;
+            end = joggedEnd;
+          }
+        }
         if (length > bestLength) {
           bestLength = length;
           bestEnd = end;
@@ -209,6 +217,45 @@ int CRecogEngine::RunLengthAt(TRunLine row, int x, int* end) const {
     }
   }
   return 0;
+}
+
+int CRecogEngine::JoggedRunLength(TRunLine row, int y, int x, int* end) const {
+  const int width = Width();
+  int stop = 0;
+  const int length = RunLengthAt(row, x, &stop);
+  if (length == 0) return 0;
+  int start = stop - length;
+  const TRunLine rows[3] = {y > 0 ? row.Previous() : TRunLine(), row,
+                            y + 1 < Height() ? row.Next() : TRunLine()};
+  // The runs of the three rows that touch the span, corners included, join
+  // it, the rows taken in turn until none reaches beyond it. Each row's runs
+  // are passed once on either side.
+  int next[3] = {0, 0, 0};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (int i = 0; i < 3; ++i) {
+      const TRunLine& r = rows[i];
+      for (; r && next[i] < r.PairCount() && r.Start(next[i]) <= stop; ++next[i]) {
+        const int runEnd = std::min(r.End(next[i]), width);
+        grew |= runEnd > stop;
+        stop = std::max(stop, runEnd);
+      }
+    }
+  }
+  int before[3];
+  for (int i = 0; i < 3; ++i) before[i] = rows[i] ? rows[i].PairCount() - 1 : -1;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (int i = 0; i < 3; ++i) {
+      const TRunLine& r = rows[i];
+      for (; before[i] >= 0 && r.End(before[i]) >= start; --before[i]) {
+        grew |= r.Start(before[i]) < start;
+        start = std::min(start, r.Start(before[i]));
+      }
+    }
+  }
+  *end = stop;
+  return stop - start;
 }
 
 int CRecogEngine::BridgedRunLength(TRunLine row, int x, int* end) const {

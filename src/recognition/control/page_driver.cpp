@@ -106,12 +106,19 @@ int TypicalSpace(const TStaveTable& table) {
   return spaces[spaces.size() / 2];
 }
 
+// How many times as much ink, for their length, printed staff lines carry
+// as the rows midway between them. The best stave of a page of music has
+// five times as much and more, clean, worn, specked, blurred, photographed
+// or under a copier's band; the "staves" a photograph of things made
+// bilevel shows in its textured parts have about one and a half times.
+constexpr long kLineInkOverSpaceInk = 3;
+
 // Whether a stave's five lines stand out from the spaces between them as
 // printed lines do: mostly ink along the lines, mostly paper midway
 // between them. A photograph made bilevel shows rows of ink as long as a
-// staff's in its dark parts, but there the spaces are as dark as the
-// lines. Measured in pieces of a few units along the samples, so that a
-// line that drifts a row or two still counts.
+// staff's in its dark parts, but there the spaces are nearly as dark as
+// the lines. Measured in pieces of a few units along the samples, so that
+// a line that drifts a row or two still counts.
 bool LinesStandOut(const CRunImage& image, const TStaveRecord& stave, int piece) {
   long onLines = 0, inSpaces = 0, length = 0;
   for (int j = 0; j + 1 < stave.sampleCount; ++j) {
@@ -137,7 +144,7 @@ bool LinesStandOut(const CRunImage& image, const TStaveRecord& stave, int piece)
   }
   const long lines = length * kStaffLines, spaces = length * (kStaffLines - 1);
   return length > 0 && 2 * onLines >= lines && 2 * inSpaces <= spaces &&
-         2 * onLines * spaces >= 3 * inSpaces * lines;
+         onLines * spaces >= kLineInkOverSpaceInk * inSpaces * lines;
 }
 
 }  // namespace

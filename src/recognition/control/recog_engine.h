@@ -109,6 +109,9 @@ class CRecogEngine {
   // window at the staves' left end; whether a stave's worth was added.
   bool CollectShortLastSystemRuns(TLongRunList& list, int c);
   int BridgedRunLength(TRunLine row, int x, int* end) const;
+  // The run through x of row y, a thin line levelled by turning the page
+  // followed wherever it jogs into the row above or below and on.
+  int JoggedRunLength(TRunLine row, int y, int x, int* end) const;
   int RunLengthAt(TRunLine row, int x, int* end) const;
   bool ExtendLongRunEnd(TLongRunEntry& entry, int side);
   bool ExtendLongRuns(TLongRunList& list, int which);

@@ -146,6 +146,27 @@ TEST(LongRuns, ALineEndingInsideTheMiddleWindowEndsWhereItsBlackEnds) {
   }
 }
 
+// A page turned back level pixel by pixel leaves a thin staff line one row
+// thick, stepping a row down where the turn left it and jogging a pixel up
+// every 19 along it: no row holds more than a stretch of it, yet it is
+// collected from end to end as one line, wherever it steps.
+TEST(LongRuns, AThinLineThatJogsARowIsCollectedEndToEnd) {
+  for (const int step : {1160, 1226, 1300, 1800}) {
+    SCOPED_TRACE(step);
+    TImagePtr page = test::BlankPage();
+    for (int x = 300; x < 2200; ++x) {
+      const int row = 500 + (x >= step ? 1 : 0) - (x % 19 == 0 ? 1 : 0);
+      FillImageRect(page.get(), x, row, 1, 1, 1);
+    }
+    CRecogEngine engine;
+    test::PreparePage(engine, page.get());
+    TLongRunList list{};
+    ASSERT_EQ(engine.CollectLongRuns(list), 2);
+    EXPECT_EQ(list.Entry(1).left, 300);
+    EXPECT_EQ(list.Entry(1).right, 2200);
+  }
+}
+
 TEST(LongRuns, MoreThan198CandidateLinesFailThePage) {
   for (int lines : {198, 199}) {
     TImagePtr page = test::BlankPage();

@@ -50,6 +50,23 @@ TImagePtr DrawRuledPage() {
   return page;
 }
 
+// What a photograph of a textured thing shows made bilevel: rows of ink as
+// long as staff lines, five to a group, with the rows between them inked
+// for two fifths of their length.
+TImagePtr DrawTexturedPage() {
+  constexpr int32_t gap = 20, left = 200, right = 2300;
+  TImagePtr page(CreateBilevelImage(1800, 2480));
+  SetImageXDpi(page.get(), 300);
+  SetImageYDpi(page.get(), 300);
+  for (const int32_t top : {400, 900}) {
+    test::DrawStaff(page.get(), left, top, right, gap);
+    for (int32_t space = 0; space < 4; ++space)
+      for (int32_t x = left; x + 8 <= right; x += 20)
+        FillImageRect(page.get(), x, top + space * gap + 6, 8, gap - 9, 1);
+  }
+  return page;
+}
+
 // A page of two systems of four staves, the staves joined at their left
 // ends and barred through.
 TImagePtr DrawTallSystemsPage() {
@@ -144,6 +161,8 @@ TEST_F(PageDriverTest, AFailedPageKnowsWhy) {
        IDS_PAGE_FAILED_RESOLUTION, "resolution too low: 75 dpi; scan the page at 300 dpi"},
       {"long lines that never make a stave", DrawRuledPage, 0, true, IDS_PAGE_FAILED_NO_STAVES,
        "staff lines too broken"},
+      {"a photograph's texture", DrawTexturedPage, 0, true, IDS_PAGE_FAILED_NO_STAVES,
+       "no staves were found on it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
