@@ -224,7 +224,10 @@ int CRecogEngine::CheckStemSegment(const CRect& stem, bool headsAtBottom, CRect&
     int i = position + 1;
     while (i + 1 < n && p[i + 1] >= p[i]) ++i;
     const int top = i, value = p[i];
-    while (i + 1 < n && (p[i + 1] <= p[i] || p[i + 1] > value / 3 + 1) && p[i + 1] > 1) ++i;
+    // The hump ends where the profile rises again from low down: a flag
+    // of a down stem thins out along the stroke into the next flag's
+    // widest row, so the rise starts from a few pixels, not from white.
+    while (i + 1 < n && (p[i + 1] <= p[i] || p[i] > value / 3 + 1) && p[i + 1] > 1) ++i;
     const int humpStart = position + 1;
     position = i;
     if (value <= 1 || top == 0 || top == humpStart - 1) continue;

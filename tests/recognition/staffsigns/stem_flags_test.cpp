@@ -75,6 +75,49 @@ TEST(StemFlags, FlagsAreCountedRightOfTheStem) {
   }
 }
 
+// Flags of a down stem, from the lowest (at the stem's end) upwards: each
+// joins the stroke over `kJoinedRows` rows, widest at its top row and
+// thinning down to where the flag below begins, so the profile between
+// two flags falls only to a few pixels before it jumps back to full
+// width; above its widest row a thin tail leaves the stem, slanting up to
+// the right.
+constexpr int kJoinedRows = 14;
+
+void DrawDownStemFlags(Page& page, int count, int spacing) {
+  const int root = kStemLeft + 3;
+  for (int k = 0; k < count; ++k) {
+    const int widest = kStemBottom - kJoinedRows - spacing * k;
+    for (int r = 0; r < kJoinedRows; ++r) page.Box(root, widest + r, root + 16 - r, widest + r + 1);
+    for (int r = 1; r <= Page::kGap; ++r)
+      page.Box(root + 4 + r, widest - r, root + 16 + r / 2, widest - r + 1);
+  }
+}
+
+TEST(StemFlags, FlagsBelowADownStemAreCountedOneByOne) {
+  struct Case {
+    const char* what;
+    int flags;
+    int spacing;  // rows from one flag's widest row to the next one's
+  };
+  const Case cases[] = {
+      {"one flag", 1, kJoinedRows},
+      {"two flags, each thinning into the next", 2, kJoinedRows},
+      {"three flags, each thinning into the next", 3, kJoinedRows},
+      {"two flags a line gap apart", 2, Page::kGap},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    page.Stem(kStemLeft, kStemTop, kStemBottom);
+    page.FilledHead(kStemLeft - 10, kStemTop + 9);
+    DrawDownStemFlags(page, c.flags, c.spacing);
+    CLocStemStore& store = page.Encode();
+    CRect flags;
+    const CRect stem(kStemLeft, kStemTop, kStemLeft + 3, kStemBottom);
+    EXPECT_EQ(page.engine->CheckStemSegment(stem, false, flags, store.Params()), c.flags) << c.what;
+    EXPECT_GE(flags.bottom, kStemBottom - kJoinedRows) << c.what;
+  }
+}
+
 // A one-pixel stem of a turned page, levelled: its upper part, where the
 // flags hang, stands a column or two right of the column the stem was
 // found in, and white lies in that column beside the flags' roots.
