@@ -42,6 +42,7 @@
 #include "notation/vertical_event_chunk.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/stave_table.h"
+#include "recognition/control/user_chord_library.h"
 
 namespace {
 
@@ -504,8 +505,8 @@ CGuitarChordChunk* CScoreBuilder::AddGuitarChord(int slot, const TPixelBox& box,
   if (!chunk) return nullptr;
   chunk->SetChord(chord);
   chunk->SetPositionWord(Absolute(*vertical));
-  if (addToLibrary && m_pChordLibrary && !m_pChordLibrary->Contains(chord))
-    m_pChordLibrary->Add(chord);
+  if (!m_pChordLibrary) m_pChordLibrary = CUserChordLibrary::LoadDefault();
+  if (addToLibrary && !m_pChordLibrary->Contains(chord)) m_pChordLibrary->Add(chord);
   // The key in effect: the nearest key signature at or before the measure.
   const CKeySignatureChunk* key = nullptr;
   for (const CMeasure* measure = place.measure; measure && !key;
@@ -513,11 +514,7 @@ CGuitarChordChunk* CScoreBuilder::AddGuitarChord(int slot, const TPixelBox& box,
     key = measure->GetKeySignature();
   const bool sharpKey = key && key->GetKind() == CKeySignatureChunk::kSharps;
   const bool flatKey = key && key->GetKind() == CKeySignatureChunk::kFlats;
-  CGuitarChunkData named = chunk->GetChord();
-  if (m_pChordLibrary && m_pChordLibrary->SpellName(named, sharpKey, flatKey))
-    chunk->SetChord(named);
-  else
-    chunk->SpellForKey(sharpKey, flatKey);
+  if (!m_pChordLibrary->SpellName(*chunk, sharpKey, flatKey)) chunk->SpellForKey(sharpKey, flatKey);
   return chunk;
 }
 
