@@ -90,12 +90,16 @@ bool CUserChordLibrary::SpellName(CGuitarChordChunk& chord, bool sharpKey, bool 
     sharpKey = (read.root & CGuitarChunkData::kSharp) != 0;
     flatKey = (read.root & CGuitarChunkData::kFlat) != 0;
   }
-  const bool found = chord.FindInLibraryByDiagram(spellings, sharpKey, flatKey);
+  // An entry spelt otherwise than wanted leaves the spelling to the key.
+  if (!chord.FindInLibraryByDiagram(spellings, sharpKey, flatKey)) {
+    chord.SetChord(read);
+    return false;
+  }
   // The name is the library's, the diagram the page's.
   CGuitarChunkData respelt = chord.GetChord();
   respelt.stringsAndFrets = read.stringsAndFrets;
   respelt.baseFret = read.baseFret;
   std::copy(std::begin(read.strings), std::end(read.strings), std::begin(respelt.strings));
   chord.SetChord(respelt);
-  return found;
+  return true;
 }

@@ -212,6 +212,8 @@ TEST(ScoreBuilderChordNames, APrintedFrameNameIsSpeltOnlyByEntriesOfTheSameChord
       {"printed F#, flat key: the library's Gb", kFlats, ChordOf(4 | kSharp, barre), "Gb"},
       {"printed Gb, sharp key: the library's F#", kSharps, ChordOf(5 | kFlat, barre), "F#"},
       {"printed quality in its short form: the library's", kNone, ChordOf(3, open, "min"), "Em"},
+      {"printed Fbm, the library spells it Em only: as printed", kNone,
+       ChordOf(4 | kFlat, open, "m"), "Fbm"},
       {"printed C over a diagram held as F# and A: stays C", kNone, ChordOf(1, barre), "C"},
       {"printed F#m, only F# major has the diagram: spelt for the key", kFlats,
        ChordOf(4 | kSharp, barre, "m"), "Gbm"},
