@@ -74,17 +74,18 @@ struct TBuilderSystem;
 struct CGuitarChunkData;
 class CGuitarChordChunk;
 
-// The chord library a recognised chord frame may be added to. The library
-// itself lives with the dialogs above this layer; the run gives each builder
-// one of its own.
+// The chord library a recognised chord may be added to and named from. The
+// builder loads the user's library (CUserChordLibrary) with its first chord
+// unless it was given one.
 class IChordLibrary {
  public:
   virtual ~IChordLibrary() = default;
   virtual bool Contains(const CGuitarChunkData& chord) const = 0;
   virtual void Add(const CGuitarChunkData& chord) = 0;
-  // Names the chord from its diagram, spelt for the key; false when the
-  // library does not know the chord (its own spelling then stays).
-  virtual bool SpellName(CGuitarChunkData& chord, bool sharpKey, bool flatKey) const {
+  // Names the chord after the library entry with its diagram, preferring
+  // the key's sharps or flats; false when no entry gave the key's spelling
+  // (the chord is then spelt for the key).
+  virtual bool SpellName(CGuitarChordChunk& chord, bool sharpKey, bool flatKey) const {
     (void)chord, (void)sharpKey, (void)flatKey;
     return false;
   }

@@ -43,6 +43,7 @@
 #include "recognition/control/plain_metre.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/control/stave_table.h"
+#include "recognition/control/user_chord_library.h"
 
 namespace {
 
@@ -554,8 +555,8 @@ CGuitarChordChunk* CScoreBuilder::AddGuitarChord(int slot, const TPixelBox& box,
   if (!chunk) return nullptr;
   chunk->SetChord(chord);
   chunk->SetPositionWord(Absolute(*vertical));
-  if (addToLibrary && m_pChordLibrary && !m_pChordLibrary->Contains(chord))
-    m_pChordLibrary->Add(chord);
+  if (!m_pChordLibrary) m_pChordLibrary = CUserChordLibrary::LoadDefault();
+  if (addToLibrary && !m_pChordLibrary->Contains(chord)) m_pChordLibrary->Add(chord);
   // The key in effect: the nearest key signature at or before the measure.
   const CKeySignatureChunk* key = nullptr;
   for (const CMeasure* measure = place.measure; measure && !key;
@@ -563,11 +564,7 @@ CGuitarChordChunk* CScoreBuilder::AddGuitarChord(int slot, const TPixelBox& box,
     key = measure->GetKeySignature();
   const bool sharpKey = key && key->GetKind() == CKeySignatureChunk::kSharps;
   const bool flatKey = key && key->GetKind() == CKeySignatureChunk::kFlats;
-  CGuitarChunkData named = chunk->GetChord();
-  if (m_pChordLibrary && m_pChordLibrary->SpellName(named, sharpKey, flatKey))
-    chunk->SetChord(named);
-  else
-    chunk->SpellForKey(sharpKey, flatKey);
+  if (!m_pChordLibrary->SpellName(*chunk, sharpKey, flatKey)) chunk->SpellForKey(sharpKey, flatKey);
   return chunk;
 }
 

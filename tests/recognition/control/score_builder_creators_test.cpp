@@ -31,6 +31,7 @@
 #include "notation/tuplet_chunk_data.h"
 #include "notation/vertical_event_chunk.h"
 #include "recognition/control/score_builder_test_support.h"
+#include "recognition/control/user_chord_library.h"
 
 namespace nv {
 namespace {
@@ -156,6 +157,160 @@ TEST(ScoreBuilderChordNames, SpeltForTheKeyInEffect) {
     EXPECT_EQ(chunk->GetChord().root, c.spelledRoot);
     EXPECT_EQ(chunk->GetChord().bass, c.spelledBass);
   }
+}
+
+namespace chord_names {
+
+constexpr uint8_t kSharp = CGuitarChunkData::kSharp, kFlat = CGuitarChunkData::kFlat;
+enum Key { kNone, kSharps, kFlats };
+
+// A chord of six strings with a dot in each fret given (0: none); `marks`
+// are the string-value bits above the fret a library entry may carry.
+CGuitarChunkData ChordOf(uint8_t root, std::vector<uint16_t> frets, const char* quality = "",
+                         uint16_t marks = 0) {
+  CGuitarChunkData chord;
+  chord.root = root;
+  CGuitarChordChunk::SetText(chord.quality, quality, sizeof chord.quality);
+  if (!frets.empty()) {
+    chord.stringsAndFrets = CGuitarChunkData::kDefaultStringsAndFrets;
+    chord.baseFret = 1;
+    for (size_t i = 0; i < frets.size(); ++i)
+      chord.strings[i] = static_cast<uint16_t>(frets[i] | (frets[i] ? marks : 0));
+  }
+  return chord;
+}
+
+// Builds one staff, its key when asked, and the chord as the recognisers
+// hand it over: a chord read from its text joins the library, a frame not.
+CGuitarChordChunk* AddRead(test::BuilderFixture& f, Key key, const CGuitarChunkData& read) {
+  f.Build({test::Stave(300, 10, false)});
+  if (!f.builder->SeekStaffByIndex(0, 0)) return nullptr;
+  if (key != kNone && !f.builder->AddKeySignature(0, {310, 290, 360, 350}, key == kFlats, 2))
+    return nullptr;
+  return f.builder->AddGuitarChord(0, {600, 230, 660, 290}, read, read.GetStringCount() == 0, {});
+}
+
+}  // namespace chord_names
+
+// A frame's printed name is spelt after the library entries that show its
+// diagram under the same chord, with the key's accidentals preferred and
+// the printed one without a key. A name the library holds the diagram
+// under other chords only, and a frame printed without a name, stay as
+// the page shows them; the diagram is never the library's.
+TEST(ScoreBuilderChordNames, APrintedFrameNameIsSpeltOnlyByEntriesOfTheSameChord) {
+  using namespace chord_names;
+  const std::vector<uint16_t> barre = {2, 4, 4, 3, 2, 2}, open = {0, 2, 2, 1, 0, 0},
+                              elsewhere = {3, 2, 0, 0, 0, 3};
+  struct Case {
+    const char* name;
+    Key key;
+    CGuitarChunkData read;
+    const char* label;
+  } cases[] = {
+      {"printed F#, no key: as printed", kNone, ChordOf(4 | kSharp, barre), "F#"},
+      {"printed Gb, no key: as printed", kNone, ChordOf(5 | kFlat, barre), "Gb"},
+      {"printed F#, flat key: the library's Gb", kFlats, ChordOf(4 | kSharp, barre), "Gb"},
+      {"printed Gb, sharp key: the library's F#", kSharps, ChordOf(5 | kFlat, barre), "F#"},
+      {"printed quality in its short form: the library's", kNone, ChordOf(3, open, "min"), "Em"},
+      {"printed Fbm, the library spells it Em only: as printed", kNone,
+       ChordOf(4 | kFlat, open, "m"), "Fbm"},
+      {"printed C over a diagram held as F# and A: stays C", kNone, ChordOf(1, barre), "C"},
+      {"printed F#m, only F# major has the diagram: spelt for the key", kFlats,
+       ChordOf(4 | kSharp, barre, "m"), "Gbm"},
+      {"printed C# over a diagram the library lacks: spelt for the key", kFlats,
+       ChordOf(1 | kSharp, elsewhere), "Db"},
+      {"a frame printed without a name stays unnamed", kSharps, ChordOf(0, open), ""},
+      {"a text chord matches no diagram", kFlats, ChordOf(1 | kSharp, {}), "Db"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr uint16_t kDotMark = 0x10;
+    CGuchLibrary library;
+    // Entries carry their dots' marks; a diagram-less entry must not name
+    // every text chord.
+    library.SetRecords({ChordOf(4 | kSharp, barre, "", kDotMark),
+                        ChordOf(5 | kFlat, barre, "", kDotMark), ChordOf(6, barre, "", kDotMark),
+                        ChordOf(3, open, "m", kDotMark), ChordOf(6, {})});
+    auto user = std::make_unique<CUserChordLibrary>(std::move(library));
+    const CUserChordLibrary* kept = user.get();
+    test::BuilderFixture f;
+    f.builder->SetChordLibrary(std::move(user));
+    CGuitarChordChunk* chunk = AddRead(f, c.key, c.read);
+    ASSERT_NE(chunk, nullptr);
+    const CGuitarChunkData& named = chunk->GetChord();
+    EXPECT_EQ(named.root == 0 ? "" : FormatChordLabel(named, false), c.label);
+    EXPECT_EQ(named.baseFret, c.read.baseFret);
+    EXPECT_TRUE(
+        std::equal(std::begin(named.strings), std::end(named.strings), std::begin(c.read.strings)));
+    const bool fromText = c.read.GetStringCount() == 0;
+    EXPECT_EQ(kept->Contains(c.read), fromText);
+  }
+}
+
+// Without a library given the builder takes the user's, here the shipped
+// one. It holds a diagram read without its position under many chords (a
+// barre shape at every fret, C# and Db alike), and the song page's frames
+// stand without names: none may be named or redrawn from it.
+TEST(ScoreBuilderChordNames, TheShippedLibraryKeepsThePagesNamesAndDiagrams) {
+  using namespace chord_names;
+  CGuchLibrary shipped;
+  ASSERT_GT(shipped.LoadFallback(), 0);
+  // The A shape of the major chords from the first fret: x 1/barre 3 3 3 1.
+  CGuitarChunkData aShape = ChordOf(0, {0, 1, 3, 3, 3, 1});
+  aShape.strings[1] |= 0x80 | 5 << 12;
+  const CGuitarChunkData openE = ChordOf(0, {0x10, 0x12, 0x12, 0x11, 0x10, 0x10});
+  CGuitarChunkData barredE = ChordOf(0, {0x80 | 5 << 12, 0x13, 0x13, 0x12, 0, 0});
+  const auto named = [](CGuitarChunkData chord, uint8_t root) {
+    chord.root = root;
+    return chord;
+  };
+  struct Case {
+    const char* name;
+    Key key;
+    CGuitarChunkData read;
+    const char* label;
+  } cases[] = {
+      {"the open E frame", kNone, openE, ""},
+      {"a barred shape one fret up", kNone, barredE, ""},
+      {"the A shape unnamed", kSharps, aShape, ""},
+      {"the A shape printed Db", kNone, named(aShape, 2 | kFlat), "Db"},
+      {"the A shape printed Db in a sharp key", kSharps, named(aShape, 2 | kFlat), "C#"},
+      {"the A shape printed D", kFlats, named(aShape, 2), "D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::BuilderFixture f;
+    f.builder->SetChordLibrary(std::make_unique<CUserChordLibrary>(CGuchLibrary(shipped)));
+    CGuitarChordChunk* chunk = AddRead(f, c.key, c.read);
+    ASSERT_NE(chunk, nullptr);
+    const CGuitarChunkData& result = chunk->GetChord();
+    EXPECT_EQ(result.root == 0 ? "" : FormatChordLabel(result, false), c.label);
+    EXPECT_TRUE(std::equal(std::begin(result.strings), std::end(result.strings),
+                           std::begin(c.read.strings)));
+  }
+}
+
+// Added chords take their place in the library's order; a chord is the
+// library's when its label and its diagram are.
+TEST(UserChordLibrary, AddKeepsTheOrderAndContainsComparesLabelAndDiagram) {
+  auto chordOf = [](uint8_t root, uint16_t firstFret) {
+    CGuitarChunkData chord;
+    chord.root = root;
+    chord.stringsAndFrets = CGuitarChunkData::kDefaultStringsAndFrets;
+    chord.strings[0] = firstFret;
+    return chord;
+  };
+  CUserChordLibrary library{CGuchLibrary()};
+  for (const CGuitarChunkData& chord : {chordOf(5, 3), chordOf(1, 1), chordOf(3, 2), chordOf(1, 2)})
+    library.Add(chord);
+  const auto& records = library.GetLibrary().GetRecords();
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(records.begin(), records.end(), [](const auto& a, const auto& b) {
+    return CompareChordsForSort(a, b) < 0;
+  }));
+  EXPECT_TRUE(library.Contains(chordOf(1, 2)));
+  EXPECT_FALSE(library.Contains(chordOf(1, 3))) << "same label, another diagram";
+  EXPECT_FALSE(library.Contains(chordOf(6, 3))) << "same diagram, another label";
 }
 
 TEST_F(ScoreBuilderCreators, StemsGraceNotesAndBeams) {
