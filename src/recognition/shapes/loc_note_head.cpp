@@ -391,11 +391,14 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values,
           tops[static_cast<size_t>(i)] = t;
           ++fills;
         } else if (lowerInside && t >= r.top - 2) {
-          // A line thick beside the head (a ledger line on a coarse scan)
-          // leaves little of the hole below it: the hole's columns seen
-          // only above the line are the hole's too.
           ++upperOnly;
         }
+      // A line thick beside the head (a ledger line on a coarse scan)
+      // leaves little of the hole below it: the hole's columns seen only
+      // above the line are the hole's too. The hole rises aslant, so its
+      // two parts share few columns; the holes of two heads, one over and
+      // one under the line, share most.
+      if (2 * fills > static_cast<int>(tops.size())) upperOnly = 0;
     }
   }
   const int k = static_cast<int>(tops.size());
