@@ -108,6 +108,19 @@ TEST(NoteHeads, ChordsBesideDrawnStems) {
        4,
        8,
        3.0},
+      // The thick ledger line between two hollow heads has hole over it
+      // and under it, each of another head: no head stands on it.
+      {"hollow heads over and under a thick ledger line",
+       {{121, true, true}, {124, true, true}},
+       true,
+       {126, 124, 122},
+       0,
+       {124, 121},
+       0,
+       3,
+       4,
+       9,
+       4.5},
       {"a hollow head in the stave", {{129, true, true}}, true, {}, 0, {129}, 0, 0},
       // A note high over the stave with no ledger line under it is the note
       // of a metronome mark, or of text, not of the music.
