@@ -396,9 +396,9 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values,
       // A line thick beside the head (a ledger line on a coarse scan)
       // leaves little of the hole below it: the hole's columns seen only
       // above the line are the hole's too. The hole rises aslant, so its
-      // two parts share few columns; the holes of two heads, one over and
-      // one under the line, share most.
-      if (2 * fills > static_cast<int>(tops.size())) upperOnly = 0;
+      // upper part leaves some of the lower part's columns; the hole of a
+      // head over the line spans all the columns of the one under it.
+      if (fills >= static_cast<int>(tops.size())) upperOnly = 0;
     }
   }
   const int k = static_cast<int>(tops.size());
