@@ -366,7 +366,7 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values,
     y = std::clamp((s0 + e0) / 2, static_cast<int>(r.top), static_cast<int>(r.bottom) - 1);
   }
   if (started < 0 || started - r.left >= w / 2) return false;
-  int fills = 0;
+  int fills = 0, upperOnly = 0;
   if (onLine) {
     // The line crosses the hole: the trace from below saw its lower part
     // only. The upper part is traced from the right, below the head's top.
@@ -383,12 +383,23 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values,
       reach = x;
       yy = std::clamp((s0 + e0) / 2, static_cast<int>(r.top), centreY);
     }
-    if (reach >= 0 && reach < centreX)
+    if (reach >= 0 && reach < centreX) {
+      const bool lowerInside =
+          std::all_of(bottoms.begin(), bottoms.end(), [&r](int b) { return b <= r.bottom + 2; });
       for (const auto& [x, t] : upper)
         if (const int i = x - started; i >= 0 && i < static_cast<int>(tops.size())) {
           tops[static_cast<size_t>(i)] = t;
           ++fills;
+        } else if (lowerInside && t >= r.top - 2) {
+          ++upperOnly;
         }
+      // A line thick beside the head (a ledger line on a coarse scan)
+      // leaves little of the hole below it: the hole's columns seen only
+      // above the line are the hole's too. The hole rises aslant, so its
+      // upper part leaves some of the lower part's columns; the hole of a
+      // head over the line spans all the columns of the one under it.
+      if (fills >= static_cast<int>(tops.size())) upperOnly = 0;
+    }
   }
   const int k = static_cast<int>(tops.size());
   if (k == 0) return false;
@@ -399,7 +410,7 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values,
     if (tops[static_cast<size_t>(i)] >= r.top - 2) ++inside;
   }
   double f4count = inside / 2.0;
-  if (onLine) f4count += (w + 4) / 8;
+  if (onLine) f4count += (w + 4) / 8 + upperOnly;
   f[4] = f4count / w;
   if (onLine) f[4] = std::min(f[4], 0.95);
   const int strayLimit = (3 * h + 4) / 8;

@@ -29,6 +29,11 @@ struct TChordCase {
   std::vector<int> codes;
   int direction;
   int ledgers;
+  // The ledger lines' rows, and the hollow heads' half height and their
+  // holes' half width.
+  int ledgerWeight = 3;
+  int headHalfHeight = 9;
+  double holeHalfWidth = 4.5;
 };
 
 // Draws the chord with its stem at x (heads 22 pixels wide beside it) and
@@ -39,7 +44,7 @@ CRect DrawChord(Page& page, const TChordCase& c, int x) {
     const int cy = Page::PositionY(head.code);
     const int cx = head.left ? x - 10 : x + 13;
     if (head.hollow)
-      page.HollowHead(cx, cy);
+      test::FillHollowHead(page.ink.get(), cx, cy, c.headHalfHeight, c.holeHalfWidth);
     else
       page.FilledHead(cx, cy);
     top = std::min(top, cy);
@@ -47,8 +52,10 @@ CRect DrawChord(Page& page, const TChordCase& c, int x) {
     for (int d = 0; d < c.dots; ++d)
       test::FillEllipse(page.ink.get(), x + 13 + 14 * d, cy - (head.code % 2 == 0 ? 10 : 0), 5, 5);
   }
-  for (int code : c.ledgerCodes)
-    page.Box(x - 26, Page::PositionY(code) - 1, x + 29, Page::PositionY(code) + 2);
+  for (int code : c.ledgerCodes) {
+    const int top = Page::PositionY(code) - (c.ledgerWeight - 1) / 2;
+    page.Box(x - 26, top, x + 29, top + c.ledgerWeight);
+  }
   const CRect stem =
       c.up ? CRect(x, top - 70, x + 3, bottom + 2) : CRect(x, top - 2, x + 3, bottom + 70);
   page.Stem(stem.left, stem.top, stem.bottom);
@@ -88,6 +95,32 @@ TEST(NoteHeads, ChordsBesideDrawnStems) {
       {"three ledger lines above", {{142, false, false}}, false, {138, 140, 142}, 0, {142}, 1, 3},
       {"a hollow head above the stave", {{139, false, true}}, false, {}, 0, {139}, 1, 0},
       {"a hollow head on a ledger line", {{138, false, true}}, false, {138}, 0, {138}, 1, 1},
+      // On a coarse scan the ledger line is thick beside the head's hole
+      // and leaves little of the hole below it.
+      {"a flat hollow head on a thick ledger line",
+       {{138, false, true}},
+       false,
+       {138},
+       0,
+       {138},
+       1,
+       1,
+       4,
+       8,
+       3.0},
+      // The thick ledger line between two hollow heads has hole over it
+      // and under it, each of another head: no head stands on it.
+      {"hollow heads over and under a thick ledger line",
+       {{121, true, true}, {124, true, true}},
+       true,
+       {126, 124, 122},
+       0,
+       {124, 121},
+       0,
+       3,
+       4,
+       9,
+       4.5},
       {"a hollow head in the stave", {{129, true, true}}, true, {}, 0, {129}, 0, 0},
       // A note high over the stave with no ledger line under it is the note
       // of a metronome mark, or of text, not of the music.
