@@ -6,6 +6,9 @@
 // embedded fonts are written there as FAMILY.woff2, so that the
 // rasteriser can be given them.
 // VEROVIO_MODULE names the installed package's folder.
+// Every note of a chord carries its own <beam> in our export, as MusicXML
+// allows; Verovio's import drops chord notes so beamed ("Adding 'beam' to
+// a 'chord'"), so the notes after a chord's first are given without it.
 const fs = require('fs');
 const path = require('path');
 const verovio = require(process.env.VEROVIO_MODULE || 'verovio');
@@ -19,7 +22,10 @@ if (!score || !font || !outDir) {
 verovio.module.onRuntimeInitialized = () => {
   const toolkit = new verovio.toolkit();
   toolkit.setOptions({font, pageWidth: 2100, pageHeight: 2970, footer: 'auto', header: 'auto'});
-  if (!toolkit.loadData(fs.readFileSync(score, 'utf8'))) {
+  const chordNotesUnbeamed = fs.readFileSync(score, 'utf8').replace(
+      /<note\b[^>]*>[\s\S]*?<\/note>/g,
+      (note) => note.includes('<chord/>') ? note.replace(/\s*<beam\b[^>]*>[^<]*<\/beam>/g, '') : note);
+  if (!toolkit.loadData(chordNotesUnbeamed)) {
     console.error(`verovio_pages: ${score} cannot be read`);
     process.exit(1);
   }
