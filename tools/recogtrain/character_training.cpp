@@ -165,17 +165,8 @@ std::unique_ptr<CImage> Render(const QString& text, const TStyle& style, int siz
 
 bool Measure(const CImage& image, TFeatures& features) {
   if (TriageOcrComponent(image) != TOcrTriage::kClassify) return false;
-  CNormalizedPictureInterface picture;
-  CFeatureExtractor extractor;
-  extractor.SetPicture(&picture);
-  picture.SetNormalized(true);
-  picture.SetImage(&image);
-  extractor.Prepare();
-  CVector vector(kFeatures);
-  int32_t w = 0, h = 0;
-  extractor.Extract(kFeatures, vector, w, h);
+  const CVector vector = ExtractImageFeatures(image, kFeatures);
   for (int k = 0; k < kFeatures; ++k) features[static_cast<size_t>(k)] = vector.GetAt(k);
-  picture.SetImage(nullptr);
   return true;
 }
 

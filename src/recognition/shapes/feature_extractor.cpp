@@ -184,3 +184,17 @@ void CFeatureExtractor::Extract(int count, CVector& features, int32_t& width, in
   if (features.GetCount() < n) features.Assign(n, nullptr);
   for (int k = 0; k < n; ++k) features.SetAt(k, f[static_cast<size_t>(k)]);
 }
+
+CVector ExtractImageFeatures(const CImage& image, int count) {
+  CNormalizedPictureInterface picture;
+  CFeatureExtractor extractor;
+  extractor.SetPicture(&picture);
+  picture.SetNormalized(true);
+  picture.SetImage(&image);
+  extractor.Prepare();
+  CVector features(count);
+  int32_t width = 0, height = 0;
+  extractor.Extract(count, features, width, height);
+  picture.SetImage(nullptr);
+  return features;
+}

@@ -75,3 +75,7 @@ class CFeatureExtractor {
   std::array<int, kGrid> m_columnInk{};
   std::array<int, 8> m_top{}, m_bottom{}, m_left{}, m_right{};
 };
+
+// The first `count` features of a lone image, seen through a normalised
+// picture of it as the classifiers see a crop.
+CVector ExtractImageFeatures(const CImage& image, int count = nv::recognition::kShapeFeatureCount);

@@ -86,6 +86,16 @@ std::string FirstDifference(const Bytes& written, const Bytes& golden) {
          std::to_string(stored.chunks.size()) + " chunks";
 }
 
+// The score prepared and written as the NIFF file of its first part; empty,
+// with a failure, when it cannot be written.
+Bytes FirstPartNiff(CScore& score) {
+  PrepareNiffExport(score);
+  Bytes bytes;
+  std::string error;
+  if (!ComposeNiffFile(score, 0, &bytes, &error)) ADD_FAILURE() << error;
+  return bytes;
+}
+
 struct TLoaded {
   CTestDocument doc;
   bool Load(const fs::path& vaz) {
@@ -485,10 +495,7 @@ TEST_F(NiffSaveTest, ArticulationsOrnamentsAndTremolo) {
   marks[A::kTremolo] = 3;
   stem->SetArticulations(marks);
   stem->SetFermata(CDurationChunk::kFermataAbove);
-  PrepareNiffExport(Score());
-  Bytes bytes;
-  std::string error;
-  ASSERT_TRUE(ComposeNiffFile(Score(), 0, &bytes, &error)) << error;
+  const Bytes bytes = FirstPartNiff(Score());
   std::string seen;
   for (const niff_walk::TChunkInfo& info : niff_walk::Walk(bytes).chunks) {
     const std::string kind = info.path.substr(info.path.size() - 4);
@@ -684,10 +691,7 @@ TEST_F(NiffSaveTest, StemsArePlacedAtTheirLaidOutEnds) {
     CStemChunk* stem = AddChord(direct, bar, 0x0800, 0, c.code, c.heads);
     ASSERT_TRUE(stem);
     stem->SetStemHeight(c.height * 256);
-    PrepareNiffExport(*one.GetScore());
-    Bytes bytes;
-    std::string error;
-    ASSERT_TRUE(ComposeNiffFile(*one.GetScore(), 0, &bytes, &error)) << error;
+    const Bytes bytes = FirstPartNiff(*one.GetScore());
     const std::vector<TTaggedChunk> chunks = StaffChunks(bytes, {"sthd", "stem"});
     ASSERT_EQ(chunks.size(), 2u);
     const double step = chunks[0].tags.at(17).at(0) / 8.0;
@@ -707,10 +711,7 @@ TEST_F(NiffSaveTest, TimeSlicesStandAtTheirEvents) {
   AddChord(direct, bar, 0x2400, 0, 5, {{5}})->GetVe()->SetGrace(true);
   AddChord(direct, bar, 0x2800, 0, 4, {{4}});
   AddRest(direct, bar, 0x4800, 0, 3);
-  PrepareNiffExport(Score());
-  Bytes bytes;
-  std::string error;
-  ASSERT_TRUE(ComposeNiffFile(Score(), 0, &bytes, &error)) << error;
+  const Bytes bytes = FirstPartNiff(Score());
   std::vector<int> slices, places;
   for (const TTaggedChunk& chunk : StaffChunks(bytes, {"tmsl", "stem", "rest"})) {
     if (chunk.kind == "tmsl" && chunk.tags.at(1).at(0) > 0)
@@ -746,10 +747,7 @@ TEST_F(NiffSaveTest, SlursCarryTheirControlPoints) {
     CSlurChunkData* slur = CreateSlurWithUndo(direct, &bar, 0x0700, &bar, 0x2900);
     ASSERT_TRUE(slur);
     slur->FlipWithUndo(direct, below);
-    PrepareNiffExport(*one.GetScore());
-    Bytes bytes;
-    std::string error;
-    ASSERT_TRUE(ComposeNiffFile(*one.GetScore(), 0, &bytes, &error)) << error;
+    const Bytes bytes = FirstPartNiff(*one.GetScore());
     std::string order;
     for (const TTaggedChunk& chunk : StaffChunks(bytes, {"stem", "slur"}))
       order += chunk.kind == "stem" ? "s" : "S";
@@ -842,10 +840,7 @@ TEST_F(NiffSaveTest, MeasureSymbolsStandAtTheirStoredHeights) {
     CMeasure& bar =
         *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
     c.insert(direct, bar);
-    PrepareNiffExport(*one.GetScore());
-    Bytes bytes;
-    std::string error;
-    ASSERT_TRUE(ComposeNiffFile(*one.GetScore(), 0, &bytes, &error)) << error;
+    const Bytes bytes = FirstPartNiff(*one.GetScore());
     // The staff header, then the symbol (a span's start comes before its end).
     const std::vector<TTaggedChunk> chunks = StaffChunks(bytes, {"sthd", c.kind});
     ASSERT_GE(chunks.size(), 2u);
@@ -872,10 +867,7 @@ TEST_F(NiffSaveTest, ClefsStandOnTheirOwnLine) {
     CMeasure& bar =
         *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
     AddClef(bar, 0, c.kind);
-    PrepareNiffExport(*one.GetScore());
-    Bytes bytes;
-    std::string error;
-    ASSERT_TRUE(ComposeNiffFile(*one.GetScore(), 0, &bytes, &error)) << error;
+    const Bytes bytes = FirstPartNiff(*one.GetScore());
     const std::vector<TTaggedChunk> chunks = StaffChunks(bytes, {"sthd", "clef"});
     ASSERT_GE(chunks.size(), 2u);
     const double step = chunks[0].tags.at(17).at(0) / 8.0;
@@ -910,10 +902,7 @@ TEST_F(NiffSaveTest, SymbolsPlacedOnANeighbourStaffKeepTheirHeight) {
     // Its rectangle's bottom on the top line of the other staff.
     static_cast<CSimpleMeasureChunk*>(bar.FindChunkById(id))
         ->SetPositionWord((c.placement | (kBottomLineStep + 9)) << 8);
-    PrepareNiffExport(*one.GetScore());
-    Bytes bytes;
-    std::string error;
-    ASSERT_TRUE(ComposeNiffFile(*one.GetScore(), 0, &bytes, &error)) << error;
+    const Bytes bytes = FirstPartNiff(*one.GetScore());
     std::vector<std::vector<int>> staves;  // place and height of each staff
     std::vector<int> dynamic;
     for (const TTaggedChunk& chunk : StaffChunks(bytes, {"sthd", "dynm"})) {
@@ -941,10 +930,7 @@ TEST_F(NiffSaveTest, EachLineOfATextHasItsOwnPlace) {
   const TTextBlock block{{"Allegro", "con brio"}, 0};
   text->SetTextBlock(block);
   text->SetPositionWord(0x8801000);  // eight steps above the top line
-  PrepareNiffExport(Score());
-  Bytes bytes;
-  std::string error;
-  ASSERT_TRUE(ComposeNiffFile(Score(), 0, &bytes, &error)) << error;
+  const Bytes bytes = FirstPartNiff(Score());
   std::vector<TTaggedChunk> chunks = StaffChunks(bytes, {"sthd", "text"});
   // Staff names have no place.
   std::erase_if(chunks, [](const TTaggedChunk& c) { return c.kind == "text" && !c.tags.count(1); });

@@ -74,20 +74,6 @@ TEST(OcrHeldOut, ShippedTablesReadCharactersOfOtherSizesAndNoise) {
   EXPECT_GE(static_cast<double>(right) / total, kHeldOutFloor) << right << " of " << total;
 }
 
-CVector FeaturesOf(const CImage& image) {
-  CNormalizedPictureInterface picture;
-  CFeatureExtractor extractor;
-  extractor.SetPicture(&picture);
-  picture.SetNormalized(true);
-  picture.SetImage(&image);
-  extractor.Prepare();
-  CVector features(kShapeFeatureCount);
-  int32_t w = 0, h = 0;
-  extractor.Extract(kShapeFeatureCount, features, w, h);
-  picture.SetImage(nullptr);
-  return features;
-}
-
 // The trained letter tests on held-out characters: a letter handed to its
 // discriminant stays itself, and the character it is confused with, read as
 // the letter, is turned back (the share measured when they were trained).
@@ -103,7 +89,7 @@ TEST(OcrLetterTests, HeldOutLettersStayAndTheirConfusionsTurn) {
       pairs.emplace_back(terms.letter, terms.result);
   int turned = 0, confusions = 0, letters = 0;
   for (const THeldOut& c : ReadHeldOut()) {
-    const CVector features = FeaturesOf(*c.image);
+    const CVector features = ExtractImageFeatures(*c.image);
     for (const auto& [letter, result] : pairs) {
       const std::string wantedResult = result ? std::string(1, result) : std::string();
       std::string text(1, letter);
@@ -149,7 +135,7 @@ TEST(OcrLetterTests, SelectorTestsTurnTheirConfusionsAndKeepTheirLetters) {
     for (const THeldOut& crop : crops) {
       if (crop.wanted != c.printed) continue;
       std::string text = c.read;
-      RefineLetter(FeaturesOf(*crop.image), text);
+      RefineLetter(ExtractImageFeatures(*crop.image), text);
       ++count;
       asCase += text == c.refined ? 1 : 0;
     }
