@@ -27,6 +27,9 @@ struct TSliderPropertiesForm {
   int32_t factoryEnd = 0;
   int32_t savedStart = 0;
   int32_t savedEnd = 0;
+  // "None" as "Back to default" and "Reset Defaults" leave it, when shown.
+  bool savedNone = false;
+  bool factoryNone = false;
   Larger larger = kEndLarger;
   bool showUncommonName = false;
   // In and out.
