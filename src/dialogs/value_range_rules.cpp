@@ -19,13 +19,13 @@ void CValueRangeRules::MoveSlider(Slider slider, int32_t value) {
 void CValueRangeRules::BackToDefault() {
   m_form.start = m_form.savedStart;
   m_form.end = m_form.savedEnd;
-  // The defaults of "None" is unticked: a stored default is a tempo.
-  if (IsNoneShown()) m_form.none = false;
+  if (IsNoneShown()) m_form.none = m_form.savedNone;
 }
 
 void CValueRangeRules::ResetDefaults() {
   m_form.savedStart = m_form.factoryStart;
   m_form.savedEnd = m_form.factoryEnd;
+  m_form.savedNone = m_form.factoryNone;
   m_form.reset = true;
 }
 

@@ -128,6 +128,7 @@ void CScoreEditContext::EditDurationProperties() {
     tab.maximum = row.maximum;
     tab.saved = ReadSetting(row.setting, row.factory);
     tab.factory = row.factory;
+    tab.setting = row.setting;
     tab.value = tab.shown ? object->GetProperty(row.property) : 0;
   }
   const TDurationPropertiesForm before = form;

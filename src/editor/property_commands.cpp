@@ -41,7 +41,10 @@ namespace {
 using Form = TSliderPropertiesForm;
 
 // One row per kind of two-value spanner: the dialog's texts, range and
-// defaults, and the settings that keep them.
+// defaults, and the settings that keep them. A falling kind reads its start
+// from the setting a rising kind reads its end from, and "Reset Defaults"
+// and "for all future files" write back the same way, so that both kinds
+// share one stored range.
 struct TSpannerDialogRow {
   int32_t kind;
   uint32_t caption;
@@ -55,33 +58,25 @@ struct TSpannerDialogRow {
   int32_t savedStartSetting;
   int32_t savedEndSetting;
   Form::Larger larger;
-  // Reset and "for all future files" write these: first, then second.
-  int32_t firstSetting;
-  int32_t secondSetting;
-  int32_t firstFactory;
-  int32_t secondFactory;
   uint32_t step;
 };
 
 constexpr TSpannerDialogRow kHairpinRows[] = {
     {CDynamicsChunkData::kCrescendo, 61450, 61448, 61449, 61447, 10, 127, 50, 105, 1025, 1026,
-     Form::kEndLarger, 1025, 1026, 50, 105, 44104},
+     Form::kEndLarger, 44104},
     {CDynamicsChunkData::kDiminuendo, 61450, 61448, 61449, 61447, 10, 127, 105, 50, 1026, 1025,
-     Form::kStartLarger, 1025, 1026, 50, 105, 44104},
+     Form::kStartLarger, 44104},
 };
 constexpr TSpannerDialogRow kCrescendoRows[] = {
     {CDynamicsChunkData::kCrescendo, 61453, 61448, 61449, 61451, 10, 127, 50, 105, 1028, 1029,
-     Form::kEndLarger, 1028, 1029, 50, 105, 44104},
+     Form::kEndLarger, 44104},
     {CDynamicsChunkData::kDiminuendo, 61454, 61448, 61449, 61452, 10, 127, 105, 50, 1029, 1028,
-     Form::kStartLarger, 1028, 1029, 50, 105, 44104},
+     Form::kStartLarger, 44104},
 };
 constexpr TSpannerDialogRow kTempoChangeRows[] = {
-    {3, 61463, 61466, 61465, 61462, 100, 400, 100, 150, 1047, 1048, Form::kEndLarger, 1047, 1048,
-     100, 150, 44108},
-    {4, 61464, 61466, 61465, 61462, 15, 100, 100, 35, 1049, 1050, Form::kStartLarger, 1049, 1050,
-     100, 35, 44108},
-    {9, 63009, 61466, 61465, 61462, 15, 100, 100, 35, 1051, 1052, Form::kStartLarger, 1051, 1052,
-     100, 35, 44108},
+    {3, 61463, 61466, 61465, 61462, 100, 400, 100, 150, 1047, 1048, Form::kEndLarger, 44108},
+    {4, 61464, 61466, 61465, 61462, 15, 100, 100, 35, 1049, 1050, Form::kStartLarger, 44108},
+    {9, 63009, 61466, 61465, 61462, 15, 100, 100, 35, 1051, 1052, Form::kStartLarger, 44108},
 };
 
 template <size_t N>
@@ -127,10 +122,6 @@ constexpr int32_t kStandardVelocities[] = {0,  0,   0,   45,  55,  65, 75,  85,
                                            95, 105, 115, 110, 110, 35, 125, 80};
 constexpr int32_t kOtherDynamicVelocity = 85;
 constexpr int32_t kOtherTempo = 120;
-
-const CMeasure* StartMeasureOf(const CLongChunkData& spanner) {
-  return spanner.GetStartMarker() ? spanner.GetStartMarker()->GetMeasure() : nullptr;
-}
 
 CLongChunkData* SpannerOf(CChunk* chunk) {
   if (auto* segment = dynamic_cast<CLongChunk*>(chunk)) return segment->GetData();
@@ -183,12 +174,12 @@ void EditSpanner(CScoreEditContext& context, CLongChunkData* spanner,
   form.end = (data->*getEnd)();
   if (!dialogs->RunSliderProperties(form)) return;
   if (form.reset) {
-    storeSetting(row->firstSetting, row->firstFactory);
-    storeSetting(row->secondSetting, row->secondFactory);
+    storeSetting(row->savedStartSetting, row->factoryStart);
+    storeSetting(row->savedEndSetting, row->factoryEnd);
   }
   if (form.forFutureFiles) {
-    storeSetting(row->firstSetting, form.start);
-    storeSetting(row->secondSetting, form.end);
+    storeSetting(row->savedStartSetting, form.start);
+    storeSetting(row->savedEndSetting, form.end);
   }
   COperationManager& manager = context.GetOperationManager();
   manager.Begin(static_cast<int>(row->step));
@@ -249,7 +240,7 @@ void CScoreEditContext::EditSlurProperties() {
   form.maximum = 50;
   form.factoryStart = form.factoryEnd = 25;
   form.savedStart = form.savedEnd = saved & ~kNoneBit;
-  form.none = (saved & kNoneBit) != 0;
+  form.savedNone = (saved & kNoneBit) != 0;
   form.end = form.start = slur->GetExtensionPercent();
   form.none = slur->IsExtensionOff();
   form.applyAll = true;
@@ -387,10 +378,13 @@ void CScoreEditContext::EditTempoProperties() {
   const int32_t setting = kind >= 1 && kind <= 8 ? nv::opt::kTempoWordFirst + kind
                           : kind == kATempo      ? nv::opt::kLastTempoWordKind
                                                  : 0;
-  int32_t factory = kind >= 1 && kind <= 8 ? 30 * kind : kind == kATempo ? 0 : kOtherTempo;
-  if (factory == 0) factory = scoreTempo;
-  int32_t saved = setting ? ReadSetting(setting, factory) : kOtherTempo;
-  if (saved == 0) saved = scoreTempo;
+  // A stored tempo of 0 is "None": the mark plays at the score's tempo, as
+  // "a tempo" does unless the user gave it one.
+  const bool factoryNone = kind == kATempo;
+  const int32_t factory = kind >= 1 && kind <= 8 ? 30 * kind
+                          : factoryNone          ? scoreTempo
+                                                 : kOtherTempo;
+  const int32_t saved = setting ? ReadSetting(setting, factoryNone ? 0 : factory) : kOtherTempo;
   Form form;
   form.caption = 61456;
   form.startLabel = 0;
@@ -400,7 +394,9 @@ void CScoreEditContext::EditTempoProperties() {
   form.minimum = 20;
   form.maximum = 400;
   form.factoryStart = form.factoryEnd = factory;
-  form.savedStart = form.savedEnd = saved;
+  form.savedStart = form.savedEnd = saved == 0 ? scoreTempo : saved;
+  form.savedNone = saved == 0;
+  form.factoryNone = factoryNone;
   form.none = word->GetTempo() == 0;
   form.start = form.end = form.none ? scoreTempo : word->GetTempo();
   form.applyAll = true;
@@ -408,7 +404,7 @@ void CScoreEditContext::EditTempoProperties() {
   form.uncommonName = word->GetUncommonName();
   if (!m_pDialogs->RunSliderProperties(form)) return;
   const int32_t tempo = form.none ? 0 : form.end;
-  if (setting && form.reset) StoreSetting(setting, factory);
+  if (setting && form.reset) StoreSetting(setting, factoryNone ? 0 : factory);
   if (setting && form.forFutureFiles) StoreSetting(setting, tempo);
   m_manager.Begin(IDS_TEMPO_PROPERTIES);
   if (form.uncommonName != word->GetUncommonName())
@@ -437,28 +433,26 @@ void CScoreEditContext::EditTupletProperties() {
   const std::string label =
       form.hideNumber ? std::to_string(n) : std::to_string(n) + ":" + std::to_string(m);
   m_manager.Begin(IDS_PROPERTIES_STEP);
-  if (form.ratioApply == 1) {
+  tuplet->SetRatioWithUndo(m_manager, n, m, label);
+  // "All symbols" relabels the tuplets that now share the ratio; those of
+  // other ratios keep their numbers.
+  if (form.ratioApply == 1)
     for (CTupletChunkData* other : AllSpanners<CTupletChunkData>(m_score))
-      other->SetRatioWithUndo(m_manager, n, m, label);
-  } else {
-    tuplet->SetRatioWithUndo(m_manager, n, m, label);
-  }
+      if (other != tuplet && other->GetCount() == n && other->GetInTheTimeOf() == m)
+        other->SetRatioWithUndo(m_manager, n, m, label);
   tuplet->HideWithUndo(m_manager, form.hideSymbol);
-  if (form.hiddenApply == 1 && tuplet->GetStaff()) {
-    // The run of tuplets of the same ratio that follow bar by bar.
-    const auto& spanners = tuplet->GetStaff()->GetSpanners();
-    const auto at = std::find(spanners.begin(), spanners.end(), tuplet);
-    const CMeasure* previous = StartMeasureOf(*tuplet);
-    for (auto it = at == spanners.end() ? at : at + 1; it != spanners.end(); ++it) {
-      auto* next = dynamic_cast<CTupletChunkData*>(*it);
-      if (!next) continue;
-      const CMeasure* measure = StartMeasureOf(*next);
-      if (!measure || !previous || measure->GetBarIndex() - previous->GetBarIndex() > 1) break;
-      if (next->GetCount() == n && next->GetInTheTimeOf() == m)
-        next->HideWithUndo(m_manager, form.hideSymbol);
-      previous = measure;
+  // "All subsequent symbols": every tuplet of the ratio further on in the
+  // staff. The staff keeps its spanners in insertion order, so the start
+  // markers tell which come later.
+  const CLongChunkEnd* start = tuplet->GetStartMarker();
+  if (form.hiddenApply == 1 && tuplet->GetStaff() && start)
+    for (CLongChunkData* spanner : tuplet->GetStaff()->GetSpanners()) {
+      auto* later = dynamic_cast<CTupletChunkData*>(spanner);
+      if (later && later != tuplet && later->GetStartMarker() &&
+          later->GetStartMarker()->GetOrderKey() > start->GetOrderKey() && later->GetCount() == n &&
+          later->GetInTheTimeOf() == m)
+        later->HideWithUndo(m_manager, form.hideSymbol);
     }
-  }
   m_manager.End();
   m_score.RecomputeAllTimings();
   RefreshPosition();

@@ -27,6 +27,9 @@ struct TSliderPropertiesForm {
   int32_t factoryEnd = 0;
   int32_t savedStart = 0;
   int32_t savedEnd = 0;
+  // "None" as "Back to default" and "Reset Defaults" leave it, when shown.
+  bool savedNone = false;
+  bool factoryNone = false;
   Larger larger = kEndLarger;
   bool showUncommonName = false;
   // In and out.
@@ -121,6 +124,7 @@ struct TDurationPropertiesForm {
     int32_t maximum = 100;
     int32_t saved = 0;    // the setting ("Back to default"): stored byte
     int32_t factory = 0;  // "Reset defaults": stored byte
+    int32_t setting = 0;  // the program setting that keeps the default; 0: none
     // In and out: the stored byte (percent, tenuto and accents less 100),
     // bit 7 for "Don't use".
     int32_t value = 0;

@@ -77,6 +77,19 @@ TEST(ValueRangeRules, NoneTakesOutTheSecondSliderAndTheNameIsTrimmed) {
   EXPECT_FALSE(rules.IsEndEnabled());
   rules.BackToDefault();
   EXPECT_TRUE(rules.IsEndEnabled());
+  // "None" follows its default and its reset state like the values.
+  form.savedNone = true;
+  rules.BackToDefault();
+  EXPECT_TRUE(form.none);
+  EXPECT_FALSE(rules.IsEndEnabled());
+  rules.ResetDefaults();
+  EXPECT_TRUE(form.none);  // shown state stays
+  rules.BackToDefault();
+  EXPECT_FALSE(form.none);
+  form.factoryNone = true;
+  rules.ResetDefaults();
+  rules.BackToDefault();
+  EXPECT_TRUE(form.none);
   form.uncommonName = "  molto f\t ";
   rules.FinishName();
   EXPECT_EQ(form.uncommonName, "molto f");

@@ -630,6 +630,29 @@ TEST_F(EditCommandTest, PropertyDialogsShowTheirObjectAndWriteOneStep) {
   Context().EditHairpinProperties();
   EXPECT_EQ(options_.GetSettingInt(nv::opt::kDynamicsSpannerVelocityA), 50);
   EXPECT_EQ(options_.GetSettingInt(nv::opt::kDynamicsSpannerVelocityB), 105);
+
+  // A falling hairpin keeps its range for future files the way it reads it
+  // back: its start in the setting a rising one ends at.
+  Touch(decrescendo->GetStartMarker());
+  dialogs.sliders.push_back([](TSliderPropertiesForm& form) {
+    form.start = 100;
+    form.end = 30;
+    form.forFutureFiles = true;
+    return true;
+  });
+  Context().EditHairpinProperties();
+  EXPECT_EQ(options_.GetSettingInt(nv::opt::kDynamicsSpannerVelocityB), 100);
+  EXPECT_EQ(options_.GetSettingInt(nv::opt::kDynamicsSpannerVelocityA), 30);
+  dialogs.shownSliders.clear();
+  for (CHairpinChunkData* hairpin : {decrescendo, crescendo}) {
+    Touch(hairpin->GetStartMarker());
+    Context().EditHairpinProperties();  // cancelled
+  }
+  ASSERT_EQ(dialogs.shownSliders.size(), 2u);
+  EXPECT_EQ(dialogs.shownSliders[0].savedStart, 100);
+  EXPECT_EQ(dialogs.shownSliders[0].savedEnd, 30);
+  EXPECT_EQ(dialogs.shownSliders[1].savedStart, 30);
+  EXPECT_EQ(dialogs.shownSliders[1].savedEnd, 100);
 }
 
 TEST_F(EditCommandTest, SymbolAndSignatureDialogsWriteOneStep) {
@@ -741,12 +764,103 @@ TEST_F(EditCommandTest, SymbolAndSignatureDialogsWriteOneStep) {
     CheckOneStep(c.name, c.script, c.command);
     c.check();
   }
+  // A stored "None" is the tempo word's default again; "a tempo" resets to
+  // "None" rather than to a number.
+  auto* aTempo = new CTempoSymbolChunk(score().GetIdCounter()->NewId(), 9);
+  aTempo->AttachToMeasure(measure);
+  options_.SetSettingInt(nv::opt::kLastTempoWordKind, 140);
+  Touch(allegro);
+  dialogs.shownSliders.clear();
+  Context().EditTempoProperties();  // cancelled
+  Touch(aTempo);
+  dialogs.sliders.push_back([](TSliderPropertiesForm& form) {
+    form.reset = true;
+    return true;
+  });
+  Context().EditTempoProperties();
+  ASSERT_EQ(dialogs.shownSliders.size(), 2u);
+  EXPECT_TRUE(dialogs.shownSliders[0].savedNone);
+  EXPECT_FALSE(dialogs.shownSliders[0].factoryNone);
+  EXPECT_FALSE(dialogs.shownSliders[1].savedNone);
+  EXPECT_EQ(dialogs.shownSliders[1].savedEnd, 140);
+  EXPECT_TRUE(dialogs.shownSliders[1].factoryNone);
+  EXPECT_EQ(options_.GetSettingInt(nv::opt::kLastTempoWordKind), 0);
+
   // Nothing touched: nothing opens.
   Context().SelectItem(nullptr);
   Touch(nullptr);
   Context().EditTupletProperties();
   Context().EditDynamicProperties();
   EXPECT_TRUE(dialogs.sliders.empty());
+}
+
+// Four bars: the touched 3:2 tuplet in bar 1, a 5:4 one in bar 2, a 3:2
+// one in bar 4 past an empty bar, and a 3:2 one inserted last but standing
+// first, in bar 0.
+TEST_F(EditCommandTest, TupletPropertiesReachOnlyTupletsOfTheNewRatio) {
+  CPart* part = MakePart(1, std::vector<int32_t>(5, 12000));
+  CSystemManager& bars = *part->GetSystemManager();
+  auto at = [&](int bar) { return bars.GetSystem(bar)->GetMeasure(0); };
+  manager().Begin(1);
+  CTupletChunkData* touched = CreateTupletWithUndo(manager(), at(1), 0, at(1), 0x2000);
+  CTupletChunkData* quintuplet = CreateTupletWithUndo(manager(), at(2), 0, at(2), 0x2000);
+  CTupletChunkData* later = CreateTupletWithUndo(manager(), at(4), 0, at(4), 0x2000);
+  CTupletChunkData* earlier = CreateTupletWithUndo(manager(), at(0), 0, at(0), 0x2000);
+  manager().End();
+  ASSERT_TRUE(touched && quintuplet && later && earlier);
+  for (CTupletChunkData* tuplet : {touched, later, earlier}) tuplet->SetRatio(3, 2, "3:2");
+  quintuplet->SetRatio(5, 4, "5:4");
+  ASSERT_TRUE(Context().EnsurePositionCurrent());
+  Touch(touched->GetStartMarker());
+
+  // Same ratio, number alone, hidden from here on.
+  CheckOneStep(
+      "relabel and hide the later ones",
+      [&] {
+        dialogs.tuplets.push_back([](TTupletForm& form) {
+          form.hideNumber = true;
+          form.hideSymbol = true;
+          form.ratioApply = 1;
+          form.hiddenApply = 1;
+          return true;
+        });
+      },
+      [&] { Context().EditTupletProperties(); });
+  struct Expected {
+    CTupletChunkData* tuplet;
+    int32_t count;
+    const char* label;
+    bool hidden;
+  };
+  auto check = [](std::initializer_list<Expected> rows) {
+    for (const Expected& row : rows) {
+      SCOPED_TRACE(row.label);
+      EXPECT_EQ(row.tuplet->GetCount(), row.count);
+      EXPECT_EQ(row.tuplet->GetLabel(), row.label);
+      EXPECT_EQ(row.tuplet->IsHidden(), row.hidden);
+    }
+  };
+  check({{touched, 3, "3", true},
+         {later, 3, "3", true},
+         {earlier, 3, "3", false},
+         {quintuplet, 5, "5:4", false}});
+
+  // A new ratio with "All symbols" changes this tuplet alone and relabels
+  // the ones that already had it.
+  ASSERT_TRUE(doc.GetUndoHistory().Undo());
+  Touch(touched->GetStartMarker());
+  dialogs.tuplets.push_back([](TTupletForm& form) {
+    form.count = 5;
+    form.inTheTimeOf = 4;
+    form.hideNumber = true;
+    form.ratioApply = 1;
+    return true;
+  });
+  Context().EditTupletProperties();
+  check({{touched, 5, "5", false},
+         {quintuplet, 5, "5", false},
+         {later, 3, "3:2", false},
+         {earlier, 3, "3:2", false}});
 }
 
 TEST_F(EditCommandTest, BarlineRowsFollowTheKind) {

@@ -69,7 +69,7 @@ bool CEditDialogs::RunAddEmptyPages(TAddEmptyPagesForm& form) {
 }
 
 bool CEditDialogs::RunDurationProperties(TDurationPropertiesForm& form) {
-  return RunFormDialog<CStemPropDlg>(form, m_pParent);
+  return RunFormDialog<CStemPropDlg>(form, m_pPreferences, m_pParent);
 }
 
 bool CEditDialogs::RunExpression(TExpressionForm& form) {

@@ -10,6 +10,7 @@
 
 #include "dialogs/note_properties_rules.h"
 #include "dialogs/ui/dialog_controls.h"
+#include "options/properties_owner.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -162,6 +163,8 @@ void CStemPropDlg::OnCommand(int id) {
     LoadShownTab();
   } else if (m_shownTab >= 0 && id == kResetDefaults) {
     CNotePropertiesRules(m_form).ResetDefaults(m_shownTab);
+    const auto& tab = m_form.tabs[static_cast<size_t>(m_shownTab)];
+    if (m_pSettings && tab.setting) m_pSettings->SetSettingInt(tab.setting, tab.factory);
   } else {
     CDialog::OnCommand(id);
   }

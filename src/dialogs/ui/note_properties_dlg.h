@@ -4,6 +4,7 @@
 #include "editor/property_dialogs.h"
 #include "platform/ui/dialog.h"
 
+class IPropertiesOwner;
 class QSlider;
 class QTabBar;
 
@@ -16,7 +17,10 @@ class CStemPropDlg : public CDialog {
   static constexpr int kDontUse = 2013, kApplyToAll = 2014, kFutureFiles = 2015;
   static constexpr int kResetDefaults = 2016, kBackToDefault = 2012;
 
-  explicit CStemPropDlg(QWidget* parent = nullptr) : CDialog(kTemplateId, parent) {}
+  // "Reset defaults" writes the tab's setting into the settings at once;
+  // without them (null) only the form records it.
+  explicit CStemPropDlg(IPropertiesOwner* settings = nullptr, QWidget* parent = nullptr)
+      : CDialog(kTemplateId, parent), m_pSettings(settings) {}
   TDurationPropertiesForm m_form;
 
   // The form's index of the tab shown, -1 without tabs.
@@ -33,6 +37,7 @@ class CStemPropDlg : public CDialog {
   void LoadShownTab();
   void UpdateTabEnabling();
 
+  IPropertiesOwner* m_pSettings;
   QTabBar* m_tabBar = nullptr;
   QSlider* m_slider = nullptr;
   int m_shownTab = -1;

@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <functional>
 
+#include "dialogs/ui/note_properties_dlg.h"
 #include "options/option_ids.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"
 #include "platform/checked_message_box.h"
 #include "platform/message_box.h"
 #include "support/dialog_shot.h"
+#include "support/property_forms.h"
 #include "support/qt_app.h"
 #include "support/run_dialog.h"
 #include "support/test_support.h"
@@ -261,6 +263,27 @@ TEST_F(ObjectPropertyDialogs, TupletNumbersAndScopes) {
                 cancelled, [&] { cancelled.SetDlgItemText(1185, "9"); }, IDCANCEL),
             IDCANCEL);
   EXPECT_EQ(cancelled.m_form.count, 3);
+}
+
+// "Reset defaults" on a note's tab takes effect at once, like the other
+// dialogs' reset buttons: leaving with Cancel keeps it.
+TEST_F(ObjectPropertyDialogs, NoteTabResetWritesItsSettingAtOnce) {
+  using Tab = TDurationPropertiesForm::TTab;
+  options_.SetSettingInt(nv::opt::kStemArticulation2, 0x9E);
+  options_.SetSettingInt(nv::opt::kStemArticulation1, 0x90);
+  CStemPropDlg dialog(&options_);
+  dialog.m_form = nv::test::NotePropertiesForm(true);
+  dialog.m_form.tabs[Tab::kTenuto].setting = nv::opt::kStemArticulation2;
+  dialog.m_form.tabs[Tab::kStaccato].setting = nv::opt::kStemArticulation1;
+  nv::test::RunDialogOnce(
+      dialog,
+      [&] {
+        dialog.ShowTab(Tab::kTenuto);
+        dialog.GetDlgItemAs<QAbstractButton>(CStemPropDlg::kResetDefaults)->click();
+      },
+      IDCANCEL);
+  EXPECT_EQ(options_.GetSettingInt(nv::opt::kStemArticulation2), 30);
+  EXPECT_EQ(options_.GetSettingInt(nv::opt::kStemArticulation1), 0x90);  // another tab
 }
 
 }  // namespace
