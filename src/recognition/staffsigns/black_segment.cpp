@@ -87,6 +87,18 @@ int CRecogEngine::FindBlackSegment(const TShortRect& requested, int16_t* profile
       while (top - 1 >= area.top - height && top - 1 >= 0 && continues(top - 1)) --top;
       while (last + 1 < area.bottom + height && last + 1 < image.Height() && continues(last + 1))
         ++last;
+      // A dot no wider than two least runs (a low resolution, a small
+      // staff) has rounded caps narrower than one, and is too flat without
+      // them: one such row at either end, inside the middle's columns, is
+      // then still the dot's.
+      const auto cap = [&](int y) {
+        int l = 0, r = 0;
+        return y >= 0 && y < image.Height() && runAt(c, y, &l, &r) && l > s && r < e;
+      };
+      if (middleWidth <= 2 * kLeastRun && (last - top + 1) * 5 / 4 < middleWidth) {
+        if (cap(top - 1)) --top;
+        if (cap(last + 1)) ++last;
+      }
       int left = s, right = e;
       // The candidate over rows from..to: wide rows beyond the walk (a staff
       // line through the dot) take the edges of the walk's nearest row.

@@ -3,6 +3,7 @@
 // stem's direction, dots, and heads at the wrong end of a stem.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,32 @@ TEST(NoteHeads, DotsAreCountedUpToThree) {
       EXPECT_EQ(stem.dots, dots) << "dots " << dots << " at " << code;
       if (dots > 0) EXPECT_GE(stem.chordRect.right, 500 + 13 + 14 * (dots - 1) + 5);
     }
+  }
+}
+
+// A small dot (a page scanned at a low resolution, a small staff) is a
+// few pixels across, and its rounded caps are a single pair of pixels:
+// they are part of its height, else it is too flat to be a dot. In a
+// space and in the space above a line, as the head's dot is drawn.
+TEST(NoteHeads, ASmallDotKeepsItsNarrowCaps) {
+  static const char* const kSmallDot[] = {
+      "  ##  ",  //
+      " #### ",  //
+      "######",  //
+      "######",  //
+      " #### ",  //
+      "  ##  ",  //
+  };
+  for (const int code : {131, 132}) {
+    Page page;
+    const CRect stemRect = DrawChord(page, {"", {{code, true, false}}, true, {}, 0, {}, 0, 0}, 500);
+    const int dotY = Page::PositionY(code) - (code % 2 == 0 ? Page::kGap / 2 : 0);
+    page.DrawArt(kSmallDot, std::size(kSmallDot), 510, dotY - 3);
+    CLocStemStore& store = page.Encode();
+    CLocStem& stem = store.AddNew();
+    stem.stemRect = stem.chordRect = stemRect;
+    ASSERT_EQ(stem.FindNoteheads(store.Params()), 1) << code;
+    EXPECT_EQ(stem.dots, 1) << "small dot at " << code;
   }
 }
 
