@@ -86,6 +86,19 @@ std::string FirstDifference(const Bytes& written, const Bytes& golden) {
          std::to_string(stored.chunks.size()) + " chunks";
 }
 
+// A one-part score of `staves` staves written to directly (no undo steps),
+// and the first bar of a staff.
+struct TOneBarScore : CTestDocument {
+  explicit TOneBarScore(int staves = 1) {
+    SetScore(std::make_unique<CScore>());
+    AddPart(*GetScore(), staves, 1);
+  }
+  CMeasure& Bar(int staff = 0) {
+    return *GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(staff);
+  }
+  COperationManager direct{this, nullptr, &GetIdCounter()};
+};
+
 // The score prepared and written as the NIFF file of its first part; empty,
 // with a failure, when it cannot be written.
 Bytes FirstPartNiff(CScore& score) {
@@ -682,12 +695,9 @@ TEST_F(NiffSaveTest, StemsArePlacedAtTheirLaidOutEnds) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    CTestDocument one;
-    one.SetScore(std::make_unique<CScore>());
-    AddPart(*one.GetScore(), 1, 1);
-    COperationManager direct(&one, nullptr, &one.GetIdCounter());
-    CMeasure& bar =
-        *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    TOneBarScore one;
+    COperationManager& direct = one.direct;
+    CMeasure& bar = one.Bar();
     CStemChunk* stem = AddChord(direct, bar, 0x0800, 0, c.code, c.heads);
     ASSERT_TRUE(stem);
     stem->SetStemHeight(c.height * 256);
@@ -735,12 +745,9 @@ TEST_F(NiffSaveTest, TimeSlicesStandAtTheirEvents) {
 TEST_F(NiffSaveTest, SlursCarryTheirControlPoints) {
   for (const bool below : {false, true}) {
     SCOPED_TRACE(below ? "below" : "above");
-    CTestDocument one;
-    one.SetScore(std::make_unique<CScore>());
-    AddPart(*one.GetScore(), 1, 1);
-    COperationManager direct(&one, nullptr, &one.GetIdCounter());
-    CMeasure& bar =
-        *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    TOneBarScore one;
+    COperationManager& direct = one.direct;
+    CMeasure& bar = one.Bar();
     AddChord(direct, bar, 0x0800, 0, 4, {{2}});
     AddChord(direct, bar, 0x2800, 0, 4, {{4}});
     AddChord(direct, bar, 0x4800, 0, 4, {{3}});
@@ -833,12 +840,9 @@ TEST_F(NiffSaveTest, MeasureSymbolsStandAtTheirStoredHeights) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    CTestDocument one;
-    one.SetScore(std::make_unique<CScore>());
-    AddPart(*one.GetScore(), 1, 1);
-    COperationManager direct(&one, nullptr, &one.GetIdCounter());
-    CMeasure& bar =
-        *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    TOneBarScore one;
+    COperationManager& direct = one.direct;
+    CMeasure& bar = one.Bar();
     c.insert(direct, bar);
     const Bytes bytes = FirstPartNiff(*one.GetScore());
     // The staff header, then the symbol (a span's start comes before its end).
@@ -861,11 +865,8 @@ TEST_F(NiffSaveTest, ClefsStandOnTheirOwnLine) {
   };
   for (const TCase& c : {TCase{1, 9 - 6.16}, TCase{2, 9 - 3.13}, TCase{4, 4}, TCase{10, 4}}) {
     SCOPED_TRACE(c.kind);
-    CTestDocument one;
-    one.SetScore(std::make_unique<CScore>());
-    AddPart(*one.GetScore(), 1, 1);
-    CMeasure& bar =
-        *one.GetScore()->GetParts().front()->GetSystemManager()->GetSystem(0)->GetMeasure(0);
+    TOneBarScore one;
+    CMeasure& bar = one.Bar();
     AddClef(bar, 0, c.kind);
     const Bytes bytes = FirstPartNiff(*one.GetScore());
     const std::vector<TTaggedChunk> chunks = StaffChunks(bytes, {"sthd", "clef"});
