@@ -5,13 +5,11 @@
 #include "history/operation_manager.h"
 #include "history/symbol_operations.h"
 #include "notation/guitar_chord_chunk.h"
+#include "notation/guitar_chord_library.h"
 
 namespace {
 
 using Chord = CGuitarChunkData;
-
-// Semitones of the letters C..B (codes 1..7).
-constexpr std::array<int32_t, 8> kLetterSemitones = {0, 0, 2, 4, 5, 7, 9, 11};
 
 // Letter code and sign of each semitone, spelled with sharps and with flats.
 constexpr std::array<uint8_t, 12> kSharpSpelling = {
@@ -24,12 +22,9 @@ constexpr std::array<uint8_t, 12> kFlatSpelling = {
 }  // namespace
 
 uint8_t TChordTransposer::TransposeRoot(uint8_t code, int32_t spellingKey) const {
-  const uint8_t letter = code & Chord::kLetterMask;
-  if (letter < 1 || letter > 7) return code;
-  int32_t semitone = kLetterSemitones[letter] + m_semitones;
-  if (code & Chord::kSharp) ++semitone;
-  if (code & Chord::kFlat) --semitone;
-  semitone = ((semitone % 12) + 12) % 12;
+  const int pitch = NotePitchClass(code);
+  if (pitch < 0) return code;
+  const int32_t semitone = (((pitch + m_semitones) % 12) + 12) % 12;
   const auto& row = spellingKey >= 0 ? kSharpSpelling : kFlatSpelling;
   return row[static_cast<size_t>(semitone)];
 }

@@ -1,6 +1,7 @@
 #include "notation/guitar_chord_library.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
@@ -117,6 +118,17 @@ int CompareNoteCodes(uint8_t a, uint8_t b) {
   const int accidentalB = b & kNoteAccidentalBits;
   if (accidentalA != accidentalB) return Sign(accidentalA - accidentalB);
   return Sign(static_cast<int>(a) - static_cast<int>(b));
+}
+
+int NotePitchClass(uint8_t code) {
+  // Semitones above C of the letters 1..7 (C..B).
+  constexpr std::array<int, 8> kLetterSemitones = {0, 0, 2, 4, 5, 7, 9, 11};
+  const int letter = code & CGuitarChunkData::kLetterMask;
+  if (letter < 1 || letter > 7) return -1;
+  int pitch = kLetterSemitones[static_cast<size_t>(letter)];
+  if (code & CGuitarChunkData::kSharp) ++pitch;
+  if (code & CGuitarChunkData::kFlat) --pitch;
+  return (pitch + 12) % 12;
 }
 
 int CompareChordLabels(const CGuitarChunkData& a, const CGuitarChunkData& b) {

@@ -15,6 +15,9 @@
 // Three-way comparisons of chord records (negative, 0, positive).
 // Roots and basses: natural before sharp before flat, then by letter.
 int CompareNoteCodes(uint8_t a, uint8_t b);
+// The pitch class (0 C .. 11 B) of a root or bass code with its sharp or
+// flat; -1 for a code without a letter (no note).
+int NotePitchClass(uint8_t code);
 // Root, quality (long forms), first suffix, second suffix ignoring case, bass.
 int CompareChordLabels(const CGuitarChunkData& a, const CGuitarChunkData& b);
 // Position, string count, fret-line count, then the used string values.

@@ -1,25 +1,11 @@
 #include "recognition/control/user_chord_library.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 
 #include "notation/guitar_chord_chunk.h"
 
 namespace {
-
-// Semitones above C of the letters 1..7 (C..B).
-constexpr std::array<int, 8> kLetterSemitones = {0, 0, 2, 4, 5, 7, 9, 11};
-
-// The note's pitch class, -1 for no note.
-int PitchClass(uint8_t note) {
-  const int letter = note & CGuitarChunkData::kLetterMask;
-  if (letter < 1 || letter > 7) return -1;
-  int pitch = kLetterSemitones[static_cast<size_t>(letter)];
-  if (note & CGuitarChunkData::kSharp) ++pitch;
-  if (note & CGuitarChunkData::kFlat) --pitch;
-  return (pitch + 12) % 12;
-}
 
 bool ShowsADiagram(const CGuitarChunkData& chord) {
   const auto strings = std::begin(chord.strings);
@@ -33,7 +19,8 @@ bool ShowsADiagram(const CGuitarChunkData& chord) {
 // Whether two labels name the same chord, however their notes are spelt
 // (C# and Db, E# and F).
 bool NameTheSameChord(const CGuitarChunkData& a, const CGuitarChunkData& b) {
-  if (PitchClass(a.root) != PitchClass(b.root) || PitchClass(a.bass) != PitchClass(b.bass))
+  if (NotePitchClass(a.root) != NotePitchClass(b.root) ||
+      NotePitchClass(a.bass) != NotePitchClass(b.bass))
     return false;
   // The notes agree, so the labels compare on their texts alone.
   CGuitarChunkData texts = b;
