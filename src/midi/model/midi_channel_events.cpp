@@ -24,6 +24,7 @@
 // thousand; a field added in the wrong place shows here.
 static_assert(sizeof(void*) != 8 || sizeof(CMidiControlEvent) == 48);
 static_assert(sizeof(void*) != 8 || sizeof(CMidiPitchBend) == 40);
+static_assert(sizeof(void*) != 8 || sizeof(CMidiKeyPressure) == 40);
 
 namespace st = nv::midi_status;
 namespace col = nv::midi_column;

@@ -14,9 +14,10 @@
 // A control event may mirror one of the controller events of a score chunk
 // (its source): then its voice, value and time are the chunk's, and edits go
 // through the chunk.
-class CMidiControlEvent : public CMidiEvent {
+class CMidiControlEvent : public CMidiDataEvent {
  public:
-  explicit CMidiControlEvent(int32_t id) : CMidiEvent(id, nv::midi_status::kControlChange, -1) {}
+  explicit CMidiControlEvent(int32_t id)
+      : CMidiDataEvent(id, nv::midi_status::kControlChange, -1) {}
   // Detaches from its source.
   ~CMidiControlEvent() override;
 
@@ -79,9 +80,9 @@ class CMidiControlEvent : public CMidiEvent {
   int32_t m_value = 0;
 };
 
-class CMidiProgramChange : public CMidiEvent {
+class CMidiProgramChange : public CMidiDataEvent {
  public:
-  explicit CMidiProgramChange(int32_t id) : CMidiEvent(id, nv::midi_status::kProgramChange) {}
+  explicit CMidiProgramChange(int32_t id) : CMidiDataEvent(id, nv::midi_status::kProgramChange) {}
 
   // With the follow flag the program is the instrument's (0 without one).
   int32_t GetProgram() const;
@@ -116,9 +117,9 @@ class CMidiProgramChange : public CMidiEvent {
 };
 
 // Data 1 holds the bend, -8192..8191 (0 = centre).
-class CMidiPitchBend : public CMidiEvent {
+class CMidiPitchBend : public CMidiDataEvent {
  public:
-  explicit CMidiPitchBend(int32_t id) : CMidiEvent(id, nv::midi_status::kPitchBend) {}
+  explicit CMidiPitchBend(int32_t id) : CMidiDataEvent(id, nv::midi_status::kPitchBend) {}
 
   int32_t GetBend() const { return GetData1(); }
   bool ChangeBend(COperationManager& manager, int32_t value);
@@ -135,10 +136,10 @@ class CMidiPitchBend : public CMidiEvent {
 };
 
 // Data 1 holds the pressure, 0..127.
-class CMidiChannelPressure : public CMidiEvent {
+class CMidiChannelPressure : public CMidiDataEvent {
  public:
   explicit CMidiChannelPressure(int32_t id, uint32_t status = nv::midi_status::kChannelPressure)
-      : CMidiEvent(id, status) {}
+      : CMidiDataEvent(id, status) {}
 
   int32_t GetPressure() const { return GetData1(); }
   bool ChangePressure(COperationManager& manager, int32_t pressure);
@@ -161,7 +162,7 @@ class CMidiKeyPressure : public CMidiChannelPressure {
 
   int32_t GetKey() const { return m_key; }
   // Limited to 0..127.
-  void SetKey(int32_t key) { m_key = ClampTo7Bit(key); }
+  void SetKey(int32_t key) { m_key = static_cast<uint32_t>(ClampTo7Bit(key)); }
   bool ChangeKey(COperationManager& manager, int32_t key);
 
   CMidiTrackEvent* Clone() const override;
@@ -174,9 +175,6 @@ class CMidiKeyPressure : public CMidiChannelPressure {
   CMidiTrackEvent* CopyToMeasure(COperationManager& manager, CMidiMeasure* measure,
                                  int32_t tick) const override;
   void DumpValues(std::ostream& out) const override;
-
- private:
-  int32_t m_key = 0;
 };
 
 // Undoable "Insert midi event" of each kind at a tick of the measure, on the

@@ -265,11 +265,12 @@ class CSmfMerge {
 class CSmfParser {
  public:
   CSmfParser(CMidiFileReader::TResult& result, const CMidiFileReader::TSongLimits& limits,
-             CMidi& midi, std::span<const uint8_t> bytes)
+             CMidi& midi, std::span<const uint8_t> bytes, nv::TFileBytes* owned)
       : m_result(result),
         m_limits(limits),
         m_midi(midi),
         m_bytes(bytes),
+        m_owned(owned),
         m_ids(midi.GetObjectIdCounter()) {}
 
   bool Parse();
@@ -372,6 +373,10 @@ class CSmfParser {
   const CMidiFileReader::TSongLimits& m_limits;
   CMidi& m_midi;
   std::span<const uint8_t> m_bytes;
+  // The memory of the bytes when the parser may free it: once the tracks
+  // are read, before the tie links take their index, so that the file and
+  // the index never take memory at once.
+  nv::TFileBytes* m_owned;
   // The model's ids, taken once: every event asks for one or two. Null
   // without a document, where every id is 0. While a file is read its model
   // is the reader's alone, so an id is taken with a plain load and store: a
@@ -404,6 +409,10 @@ bool CSmfParser::Parse() {
     in.Seek(0);
   }
   const bool read = ReadHeader(in);
+  if (m_owned) {
+    *m_owned = nv::TFileBytes();
+    m_bytes = {};
+  }
   CountTrackUses();
   CloseNotesLeftOpen();
   // Before any event of a failed read goes.
@@ -975,20 +984,20 @@ bool CMidiFileReader::Read(CMidi& midi) {
     m_errorNamesFile = true;
     return false;
   }
-  return ReadSpan(midi, {bytes.data.get(), bytes.size});
+  return ReadSpan(midi, {bytes.data.get(), bytes.size}, &bytes);
 }
 
 bool CMidiFileReader::ReadBytes(CMidi& midi, const std::vector<uint8_t>& bytes) {
   return ReadSpan(midi, bytes);
 }
 
-bool CMidiFileReader::ReadSpan(CMidi& midi, std::span<const uint8_t> bytes) {
+bool CMidiFileReader::ReadSpan(CMidi& midi, std::span<const uint8_t> bytes, nv::TFileBytes* owned) {
   m_result = TResult();
   m_errorNamesFile = false;
   // The file's events lie together in memory, in the order they are read.
   // A file of a megabyte makes a model of many: its first block fills too.
   nv::CObjectPoolScope pool(bytes.size() >= kLargeFileBytes);
-  CSmfParser parser(m_result, m_limits, midi, bytes);
+  CSmfParser parser(m_result, m_limits, midi, bytes, owned);
   return parser.Parse();
 }
 

@@ -13,6 +13,9 @@
 #include <vector>
 
 class CMidi;
+namespace nv {
+struct TFileBytes;
+}
 
 class CMidiFileReader {
  public:
@@ -71,7 +74,9 @@ class CMidiFileReader {
   std::string DescribeWarning() const;
 
  private:
-  bool ReadSpan(CMidi& midi, std::span<const uint8_t> bytes);
+  // `owned`, when given, holds the bytes, which the read frees as soon as
+  // it no longer needs them.
+  bool ReadSpan(CMidi& midi, std::span<const uint8_t> bytes, nv::TFileBytes* owned = nullptr);
 
   std::string m_path;
   TSongLimits m_limits;

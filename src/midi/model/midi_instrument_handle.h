@@ -15,6 +15,9 @@ class CMidiInstrumentHandle {
  public:
   // The handle of no instrument.
   static constexpr uint32_t kNone = 0;
+  // Every handle lies below 2 to this power: an event keeps its handle in
+  // a bit field beside other small values.
+  static constexpr uint32_t kBits = 22;
 
   explicit CMidiInstrumentHandle(CMidiInstrument* instrument);
   ~CMidiInstrumentHandle();
@@ -34,7 +37,7 @@ class CMidiInstrumentHandle {
   static constexpr uint32_t kSlotBits = 10;
   static constexpr uint32_t kSlotsPerBlock = uint32_t{1} << kSlotBits;
   // Room for about four million instruments alive at once.
-  static constexpr uint32_t kBlockCount = 4096;
+  static constexpr uint32_t kBlockCount = uint32_t{1} << (kBits - kSlotBits);
   // Blocks of slots, made as handles are first needed and kept for good.
   static inline std::atomic<TSlot*> s_blocks[kBlockCount] = {};
   static TSlot& Slot(uint32_t handle) {

@@ -21,7 +21,7 @@
 #include "platform/string_ids.h"
 
 // Half the events of a file read are notes (see the event layout).
-static_assert(sizeof(void*) != 8 || sizeof(CMidiNote) == 64);
+static_assert(sizeof(void*) != 8 || sizeof(CMidiNote) == 56);
 
 using nv::midi_status::kNoteOff;
 using nv::midi_status::kNoteOn;
@@ -32,28 +32,28 @@ uint8_t Clamped7Bit(int32_t value) {
 }
 }  // namespace
 
-CMidiNote::CMidiNote(int32_t id, uint32_t status) : CMidiDurationEvent(id, status, kNoteOff) {}
+CMidiNote::CMidiNote(int32_t id, uint32_t status) : CMidiDurationEvent(id, status) {}
 
 CMidiNote::CMidiNote(int32_t id, int32_t key, int32_t velocity, int32_t time, int32_t duration)
-    : CMidiDurationEvent(id, kNoteOn, kNoteOff),
-      m_key(Clamped7Bit(key)),
-      m_velocity(Clamped7Bit(velocity)),
-      m_notatedVelocity(m_velocity),
-      m_releaseVelocity(m_velocity),
-      m_notatedReleaseVelocity(m_velocity) {
+    : CMidiDurationEvent(id, kNoteOn) {
+  m_key = Clamped7Bit(key);
+  m_velocity = Clamped7Bit(velocity);
+  m_notatedVelocity = m_velocity;
+  m_releaseVelocity = m_velocity;
+  m_notatedReleaseVelocity = m_velocity;
   StoreTime(time);
   StoreNotatedTime(time);
   StoreDurations(duration, duration);
 }
 
 CMidiNote::CMidiNote(int32_t id, const CMidiNote& other)
-    : CMidiDurationEvent(id, other.GetStatus(), other.GetData1()),
-      m_key(other.m_key),
-      m_velocity(other.m_velocity),
-      m_notatedVelocity(other.m_notatedVelocity),
-      m_releaseVelocity(other.m_releaseVelocity),
-      m_notatedReleaseVelocity(other.m_notatedReleaseVelocity),
-      m_voice(other.m_voice) {
+    : CMidiDurationEvent(id, other.GetStatus()) {
+  m_key = other.m_key;
+  m_velocity = other.m_velocity;
+  m_notatedVelocity = other.m_notatedVelocity;
+  m_releaseVelocity = other.m_releaseVelocity;
+  m_notatedReleaseVelocity = other.m_notatedReleaseVelocity;
+  m_noteVoice = other.m_noteVoice;
   StoreTime(other.GetTime());
   StoreNotatedTime(other.GetNotatedTime());
   StoreDurations(other.GetDuration(), 0);
@@ -119,7 +119,7 @@ void CMidiNote::CopyFrom(const CMidiNote& other) {
   StoreTime(other.GetTime());
   StoreNotatedTime(other.GetNotatedTime());
   StoreDurations(other.GetDuration(), GetNotatedDuration());
-  m_voice = other.m_voice;
+  m_noteVoice = other.m_noteVoice;
   SetSourceNote(nullptr);
   SetGeneratedNote(nullptr);
   SetOneInstrument(other.GetInstrument());
@@ -373,7 +373,7 @@ CMidiNote* CMidiNote::InsertLike(COperationManager& manager, CMidiMeasure* measu
                                  int32_t duration) const {
   CMidiNote* note =
       InsertMidiNote(manager, measure, GetInstrument(), tick, duration, m_key, m_velocity);
-  if (note) note->SetVoice(m_voice);
+  if (note) note->SetVoice(GetVoice());
   return note;
 }
 
@@ -474,7 +474,7 @@ void CMidiNote::DumpValues(std::ostream& out) const {
   // The getters widen the byte fields, which a stream would print as characters.
   out << " key=" << GetKey() << " velocity=" << GetVelocity() << '/' << GetNotatedVelocity()
       << " release=" << GetReleaseVelocity() << '/' << GetNotatedReleaseVelocity();
-  if (m_voice >= 0) out << " voice=" << GetVoice();
+  if (GetVoice() >= 0) out << " voice=" << GetVoice();
   if (GetTiePrev()) out << " tie-prev=#" << GetTiePrev()->GetId();
   if (GetTieNext()) out << " tie-next=#" << GetTieNext()->GetId();
   if (const CMidiNote* source = GetSourceNote()) out << " source=#" << source->GetId();

@@ -4,6 +4,7 @@
 // partner. A note that crosses a bar line is a chain of tied pieces, one per
 // measure; only the last piece of a chain carries the note-off. A note that
 // a note group generated keeps a link to the note it came from.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,7 +36,8 @@ class CMidiNote : public CMidiDurationEvent {
   int32_t GetVelocityInMode(int32_t mode) const {
     return mode == 1 ? m_notatedVelocity : m_velocity;
   }
-  int32_t GetVoice() const { return m_voice; }
+  // The score voice (0 to 3, up to 6 kept), -1 for none.
+  int32_t GetVoice() const { return int32_t{m_noteVoice} - 1; }
   // The score note head this note plays; null when none.
   CNoteChunk* GetNoteChunk() const;
   // Links the note head (null: unlinks) and takes the head's voice.
@@ -50,7 +52,10 @@ class CMidiNote : public CMidiDurationEvent {
   void LeaveGroup(CMidiNoteGroup* group);
   // A note that joins another measure has its groups register with it.
   bool AttachToMeasure(CMidiMeasure* measure) override;
-  void SetVoice(int32_t voice) { m_voice = static_cast<int16_t>(voice); }
+  void SetVoice(int32_t voice) {
+    m_noteVoice = static_cast<uint8_t>(std::clamp(voice, -1, kMaxVoice) + 1);
+  }
+  static constexpr int32_t kMaxVoice = 6;
 
   // Values are limited to 0..127; with `wholeChain` every tied piece takes
   // them too.
@@ -207,15 +212,11 @@ class CMidiNote : public CMidiDurationEvent {
   template <class Set>
   void ForChain(bool wholeChain, Set set);
 
-  // Key and velocities are 7-bit values: bytes keep the note small.
-  uint8_t m_key = 0;
-  uint8_t m_velocity = 0;
-  uint8_t m_notatedVelocity = 0;
-  uint8_t m_releaseVelocity = 0;
-  uint8_t m_notatedReleaseVelocity = 0;
-  int16_t m_voice = -1;
-  // The tie links, the source and generated notes and the groups are rare
-  // links (nv::midi_links): most notes of a file read have none of them.
+  // Half a file's events are notes, so a note keeps no field of its own:
+  // the key lives beside the instrument's handle, the velocities before the
+  // note-off's pointer, the voice in the flag bits. The tie links, the
+  // source and generated notes and the groups are rare links
+  // (nv::midi_links): most notes of a file read have none of them.
 };
 
 // Undoable "Insert midi event": a note of the instrument with the duration,

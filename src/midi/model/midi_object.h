@@ -45,6 +45,8 @@ class CMidiObject : public CMidiSyncObject {
   uint8_t m_listed : 1 = 0;
   // Whether the event's instrument counts it as a note use.
   uint8_t m_countedAsNote : 1 = 0;
+  // A note's score voice plus one: 0 for none, up to 7.
+  uint8_t m_noteVoice : 3 = 0;
   // An event's status byte without channel (0x80..0xFF).
   uint8_t m_status = 0;
   // The kinds of rare links (nv::midi_links) an event may have.

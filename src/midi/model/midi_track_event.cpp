@@ -13,6 +13,7 @@
 #include "midi/model/midi_note_group.h"
 #include "midi/model/midi_operations.h"
 #include "midi/model/midi_part.h"
+#include "midi/model/midi_status.h"
 #include "midi/model/midi_system.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/midi_value_operations.h"
@@ -26,6 +27,7 @@
 // place shows here.
 static_assert(sizeof(void*) != 8 || sizeof(CMidiTrackEvent) == 32);
 static_assert(sizeof(void*) != 8 || sizeof(CMidiEvent) == 40);
+static_assert(sizeof(void*) != 8 || sizeof(CMidiDataEvent) == 40);
 static_assert(sizeof(void*) != 8 || sizeof(CMidiDurationEvent) == 56);
 static_assert(sizeof(void*) != 8 || sizeof(CMidiDurationEndEvent) == 40);
 
@@ -314,7 +316,7 @@ bool CMidiEvent::Delete(COperationManager& manager) {
 }
 
 void CMidiEvent::DumpValues(std::ostream& out) const {
-  out << " data1=" << m_data1 << " instrument=";
+  out << " data1=" << GetData1() << " instrument=";
   if (const CMidiInstrument* instrument = GetInstrument())
     out << '#' << instrument->GetId();
   else
@@ -404,10 +406,14 @@ void CMidiDurationEvent::UpdateEndEvent() {
     RemoveEndEvent();
 }
 
+int32_t CMidiDurationEvent::GetData1() const {
+  return static_cast<int32_t>(nv::midi_status::kNoteOff);
+}
+
 CMidiDurationEndEvent* CMidiDurationEvent::CreateEndEvent() {
   CMidi* midi = GetMidi();
-  auto* end = new CMidiDurationEndEvent(midi ? midi->NextObjectId() : 0, this,
-                                        static_cast<uint32_t>(GetData1()));
+  auto* end =
+      new CMidiDurationEndEvent(midi ? midi->NextObjectId() : 0, this, nv::midi_status::kNoteOff);
   end->SetTimes(GetTime() + m_duration, GetNotatedTime() + m_notatedDuration);
   return end;
 }
@@ -427,7 +433,7 @@ void CMidiDurationEvent::PlaceEndEvent(int32_t endId, int32_t duration) {
   CMidiMeasure* measure = GetMeasure();
   if (!measure || m_pEndEvent) return;
   StoreDurations(duration, duration);
-  auto* end = new CMidiDurationEndEvent(endId, this, static_cast<uint32_t>(GetData1()));
+  auto* end = new CMidiDurationEndEvent(endId, this, nv::midi_status::kNoteOff);
   m_pEndEvent = end;
   measure->InsertEndEvent(end, GetTime() + duration, GetNotatedTime() + duration);
 }

@@ -2,8 +2,9 @@
 // The event bases of the MIDI model. Every entry of a measure's event list
 // is a CMidiTrackEvent: a status, a sounding and a notated time relative to
 // the start of its bar, and the measure that holds it. CMidiEvent adds the
-// instrument (channel and port) and the first data value of a channel-voice
-// event; CMidiDurationEvent a sounding and a notated length and a note-off
+// instrument (channel and port) of a channel-voice event, CMidiDataEvent its
+// first data value; CMidiDurationEvent a sounding and a notated length, the
+// velocities of its start and end, and a note-off
 // partner (CMidiDurationEndEvent) that stands in the same measure at the
 // event's end, so that the time-sorted list holds every note-on and note-off
 // at its place.
@@ -209,15 +210,14 @@ class CMidiTrackEvent : public CMidiObject {
 // A channel-voice event.
 class CMidiEvent : public CMidiTrackEvent {
  public:
-  CMidiEvent(int32_t id, uint32_t status, int32_t data1 = 0)
-      : CMidiTrackEvent(id, status), m_data1(data1) {}
+  CMidiEvent(int32_t id, uint32_t status) : CMidiTrackEvent(id, status) {}
   // Releases the instrument's use.
   ~CMidiEvent() override;
 
   CMidiInstrument* GetInstrument() const { return CMidiInstrumentHandle::Resolve(m_instrument); }
   CMidiEvent* AsChannelEvent() override { return this; }
-  int32_t GetData1() const { return m_data1; }
-  void SetData1(int32_t value) { m_data1 = value; }
+  // The first data value the model dump shows.
+  virtual int32_t GetData1() const = 0;
 
   // Sets the instrument and keeps the track's use counts.
   virtual void SetInstrument(CMidiInstrument* instrument);
@@ -269,9 +269,30 @@ class CMidiEvent : public CMidiTrackEvent {
   int32_t TransposedKey(int32_t key) const;
 
  private:
-  int32_t m_data1;
+  static_assert(CMidiInstrumentHandle::kBits <= 24);
   // The instrument's handle (CMidiInstrumentHandle::kNone for none).
-  uint32_t m_instrument = CMidiInstrumentHandle::kNone;
+  uint32_t m_instrument : 24 = CMidiInstrumentHandle::kNone;
+
+ protected:
+  // The key of a note or of a key pressure (0..127). It shares the word of
+  // the handle: a note then ends on a full eight bytes with room for its
+  // velocities, where a byte of its own took eight more.
+  uint32_t m_key : 8 = 0;
+};
+
+// A channel event that keeps its first data value (a controller, a program,
+// a bend, a pressure). A note's would always be the status of its note-off,
+// so notes keep none.
+class CMidiDataEvent : public CMidiEvent {
+ public:
+  CMidiDataEvent(int32_t id, uint32_t status, int32_t data1 = 0)
+      : CMidiEvent(id, status), m_data1(data1) {}
+
+  int32_t GetData1() const final { return m_data1; }
+  void SetData1(int32_t value) { m_data1 = value; }
+
+ private:
+  int32_t m_data1;
 };
 
 // A channel-voice event with a length and a note-off partner.
@@ -280,6 +301,8 @@ class CMidiDurationEvent : public CMidiEvent {
   using CMidiEvent::CMidiEvent;
   ~CMidiDurationEvent() override;
 
+  // The status of the note-off.
+  int32_t GetData1() const override;
   CMidiDurationEndEvent* GetEndEvent() const { return m_pEndEvent; }
   int32_t GetDuration() const { return m_duration; }
   int32_t GetNotatedDuration() const { return m_notatedDuration; }
@@ -327,10 +350,21 @@ class CMidiDurationEvent : public CMidiEvent {
   void MoveEndEvent();
 
  private:
-  friend class CMidiDurationEndEvent;
-  CMidiDurationEndEvent* m_pEndEvent = nullptr;
   int32_t m_duration = 0;
   int32_t m_notatedDuration = 0;
+
+ protected:
+  // A note's velocities (7-bit values), kept here to fill the four bytes
+  // before the pointer below: declared in the note they would come after it
+  // and add eight bytes to every note.
+  uint8_t m_velocity = 0;
+  uint8_t m_notatedVelocity = 0;
+  uint8_t m_releaseVelocity = 0;
+  uint8_t m_notatedReleaseVelocity = 0;
+
+ private:
+  friend class CMidiDurationEndEvent;
+  CMidiDurationEndEvent* m_pEndEvent = nullptr;
 };
 
 class CMidiNote;
