@@ -22,7 +22,7 @@
 
 // A file read makes control changes and pitch bends by the hundred
 // thousand; a field added in the wrong place shows here.
-static_assert(sizeof(void*) != 8 || sizeof(CMidiControlEvent) == 48);
+static_assert(sizeof(void*) != 8 || sizeof(CMidiControlEvent) == 40);
 static_assert(sizeof(void*) != 8 || sizeof(CMidiPitchBend) == 40);
 static_assert(sizeof(void*) != 8 || sizeof(CMidiKeyPressure) == 40);
 
@@ -96,15 +96,15 @@ std::string OneValueColumnText(const CMidiEvent& event, int column, bool notated
 // Control change
 
 void CMidiControlEvent::SetValue(int32_t value) {
-  m_value = value & (Is14Bit() ? 0x3FFF : 0x7F);
+  m_value = static_cast<int16_t>(value & (Is14Bit() ? 0x3FFF : 0x7F));
 }
 
 void CMidiControlEvent::SetMsb(int32_t value) {
-  m_value = Is14Bit() ? (value & 0x7F) << 7 : 0;
+  m_value = static_cast<int16_t>(Is14Bit() ? (value & 0x7F) << 7 : 0);
 }
 
 void CMidiControlEvent::SetLsb(int32_t value) {
-  m_value = Is14Bit() ? (m_value & 0x3F80) | (value & 0x7F) : value & 0x7F;
+  m_value = static_cast<int16_t>(Is14Bit() ? (m_value & 0x3F80) | (value & 0x7F) : value & 0x7F);
 }
 
 int32_t CMidiControlEvent::GetMsb() const {

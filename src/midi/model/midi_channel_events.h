@@ -14,15 +14,17 @@
 // A control event may mirror one of the controller events of a score chunk
 // (its source): then its voice, value and time are the chunk's, and edits go
 // through the chunk.
-class CMidiControlEvent : public CMidiDataEvent {
+class CMidiControlEvent : public CMidiEvent {
  public:
-  explicit CMidiControlEvent(int32_t id)
-      : CMidiDataEvent(id, nv::midi_status::kControlChange, -1) {}
+  explicit CMidiControlEvent(int32_t id) : CMidiEvent(id, nv::midi_status::kControlChange) {}
   // Detaches from its source.
   ~CMidiControlEvent() override;
 
-  int32_t GetController() const { return GetData1(); }
-  int32_t GetSubType() const override { return GetData1(); }
+  int32_t GetController() const { return m_controller; }
+  int32_t GetSubType() const override { return m_controller; }
+  int32_t GetData1() const final { return m_controller; }
+  // Sets the controller.
+  void SetData1(int32_t controller) { m_controller = static_cast<int16_t>(controller); }
   int32_t GetValue() const { return m_value; }
   // Controllers 0 to 31 hold 14 bits: the MSB in bits 7-13, the LSB (sent
   // as controller + 32) in bits 0-6.
@@ -77,7 +79,11 @@ class CMidiControlEvent : public CMidiDataEvent {
   // -1 without a source.
   std::pair<IControlChange*, int32_t> SourceAndIndex() const;
 
-  int32_t m_value = 0;
+  // The controller (-1 for none yet) and its value of at most 14 bits: two
+  // bytes each keep a control change, of which a played file holds hundreds
+  // of thousands, in forty bytes.
+  int16_t m_controller = -1;
+  int16_t m_value = 0;
 };
 
 class CMidiProgramChange : public CMidiDataEvent {
