@@ -160,6 +160,9 @@ TEST(ControlChange, FourteenBitValuesSplitIntoMsbAndLsb) {
   EXPECT_EQ(volume.GetValue(), 0x237F) << "the LSB keeps the MSB";
   volume.SetMsb(0x01);
   EXPECT_EQ(volume.GetValue(), 0x80) << "the MSB clears the LSB";
+  volume.SetValue(0x3FFF);
+  EXPECT_EQ(volume.GetValue(), 0x3FFF);
+  EXPECT_EQ(volume.GetMsb(), 0x7F);
 
   CMidiControlEvent damper(2);
   damper.SetData1(64);

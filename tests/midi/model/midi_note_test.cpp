@@ -92,6 +92,46 @@ TEST(NoteBytes, ConstructedValuesAreLimitedTo7Bits) {
   }
 }
 
+// A note's key shares a word with its instrument's handle, its voice a byte
+// with the selection flags: setting one of them leaves the others, at the
+// ends of their ranges too.
+TEST(NoteBytes, KeyVelocitiesVoiceAndInstrumentAreKeptApart) {
+  struct Case {
+    int32_t key, velocity, voice;
+  };
+  const Case cases[] = {{127, 127, 3}, {0, 1, 0}, {127, 0, -1}, {60, 100, 6}};
+  CMidiTestDocument doc;
+  CMidiInstrument* first = doc.Instrument(0);
+  CMidiInstrument* second = doc.Instrument(9);
+  for (const Case& c : cases) {
+    CMidiNote note(1, c.key, c.velocity, 0, 120);
+    note.SetVoice(c.voice);
+    note.SetInstrument(first);
+    note.Select();
+    note.Mark();
+    EXPECT_EQ(note.GetKey(), c.key);
+    EXPECT_EQ(note.GetVoice(), c.voice);
+    note.SetInstrument(second);
+    note.SetReleaseVelocities(127, 127, false);
+    note.Deselect();
+    note.Unmark();
+    EXPECT_EQ(note.GetKey(), c.key);
+    EXPECT_EQ(note.GetVelocity(), c.velocity);
+    EXPECT_EQ(note.GetVoice(), c.voice);
+    note.SetPitch(127 - c.key);
+    EXPECT_EQ(note.GetInstrument(), second);
+    EXPECT_EQ(note.GetMessage(1) & 0x0F, 9u);
+    EXPECT_EQ(note.GetKey(), 127 - c.key);
+    // A piece made from the note takes its voice.
+    CMidiNote piece(2, note);
+    EXPECT_EQ(piece.GetVoice(), c.voice);
+    EXPECT_EQ(piece.GetKey(), 127 - c.key);
+    EXPECT_EQ(piece.GetReleaseVelocity(), 127);
+    note.SetInstrument(nullptr);
+    EXPECT_EQ(note.GetKey(), 127 - c.key);
+  }
+}
+
 class NotePartner : public testing::Test {
  protected:
   NotePartner() {
