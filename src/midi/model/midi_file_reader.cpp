@@ -832,6 +832,10 @@ CMidiMeasure* CSmfParser::FindOtherMeasure(int64_t time, TSmfCursor& cursor, siz
   CMidiSystem* bar = FindBar(time, part, cursor.cachedBar, position);
   if (!bar) return nullptr;
   CMidiMeasure* measure = bar->GetMeasure(cursor.track);
+  // The track is mostly done with the bar it leaves: only the pieces of a
+  // note that was open across it still come.
+  if (bar != cursor.cachedBar && cursor.cachedMeasure && cursor.cachedMeasure != measure)
+    cursor.cachedMeasure->FitEvents();
   if (bar != cursor.cachedBar && measure && measure->GetEventCount() == 0) {
     // A track's bars mostly hold as many events as the one before.
     const CMidiMeasure* previous = measure->GetPreviousMeasure();

@@ -129,6 +129,10 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   // Room for that many events without growing the list (a reader that
   // expects about as many as the last bar held).
   void ReserveEvents(size_t count) { m_events.reserve(count); }
+  // Gives back the list's room beyond its events (a reader done with the
+  // bar: a list that grew past what was reserved holds up to twice its
+  // events, and a played song's lists fill tens of megabytes).
+  void FitEvents() { m_events.shrink_to_fit(); }
   // The event joins the list in sounding order and its instrument is counted
   // in the track.
   bool AddEvent(CMidiTrackEvent* event);
