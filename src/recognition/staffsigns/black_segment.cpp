@@ -185,9 +185,18 @@ int CRecogEngine::FindBlackSegment(const TShortRect& requested, int16_t* profile
           }
         }
       }
-      if (accepted && strokes)
+      if (accepted && strokes) {
         for (int xc = area.left; xc <= right && xc < area.right; ++xc)
           accepted = accepted && !(*strokes)[static_cast<size_t>(xc - area.left)];
+        // A dot stands free: the rows over and under it hold no ink that
+        // runs on past its sides.
+        for (const int y : {top - 1, last + 1})
+          for (int xc = left; accepted && xc < right && y >= 0 && y < image.Height();) {
+            int l = xc, r = xc;
+            if (!image.GetRowRunAt(&l, &r, y)) accepted = l >= left - 1 && r <= right + 1;
+            xc = std::max(r, xc + 1);
+          }
+      }
       if (accepted) {
         out->Set(left, top, right, last + 1);
         return right;
