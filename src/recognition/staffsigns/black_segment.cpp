@@ -56,17 +56,11 @@ int CRecogEngine::FindBlackSegment(const TShortRect& requested, int16_t* profile
     *left = c;
     return !image.GetRowRunAt(left, right, y);
   };
-  for (int i = 0; i < n;) {
-    if (profile[i] < minSize) {
-      ++i;
-      continue;
-    }
-    int j0 = i;
-    while (j0 < n && profile[j0] >= minSize) ++j0;
-    const int bandTop = area.top + i, bandBottom = area.top + j0;
-    i = j0;
-    if (bandBottom - bandTop < minSize) continue;
-    const int mid = (bandTop + bandBottom) / 2;
+  // The candidates crossing row `mid`, left to right: the right edge of
+  // the first accepted, 0 when none is. Where `strokes` marks columns of
+  // the area, a candidate touching one, or beyond one, is part of the sign
+  // that stroke begins (a flat's bowl, a head), not a dot before it.
+  const auto examineRow = [&](const int mid, const std::vector<char>* strokes) -> int {
     for (int x = area.left + minSize - 1; x <= area.right - minSize;) {
       int s = x, e = 0;
       if (image.GetRowRunAt(&s, &e, mid)) {
@@ -191,12 +185,67 @@ int CRecogEngine::FindBlackSegment(const TShortRect& requested, int16_t* profile
           }
         }
       }
+      if (accepted && strokes) {
+        for (int xc = area.left; xc <= right && xc < area.right; ++xc)
+          accepted = accepted && !(*strokes)[static_cast<size_t>(xc - area.left)];
+        // A dot stands free: the rows over and under it hold no ink that
+        // runs on past its sides.
+        for (const int y : {top - 1, last + 1})
+          for (int xc = left; accepted && xc < right && y >= 0 && y < image.Height();) {
+            int l = xc, r = xc;
+            if (!image.GetRowRunAt(&l, &r, y)) accepted = l >= left - 1 && r <= right + 1;
+            xc = std::max(r, xc + 1);
+          }
+      }
       if (accepted) {
         out->Set(left, top, right, last + 1);
         return right;
       }
       x = seenRight + minSize;
     }
-  }
-  return 0;
+    return 0;
+  };
+  // Bands of rows with ink enough for a dot, each tried at its middle row.
+  const auto examineBands = [&](const auto& self, const int16_t* rows, int first, int count,
+                                const std::vector<char>* strokes) -> int {
+    for (int i = 0; i < count;) {
+      if (rows[i] < minSize) {
+        ++i;
+        continue;
+      }
+      int j = i;
+      while (j < count && rows[j] >= minSize) ++j;
+      const int bandTop = first + i, bandBottom = first + j;
+      i = j;
+      if (bandBottom - bandTop < minSize) continue;
+      if (const int right = examineRow((bandTop + bandBottom) / 2, strokes)) return right;
+      if (strokes || bandBottom - bandTop <= maxSize) continue;
+      // A band taller than any dot may be rows of several things joined by
+      // a stroke running through the area (the next note's flat or stem
+      // beside a dot over a staff line): without the columns of vertical
+      // runs longer than two of the largest dots (longer than a head) the
+      // band falls into its own bands.
+      std::vector<int16_t> without(profile + (bandTop - area.top),
+                                   profile + (bandBottom - area.top));
+      std::vector<char> longColumns(static_cast<size_t>(area.Width()), 0);
+      bool masked = false;
+      for (int xc = area.left; xc < area.right; ++xc)
+        for (int y = bandTop; y < bandBottom;) {
+          int start = y, end = y;
+          const bool white = image.GetColumnRunAt(xc, &start, &end);
+          if (!white && end - start > 2 * maxSize) {
+            for (int k = std::max(start, bandTop); k < std::min(end, bandBottom); ++k)
+              --without[static_cast<size_t>(k - bandTop)];
+            longColumns[static_cast<size_t>(xc - area.left)] = 1;
+            masked = true;
+          }
+          y = std::max(end, y + 1);
+        }
+      if (!masked) continue;
+      if (const int right = self(self, without.data(), bandTop, bandBottom - bandTop, &longColumns))
+        return right;
+    }
+    return 0;
+  };
+  return examineBands(examineBands, profile, area.top, n, nullptr);
 }

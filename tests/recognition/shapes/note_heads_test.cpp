@@ -216,6 +216,40 @@ TEST(NoteHeads, ASmallDotKeepsItsNarrowCaps) {
   }
 }
 
+// The next note's flat stands close behind a dot, its stroke as wide as
+// the least dot and as tall as the whole search area: every row of the area
+// has ink enough for a dot, and the middle row of a head on a line is that
+// line. The dot is found all the same; beside a head in a space it always
+// was.
+TEST(NoteHeads, ADotIsFoundBesideTheNextNotesFlat) {
+  struct Case {
+    const char* what;
+    int code;
+    int strokeX;  // the flat's stroke, 4 pixels wide
+  };
+  const Case cases[] = {
+      {"on the top line", 136, 530},
+      {"on the middle line", 132, 530},
+      {"on the top line, the flat nearer", 136, 526},
+      {"in a space", 131, 530},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    const CRect stemRect =
+        DrawChord(page, {c.what, {{c.code, true, false}}, true, {}, 1, {}, 0, 0}, 500);
+    // The flat of the note a step lower: its bowl in that note's place, its
+    // stroke rising two and a half gaps over it.
+    const int bowlY = Page::PositionY(c.code - 1);
+    page.Box(c.strokeX, bowlY - 5 * Page::kGap / 2, c.strokeX + 4, bowlY + Page::kGap / 2);
+    test::FillHollowHead(page.ink.get(), c.strokeX + 9, bowlY, 7, 2.5);
+    CLocStemStore& store = page.Encode();
+    CLocStem& stem = store.AddNew();
+    stem.stemRect = stem.chordRect = stemRect;
+    ASSERT_EQ(stem.FindNoteheads(store.Params()), 1) << c.what;
+    EXPECT_EQ(stem.dots, 1) << c.what;
+  }
+}
+
 // A second whose lower head stands on a line and its upper head in the
 // space above has one dot for both: the lower head's own dot would stand in
 // that same space. The chord is dotted. A third dotted only at its upper
