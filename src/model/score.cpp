@@ -190,6 +190,7 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   }
   const size_t madeCount = objects.size() - readCount;
   const ObjectId firstMade = madeCount ? ids.NewIds(static_cast<ObjectId>(madeCount)) : 0;
+  const ObjectId lastTaken = ids.Last();
   // A staff's measures are settled as this pass meets them, right after
   // what their chunks needed of the link, where a walk of its own over each
   // staff would bring a large file's objects into the cache once more. Old
@@ -239,9 +240,48 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   progress.Step(4);
   progress.PopRange();
 
+  // A staff that named itself made an event the file did not hold, which
+  // would move the ids of every later record on the next load: the objects
+  // take now the ids that load gives them, so that a file saved again loads
+  // and saves as it is. What stands in for missing objects keeps the ids
+  // after those read, as does all of an old file.
+  if (ids.Last() != lastTaken && readCount && !madeCount && !legacy) {
+    ScoreObjectList written;
+    for (CScoreObject* object : objects)
+      if (object) written.push_back(object);
+    for (CPart* part : m_parts)
+      if (CSystemManager* manager = part->GetSystemManager())
+        for (CStaff* staff : manager->GetStaves())
+          if (CScoreObject* event = staff ? staff->FindNameMetaEvent() : nullptr)
+            written.push_back(event);
+    NumberInRecordOrder(written, firstRead);
+  }
   RenumberParts();
   ApplyDrumTrackMix();
   return true;
+}
+
+void CScore::NumberInRecordOrder(const ScoreObjectList& objects, ObjectId first) {
+  std::map<ObjectId, CScoreObject*> byId;
+  for (CScoreObject* object : objects) {
+    // Two objects of one id (a damaged file) cannot be told apart by it.
+    const auto [it, added] = byId.emplace(object->GetId(), object);
+    if (!added && it->second != object) return;
+  }
+  CVazWriter writer;
+  Write(writer);
+  CVazReader reader(writer, nullptr);
+  if (!reader.ReadHeader()) return;
+  std::vector<CScoreObject*> inOrder;
+  while (!reader.AtEnd()) {
+    TVazRecordHeader header;
+    if (reader.ReadRecordHeader(header) != VazFrameError::kNone) return;
+    const auto it = byId.find(header.id);
+    if (it != byId.end()) inOrder.push_back(it->second);
+    reader.SetPosition(header.End());
+  }
+  ObjectId id = first;
+  for (CScoreObject* object : inOrder) object->SetId(id++);
 }
 
 bool CScore::CheckImageAssociations() const {
