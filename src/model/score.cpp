@@ -219,7 +219,13 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   if (!legacy)
     for (CPart* part : m_parts)
       if (CSystemManager* manager = part->GetSystemManager())
-        for (CStaff* staff : manager->GetStaves()) staff->FinishLoadedMeasures();
+        for (CStaff* staff : manager->GetStaves()) {
+          // An ossia staff drops a name event it holds: it leaves the list.
+          if (CScoreObject* event = staff->IsNormal() ? nullptr : staff->FindNameMetaEvent())
+            std::replace(objects.begin(), objects.end(), event,
+                         static_cast<CScoreObject*>(nullptr));
+          staff->FinishLoadedMeasures();
+        }
   // What the settling made for missing objects is asked too, whatever it is.
   for (size_t index = readCount; index < objects.size(); ++index)
     mayBeObsolete.push_back(static_cast<uint32_t>(index));
@@ -246,14 +252,18 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   // and saves as it is. What stands in for missing objects keeps the ids
   // after those read, as does all of an old file.
   if (ids.Last() != lastTaken && readCount && !madeCount && !legacy) {
+    // What the score owns now: the list read may name objects freed since.
     ScoreObjectList written;
-    for (CScoreObject* object : objects)
-      if (object) written.push_back(object);
+    CollectObjects(written);
     for (CPart* part : m_parts)
       if (CSystemManager* manager = part->GetSystemManager())
-        for (CStaff* staff : manager->GetStaves())
-          if (CScoreObject* event = staff ? staff->FindNameMetaEvent() : nullptr)
-            written.push_back(event);
+        for (CSystem* bar : manager->GetSystems())
+          for (int i = 0; bar && i < bar->GetSlotCount(); ++i)
+            if (const CMeasure* measure = bar->GetMeasure(i)) {
+              written.push_back(const_cast<CMeasure*>(measure));
+              written.insert(written.end(), measure->GetChunks().begin(),
+                             measure->GetChunks().end());
+            }
     NumberInRecordOrder(written, firstRead);
   }
   RenumberParts();
@@ -264,6 +274,7 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
 void CScore::NumberInRecordOrder(const ScoreObjectList& objects, ObjectId first) {
   std::map<ObjectId, CScoreObject*> byId;
   for (CScoreObject* object : objects) {
+    if (!object || object == this) continue;
     // Two objects of one id (a damaged file) cannot be told apart by it.
     const auto [it, added] = byId.emplace(object->GetId(), object);
     if (!added && it->second != object) return;
@@ -276,8 +287,14 @@ void CScore::NumberInRecordOrder(const ScoreObjectList& objects, ObjectId first)
   while (!reader.AtEnd()) {
     TVazRecordHeader header;
     if (reader.ReadRecordHeader(header) != VazFrameError::kNone) return;
+    if (header.tag == tags::kScore) {
+      reader.SetPosition(header.End());
+      continue;
+    }
+    // A record of an object not found leaves every id as it is.
     const auto it = byId.find(header.id);
-    if (it != byId.end()) inOrder.push_back(it->second);
+    if (it == byId.end()) return;
+    inOrder.push_back(it->second);
     reader.SetPosition(header.End());
   }
   ObjectId id = first;

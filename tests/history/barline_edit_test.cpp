@@ -190,7 +190,10 @@ TEST_F(BarlineEdit, SignChangesAndRepeatsRoundTrip) {
   EXPECT_EQ(m.GetSystem(2)->GetBarline(true)->FindEndingEnd(), m.GetSystem(2)->GetBarline(false));
   // A load numbers the objects anew; from then on the bytes stay the same.
   const auto resaved = nv::test::SaveBytes(*loaded);
-  EXPECT_EQ(CountRecords(resaved), counts);
+  // The load adds the name event of each of the three normal staves.
+  auto named = counts;
+  named["meta"] += 3;
+  EXPECT_EQ(CountRecords(resaved), named);
   EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(resaved), resaved),
             "");
 }

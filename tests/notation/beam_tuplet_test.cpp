@@ -209,7 +209,11 @@ TEST(TupletBody, OlderFilesKeepTheDefaultsOfFieldsTheyLack) {
 // One staff of three bars.
 class BeamTupletTest : public nv::test::ScoreTest {
  public:
-  BeamTupletTest() { part = nv::test::AddPart(score(), 1, 3); }
+  BeamTupletTest() {
+    part = nv::test::AddPart(score(), 1, 3);
+    // Named by its event, as the staves of a file written here are.
+    part->GetSystemManager()->GetStaff(0)->SyncNameMetaEvent(nullptr);
+  }
   CMeasure& M(int bar) { return *part->GetSystemManager()->GetSystem(bar)->GetMeasure(0); }
   CStaff& S() { return *part->GetSystemManager()->GetStaff(0); }
   CStemChunk* Eighth(int bar, MeasurePos position, int32_t steps) {

@@ -32,6 +32,8 @@ class SpannerTest : public nv::test::ScoreTest {
  public:
   SpannerTest() {
     part = AddPart(score(), 2, 6);
+    // Named by their events, as the staves of a file written here are.
+    for (CStaff* staff : Manager().GetStaves()) staff->SyncNameMetaEvent(nullptr);
     for (int i = 0; i < 6; ++i) {
       CSystem* bar = Manager().GetSystem(i);
       bar->SetWidth(1000 + 100 * i);
