@@ -190,7 +190,12 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   }
   const size_t madeCount = objects.size() - readCount;
   const ObjectId firstMade = madeCount ? ids.NewIds(static_cast<ObjectId>(madeCount)) : 0;
-  const ObjectId lastTaken = ids.Last();
+  // An ossia staff deletes a name event it holds as it finishes loading:
+  // the event leaves the list first, which later steps walk.
+  const auto forgetDroppedNameEvent = [&objects](const CStaff* staff) {
+    if (CScoreObject* event = staff->IsNormal() ? nullptr : staff->FindNameMetaEvent())
+      std::replace(objects.begin(), objects.end(), event, static_cast<CScoreObject*>(nullptr));
+  };
   // A staff's measures are settled as this pass meets them, right after
   // what their chunks needed of the link, where a walk of its own over each
   // staff would bring a large file's objects into the cache once more. Old
@@ -202,6 +207,7 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
                                     : firstMade + static_cast<ObjectId>(index - readCount));
     const ChunkTag tag = object->GetTag();
     if (legacy) {
+      if (tag == tags::kStaff) forgetDroppedNameEvent(static_cast<CStaff*>(object));
       object->AfterLoad();
     } else if (tag == tags::kStaff) {
       static_cast<CStaff*>(object)->BeginLoadedMeasures();
@@ -220,10 +226,7 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
     for (CPart* part : m_parts)
       if (CSystemManager* manager = part->GetSystemManager())
         for (CStaff* staff : manager->GetStaves()) {
-          // An ossia staff drops a name event it holds: it leaves the list.
-          if (CScoreObject* event = staff->IsNormal() ? nullptr : staff->FindNameMetaEvent())
-            std::replace(objects.begin(), objects.end(), event,
-                         static_cast<CScoreObject*>(nullptr));
+          forgetDroppedNameEvent(staff);
           staff->FinishLoadedMeasures();
         }
   // What the settling made for missing objects is asked too, whatever it is.
@@ -246,59 +249,9 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   progress.Step(4);
   progress.PopRange();
 
-  // A staff that named itself made an event the file did not hold, which
-  // would move the ids of every later record on the next load: the objects
-  // take now the ids that load gives them, so that a file saved again loads
-  // and saves as it is. What stands in for missing objects keeps the ids
-  // after those read, as does all of an old file.
-  if (ids.Last() != lastTaken && readCount && !madeCount && !legacy) {
-    // What the score owns now: the list read may name objects freed since.
-    ScoreObjectList written;
-    CollectObjects(written);
-    for (CPart* part : m_parts)
-      if (CSystemManager* manager = part->GetSystemManager())
-        for (CSystem* bar : manager->GetSystems())
-          for (int i = 0; bar && i < bar->GetSlotCount(); ++i)
-            if (const CMeasure* measure = bar->GetMeasure(i)) {
-              written.push_back(const_cast<CMeasure*>(measure));
-              written.insert(written.end(), measure->GetChunks().begin(),
-                             measure->GetChunks().end());
-            }
-    NumberInRecordOrder(written, firstRead);
-  }
   RenumberParts();
   ApplyDrumTrackMix();
   return true;
-}
-
-void CScore::NumberInRecordOrder(const ScoreObjectList& objects, ObjectId first) {
-  std::map<ObjectId, CScoreObject*> byId;
-  for (CScoreObject* object : objects) {
-    if (!object || object == this) continue;
-    // Two objects of one id (a damaged file) cannot be told apart by it.
-    const auto [it, added] = byId.emplace(object->GetId(), object);
-    if (!added && it->second != object) return;
-  }
-  CVazWriter writer;
-  Write(writer);
-  CVazReader reader(writer, nullptr);
-  if (!reader.ReadHeader()) return;
-  std::vector<CScoreObject*> inOrder;
-  while (!reader.AtEnd()) {
-    TVazRecordHeader header;
-    if (reader.ReadRecordHeader(header) != VazFrameError::kNone) return;
-    if (header.tag == tags::kScore) {
-      reader.SetPosition(header.End());
-      continue;
-    }
-    // A record of an object not found leaves every id as it is.
-    const auto it = byId.find(header.id);
-    if (it == byId.end()) return;
-    inOrder.push_back(it->second);
-    reader.SetPosition(header.End());
-  }
-  ObjectId id = first;
-  for (CScoreObject* object : inOrder) object->SetId(id++);
 }
 
 bool CScore::CheckImageAssociations() const {

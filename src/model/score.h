@@ -234,9 +234,6 @@ class CScore : public CScoreObject {
   TLayoutPools& GetLayoutPools() { return m_layoutPools; }
 
  private:
-  // Gives the objects the ids, from first on, that a load of the score's
-  // records would give them.
-  void NumberInRecordOrder(const ScoreObjectList& objects, ObjectId first);
   void DeleteParts();
   // Pan and volume read with the score body go to the document's percussion
   // instrument once the loaded objects have their ids.

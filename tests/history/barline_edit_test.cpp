@@ -23,6 +23,7 @@ class BarlineEdit : public nv::test::StructureEdit {
     segno = AddJump(*middle, CJumpChunk::kSegno);
     segno->SetPlacement(0x8801200, 40);
     AddJump(*A().GetSystem(1)->GetBarline(false), CJumpChunk::kDalSegnoAlFine);
+    nv::test::NameStaves(score());
   }
   CJumpChunk* AddJump(CBarlineChunk& barline, int32_t kind) {
     auto* jump = new CJumpChunk(doc.GetIdCounter().NewId(), kind);
@@ -190,10 +191,7 @@ TEST_F(BarlineEdit, SignChangesAndRepeatsRoundTrip) {
   EXPECT_EQ(m.GetSystem(2)->GetBarline(true)->FindEndingEnd(), m.GetSystem(2)->GetBarline(false));
   // A load numbers the objects anew; from then on the bytes stay the same.
   const auto resaved = nv::test::SaveBytes(*loaded);
-  // The load adds the name event of each of the three normal staves.
-  auto named = counts;
-  named["meta"] += 3;
-  EXPECT_EQ(CountRecords(resaved), named);
+  EXPECT_EQ(CountRecords(resaved), counts);
   EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(resaved), resaved),
             "");
 }

@@ -64,6 +64,7 @@ class PartTest : public nv::test::ScoreTest {
 
     AddPart(score(), 1, 1)->SetName("Bass");
     AddPart(score(), 2, 4)->SetName("Drums");
+    nv::test::NameStaves(score());
   }
 };
 

@@ -211,8 +211,7 @@ class BeamTupletTest : public nv::test::ScoreTest {
  public:
   BeamTupletTest() {
     part = nv::test::AddPart(score(), 1, 3);
-    // Named by its event, as the staves of a file written here are.
-    part->GetSystemManager()->GetStaff(0)->SyncNameMetaEvent(nullptr);
+    nv::test::NameStaves(score());
   }
   CMeasure& M(int bar) { return *part->GetSystemManager()->GetSystem(bar)->GetMeasure(0); }
   CStaff& S() { return *part->GetSystemManager()->GetStaff(0); }

@@ -32,8 +32,7 @@ class SpannerTest : public nv::test::ScoreTest {
  public:
   SpannerTest() {
     part = AddPart(score(), 2, 6);
-    // Named by their events, as the staves of a file written here are.
-    for (CStaff* staff : Manager().GetStaves()) staff->SyncNameMetaEvent(nullptr);
+    nv::test::NameStaves(score());
     for (int i = 0; i < 6; ++i) {
       CSystem* bar = Manager().GetSystem(i);
       bar->SetWidth(1000 + 100 * i);
