@@ -21,6 +21,7 @@
 #include "notation/barline_chunk.h"
 #include "notation/clef_chunk.h"
 #include "notation/key_signature_chunk.h"
+#include "notation/midi_chunk.h"
 #include "notation/time_signature_chunk.h"
 #include "platform/progress.h"
 #include "platform/string_ids.h"
@@ -541,6 +542,15 @@ CPart* CPart::Duplicate(CScore* target) const {
   for (CScoreObject* object : objects)
     if (object) object->AfterLoad();
   copy->SetScore(nullptr);
+  // Name events the staves made for themselves are numbered with the rest.
+  const std::vector<CStaff*> staves =
+      copy->GetSystemManager() ? copy->GetSystemManager()->GetStaves() : std::vector<CStaff*>{};
+  for (CStaff* staff : staves) {
+    CScoreObject* event = staff ? staff->FindNameMetaEvent() : nullptr;
+    if (event && std::find(objects.begin(), objects.end(), event) == objects.end())
+      objects.push_back(event);
+  }
+  SortObjectsByTag(objects);
 
   // The copy starts a new document: its ids run 1, 2, 3 ... in tag order.
   counter->Reset(0);

@@ -190,6 +190,12 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   }
   const size_t madeCount = objects.size() - readCount;
   const ObjectId firstMade = madeCount ? ids.NewIds(static_cast<ObjectId>(madeCount)) : 0;
+  // An ossia staff deletes a name event it holds as it finishes loading:
+  // the event leaves the list first, which later steps walk.
+  const auto forgetDroppedNameEvent = [&objects](const CStaff* staff) {
+    if (CScoreObject* event = staff->IsNormal() ? nullptr : staff->FindNameMetaEvent())
+      std::replace(objects.begin(), objects.end(), event, static_cast<CScoreObject*>(nullptr));
+  };
   // A staff's measures are settled as this pass meets them, right after
   // what their chunks needed of the link, where a walk of its own over each
   // staff would bring a large file's objects into the cache once more. Old
@@ -201,6 +207,7 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
                                     : firstMade + static_cast<ObjectId>(index - readCount));
     const ChunkTag tag = object->GetTag();
     if (legacy) {
+      if (tag == tags::kStaff) forgetDroppedNameEvent(static_cast<CStaff*>(object));
       object->AfterLoad();
     } else if (tag == tags::kStaff) {
       static_cast<CStaff*>(object)->BeginLoadedMeasures();
@@ -218,7 +225,10 @@ bool CScore::Load(CVazReader& reader, IProgress& progress) {
   if (!legacy)
     for (CPart* part : m_parts)
       if (CSystemManager* manager = part->GetSystemManager())
-        for (CStaff* staff : manager->GetStaves()) staff->FinishLoadedMeasures();
+        for (CStaff* staff : manager->GetStaves()) {
+          forgetDroppedNameEvent(staff);
+          staff->FinishLoadedMeasures();
+        }
   // What the settling made for missing objects is asked too, whatever it is.
   for (size_t index = readCount; index < objects.size(); ++index)
     mayBeObsolete.push_back(static_cast<uint32_t>(index));

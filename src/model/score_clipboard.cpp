@@ -19,6 +19,7 @@
 #include "notation/clef_chunk.h"
 #include "notation/long_chunk.h"
 #include "notation/long_chunk_end.h"
+#include "notation/midi_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/text_chunk.h"
@@ -96,6 +97,30 @@ const CMeasureChunk* FirstContent(const CMeasure* measure) {
   if (!measure) return nullptr;
   for (const CMeasureChunk* chunk : measure->GetChunks())
     if (!IsFillerChunk(chunk)) return chunk;
+  return nullptr;
+}
+
+// A staff's name event never goes into another staff, so it covers no
+// range of a paste either.
+bool IsStaffNameEvent(const CMeasureChunk* chunk) {
+  return chunk->GetTag() == kClipboardMetaTag &&
+         chunk->GetSubtype() == CMidiChunk::kStaffNameMetaType;
+}
+
+// The first (last) chunk of the measure that a paste carries over; null when
+// none does.
+const CMeasureChunk* FirstPasted(const CMeasure* measure) {
+  if (!measure) return nullptr;
+  for (const CMeasureChunk* chunk : measure->GetChunks())
+    if (!IsStaffNameEvent(chunk)) return chunk;
+  return nullptr;
+}
+
+const CMeasureChunk* LastPasted(const CMeasure* measure) {
+  if (!measure) return nullptr;
+  const auto& chunks = measure->GetChunks();
+  for (auto it = chunks.rbegin(); it != chunks.rend(); ++it)
+    if (!IsStaffNameEvent(*it)) return *it;
   return nullptr;
 }
 
@@ -589,16 +614,14 @@ void CScoreClipboard::PasteAtPosition(CMeasure& target, MeasurePos position,
         if (options.replace) {
           // From the staff's first chunk to its last, moved by the shift.
           int firstWith = -1;
-          for (int i = 0; i < count && firstWith < 0; ++i)
-            if (staff->GetMeasure(i) && !staff->GetMeasure(i)->GetChunks().empty()) firstWith = i;
-          if (firstWith >= 0) {
-            const CMeasure* lastMeasure = staff->GetMeasure(count - 1);
+          const CMeasureChunk* firstChunk = nullptr;
+          for (int i = 0; i < count && !firstChunk; ++i)
+            if ((firstChunk = FirstPasted(staff->GetMeasure(i)))) firstWith = i;
+          if (firstChunk) {
             // A last measure holding nothing ends the range at its start.
-            const MeasurePos lastPosition = lastMeasure && !lastMeasure->GetChunks().empty()
-                                                ? lastMeasure->GetChunks().back()->GetPosition()
-                                                : 0;
-            int64_t from = staff->GetMeasure(firstWith)->GetChunks().front()->GetPosition() +
-                           int64_t{kMeasureEnd} * firstWith + shift;
+            const CMeasureChunk* lastChunk = LastPasted(staff->GetMeasure(count - 1));
+            const MeasurePos lastPosition = lastChunk ? lastChunk->GetPosition() : 0;
+            int64_t from = firstChunk->GetPosition() + int64_t{kMeasureEnd} * firstWith + shift;
             int64_t to = int64_t{kMeasureEnd} * (count - 1) + lastPosition + shift;
             for (CMeasure* clear = base; clear && to >= 0; clear = clear->GetNextMeasure()) {
               if (to >= 0 && from <= kMeasureEnd)

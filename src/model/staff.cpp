@@ -114,8 +114,7 @@ CStaff* CStaff::GetPrevStaff() const {
 
 void CStaff::SetTemplateUndoable(COperationManager& manager, int32_t index) {
   manager.Apply(new COpStaffTemplate(this, index));
-  // No track-name meta event is kept in step with the display name (see
-  // FinishLoadedMeasures).
+  SyncNameMetaEvent(&manager);
 }
 
 void CStaff::SetBracketingUndoable(COperationManager& manager, uint32_t word) {
@@ -223,6 +222,53 @@ void CStaff::SetNamesUndoable(COperationManager& manager, const std::string& nam
   const bool followsShort = shortName == InstrumentRecordText(score, m_instrument, true);
   manager.Apply(new COpStaffNameAbbr(this, followsName ? std::string() : name,
                                      followsShort ? std::string() : shortName));
+  SyncNameMetaEvent(&manager);
+}
+
+CMetaEvChunk* CStaff::FindNameMetaEvent() const {
+  for (const CMeasure* measure : m_measures) {
+    if (!measure) continue;
+    for (CMeasureChunk* chunk = measure->GetFirstChunk(tags::kMetaEvent); chunk;
+         chunk = measure->GetNextChunk(chunk, tags::kMetaEvent)) {
+      if (chunk->GetSubtype() == CMidiChunk::kStaffNameMetaType)
+        return static_cast<CMetaEvChunk*>(chunk);
+    }
+  }
+  return nullptr;
+}
+
+CMetaEvChunk* CStaff::SyncNameMetaEvent(COperationManager* manager) {
+  CMetaEvChunk* event = FindNameMetaEvent();
+  if (!IsNormal()) {
+    if (!event) return nullptr;
+    if (manager) {
+      event->DeleteWithUndo(*manager);
+    } else if (CMeasure* measure = event->GetMeasure()) {
+      measure->RemoveChunk(event, true, nullptr);
+    }
+    return nullptr;
+  }
+  const std::string name = GetDisplayName();
+  if (event) {
+    if (event->GetText() != name) {
+      if (manager)
+        event->SetTextWithUndo(*manager, name);
+      else
+        event->SetText(name);
+    }
+    return event;
+  }
+  CMeasure* first = GetMeasure(0);
+  if (!first) return nullptr;
+  if (manager)
+    return InsertMetaTextWithUndo(*manager, first, manager->NewObjectId(),
+                                  CMidiChunk::kStaffNameMetaType, 0, name);
+  TObjectIdCounter* counter = GetPart() && GetScore() ? GetIdCounter() : nullptr;
+  if (!counter) return nullptr;
+  auto* created = new CMetaEvChunk(counter->NewId(), CMidiChunk::kStaffNameMetaType);
+  created->SetText(name);
+  first->AddChunk(created);
+  return created;
 }
 
 // ---------------------------------------------------------------- voices
@@ -851,9 +897,7 @@ void CStaff::FinishLoadedMeasures() {
   while (m_loadedMeasuresSettled < m_measures.size()) SettleNextLoadedMeasure();
   m_loadedMeasuresSettled = kNotSettling;
   m_loadedClef = nullptr;
-  // A track-name meta event in the first measure is kept as read, not
-  // brought in step with the display name: doing so here would add a
-  // record to every file saved again that was written without one.
+  SyncNameMetaEvent(nullptr);
 }
 
 void CStaff::SettleNextLoadedMeasure() {

@@ -18,6 +18,7 @@ class CClefChunk;
 class CInstrumentTemplates;
 class CLongChunkData;
 class CMeasure;
+class CMetaEvChunk;
 class COperationManager;
 class CPart;
 class CPasteAssociationsMap;
@@ -127,6 +128,14 @@ class CStaff : public CScoreObject {
   // staff keeps following its record.
   void SetNamesUndoable(COperationManager& manager, const std::string& name,
                         const std::string& shortName);
+  // The first track-name meta event of the measures in bar order; null when
+  // there is none.
+  CMetaEvChunk* FindNameMetaEvent() const;
+  // Keeps a track-name meta event in the first measure equal to the display
+  // name (an ossia staff keeps none), as an edit with a manager, directly
+  // without. Answers the event; null when there is none, or, without a
+  // manager, when the staff has no part, score or id counter.
+  CMetaEvChunk* SyncNameMetaEvent(COperationManager* manager);
 
   // --- Voice setups
   // The stored setup of a voice.

@@ -26,6 +26,7 @@ class ArpeggioEdit : public nv::test::StructureEdit {
     lower = Attach(lowerEvent, 0);
     upper->SetPitchRange(0x8806, 0x8802);
     upper->ConnectTo(lower, true);
+    nv::test::NameStaves(score());
   }
   CVerticalEventChunk* AddEvent(CMeasure& measure, MeasurePos position = 0x2000) {
     auto* ve = new CVerticalEventChunk(doc.GetIdCounter().NewId());

@@ -23,6 +23,7 @@ class BarlineEdit : public nv::test::StructureEdit {
     segno = AddJump(*middle, CJumpChunk::kSegno);
     segno->SetPlacement(0x8801200, 40);
     AddJump(*A().GetSystem(1)->GetBarline(false), CJumpChunk::kDalSegnoAlFine);
+    nv::test::NameStaves(score());
   }
   CJumpChunk* AddJump(CBarlineChunk& barline, int32_t kind) {
     auto* jump = new CJumpChunk(doc.GetIdCounter().NewId(), kind);

@@ -8,6 +8,7 @@
 
 #include "history/operation_manager.h"
 #include "history/undo_history.h"
+#include "notation/midi_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "support/score_fixture.h"
 #include "support/test_chunks.h"
@@ -451,8 +452,10 @@ TEST_F(MeasureTest, AChunkListedTwiceLoadsOnce) {
   auto loaded = nv::test::LoadBytes(doc, bytes);
   ASSERT_TRUE(loaded);
   const CSystem& bar = *loaded->GetParts()[0]->GetSystemManager()->GetSystem(0);
-  ASSERT_EQ(bar.GetMeasure(0)->GetChunks().size(), 1u);
-  EXPECT_TRUE(bar.GetMeasure(1)->GetChunks().empty());
+  // Beside the staves' name events, which the file did not hold.
+  ASSERT_EQ(bar.GetMeasure(0)->GetChunks().size(), 2u);
+  ASSERT_EQ(bar.GetMeasure(1)->GetChunks().size(), 1u);
+  EXPECT_EQ(bar.GetMeasure(1)->GetChunks()[0]->GetTag(), tags::kMetaEvent);
   EXPECT_EQ(bar.GetMeasure(1)->GetStartClef(), nullptr);
 }
 

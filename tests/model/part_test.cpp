@@ -64,6 +64,7 @@ class PartTest : public nv::test::ScoreTest {
 
     AddPart(score(), 1, 1)->SetName("Bass");
     AddPart(score(), 2, 4)->SetName("Drums");
+    nv::test::NameStaves(score());
   }
 };
 
@@ -279,9 +280,10 @@ TEST_F(PartTest, ADuplicatedPartIsNumberedFromOneInTagOrder) {
     for (int i = 0; i < bar->GetSlotCount(); ++i) objects.push_back(bar->GetMeasure(i));
   std::sort(objects.begin(), objects.end(),
             [](auto* a, auto* b) { return a->GetId() < b->GetId(); });
-  // 1 part, 3 staves, 3 bars, 4 barlines, 9 measures: ids 1 to 20, in the
-  // order of the tags' ordinals.
-  ASSERT_EQ(objects.size(), 20u);
+  // 1 part, 3 staves, 3 bars, 4 barlines, 9 measures and the name events
+  // of the two staves that had none: ids 1 to 22, in the order of the tags'
+  // ordinals.
+  ASSERT_EQ(objects.size(), 22u);
   for (size_t i = 0; i < objects.size(); ++i) {
     EXPECT_EQ(objects[i]->GetId(), i + 1);
     if (i > 0) {
@@ -289,7 +291,7 @@ TEST_F(PartTest, ADuplicatedPartIsNumberedFromOneInTagOrder) {
                 ChunkTagRegistry::GetOrdinal(objects[i]->GetTag()));
     }
   }
-  EXPECT_EQ(target.GetIdCounter().Last(), 20u);
+  EXPECT_EQ(target.GetIdCounter().Last(), 22u);
   // Apart from the ids the copy holds what the original held.
   EXPECT_EQ(copy->GetTitle(), score().GetTitle());
   EXPECT_EQ(part.GetSystemManager()->GetStaff(1)->GetVoiceRecord(2),
@@ -583,7 +585,8 @@ TEST_F(DamagedFile, ObjectsMadeForGapsTakeTheIdsAfterThoseRead) {
           made.push_back(barline->GetId());
   std::sort(made.begin(), made.end());
   EXPECT_EQ(made, (std::vector<ObjectId>{108, 109, 110}));
-  EXPECT_EQ(doc.GetIdCounter().Last(), 110u);
+  // Then the staff's name event, which the file did not hold.
+  EXPECT_EQ(doc.GetIdCounter().Last(), 111u);
 }
 
 }  // namespace

@@ -299,7 +299,8 @@ TEST_F(ScoreClipboardTest, ALowerStaffCopiedAloneKeepsItsOwnMeasures) {
   ASSERT_TRUE(clipboard.HasContent());
   const CSystemManager& copied = *clipboard.GetPart()->GetSystemManager();
   ASSERT_EQ(copied.GetStaffCount(), 1);
-  EXPECT_EQ(Music(copied), "| 0:ve[0=4 4]");
+  // The copied staff is named by its own event, which no paste carries.
+  EXPECT_EQ(Music(copied), "| 0:ve[0=4 4] 0:meta");
 }
 
 TEST_F(ScoreClipboardTest, PastedTiesAndSlursJoinThePastedHeadsAndHeadsKeepTheirPitch) {
@@ -378,7 +379,7 @@ TEST_F(ScoreClipboardTest, MultiMeasureRestsOfTheContentBecomeSingleBars) {
   clipboard.ExpandMultiRests();
   const CSystemManager& copied = *clipboard.GetPart()->GetSystemManager();
   // The second staff held nothing and was dropped by the copy.
-  EXPECT_EQ(Music(copied), "| 0:ve[0=2]| 0:ve[0=2]| 0:ve[0=2]| 0:ve[0=4 2]");
+  EXPECT_EQ(Music(copied), "| 0:meta 0:ve[0=2]| 0:ve[0=2]| 0:ve[0=2]| 0:ve[0=4 2]");
   for (const CSystem* bar : copied.GetSystems()) EXPECT_EQ(bar->GetMeasureCount(), 0);
 }
 

@@ -2,12 +2,14 @@
 // spanner data they own and write, and what they tell the MIDI side.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "history/staff_operations.h"
 #include "model/midi_services.h"
 #include "notation/long_chunk_data.h"
+#include "notation/midi_chunk.h"
 #include "options/option_ids.h"
 #include "support/quiet_midi_services.h"
 #include "support/score_fixture.h"
@@ -99,6 +101,135 @@ TEST_F(StaffTest, NamesEqualToTheRecordsAreStoredEmpty) {
   EXPECT_EQ(staff->GetName(), "");
   EXPECT_EQ(staff->GetShortName(), "Fl");
   EXPECT_EQ(staff->GetDisplayName(), "Flute");
+}
+
+// The texts of the staff's track-name events, in bar order.
+std::vector<std::string> NameEvents(const CStaff& staff) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < staff.GetMeasureSlotCount(); ++i) {
+    const CMeasure* measure = staff.GetMeasure(i);
+    for (const CMeasureChunk* chunk :
+         measure ? measure->GetChunks() : std::vector<CMeasureChunk*>{})
+      if (chunk->GetTag() == tags::kMetaEvent &&
+          chunk->GetSubtype() == CMidiChunk::kStaffNameMetaType)
+        texts.push_back(static_cast<const CMetaEvChunk*>(chunk)->GetText());
+  }
+  return texts;
+}
+
+TEST_F(StaffTest, TheNameEventFollowsRenamesAndTemplatesAsOneStep) {
+  using Texts = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    int32_t kind;
+    const char* heldName;  // the event the staff holds before, when given
+    std::function<void(StaffTest&, CStaff&)> edit;
+    Texts after;
+  };
+  const Case cases[] = {
+      {"a rename makes the event",
+       CStaff::kNormal,
+       nullptr,
+       [](StaffTest& t, CStaff& s) { s.SetNamesUndoable(t.manager(), "Oboe", "Ob."); },
+       {"Oboe"}},
+      {"a rename sets its text",
+       CStaff::kNormal,
+       "Horn",
+       [](StaffTest& t, CStaff& s) { s.SetNamesUndoable(t.manager(), "Oboe", "Ob."); },
+       {"Oboe"}},
+      {"a name of the record's shows the record's",
+       CStaff::kNormal,
+       "Horn",
+       [](StaffTest& t, CStaff& s) {
+         s.SetTemplateUndoable(t.manager(), 1);
+         s.SetNamesUndoable(t.manager(), "Flute", "Fl.");
+       },
+       {"Flute"}},
+      {"a template change",
+       CStaff::kNormal,
+       "Horn",
+       [](StaffTest& t, CStaff& s) {
+         s.SetNamesUndoable(t.manager(), "", "");
+         s.SetTemplateUndoable(t.manager(), 1);
+       },
+       {"Flute"}},
+      {"an ossia staff drops it",
+       CStaff::kOssiaBelow,
+       "Horn",
+       [](StaffTest& t, CStaff& s) { s.SetTemplateUndoable(t.manager(), 1); },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CStaff& staff =
+        *AddPart(score(), {CStaff::kNormal, c.kind}, 2)->GetSystemManager()->GetStaff(1);
+    if (c.heldName) {
+      staff.SetKind(CStaff::kNormal);
+      staff.SetName(c.heldName);
+      ASSERT_NE(staff.SyncNameMetaEvent(nullptr), nullptr);
+      staff.SetKind(c.kind);
+    }
+    const Texts before = NameEvents(staff);
+    manager().Begin(1);
+    c.edit(*this, staff);
+    manager().End();
+    EXPECT_EQ(NameEvents(staff), c.after);
+    ASSERT_TRUE(doc.GetUndoHistory().Undo());
+    EXPECT_EQ(NameEvents(staff), before) << "undo";
+    ASSERT_TRUE(doc.GetUndoHistory().Redo());
+    EXPECT_EQ(NameEvents(staff), c.after) << "redo";
+    // The event stands at the start of the first measure.
+    if (const CMetaEvChunk* event = staff.FindNameMetaEvent()) {
+      EXPECT_EQ(event->GetMeasure(), staff.GetMeasure(0));
+      EXPECT_EQ(event->GetPosition(), 0);
+    }
+  }
+}
+
+// A load names every normal staff by its event, and a file saved after it
+// settles after one more load and save.
+TEST_F(StaffTest, ALoadBringsTheNameEventsInStepOnce) {
+  CSystemManager& m =
+      *AddPart(score(), {CStaff::kNormal, CStaff::kNormal, CStaff::kOssiaBelow, CStaff::kNormal}, 2)
+           ->GetSystemManager();
+  m.GetStaff(0)->SetName("Violin");  // holds none
+  m.GetStaff(1)->SetName("Viola");   // holds one of another name
+  ASSERT_NE(m.GetStaff(1)->SyncNameMetaEvent(nullptr), nullptr);
+  m.GetStaff(1)->SetName("Cello");
+  m.GetStaff(2)->SetKind(CStaff::kNormal);  // an ossia staff holding one
+  m.GetStaff(2)->SetName("Bass");
+  ASSERT_NE(m.GetStaff(2)->SyncNameMetaEvent(nullptr), nullptr);
+  m.GetStaff(2)->SetKind(CStaff::kOssiaBelow);
+  m.GetStaff(3)->SetName("Harp");  // holds the one it needs
+  ASSERT_NE(m.GetStaff(3)->SyncNameMetaEvent(nullptr), nullptr);
+
+  nv::test::CTestDocument other;
+  auto loaded = nv::test::LoadBytes(other, nv::test::SaveBytes(score()));
+  ASSERT_TRUE(loaded);
+  const CSystemManager& l = *loaded->GetParts()[0]->GetSystemManager();
+  const std::vector<std::vector<std::string>> expected = {{"Violin"}, {"Cello"}, {}, {"Harp"}};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(NameEvents(*l.GetStaff(i)), expected[static_cast<size_t>(i)]);
+  // The events made take ids after the records: the next load numbers them
+  // in record order, and from then on the bytes stay the same and no staff
+  // gains a second event.
+  const nv::test::Bytes once =
+      nv::test::Resave<nv::test::CTestDocument>(nv::test::SaveBytes(*loaded));
+  EXPECT_EQ(nv::test::FirstDifference(nv::test::Resave<nv::test::CTestDocument>(once), once), "");
+  nv::test::CTestDocument third;
+  auto again = nv::test::LoadBytes(third, once);
+  ASSERT_TRUE(again);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(NameEvents(*again->GetParts()[0]->GetSystemManager()->GetStaff(i)),
+              expected[static_cast<size_t>(i)]);
+
+  // Without its part's score the staff has no counter to number one.
+  CPart* part = score().GetParts()[0];
+  CStaff* staff = part->GetSystemManager()->GetStaff(0);
+  part->SetScore(nullptr);
+  EXPECT_EQ(staff->SyncNameMetaEvent(nullptr), nullptr);
+  part->SetScore(&score());
+  EXPECT_EQ(NameEvents(*staff), std::vector<std::string>{});
 }
 
 TEST_F(StaffTest, OssiaStavesAboveAndBelowANormalStaff) {

@@ -161,6 +161,7 @@ TEST_F(SystemTest, NewBarsJoinTheSignatureBeforeThemAndOwnershipMovesOn) {
 
 TEST_F(SystemTest, SignaturesAreWrittenByTheirFirstBarAndNamedByEvery) {
   CSystemManager& m = *AddPart(score(), 2, 4)->GetSystemManager();
+  nv::test::NameStaves(score());
   CTimeSignatureChunk* first = Signature(m.GetSystem(0), 3, 4);
   CTimeSignatureChunk* second = Signature(m.GetSystem(2), 2, 0);
   second->SetHidden(true);
@@ -184,7 +185,8 @@ TEST_F(SystemTest, SignaturesAreWrittenByTheirFirstBarAndNamedByEvery) {
   EXPECT_EQ(firstBack->GetBars(), (std::vector<CSystem*>{back.GetSystem(0), back.GetSystem(1)}));
   EXPECT_EQ(secondBack->GetBars(), (std::vector<CSystem*>{back.GetSystem(2), back.GetSystem(3)}));
 
-  // Each signature is written once, after its first bar's measures.
+  // Each signature is written once, after its first bar's measures (and the
+  // staves' name events, which their first measures hold).
   std::vector<std::string> tags;
   CVazReader reader(bytes, nullptr);
   ASSERT_TRUE(reader.ReadHeader());
@@ -194,10 +196,10 @@ TEST_F(SystemTest, SignaturesAreWrittenByTheirFirstBarAndNamedByEvery) {
     tags.push_back(TagToString(header.tag));
     reader.SetPosition(header.End());
   }
-  const std::vector<std::string> expected = {"scor", "part", "staf", "staf", "brln", "syst",
-                                             "meas", "meas", "tmsg", "brln", "syst", "meas",
-                                             "meas", "brln", "syst", "meas", "meas", "tmsg",
-                                             "brln", "syst", "meas", "meas", "brln"};
+  const std::vector<std::string> expected = {"scor", "part", "staf", "staf", "brln", "syst", "meas",
+                                             "meta", "meas", "meta", "tmsg", "brln", "syst", "meas",
+                                             "meas", "brln", "syst", "meas", "meas", "tmsg", "brln",
+                                             "syst", "meas", "meas", "brln"};
   EXPECT_EQ(tags, expected);
   // Once loaded, the score saves and loads as it is.
   const nv::test::Bytes once = nv::test::Resave<nv::test::CTestDocument>(bytes);

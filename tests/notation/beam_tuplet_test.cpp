@@ -209,7 +209,10 @@ TEST(TupletBody, OlderFilesKeepTheDefaultsOfFieldsTheyLack) {
 // One staff of three bars.
 class BeamTupletTest : public nv::test::ScoreTest {
  public:
-  BeamTupletTest() { part = nv::test::AddPart(score(), 1, 3); }
+  BeamTupletTest() {
+    part = nv::test::AddPart(score(), 1, 3);
+    nv::test::NameStaves(score());
+  }
   CMeasure& M(int bar) { return *part->GetSystemManager()->GetSystem(bar)->GetMeasure(0); }
   CStaff& S() { return *part->GetSystemManager()->GetStaff(0); }
   CStemChunk* Eighth(int bar, MeasurePos position, int32_t steps) {

@@ -28,7 +28,10 @@ using nv::test::PlaceChunk;
 // A score of one staff and two bars to hold the symbols.
 class SymbolTest : public nv::test::ScoreTest {
  public:
-  SymbolTest() { part = nv::test::AddPart(score(), 1, 2); }
+  SymbolTest() {
+    part = nv::test::AddPart(score(), 1, 2);
+    nv::test::NameStaves(score());
+  }
   // The pool outlives the chunks that hold records in it.
   ~SymbolTest() override { doc.SetScore(nullptr); }
   CMeasure& M(int bar) { return *part->GetSystemManager()->GetSystem(bar)->GetMeasure(0); }
@@ -103,7 +106,11 @@ TEST_F(SymbolTest, EveryBodyRoundTripsAndHiddenSymbolsStayHidden) {
   const auto* text = dynamic_cast<const CTextChunk*>(shown.GetFirstChunk(tags::kText));
   ASSERT_TRUE(text);
   EXPECT_EQ(text->GetTextBlock(), (TTextBlock{{"first", "", "third é"}, 2}));
-  const auto* meta = dynamic_cast<const CMetaEvChunk*>(shown.GetFirstChunk(tags::kMetaEvent));
+  // The staff's name event at the start, then the text event.
+  const CMeasureChunk* name = shown.GetFirstChunk(tags::kMetaEvent);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->GetSubtype(), CMidiChunk::kStaffNameMetaType);
+  const auto* meta = dynamic_cast<const CMetaEvChunk*>(shown.GetNextChunk(name, tags::kMetaEvent));
   ASSERT_TRUE(meta);
   EXPECT_EQ(meta->GetText(), "hi");
   EXPECT_EQ(meta->GetVoice(), -1);

@@ -28,6 +28,7 @@ class NoteChunks : public nv::test::ScoreTest {
  public:
   NoteChunks() {
     part = nv::test::AddPart(score(), 2, 2);
+    nv::test::NameStaves(score());
     measure = part->GetSystemManager()->GetSystem(0)->GetMeasure(0);
   }
   CMeasure& MeasureAt(int bar, int staff) {

@@ -443,6 +443,7 @@ TEST_F(SpanFamilies, WordsAndLinesDrawTheirPieceOfTheSpan) {
 class SpanBodies : public SpanFamilies {
  public:
   SpanBodies() {
+    nv::test::NameStaves(score());
     rit = CreateAccelerandoWithUndo(direct, M(0), 0x800, M(1), 0x3000,
                                     CAccelerandoChunkData::kRitenuto);
     rit->SetBeginTempo(132);

@@ -39,6 +39,7 @@ class NoteSpannerTest : public nv::test::ScoreTest {
  public:
   NoteSpannerTest() {
     part = AddPart(score(), 2, 3);
+    nv::test::NameStaves(score());
     for (int i = 0; i < 3; ++i) {
       Manager().GetSystem(i)->SetWidth(1200);
       Manager().GetSystem(i)->SetContentOffset(100);

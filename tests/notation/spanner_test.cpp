@@ -32,6 +32,7 @@ class SpannerTest : public nv::test::ScoreTest {
  public:
   SpannerTest() {
     part = AddPart(score(), 2, 6);
+    nv::test::NameStaves(score());
     for (int i = 0; i < 6; ++i) {
       CSystem* bar = Manager().GetSystem(i);
       bar->SetWidth(1000 + 100 * i);

@@ -162,6 +162,7 @@ TEST_F(LayoutTest, ASavedAndReloadedScoreBreaksWhereItDid) {
   part->GetSystemManager()->GetSystem(6)->GetBarline(true)->SetParam(CBarlineChunk::kParamBreak,
                                                                      CSystem::kBreakPage);
   MakePart(1, std::vector<int32_t>(30, 40000));
+  nv::test::NameStaves(score());
   score().RelayoutParts(nullptr);
   // Saved once through a load, a file keeps its bytes (ids are given in
   // record order on loading).

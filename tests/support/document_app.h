@@ -24,6 +24,7 @@
 #include "platform/checked_message_box.h"
 #include "platform/message_box.h"
 #include "platform/profile_store.h"
+#include "support/score_skeleton.h"
 #include "support/test_support.h"
 
 namespace nv::test {
@@ -211,6 +212,7 @@ class DocumentAppTest : public ScratchDirTest {
     document.SetScore(std::make_unique<CScore>());
     COperationManager manager(&document, nullptr, &document.GetIdCounter());
     for (int i = 0; i < parts; ++i) document.GetScore()->InsertPartUndoable(manager, i);
+    nv::test::NameStaves(*document.GetScore());
     const std::string path = PathOf(name);
     EXPECT_TRUE(document.OnSaveDocument(path));
     return path;

@@ -39,6 +39,15 @@ inline CPart* AddPart(CScore& score, int staves, int bars) {
   return AddPart(score, std::vector<int32_t>(static_cast<size_t>(staves), CStaff::kNormal), bars);
 }
 
+// Brings every staff's track-name event in step with its name, directly, as
+// in every file this program writes: a score built here, saved and loaded
+// then saves as it was.
+inline void NameStaves(CScore& score) {
+  for (CPart* part : score.GetParts())
+    if (CSystemManager* manager = part->GetSystemManager())
+      for (CStaff* staff : manager->GetStaves()) staff->SyncNameMetaEvent(nullptr);
+}
+
 // A clef of the kind at the position of the measure, directly.
 inline CClefChunk* AddClef(CMeasure& measure, MeasurePos position, int32_t kind,
                            bool hidden = false) {

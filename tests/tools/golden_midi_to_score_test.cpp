@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -36,6 +38,27 @@ void WriteText(const fs::path& path, const std::string& text) {
   ASSERT_NE(file, nullptr);
   std::fwrite(text.data(), 1, text.size(), file);
   std::fclose(file);
+}
+
+// Per track of a mididump model dump, its track-name events (meta type 3).
+std::vector<int> TrackNameCounts(const std::string& dump) {
+  std::vector<int> counts;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  track #", 0) == 0) counts.push_back(0);
+    if (!counts.empty() && line.find("status=0xff sub=3 ") != std::string::npos) ++counts.back();
+  }
+  return counts;
+}
+
+// One for every track but the master track.
+std::vector<int> ExpectedTrackNameCounts(const std::string& dump) {
+  std::vector<int> counts;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("  track #", 0) == 0)
+      counts.push_back(line.find(" master=1 ") == std::string::npos ? 1 : 0);
+  return counts;
 }
 
 TEST(GoldenMidiToScore, ScoresAndTheirPlaybackMatchTheCheckedInTexts) {
@@ -72,6 +95,11 @@ TEST(GoldenMidiToScore, ScoresAndTheirPlaybackMatchTheCheckedInTexts) {
     const fs::path expectedNotes = kFixtureDir / (std::string(fixture.name) + ".notes");
     if (regenerate) WriteText(expectedNotes, notes.output);
     EXPECT_EQ(notes.output, TextOf(expectedNotes));
+    // Each staff's track is named once, by its staff's name event; the
+    // master track holds none.
+    const auto model = RunTool(std::string(NV_MIDIDUMP) + " " + Quote(back));
+    ASSERT_EQ(model.exitCode, 0) << model.output;
+    EXPECT_EQ(TrackNameCounts(model.output), ExpectedTrackNameCounts(model.output)) << model.output;
   }
 }
 

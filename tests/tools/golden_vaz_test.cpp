@@ -13,9 +13,16 @@
 #include <vector>
 
 #include "app/notevander4_doc.h"
+#include "model/measure.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/staff.h"
+#include "model/system_manager.h"
 #include "model_dump.h"
+#include "notation/midi_chunk.h"
 #include "support/document_resave.h"
 #include "support/legacy_vaz_builder.h"
+#include "support/score_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -85,14 +92,27 @@ TEST_F(GoldenVaz, EachVersionLoadsToItsExpectedDump) {
 // Staves, bars, measures, barlines, clefs, key and time signatures, vertical
 // events, stems, note heads and rests of a current file are saved back byte for byte, voice setups
 // that follow their defaults included. The score record differs: a save writes every document
-// option.
+// option. The files hold no track-name events: the load gives every normal staff one, named as
+// the staff, which is taken out again before the save (in a document without MIDI, whose track
+// would rename the staff when its name event goes).
 TEST_F(GoldenVaz, StaffAndBarRecordsOfACurrentFileComeBackByteForByte) {
   for (const char* kind : {"golden-staves-", "golden-measures-", "golden-notes-"}) {
     SCOPED_TRACE(kind);
     const fs::path current = Golden(530, ".vaz", kind);
+    nv::test::CTestDocument document;
+    auto score = nv::test::LoadBytes(document, nv::test::ReadFileBytes(current));
+    ASSERT_TRUE(score);
+    for (CPart* part : score->GetParts())
+      for (CStaff* staff : part->GetSystemManager()->GetStaves()) {
+        CMetaEvChunk* event = staff->FindNameMetaEvent();
+        ASSERT_EQ(event != nullptr, staff->IsNormal());
+        if (!event) continue;
+        EXPECT_EQ(event->GetText(), staff->GetDisplayName());
+        EXPECT_EQ(event->GetMeasure(), staff->GetMeasure(0));
+        ASSERT_TRUE(event->GetMeasure()->RemoveChunk(event, true, nullptr));
+      }
     const auto in = RecordsOf(nv::test::ReadFileBytes(current));
-    const auto out =
-        RecordsOf(nv::test::ReadFileBytes(Resave(current, std::string(kind) + "530.vaz")));
+    const auto out = RecordsOf(nv::test::SaveBytes(*score));
     ASSERT_EQ(in.size(), out.size());
     ASSERT_GT(in.size(), 15u);
     for (size_t i = 1; i < in.size(); ++i) {

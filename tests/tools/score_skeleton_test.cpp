@@ -42,6 +42,7 @@ TEST_F(ScoreSkeletonFile, ComesBackAsTheSameTreeAndTheSameBytes) {
     document.SetScore(std::make_unique<CScore>());
     COperationManager direct(&document, nullptr, &document.GetIdCounter());
     nv::test::BuildScoreSkeleton(*document.GetScore(), direct);
+    nv::test::NameStaves(*document.GetScore());
     ASSERT_TRUE(document.OnSaveDocument(built.string()));
   }
   const fs::path once = Resave(built, "once.vaz");

@@ -17,6 +17,7 @@
 #include "model_dump.h"
 #include "notation/barline_chunk.h"
 #include "platform/file_io.h"
+#include "support/score_skeleton.h"
 #include "support/test_support.h"
 #include "support/vaz_builder.h"
 #include "vazfile/vaz_writer.h"
@@ -114,6 +115,7 @@ TEST_F(VazdumpModel, DumpsTheLoadedModelAndResavesIdentically) {
   manager.InsertStaff(0, CStaff::kOssiaBelow, 1)->CreateMeasuresForAllBars();
   manager.GetStaff(0)->SetName("Right hand");
   manager.InsertBar(1, 9000, CBarlineChunk::kFinal)->SetMeasureCount(3);
+  nv::test::NameStaves(score);
   // A load numbers the objects in file order: once through a load, the file
   // holds the ids every later load gives.
   const fs::path first = fs::path(NV_TEST_BINARY_DIR) / "model-first.vaz";
