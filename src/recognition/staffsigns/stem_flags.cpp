@@ -191,7 +191,12 @@ bool CRecogEngine::TraceFlag(TShortRect& box, int humpRow, int humpValue, int st
   }
   const int first = headsAtBottom ? humpRow : humpRow - traced;
   const int last = headsAtBottom ? humpRow + traced : humpRow;
-  const bool counts = traced > h / 5 && first >= stemTop - h / 4 && last <= stemBottom + h / 4 &&
+  // Wear breaks a flag's tail off and loses rows along it, but what is
+  // left still reaches as far from the stem as a flag does; a slur's end,
+  // a beam's end or a dot beside the stem gives a short trace that stays
+  // close to it.
+  const bool longEnough = traced > h / 5 || (20 * traced > 3 * h && 5 * reach >= h);
+  const bool counts = longEnough && first >= stemTop - h / 4 && last <= stemBottom + h / 4 &&
                       2 * missing <= traced && reach >= h / 8;
   if (counts) box = FlagRect(x0, first, x0 + reach, last);
   return counts;

@@ -618,7 +618,9 @@ bool CTimeSignatureSearch::VerifyAllaBreve(const TShortRect& box, const int L[5]
   const CRunImage& image = m_engine.RunImage();
   const int u = m_engine.Unit(), D = L[4] - L[0], w = (D + 4) / 8, G = (D + 8) / 16;
   const TRunProfile whole = ColumnProfileOf(image, box.left, L[0] - w, box.right, L[4] + w);
-  if (whole.Size() == 0 || whole.max < L[3] - L[0]) return false;
+  // The cut stroke stands out of the C; some fonts let it reach only a
+  // little beyond, two and a half spaces in all.
+  if (whole.Size() == 0 || 8 * whole.max < 5 * D) return false;
   int tallest = 0;
   while (tallest < whole.Size() && whole[tallest] < whole.max) ++tallest;
   int curve = 0;

@@ -118,6 +118,41 @@ TEST(StemFlags, FlagsBelowADownStemAreCountedOneByOne) {
   }
 }
 
+// A worn page breaks a flag's tail off short: fewer rows are left to
+// trace than a whole flag has, but what is left still reaches well out
+// from the stem, as no slur end, beam end or dot beside it does.
+TEST(StemFlags, AWornFlagBelowADownStemStillCounts) {
+  struct Case {
+    const char* what;
+    int tailRows;  // rows of the tail left above the flag's widest row
+    int reach;     // columns right of the stem the tail reaches at most
+    int flags;
+  };
+  const Case cases[] = {
+      {"a whole flag", Page::kGap, 26, 1},
+      {"a worn flag, its tail broken off short", 12, 22, 1},
+      {"a short stroke that stays near the stem", 12, 13, 0},
+      {"a stub of a few rows", 5, 22, 0},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    page.Stem(kStemLeft, kStemTop, kStemBottom);
+    page.FilledHead(kStemLeft - 10, kStemTop + 9);
+    const int root = kStemLeft + 3, widest = kStemBottom - kJoinedRows;
+    const int width = std::min(c.reach, 16);
+    for (int r = 0; r < kJoinedRows; ++r)
+      page.Box(root, widest + r, root + std::max(width - r, 2), widest + r + 1);
+    for (int r = 1; r <= c.tailRows; ++r) {
+      const int right = root + width + (c.reach - width) * r / c.tailRows;
+      page.Box(std::min(root + 4 + r, right - 3), widest - r, right, widest - r + 1);
+    }
+    CLocStemStore& store = page.Encode();
+    CRect flags;
+    const CRect stem(kStemLeft, kStemTop, kStemLeft + 3, kStemBottom);
+    EXPECT_EQ(page.engine->CheckStemSegment(stem, false, flags, store.Params()), c.flags) << c.what;
+  }
+}
+
 // A one-pixel stem of a turned page, levelled: its upper part, where the
 // flags hang, stands a column or two right of the column the stem was
 // found in, and white lies in that column beside the flags' roots.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -527,6 +529,54 @@ TEST(TimeSignatureDigits, ADigitTheColumnTrimCutsIsReadAsSplit) {
   CTimeSignatureSearch(engine, stave).ReadTimeSignatureDigits(box, &numerator, &denominator);
   EXPECT_EQ(numerator, 0) << "the upper half is empty";
   EXPECT_EQ(denominator, 4);
+}
+
+// A C across the middle line, two staff spaces tall, open to the right,
+// and a cut stroke through it `stroke` rows long (none when 0).
+bool AllaBreveIsVerified(int stroke) {
+  TImagePtr ink = test::BlankPage(800, 600);
+  const int lines[5] = {340, 360, 380, 400, 420};
+  for (int line : lines) FillImageRect(ink.get(), 400, line, 300, 2, 1);
+  const int cx = 500, cy = 380;
+  for (int dy = -21; dy <= 21; ++dy) {
+    const int outer = static_cast<int>(14 * std::sqrt(1.0 - dy * dy / 441.0));
+    if (std::abs(dy) > 13) {
+      FillImageRect(ink.get(), cx - outer, cy + dy, 2 * outer + 1, 1, 1);
+      continue;
+    }
+    const int inner = static_cast<int>(8 * std::sqrt(1.0 - dy * dy / 169.0));
+    FillImageRect(ink.get(), cx - outer, cy + dy, outer - inner + 2, 1, 1);
+    if (std::abs(dy) > 8) FillImageRect(ink.get(), cx + 2 + inner, cy + dy, outer - inner, 1, 1);
+  }
+  if (stroke > 0) FillImageRect(ink.get(), cx + 1, cy - stroke / 2, 3, stroke, 1);
+  TImagePtr encoded(AllocImage());
+  CopyImage(encoded.get(), ink.get());
+  Invert(encoded.get());
+  BITMAPINFOHEADER header = *GetImageHeader(encoded.get());
+  header.biXPelsPerMeter = test::PelsPerMetreFor(300);
+  CRecogEngine engine;
+  engine.SetPageGeometry(header);
+  EXPECT_TRUE(engine.RunImage().EncodeRuns(engine.PageBitmap(), GetImageBits(encoded.get())));
+  const TStaveRecord stave = test::LevelStave(2, 400, 700, lines[0], 20, 0);
+  TShortRect box;
+  box.Set(cx - 24, lines[0] - 8, cx + 24, lines[4] + 8);
+  return CTimeSignatureSearch(engine, stave).VerifyAllaBreve(box, lines);
+}
+
+// Some fonts cut the C with a stroke reaching only a little beyond it;
+// the C alone is no alla breve.
+TEST(TimeSignatureSymbols, AnAllaBreveIsVerifiedByItsCutStroke) {
+  struct Case {
+    const char* what;
+    int stroke;
+    bool verified;
+  };
+  const Case cases[] = {
+      {"a stroke of three staff spaces", 64, true},
+      {"a stroke a little longer than the C", 50, true},
+      {"no stroke", 0, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AllaBreveIsVerified(c.stroke), c.verified) << c.what;
 }
 
 TEST(TimeSignatureManager, KeepsOneItemPerSystemWithEveryStavesBox) {
