@@ -196,8 +196,13 @@ void CClefSearch::SearchBassClef(int mode, const TZone& zone, TSink& sink) const
   const auto score = [&](int first, int last) {
     if (last <= first) return;
     TShortRect rect = CandidateRect(zone, first, last);
+    const int bodyRight = rect.right;
     const double s = scorer.ScoreBassClef(&rect, mode);
     if (mode == 0 && s > kChangeAccept && RunsOnBeyondTheStave(rect)) return;
+    // A change inside a measure shows the clef's two dots right of its
+    // body (the scorer then widens the box over them); stacked heads with
+    // a stem down score as a bass clef without any.
+    if (mode == 0 && s > kChangeAccept && rect.right <= bodyRight) return;
     sink.Offer(s, rect, kClefBass);
   };
   const auto rises = [&](int j) {
