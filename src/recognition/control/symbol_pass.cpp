@@ -213,6 +213,34 @@ int CRecogEngine::RecognizeSigns(TStaveTable& table, TBarlineTable& barlines, TR
         while (builder.SeekStaff(0, CScoreBuilder::kNextIndex))
           systems.back().push_back(builder.GetCursorStaveIndex(0));
       }
+      // A key read after a line's closing barline, where the stave ends
+      // with no room for music after the signs, is the next line's key
+      // shown at this line's end: it changes nothing in this line (the bar
+      // it stands in joins the bar before).
+      for (size_t i = 0; i < systems.size(); ++i)
+        for (size_t j = 0; j < systems[i].size(); ++j) {
+          const int s = systems[i][j];
+          if (s < 0 || s >= table.count || s >= kSignSlots) continue;
+          const TStaveRecord& stave = table.records[s];
+          const TBarlineRow& row = barlines.rows[s];
+          const int last = row.Count() - 1, height = BottomLine(stave) - TopLine(stave);
+          TSignLevel* level = last >= 2 ? buffers.Level(last) : nullptr;
+          if (!level || level->keys[s] == 0 || stave.right - row[last].right < height / 4 ||
+              stave.right - SignatureEnd(*level, s) > height)
+            continue;
+          const TSignRecord& signs = level->records[s];
+          const int from = std::min(signs.clef.left, signs.key[0].left);
+          localizer.KeySignatures().RemoveFrom(s, from);
+          const int n = level->keys[s] > 0 ? std::min(level->keys[s] & 0xff, 7) : 0;
+          if (n > 0)
+            localizer.Trash().AddRegion(
+                s, CRect(from, TopLine(stave), signs.key[n - 1].right, BottomLine(stave)));
+          const bool nextMatches = i + 1 < systems.size() &&
+                                   systems[i + 1].size() == systems[i].size() &&
+                                   systems[i + 1][j] >= 0 && systems[i + 1][j] < kSignSlots &&
+                                   start.keys[systems[i + 1][j]] == level->keys[s];
+          if (nextMatches) localizer.KeySignatures().MarkCourtesy(systems[i + 1][j]);
+        }
       for (size_t i = 0; i + 1 < systems.size(); ++i) {
         if (systems[i].size() != systems[i + 1].size()) continue;
         for (size_t j = 0; j < systems[i].size(); ++j) {

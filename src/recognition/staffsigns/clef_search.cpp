@@ -153,6 +153,19 @@ std::vector<int16_t> CClefSearch::ColumnProfile(const TShortRect& rect, int* min
   return values;
 }
 
+bool CClefSearch::RunsOnBeyondTheStave(const TShortRect& rect) const {
+  int32_t lines[6] = {(rect.left + rect.right) / 2};
+  TStaveTableRef::GetStaffLinesAt(lines, m_stave);
+  const int top = lines[1], bottom = lines[kStaffLines], h = bottom - top;
+  if (h <= 0 || rect.right <= rect.left) return false;
+  // Rows beyond the page hold no ink.
+  const auto filled = [&](int from, int to) {
+    if (from < 0 || to > m_image.Height()) return false;
+    return RowProfileOf(m_image, rect.left, from, rect.right, to).min > 0;
+  };
+  return filled(top - h, top) || filled(bottom + 1, bottom + 1 + h);
+}
+
 TShortRect CClefSearch::CandidateRect(const TZone& zone, int first, int last) const {
   TShortRect rect;
   int top = zone.rect.top, bottom = zone.rect.bottom;
@@ -183,7 +196,13 @@ void CClefSearch::SearchBassClef(int mode, const TZone& zone, TSink& sink) const
   const auto score = [&](int first, int last) {
     if (last <= first) return;
     TShortRect rect = CandidateRect(zone, first, last);
+    const int bodyRight = rect.right;
     const double s = scorer.ScoreBassClef(&rect, mode);
+    if (mode == 0 && s > kChangeAccept && RunsOnBeyondTheStave(rect)) return;
+    // A change inside a measure shows the clef's two dots right of its
+    // body (the scorer then widens the box over them); stacked heads with
+    // a stem down score as a bass clef without any.
+    if (mode == 0 && s > kChangeAccept && rect.right <= bodyRight) return;
     sink.Offer(s, rect, kClefBass);
   };
   const auto rises = [&](int j) {
@@ -265,6 +284,7 @@ void CClefSearch::SearchTrebleClef(int mode, const TZone& zone, TSink& sink) con
       if (width < h / 4 || width > h) return;
       TShortRect rect = CandidateRect(zone, first, last);
       const double s = scorer.ScoreTrebleClef(&rect, mode);
+      if (mode == 0 && s > kChangeAccept && RunsOnBeyondTheStave(rect)) return;
       if (mode == 0) {
         if (pass == 1 && s > kChangeAccept && sink.firstPass.size() < kRememberedChanges)
           sink.firstPass.push_back(rect);
@@ -289,7 +309,7 @@ void CClefSearch::SearchTrebleClef(int mode, const TZone& zone, TSink& sink) con
   passOver(lowerProfile, T2, 2);
 }
 
-void CClefSearch::SearchCClef(int /*mode*/, const TZone& zone, TSink& sink) const {
+void CClefSearch::SearchCClef(int mode, const TZone& zone, TSink& sink) const {
   const int h = zone.h;
   if (h <= 0) return;
   TShortRect middle = zone.rect;
@@ -309,6 +329,7 @@ void CClefSearch::SearchCClef(int /*mode*/, const TZone& zone, TSink& sink) cons
     TShortRect rect = CandidateRect(zone, first, last);
     const int zoneTop = rect.top, zoneBottom = rect.bottom;
     const double s = scorer.ScoreCClef(&rect);
+    if (mode == 0 && s > kChangeAccept && RunsOnBeyondTheStave(rect)) return;
     sink.Offer(s, rect, CClefKind(rect.top - zoneTop, zoneBottom - rect.bottom, h));
   };
   // Light arcs beside heavy bars may stay under the threshold in the band

@@ -115,6 +115,11 @@ class CClefSearch {
   void SearchTrebleClef(int mode, const TZone& zone, TSink& sink) const;
   void SearchCClef(int mode, const TZone& zone, TSink& sink) const;
   TShortRect CandidateRect(const TZone& zone, int first, int last) const;
+  // Whether the ink in a change candidate's columns fills every row for a
+  // stave height above the top line or below the bottom line: a clef ends
+  // within about two line gaps of the stave, while an arpeggio's wave or a
+  // long stem beside a head runs on.
+  bool RunsOnBeyondTheStave(const TShortRect& rect) const;
   std::vector<int16_t> ColumnProfile(const TShortRect& rect, int* minimum = nullptr) const;
 
   const CRecogEngine& m_engine;

@@ -63,12 +63,16 @@ std::map<std::string, TFigures> ParseTable(const std::string& output) {
 }
 
 // How a page is drawn: vazrender's --rotate, --degrade, --seed and
-// --ending-lines, as the rows give them.
+// --ending-lines, as the rows give them; --courtesy-after-barline draws the
+// closing barline of a line that ends with the next line's key or time
+// before those signs, the staff lines running on past it to the end, as
+// other engravers print them.
 struct TWear {
   double rotate = 0;
   int degrade = 0;
   uint32_t seed = 0;
   bool endingLines = false;
+  bool courtesyAfterBarline = false;
 };
 
 TWear ParseWear(const std::string& text) {
@@ -84,10 +88,47 @@ TWear ParseWear(const std::string& text) {
       words >> wear.seed;
     else if (word == "--ending-lines")
       wear.endingLines = true;
+    else if (word == "--courtesy-after-barline")
+      wear.courtesyAfterBarline = true;
     else
       ADD_FAILURE() << "unknown wear " << word;
   }
   return wear;
+}
+
+// Each staff whose line ends with key or time signatures right of all its
+// notes gets its closing barline a line gap before the first of them; the
+// barline's old columns keep only the staff lines. The truth is left as it
+// is: the signs still stand in the line's last bar.
+void MoveClosingBarlinesBeforeCourtesySigns(TImage* page,
+                                            const std::vector<nv::recogkit::TTruthSymbol>& truth) {
+  namespace kit = nv::recogkit;
+  for (const kit::TTruthSymbol& staff : truth) {
+    if (staff.kind != kit::kStaffClass) continue;
+    const kit::TTruthSymbol* closing = nullptr;
+    int32_t lastNote = staff.box.left, firstSign = staff.box.right;
+    for (const kit::TTruthSymbol& s : truth) {
+      if (s.page != staff.page || s.staff != staff.staff) continue;
+      if (s.kind == kit::kBarlineClass && s.box.right >= staff.box.right - 1) closing = &s;
+      if (s.kind == kit::kNoteClass || s.kind == kit::kRestClass)
+        lastNote = std::max(lastNote, s.box.right);
+    }
+    for (const kit::TTruthSymbol& s : truth)
+      if (s.page == staff.page && s.staff == staff.staff && s.box.left > lastNote &&
+          (s.kind == kit::kKeyClass || s.kind == kit::kTimeClass))
+        firstSign = std::min(firstSign, s.box.left);
+    if (!closing || firstSign >= closing->box.left) continue;
+    const int32_t height = staff.box.bottom - staff.box.top,
+                  width = closing->box.right - closing->box.left;
+    const int32_t x = firstSign - height / 4;
+    // A column between the last note and the signs holds only the lines.
+    for (int32_t y = staff.box.top; y < staff.box.bottom; ++y) {
+      const uint8_t* row = nv::GetImageRow(page, y);
+      const int set = (row[(x - 1) >> 3] >> (7 - ((x - 1) & 7))) & 1;
+      nv::FillImageRect(page, closing->box.left, y, width, 1, set);
+    }
+    nv::FillImageRect(page, x, staff.box.top, width, height, 1);
+  }
 }
 
 // Every question of a run gets its quiet answer, as on the console.
@@ -152,6 +193,7 @@ class CChainPages {
       ADD_FAILURE() << name << ": " << error;
       return nullptr;
     }
+    if (how.courtesyAfterBarline) MoveClosingBarlinesBeforeCourtesySigns(image.get(), truth);
     if (how.rotate != 0) image = nv::recogkit::TurnPage(image.get(), how.rotate, &truth, 1);
     if (!image) {
       ADD_FAILURE() << name << " cannot be turned";
@@ -453,6 +495,34 @@ const TPageFloors kPageFloors[] = {
     // the key and time change at the end of the third line.
     {"signatures-alto",
      "--degrade 1 --seed 1 --rotate 0.5",
+     9,
+     109,
+     1.0,
+     1.0,
+     1.0,
+     1.0,
+     1.0,
+     1.0,
+     1.0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     0,
+     1.0,
+     1.0},
+    // The third line ends as other engravers print it: its closing barline
+    // stands before the new key and time, the staff running on past it to
+    // hold them. The key there changes nothing in the line's last bar (its
+    // notes keep three flats) and shows the next line's key as a courtesy
+    // key.
+    {"signatures-alto",
+     "--courtesy-after-barline",
      9,
      109,
      1.0,
