@@ -16,6 +16,18 @@ namespace {
 constexpr int32_t kSpecksPerSquareInch = 15;
 constexpr int32_t kPinholesPerSquareInch = 3;
 constexpr int32_t kBreaksPerSquareInch = 30;
+// The same dirt for the ink the page carries, so that a page with little
+// music on it, a single stave, is cleaned as a full one is: per thousand
+// pixels of ink, clean, worn and coarse pages of several engravers have
+// up to 7 breaks and a tenth of a pinhole, blurred ones 16 to 36 breaks
+// and (where their lines are drawn in gray) 1.5 to 2.6 pinholes.
+constexpr int64_t kPinholesPerThousandInk = 1;
+constexpr int64_t kBreaksPerThousandInk = 10;
+// Dots close under dots, as a blur leaves a stroke a pixel wide: a
+// blurred page with such stems has one for every 1,100 to 1,300 pixels of
+// ink; clean, worn, coarse, dusty and photographed pages, and blurred ones
+// whose stems are thicker, one for every 10,000 or fewer.
+constexpr int64_t kInkPerDot = 4000;
 // Patches of solid dark: a few make a band.
 constexpr int32_t kDarkPatchesToClear = 6;
 // Ink share of a dark patch, and of a patch at the edge of dark ones.
@@ -64,6 +76,69 @@ int32_t CommonestRunDown(const TInkPage& page) {
       }
     }
   return static_cast<int32_t>(std::max_element(counts.begin() + 1, counts.end()) - counts.begin());
+}
+
+// The longest run down that counts as a dot: as long as the page's lines
+// are thick, and two pixels at least.
+int32_t MaxDot(int32_t lineWeight) {
+  return std::max(2, lineWeight);
+}
+
+// Whether the run down column x from `start` to `end` is a dot: short, and
+// paper beside every pixel of it.
+template <typename Ink>
+bool IsDot(Ink ink, int32_t x, int32_t start, int32_t end, int32_t maxDot) {
+  if (end - start > maxDot) return false;
+  for (int32_t y = start; y < end; ++y)
+    if (ink(x - 1, y) || ink(x + 1, y)) return false;
+  return true;
+}
+
+struct TColumnRun {
+  int32_t start, end;
+  bool dot;
+};
+
+// Whether `below` is a dot close under the dot `above` in column x, as a
+// thin stroke broken by a blur leaves them; the specks of a dusty page lie
+// farther apart, and a hole through a ragged line (ink beside the paper
+// between the two) is none.
+template <typename Ink>
+bool DotPair(Ink ink, int32_t x, const TColumnRun& above, const TColumnRun& below, int32_t maxDot) {
+  if (!above.dot || !below.dot || below.start - above.end > 2 * maxDot) return false;
+  for (int32_t y = above.end; y < below.start; ++y)
+    if (ink(x - 1, y) || ink(x + 1, y)) return false;
+  return true;
+}
+
+// The runs down column x of the page.
+void ColumnRuns(const TInkPage& page, int32_t x, int32_t maxDot, std::vector<TColumnRun>& runs) {
+  runs.clear();
+  const auto ink = [&page](int32_t i, int32_t j) { return page.Ink(i, j); };
+  for (int32_t y = 0; y < page.height;) {
+    if (!page.At(x, y)) {
+      ++y;
+      continue;
+    }
+    const int32_t start = y;
+    while (y < page.height && page.At(x, y)) ++y;
+    runs.push_back({start, y, IsDot(ink, x, start, y, maxDot)});
+  }
+}
+
+// The commonest paper run down between two runs of ink: on a music page,
+// the paper between two staff lines.
+int32_t CommonestPaperRunDown(const TInkPage& page) {
+  std::array<int32_t, 256> counts{};
+  std::vector<TColumnRun> runs;
+  for (int32_t x = 0; x < page.width; ++x) {
+    ColumnRuns(page, x, 0, runs);
+    for (size_t i = 1; i < runs.size(); ++i) {
+      const int32_t gap = runs[i].start - runs[i - 1].end;
+      if (gap < static_cast<int32_t>(counts.size())) ++counts[static_cast<size_t>(gap)];
+    }
+  }
+  return static_cast<int32_t>(std::max_element(counts.begin() + 2, counts.end()) - counts.begin());
 }
 
 // The 8-connected pieces of ink; `small` is called with the pixels of each
@@ -245,6 +320,7 @@ unsigned CleanInkPage(TInkPage& page, int32_t dpi, TPageDirt dirt) {
   // apart into pieces that small.
   if (steps & kCleanPinholes) FillPinholes(page);
   if (steps & kCleanBreaks) JoinBreaks(page);
+  if (steps & kCleanDots) JoinDottedStrokes(page, MaxDot(dirt.lineWeight));
   if (steps & kCleanSpecks) RemoveSpecks(page, std::max(2, dirt.lineWeight));
   return steps;
 }
@@ -282,11 +358,19 @@ TPageDirt MeasureDirt(const TInkPage& page, int32_t dpi) {
       std::max<int32_t>(1, static_cast<int32_t>(static_cast<int64_t>(page.width) * page.height /
                                                 (static_cast<int64_t>(dpi) * dpi)));
   dirt.lineWeight = std::max(1, CommonestRunDown(page));
+  for (const uint8_t v : page.ink) dirt.inkPixels += v;
   const int32_t w = page.width;
   ForInnerPaper(page, [&](const uint8_t* at, int32_t) {
     dirt.pinholes += Pinhole(at, w);
     dirt.breaks += BetweenDown(at, w) || BetweenAcross(at, w);
   });
+  const auto ink = [&page](int32_t x, int32_t y) { return page.Ink(x, y); };
+  std::vector<TColumnRun> runs;
+  for (int32_t x = 0; x < page.width; ++x) {
+    ColumnRuns(page, x, MaxDot(dirt.lineWeight), runs);
+    for (size_t i = 1; i < runs.size(); ++i)
+      dirt.dots += DotPair(ink, x, runs[i - 1], runs[i], MaxDot(dirt.lineWeight));
+  }
   TInkPage scratch = page;
   dirt.specks =
       ForSmallPieces(scratch, std::max(2, dirt.lineWeight), [](const std::vector<int32_t>&) {});
@@ -347,6 +431,20 @@ TPageDirt MeasureDirt(const CRunImage& runs, const uint8_t* bits) {
         ++dirt.breaks;
     });
   }
+  const auto inkOrEdge = [&](int32_t x, int32_t y) { return x >= 0 && x < width && ink(x, y); };
+  column = runs.GetColumnRecord(0);
+  for (int32_t x = 0; x < width && column; ++x, column = column.Next()) {
+    TColumnRun last{0, 0, false};
+    ForRunsOf(column, height, [&](int32_t start, int32_t end) {
+      const TColumnRun run{start, end, IsDot(inkOrEdge, x, start, end, MaxDot(dirt.lineWeight))};
+      dirt.dots += DotPair(inkOrEdge, x, last, run, MaxDot(dirt.lineWeight));
+      last = run;
+    });
+  }
+  TRunLine inkRow = runs.GetRowRecord(0);
+  for (int32_t y = 0; y < height && inkRow; ++y, inkRow = inkRow.Next())
+    ForRunsOf(inkRow, width,
+              [&dirt](int32_t start, int32_t end) { dirt.inkPixels += end - start; });
   dirt.specks = CountSmallPieces(runs, std::max(2, dirt.lineWeight));
   const TPatches patches = PatchesOf(
       width, height, dpi, [&runs, width, height](const TPatches& p, std::vector<int32_t>& inkOf) {
@@ -381,6 +479,46 @@ int32_t JoinBreaks(TInkPage& page) {
   ForInnerPaper(page, [&](const uint8_t* at, int32_t index) {
     if (BetweenDown(at, page.width) || BetweenAcross(at, page.width)) joins.push_back(index);
   });
+  for (const int32_t at : joins) page.ink[static_cast<size_t>(at)] = 1;
+  return static_cast<int32_t>(joins.size());
+}
+
+int32_t JoinDottedStrokes(TInkPage& page, int32_t maxDot) {
+  const int32_t longestGap = CommonestPaperRunDown(page);
+  const auto ink = [&page](int32_t x, int32_t y) { return page.Ink(x, y); };
+  std::vector<int32_t> joins;
+  std::vector<TColumnRun> runs;
+  for (int32_t x = 0; x < page.width; ++x) {
+    ColumnRuns(page, x, maxDot, runs);
+    const auto linked = [&runs, longestGap](size_t i) {  // run i to run i + 1
+      return i + 1 < runs.size() && runs[i + 1].start - runs[i].end <= longestGap;
+    };
+    // A dot close to another is part of a broken stroke; a lone one, as
+    // the blur leaves beside a line, is not.
+    const auto paired = [&runs, &ink, x, maxDot](size_t i) {
+      return (i > 0 && DotPair(ink, x, runs[i - 1], runs[i], maxDot)) ||
+             (i + 1 < runs.size() && DotPair(ink, x, runs[i], runs[i + 1], maxDot));
+    };
+    for (size_t i = 0; i + 1 < runs.size(); ++i) {
+      if (!linked(i) || !(runs[i].dot || runs[i + 1].dot)) continue;
+      // The two pieces and the next ones on either side, as far as they
+      // are linked, hold two dots; one of them is close to another, or
+      // the gap is no longer than half the paper between staff lines (a
+      // stem the blur left with few dots, not a lone dot under one line
+      // and another over the next).
+      int32_t dots = 0;
+      bool anyPaired = false;
+      const size_t first = i > 0 && linked(i - 1) ? i - 1 : i, last = linked(i + 1) ? i + 2 : i + 1;
+      for (size_t j = first; j <= last; ++j) {
+        if (!runs[j].dot) continue;
+        ++dots;
+        anyPaired = anyPaired || paired(j);
+      }
+      const bool shortGap = 2 * (runs[i + 1].start - runs[i].end) <= longestGap;
+      if (dots < 2 || !(anyPaired || shortGap)) continue;
+      for (int32_t y = runs[i].end; y < runs[i + 1].start; ++y) joins.push_back(y * page.width + x);
+    }
+  }
   for (const int32_t at : joins) page.ink[static_cast<size_t>(at)] = 1;
   return static_cast<int32_t>(joins.size());
 }
@@ -441,10 +579,18 @@ int32_t ClearDarkPatches(TInkPage& page, int32_t dpi) {
 
 unsigned StepsNeeded(const TPageDirt& dirt) {
   unsigned steps = 0;
-  if (dirt.pinholes >= kPinholesPerSquareInch * dirt.squareInches) steps |= kCleanPinholes;
-  if (dirt.breaks >= kBreaksPerSquareInch * dirt.squareInches) steps |= kCleanBreaks;
+  const auto perInk = [&dirt](int32_t count, int64_t perThousand) {
+    return count > 0 && int64_t{count} * 1000 >= perThousand * dirt.inkPixels;
+  };
+  if (dirt.pinholes >= kPinholesPerSquareInch * dirt.squareInches ||
+      perInk(dirt.pinholes, kPinholesPerThousandInk))
+    steps |= kCleanPinholes;
+  if (dirt.breaks >= kBreaksPerSquareInch * dirt.squareInches ||
+      perInk(dirt.breaks, kBreaksPerThousandInk))
+    steps |= kCleanBreaks;
   if (dirt.specks >= kSpecksPerSquareInch * dirt.squareInches) steps |= kCleanSpecks;
   if (dirt.darkPatches >= kDarkPatchesToClear) steps |= kCleanDark;
+  if (dirt.dots > 0 && dirt.dots * kInkPerDot >= dirt.inkPixels) steps |= kCleanDots;
   return steps;
 }
 

@@ -34,7 +34,9 @@ struct TPageDirt {
   int32_t pinholes = 0;     // paper pixels with ink on all four sides
   int32_t breaks = 0;       // paper pixels with ink above and below, two deep
   int32_t darkPatches = 0;  // patches mostly ink amid patches mostly ink
+  int32_t dots = 0;         // dots (see JoinDottedStrokes) close under another dot
   int32_t squareInches = 1;
+  int32_t inkPixels = 0;  // the steps run where the dirt is much for the page or its ink
 };
 TPageDirt MeasureDirt(const TInkPage& page, int32_t dpi);
 // The same counts from the page's run tables and its bits (for the few
@@ -49,13 +51,29 @@ int32_t FillPinholes(TInkPage& page);
 // beam broken by one pixel is whole again, a gap between two symbols (wider,
 // or not across a stroke) stays.
 int32_t JoinBreaks(TInkPage& page);
+// A stroke a pixel wide that a blur has left as a column of dots (runs
+// down no longer than maxDot with paper left and right) is drawn whole
+// again: the paper between two pieces of ink of a column is filled where
+// it is no longer than the paper between two staff lines (the commonest
+// paper run down the page), one of the two is a dot, the pieces next to
+// them hold another, and the dots lie close (2 x maxDot apart at most)
+// or the gap is no longer than half that paper. A column through staff
+// lines alone, or through a lone dot under one line and another over the
+// next, stays as it was.
+int32_t JoinDottedStrokes(TInkPage& page, int32_t maxDot);
 int32_t RemoveSpecks(TInkPage& page, int32_t maxSide);
 // Patches of solid dark among others like them are made paper: no symbol
 // is read from a copier's dark band.
 int32_t ClearDarkPatches(TInkPage& page, int32_t dpi);
 
 // The steps the page needs, as bits.
-enum : unsigned { kCleanPinholes = 1, kCleanBreaks = 2, kCleanSpecks = 4, kCleanDark = 8 };
+enum : unsigned {
+  kCleanPinholes = 1,
+  kCleanBreaks = 2,
+  kCleanSpecks = 4,
+  kCleanDark = 8,
+  kCleanDots = 16
+};
 unsigned StepsNeeded(const TPageDirt& dirt);
 
 // Measures the page and runs the steps it needs on its bits; answers the

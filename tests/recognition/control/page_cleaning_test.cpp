@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -74,8 +75,8 @@ class CPageRuns {
 };
 
 std::vector<int32_t> Counts(const TPageDirt& dirt) {
-  return {dirt.lineWeight, dirt.specks,      dirt.pinholes,
-          dirt.breaks,     dirt.darkPatches, dirt.squareInches};
+  return {dirt.lineWeight,  dirt.specks,       dirt.pinholes,  dirt.breaks,
+          dirt.darkPatches, dirt.squareInches, dirt.inkPixels, dirt.dots};
 }
 
 // Where the clean page is paper, far from any ink.
@@ -97,6 +98,27 @@ void Specks(TInkPage& page, std::mt19937& random, int32_t count) {
   }
 }
 
+void BreakStems(TInkPage& page) {
+  for (const int32_t top : {80, 380})
+    for (int32_t stem = 80; stem < 740; stem += 20)
+      for (const int32_t y : {top - 20, top + 8, top + 24, top + 40})
+        page.At(stem, y) = page.At(stem + 1, y) = 0;
+}
+
+// The steps `page` runs, measured both ways, with its bits cleaned; the
+// two ways must agree.
+unsigned CleanBothWays(const TInkPage& page, TInkPage& cleaned) {
+  TPageBits bits(page);
+  const CPageRuns runs(bits);
+  EXPECT_EQ(Counts(MeasureDirt(runs.Runs(), bits.bits.data())), Counts(MeasureDirt(page, kDpi)));
+  std::vector<uint8_t> throughRuns = bits.bits;
+  const unsigned steps = CleanPage(runs.Runs(), throughRuns.data());
+  EXPECT_EQ(CleanPage(bits.info, bits.bits.data(), kDpi), steps);
+  EXPECT_EQ(throughRuns, bits.bits);
+  cleaned = ReadInkPage(bits.info, bits.bits.data());
+  return steps;
+}
+
 TEST(PageCleaning, EachStepMendsItsDirtAndKeepsTheMusic) {
   struct Case {
     const char* name;
@@ -116,14 +138,7 @@ TEST(PageCleaning, EachStepMendsItsDirtAndKeepsTheMusic) {
              p.At(x, top - 37 + x % 2) = p.At(x + 220, top - 37) = 0;
        },
        kCleanPinholes},
-      {"stems broken by a pixel",
-       [](TInkPage& p, std::mt19937&) {
-         for (const int32_t top : {80, 380})
-           for (int32_t stem = 80; stem < 740; stem += 20)
-             for (const int32_t y : {top - 20, top + 8, top + 24, top + 40})
-               p.At(stem, y) = p.At(stem + 1, y) = 0;
-       },
-       kCleanBreaks},
+      {"stems broken by a pixel", [](TInkPage& p, std::mt19937&) { BreakStems(p); }, kCleanBreaks},
       {"a copier's dark band",
        [](TInkPage& p, std::mt19937& r) {
          for (int32_t y = 200; y < 300; ++y)
@@ -155,6 +170,102 @@ TEST(PageCleaning, EachStepMendsItsDirtAndKeepsTheMusic) {
     const TInkPage cleaned = ReadInkPage(info, bits.bits.data());
     EXPECT_EQ(cleaned.ink, clean.ink);
   }
+}
+
+// A page with one stave of music high up on it, as the first page of a
+// short piece: its dirt is little for the page's size but much for its ink.
+TEST(PageCleaning, AStaveAloneOnItsPageIsCleanedAsAFullPageIs) {
+  const TInkPage music = CleanMusic();
+  TInkPage clean{kWidth, 4 * kHeight, {}};
+  clean.ink.assign(static_cast<size_t>(clean.width) * clean.height, 0);
+  std::copy_n(music.ink.begin(), static_cast<size_t>(kWidth) * 300, clean.ink.begin());
+  TInkPage broken = clean;
+  BreakStems(broken);
+  TInkPage cleaned;
+  EXPECT_EQ(CleanBothWays(clean, cleaned), 0u);
+  EXPECT_EQ(CleanBothWays(broken, cleaned), kCleanBreaks);
+  EXPECT_EQ(cleaned.ink, clean.ink);
+}
+
+// Stems a pixel wide, as a blur and the threshold after it leave them: a
+// column of dots a pixel or two long, a few pixels apart.
+TInkPage ThinStems() {
+  TInkPage page{kWidth, kHeight, std::vector<uint8_t>(static_cast<size_t>(kWidth) * kHeight, 0)};
+  const auto fill = [&page](int32_t left, int32_t top, int32_t w, int32_t h) {
+    for (int32_t y = top; y < top + h; ++y)
+      for (int32_t x = left; x < left + w; ++x) page.At(x, y) = 1;
+  };
+  for (const int32_t top : {80, 380}) {
+    for (int32_t line = 0; line < 5; ++line) fill(40, top + 16 * line, 720, 2);
+    for (int32_t stem = 80; stem < 740; stem += 20) {
+      fill(stem, top - 40, 1, 90);
+      fill(stem - 12, top + 44, 13, 10);
+    }
+    fill(80, top - 40, 181, 8);
+  }
+  return page;
+}
+
+// Its stems' pixels between the beam (or the stem's top) and the head go
+// but for one run of `length` in every `period`.
+TInkPage DottedStems(int32_t period, int32_t length) {
+  TInkPage page = ThinStems();
+  for (const int32_t top : {80, 380})
+    for (int32_t stem = 80; stem < 740; stem += 20)
+      for (int32_t y = top - 32; y < top + 44; ++y)
+        if (!page.Ink(stem - 1, y) && !page.Ink(stem + 1, y) &&
+            ((y - top) % period + period) % period >= length)
+          page.At(stem, y) = 0;
+  return page;
+}
+
+TEST(PageCleaning, StemsBlurredIntoDotsAreWholeAgain) {
+  struct Case {
+    const char* name;
+    int32_t period, length;
+  };
+  // The paper between staff lines here is 14 pixels; a dot pair is no more
+  // than 4 apart.
+  const Case cases[] = {
+      {"dots a pixel apart", 2, 1},
+      {"dots of two, three apart", 5, 2},
+      {"dots six apart: no pair, gaps under half a space", 7, 1},
+  };
+  const TInkPage clean = ThinStems();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TInkPage page = DottedStems(c.period, c.length);
+    EXPECT_GT(JoinDottedStrokes(page, 2), 0);
+    EXPECT_EQ(page.ink, clean.ink);
+  }
+  // The page driver's way: the dots are measured, and only a page that
+  // has them runs the step (so many dots on so small a page count as
+  // specks too, removed once the stems are whole).
+  TInkPage cleaned;
+  EXPECT_EQ(CleanBothWays(DottedStems(2, 1), cleaned) & kCleanDots, kCleanDots);
+  EXPECT_EQ(cleaned.ink, clean.ink);
+  EXPECT_EQ(CleanBothWays(clean, cleaned), 0u);
+}
+
+// What a blur leaves that is no broken stroke: a lone pixel under a staff
+// line across from another over the next one, and a line with holes, which
+// show as two short runs down with the line's ink beside the paper between
+// (mending the hole itself does no harm).
+TEST(PageCleaning, DotsOfNoStrokeStayApart) {
+  TInkPage page{kWidth, kHeight, std::vector<uint8_t>(static_cast<size_t>(kWidth) * kHeight, 0)};
+  for (int32_t line = 0; line < 5; ++line)
+    for (int32_t y = 80 + 16 * line; y < 83 + 16 * line; ++y)
+      for (int32_t x = 40; x < 760; ++x) page.At(x, y) = 1;
+  for (int32_t x = 42; x < 750; x += 6) {
+    page.At(x, 81) = page.At(x, 97) = 0;
+    page.At(x - 1, 80) = page.At(x + 1, 80) = page.At(x - 1, 82) = page.At(x + 1, 82) = 0;
+    page.At(x + 3, 84) = page.At(x + 3, 94) = 1;
+  }
+  EXPECT_EQ(MeasureDirt(page, kDpi).dots, 0);
+  JoinDottedStrokes(page, 2);
+  // Nothing crosses the space between the first two lines.
+  for (int32_t x = 40; x < 760; ++x)
+    for (int32_t y = 85; y < 94; ++y) EXPECT_FALSE(page.Ink(x, y)) << x << "," << y;
 }
 
 TEST(PageCleaning, TheMeasuresAreThePagesOwn) {
