@@ -22,7 +22,9 @@ constexpr double kOcrBarMinAspect = 1.5;
 constexpr double kOcrBarFill = 0.9;
 // Strokes cut by a region's edge reach this close to it.
 constexpr int32_t kOcrRegionBand = 3;
-constexpr std::string_view kOcrStrokeTexts = "I1lL-_.'";
+// What such a stroke reads as. The i is a staccato dot over the end of a
+// stem, or over a head's top, that the staff's top line cuts off.
+constexpr std::string_view kOcrStrokeTexts = "I1lL-_.'i";
 // Distances beyond this never choose a line.
 constexpr int32_t kOcrNoLineDistance = 1000;
 constexpr int32_t kOcrFirstLineOrder = 101;

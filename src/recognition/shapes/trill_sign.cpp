@@ -1,0 +1,93 @@
+#include "recognition/shapes/trill_sign.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "recognition/shapes/bilevel_image.h"
+
+namespace nv::recognition {
+namespace {
+
+// Smaller prints have too few pixels to tell a t from an l.
+constexpr int32_t kTrillLeastHeight = 12;
+// Width over height of the two letters side by side.
+constexpr double kTrillLeastAspect = 0.7;
+constexpr double kTrillMostAspect = 2.2;
+// The t's upright over the r, as a share of the height.
+constexpr double kTrillLeastUpright = 1.0 / 6;
+constexpr double kTrillMostUpright = 1.0 / 2;
+// Where the upright stands across the width: clear of the left edge (the
+// cross-stroke reaches out to that side under it), short of the right part
+// where the r stands, and no wider than a stroke.
+constexpr double kTrillUprightLeft = 1.0 / 6;
+constexpr double kTrillUprightRight = 0.6;
+constexpr double kTrillUprightWidth = 1.0 / 3;
+// The right end of the width where only the r's arm has ink, and how far
+// down the letters' body that arm may reach.
+constexpr double kTrillArmBand = 0.75;
+constexpr double kTrillArmDepth = 0.6;
+// The t's foot stands in this share of the width from the left.
+constexpr double kTrillFootBand = 0.4;
+constexpr double kTrillFootRows = 0.25;
+
+struct TRowSpan {
+  int32_t left = -1;  // -1: no ink in the row
+  int32_t right = -1;
+};
+
+}  // namespace
+
+bool IsTrillSign(const CImage& ink) {
+  const int32_t w = ink.Width();
+  const int32_t h = ink.Height();
+  if (h < kTrillLeastHeight) return false;
+  const double aspect = static_cast<double>(w) / h;
+  if (aspect < kTrillLeastAspect || aspect > kTrillMostAspect) return false;
+  std::vector<TRowSpan> rows(static_cast<size_t>(h));
+  for (int32_t y = 0; y < h; ++y) {
+    TRowSpan& row = rows[static_cast<size_t>(y)];
+    for (int32_t x = 0; x < w; ++x) {
+      if (ink.GetPixel(x, y) == 0) continue;
+      if (row.left < 0) row.left = x;
+      row.right = x;
+    }
+  }
+  if (rows.front().left < 0 || rows.back().left < 0) return false;
+  // The shoulder: the first row wider than half the image, where the
+  // cross-stroke and the r's top begin the letters' body.
+  int32_t shoulder = 0;
+  while (shoulder < h &&
+         rows[static_cast<size_t>(shoulder)].right - rows[static_cast<size_t>(shoulder)].left + 1 <=
+             w / 2)
+    ++shoulder;
+  if (shoulder < kTrillLeastUpright * h || shoulder > kTrillMostUpright * h) return false;
+  int32_t uprightLeft = w, uprightRight = -1;
+  for (int32_t y = 0; y < shoulder; ++y) {
+    const TRowSpan& row = rows[static_cast<size_t>(y)];
+    if (row.left < 0) return false;  // the upright is one stroke
+    uprightLeft = std::min(uprightLeft, row.left);
+    uprightRight = std::max(uprightRight, row.right);
+  }
+  if (uprightLeft < kTrillUprightLeft * w || uprightRight > kTrillUprightRight * w ||
+      uprightRight - uprightLeft + 1 > kTrillUprightWidth * w)
+    return false;
+  // The r's arm: ink at the right end, all of it near the body's top.
+  const auto armBand = static_cast<int32_t>(kTrillArmBand * w);
+  const auto armDepth = static_cast<int32_t>(shoulder + kTrillArmDepth * (h - shoulder));
+  bool arm = false;
+  for (int32_t y = 0; y < h; ++y) {
+    if (rows[static_cast<size_t>(y)].right < armBand) continue;
+    if (y > armDepth) return false;
+    arm = true;
+  }
+  if (!arm) return false;
+  // The t's foot on the baseline, at the left.
+  const auto footRows = static_cast<int32_t>(h - kTrillFootRows * (h - shoulder));
+  for (int32_t y = footRows; y < h; ++y) {
+    const TRowSpan& row = rows[static_cast<size_t>(y)];
+    if (row.left >= 0 && row.left < kTrillFootBand * w) return true;
+  }
+  return false;
+}
+
+}  // namespace nv::recognition
