@@ -22,6 +22,7 @@ constexpr double kTrillMostUpright = 1.0 / 2;
 constexpr double kTrillUprightLeft = 1.0 / 6;
 constexpr double kTrillUprightRight = 0.6;
 constexpr double kTrillUprightWidth = 1.0 / 3;
+constexpr double kTrillUprightRows = 0.75;
 // The right end of the width where only the r's arm has ink, and how far
 // down the letters' body that arm may reach.
 constexpr double kTrillArmBand = 0.75;
@@ -38,20 +39,37 @@ struct TRowSpan {
 }  // namespace
 
 bool IsTrillSign(const CImage& ink) {
-  const int32_t w = ink.Width();
-  const int32_t h = ink.Height();
-  if (h < kTrillLeastHeight) return false;
-  const double aspect = static_cast<double>(w) / h;
-  if (aspect < kTrillLeastAspect || aspect > kTrillMostAspect) return false;
-  std::vector<TRowSpan> rows(static_cast<size_t>(h));
-  for (int32_t y = 0; y < h; ++y) {
+  std::vector<TRowSpan> rows(static_cast<size_t>(ink.Height()));
+  for (int32_t y = 0; y < ink.Height(); ++y) {
     TRowSpan& row = rows[static_cast<size_t>(y)];
-    for (int32_t x = 0; x < w; ++x) {
+    for (int32_t x = 0; x < ink.Width(); ++x) {
       if (ink.GetPixel(x, y) == 0) continue;
       if (row.left < 0) row.left = x;
       row.right = x;
     }
   }
+  // A mark over the sign, apart from it (a dot or a speck the text stage
+  // joined to it as to the stem of an i), is no part of it.
+  const auto blankAbove =
+      std::find_if(rows.rbegin() + static_cast<std::ptrdiff_t>(rows.size() / 2), rows.rend(),
+                   [](const TRowSpan& row) { return row.left < 0; });
+  rows.erase(rows.begin(), blankAbove.base());
+  const auto h = static_cast<int32_t>(rows.size());
+  if (h < kTrillLeastHeight) return false;
+  int32_t left = ink.Width(), right = -1;
+  for (const TRowSpan& row : rows) {
+    if (row.left < 0) continue;
+    left = std::min(left, row.left);
+    right = std::max(right, row.right);
+  }
+  for (TRowSpan& row : rows) {
+    if (row.left < 0) continue;
+    row.left -= left;
+    row.right -= left;
+  }
+  const int32_t w = right - left + 1;
+  const double aspect = static_cast<double>(w) / h;
+  if (aspect < kTrillLeastAspect || aspect > kTrillMostAspect) return false;
   if (rows.front().left < 0 || rows.back().left < 0) return false;
   // The shoulder: the first row wider than half the image, where the
   // cross-stroke and the r's top begin the letters' body.
@@ -61,10 +79,13 @@ bool IsTrillSign(const CImage& ink) {
              w / 2)
     ++shoulder;
   if (shoulder < kTrillLeastUpright * h || shoulder > kTrillMostUpright * h) return false;
+  // The upright is measured over the top of the rows above the shoulder:
+  // the r's top may rise a row or two into them.
   int32_t uprightLeft = w, uprightRight = -1;
   for (int32_t y = 0; y < shoulder; ++y) {
     const TRowSpan& row = rows[static_cast<size_t>(y)];
     if (row.left < 0) return false;  // the upright is one stroke
+    if (y > kTrillUprightRows * shoulder) continue;
     uprightLeft = std::min(uprightLeft, row.left);
     uprightRight = std::max(uprightRight, row.right);
   }
