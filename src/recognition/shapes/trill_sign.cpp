@@ -27,6 +27,9 @@ constexpr double kTrillUprightRows = 0.75;
 // down the letters' body that arm may reach.
 constexpr double kTrillArmBand = 0.75;
 constexpr double kTrillArmDepth = 0.6;
+// Across the body's middle the two letters span at least this share of
+// the width.
+constexpr double kTrillBodySpan = 1.0 / 3;
 // The t's foot stands in this share of the width from the left.
 constexpr double kTrillFootBand = 0.4;
 constexpr double kTrillFootRows = 0.25;
@@ -102,6 +105,17 @@ bool IsTrillSign(const CImage& ink) {
     arm = true;
   }
   if (!arm) return false;
+  // Below the cross-stroke the t and the r stand side by side: across
+  // most of the body's middle third the ink reaches over a good share of
+  // the width (a stem crossed by a thin stroke has one upright only).
+  const int32_t body = h - shoulder;
+  int32_t middleRows = 0, sideBySide = 0;
+  for (int32_t y = shoulder + body / 3; y < shoulder + 2 * body / 3; ++y) {
+    const TRowSpan& row = rows[static_cast<size_t>(y)];
+    ++middleRows;
+    sideBySide += row.left >= 0 && row.right - row.left + 1 >= kTrillBodySpan * w;
+  }
+  if (2 * sideBySide <= middleRows) return false;
   // The t's foot on the baseline, at the left.
   const auto footRows = static_cast<int32_t>(h - kTrillFootRows * (h - shoulder));
   for (int32_t y = footRows; y < h; ++y) {

@@ -90,6 +90,14 @@ const TPicture kWornBallSign = {
     "............########.....######............", "............#######......##................",
     "..............###..........................",
 };
+// A stem crossed by a thin stroke, from a worn page: an upright over the
+// left and an arm at the top right, but no second letter beside it.
+const TPicture kCrossedStem = {
+    "...###............", "...###............", "...###............", "...###............",
+    "...###.##.........", "#################.", ".#######..########", "....###...........",
+    "....###...........", "....###...........", "....###...........", "....###...........",
+    "....###...........", "....###...........", "....###...........",
+};
 // The top of a head over the staff, under its staccato dot; the staff's
 // top line cuts it off at the bottom.
 const TPicture kDotOverHead = {
@@ -186,6 +194,7 @@ TEST(TrillSign, MusicFontSignsAreTrillsAndLettersAndMarksAreNot) {
       for (int32_t x = 20; x < 25; ++x) specked.SetPixel(x, y, 1);
     EXPECT_TRUE(IsTrillSign(specked));
   }
+  EXPECT_FALSE(IsTrillSign(*PictureImage(kCrossedStem)));
   // Letters with an upright over the left, or an arm at the right, and an
   // accent: each fails one part of the sign.
   for (const char* text : {"t", "h", "k", "b", "d", "f", "r", "n", "fr", "th", "ti", ">"}) {
