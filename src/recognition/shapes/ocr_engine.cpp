@@ -22,7 +22,9 @@ constexpr double kOcrBarMinAspect = 1.5;
 constexpr double kOcrBarFill = 0.9;
 // Strokes cut by a region's edge reach this close to it.
 constexpr int32_t kOcrRegionBand = 3;
-constexpr std::string_view kOcrStrokeTexts = "I1lL-_.'";
+// What such a stroke reads as. The i is a staccato dot over the end of a
+// stem, or over a head's top, that the staff's top line cuts off.
+constexpr std::string_view kOcrStrokeTexts = "I1lL-_.'i";
 // Distances beyond this never choose a line.
 constexpr int32_t kOcrNoLineDistance = 1000;
 constexpr int32_t kOcrFirstLineOrder = 101;
@@ -388,12 +390,17 @@ void COcrEngine::AssembleWords() {
   TOcrItem word = m_characters.front();
   const TOcrLine* line = LineOf(word.lineKey);
   if (line) line->PostProcess(word);
+  // The reader reads one character an item; an item of more is a sign read
+  // whole (a trill's "tr"): a word of its own, whose box must not grow
+  // over the unread ink beside it.
+  bool wordIsSign = word.text.size() > 1;
   for (std::size_t i = 1; i < m_characters.size(); ++i) {
     TOcrItem item = m_characters[i];
     if (item.state == 0 || item.state == 2 || item.state == TOcrItem::kInvalid) continue;
     if (item.lineKey != word.lineKey || !line) {
       AddWord(std::move(word));
       word = std::move(item);
+      wordIsSign = word.text.size() > 1;
       line = LineOf(word.lineKey);
       if (line) line->PostProcess(word);
       continue;
@@ -406,7 +413,9 @@ void COcrEngine::AssembleWords() {
     const int32_t spread = high - low;
     const bool alike = spread < 3 || (high > 10 ? spread < 0.1 * high : spread < 0.25 * high);
     bool append = false;
-    if (alike || gap < kOcrTightGap) {
+    if (wordIsSign || item.text.size() > 1) {
+      append = false;
+    } else if (alike || gap < kOcrTightGap) {
       append = true;
     } else if (item.text.starts_with('-') || item.text.starts_with('_') ||
                word.text.ends_with('-') || word.text.ends_with('_')) {
@@ -419,6 +428,7 @@ void COcrEngine::AssembleWords() {
     if (!append) {
       AddWord(std::move(word));
       word = std::move(item);
+      wordIsSign = word.text.size() > 1;
       continue;
     }
     word.right = item.right;

@@ -167,6 +167,13 @@ void TComponentSet::Merge(int32_t medianWidth, int32_t medianHeight) {
     for (size_t j = i + 1;
          j < m_components.size() && m_components[j].y - p.y <= 2 * medianHeight;) {
       const TComponent& q = m_components[j];
+      // A stroke across half the region (the edge of a staff line cut by
+      // it, with the stems it holds) is no piece of a letter: joined, it
+      // would carry a sign standing over the staff off as page-wide ink.
+      if (2 * std::max(p.w, q.w) >= m_image->Width()) {
+        ++j;
+        continue;
+      }
       const int32_t mh = MergeHeight(p, q, medianHeight);
       const int32_t unionHeight = std::max(p.Bottom(), q.Bottom()) - std::min(p.y, q.y) + 1;
       const bool nearInHeight = unionHeight < mh || std::abs(p.y - q.y) <= mh / 2 ||

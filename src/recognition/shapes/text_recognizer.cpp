@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <initializer_list>
 #include <utility>
 
 #include "imaging/image.h"
@@ -21,6 +23,7 @@
 #include "recognition/shapes/chord_name_parser.h"
 #include "recognition/shapes/musical_word_table.h"
 #include "recognition/shapes/text_components.h"
+#include "recognition/shapes/trill_sign.h"
 
 using namespace nv::recognition;
 
@@ -97,6 +100,35 @@ bool StartsMusicalWord(const std::vector<TOcrItem>& words, std::size_t at) {
   return MusicalPhraseLength(words, at) > 0;
 }
 
+// Two letters of one sign stand at most this share of their height apart.
+constexpr int32_t kSignLetterGapShare = 6;
+
+// The ink (set bits) of the pieces, in one image of their union box.
+std::unique_ptr<CImage> InkOf(std::initializer_list<const TComponent*> pieces) {
+  int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+  for (const TComponent* piece : pieces) {
+    left = std::min(left, piece->x);
+    top = std::min(top, piece->y);
+    right = std::max(right, piece->Right());
+    bottom = std::max(bottom, piece->Bottom());
+  }
+  auto ink = std::make_unique<CImage>(right - left + 1, bottom - top + 1);
+  for (const TComponent* piece : pieces)
+    for (int32_t y = 0; y < piece->h; ++y)
+      for (int32_t x = 0; x < piece->w; ++x)
+        if (piece->image->GetPixel(x, y) == 0)
+          ink->SetPixel(piece->x - left + x, piece->y - top + y, 1);
+  return ink;
+}
+
+// Whether two neighbours of a line stand as the letters of one word do:
+// side by side, a thin gap at most between them.
+bool SideBySide(const TComponent& a, const TComponent& b) {
+  const int32_t gap = b.x - a.Right() - 1;
+  const int32_t overlap = std::min(a.Bottom(), b.Bottom()) - std::max(a.y, b.y) + 1;
+  return gap <= std::max(a.h, b.h) / kSignLetterGapShare && 2 * overlap >= std::min(a.h, b.h);
+}
+
 // The page localiser's lookups (which narrow the rectangle they are given
 // to what was hit) on copies of the asked rectangle.
 class TLocalizerObstacles : public ITextObstacles {
@@ -155,20 +187,50 @@ void CTextRecognizer::ReadRegion(std::unique_ptr<CImage> image, const CRect& reg
   TComponentSet set;
   set.SetImage(std::move(image));
   set.Build();
+  const auto pageRect = [&](const TComponent& c) {
+    const int32_t left = region.left + c.x;
+    const int32_t top = region.top + c.y;
+    return TOcrRect{left, top, left + c.w - 1, top + c.h - 1};
+  };
   for (const auto& line : set.Lines()) {
-    for (const TComponent& component : line->components) {
+    const std::vector<TComponent>& components = line->components;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+      const TComponent& component = components[i];
       // Page-wide strokes (a staff line's piece, a hairpin) are no text.
       if (component.w >= pageWidth / 2 || !component.image) continue;
-      CImage ink(component.w, component.h);
-      for (int32_t y = 0; y < component.h; ++y)
-        for (int32_t x = 0; x < component.w; ++x)
-          if (component.image->GetPixel(x, y) == 0) ink.SetPixel(x, y, 1);
-      const int32_t left = region.left + component.x;
-      const int32_t top = region.top + component.y;
-      m_ocr->AddComponent(ink, {left, top, left + component.w - 1, top + component.h - 1});
+      // A trill sign, its t and r printed apart or as one piece, is read
+      // as the word "tr".
+      if (i + 1 < components.size() && components[i + 1].image &&
+          SideBySide(component, components[i + 1])) {
+        const TComponent& next = components[i + 1];
+        if (IsTrillSign(*InkOf({&component, &next}))) {
+          const TOcrRect first = pageRect(component), second = pageRect(next);
+          AddTrillSign({first.left, std::min(first.top, second.top), second.right,
+                        std::max(first.bottom, second.bottom)});
+          ++i;
+          continue;
+        }
+      }
+      const std::unique_ptr<CImage> ink = InkOf({&component});
+      if (IsTrillSign(*ink)) {
+        AddTrillSign(pageRect(component));
+        continue;
+      }
+      m_ocr->AddComponent(*ink, pageRect(component));
     }
   }
   m_ocr->EndRegion({region.left, region.top, region.right, region.bottom});
+}
+
+void CTextRecognizer::AddTrillSign(const TOcrRect& rect) {
+  TOcrItem item;
+  item.left = rect.left;
+  item.top = rect.top;
+  item.right = rect.right;
+  item.bottom = rect.bottom;
+  item.text = "tr";
+  item.alternative = item.text;
+  m_ocr->InsertItem(std::move(item));
 }
 
 void CTextRecognizer::FindTextRegions(const TRecogPage& page, const TStaveTable& table,

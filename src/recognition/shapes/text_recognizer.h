@@ -71,6 +71,10 @@ class CTextRecognizer {
  private:
   using TOcrItem = nv::recognition::TOcrItem;
   using TOcrTextLine = nv::recognition::TOcrTextLine;
+  using TOcrRect = nv::recognition::TOcrRect;
+
+  // A trill sign found in a region, handed to the reader as the word "tr".
+  void AddTrillSign(const TOcrRect& rect);
 
   void PlaceText(TOcrTextLine& line, const ITextObstacles& obstacles);
   void PlaceChordSymbols(TOcrTextLine& line, int32_t y, const ITextObstacles& obstacles);

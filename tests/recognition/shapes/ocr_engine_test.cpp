@@ -252,8 +252,10 @@ TEST(OcrEngine, EndRegionBlanksStrokesCutByItsEdge) {
   engine.InsertItem(Char("a", 20, 100, 30, 130));  // touches too, but no stroke
   engine.InsertItem(Char("l", 40, 150, 43, 180));  // inside
   engine.InsertItem(Char("-", 50, 296, 60, 299));  // at the bottom
+  engine.InsertItem(Char("i", 70, 150, 80, 180));  // a letter inside
+  engine.InsertItem(Char("i", 90, 270, 99, 299));  // a dot over a stem end at the bottom
   engine.EndRegion({0, 98, 500, 300});
-  const std::vector<std::string> expected = {" ", "a", "l", " "};
+  const std::vector<std::string> expected = {" ", "a", "l", " ", "i", " "};
   ASSERT_EQ(engine.Characters().size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(engine.Characters()[i].text, expected[i]) << i;
