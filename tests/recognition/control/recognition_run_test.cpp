@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -257,6 +258,22 @@ TEST_F(RecognitionRunTest, PagesTurnedUpToThreeDegreesOrScannedCoarselyAreReadWh
     EXPECT_GT(rightmost, GetImageWidth(page.get()) / 2);
     EXPECT_LE(rightmost, GetImageWidth(page.get()));
   }
+}
+
+TEST_F(RecognitionRunTest, AnEngravedSystemTurnedThreeDegreesIsLevelledAndReadWhole) {
+  // A grand staff another engraver printed, turned 3 degrees back (how it
+  // was made is in the folder's README). On the first attempt the trace
+  // crosses from line to line and finds one stave, level but growing along
+  // its length; measured by its rows, the page is levelled and both staves
+  // are read.
+  const std::filesystem::path page =
+      std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / "turned-grand-staff.tif";
+  Job({page.string()});
+  CTestHost host(1);
+  ASSERT_TRUE(Run(host));
+  EXPECT_EQ(host.recognised, std::vector<std::string>{"turned-grand-staff.tif, p. 1 2"});
+  EXPECT_TRUE(host.failures.empty());
+  EXPECT_EQ(target_->GetParts().front()->GetSystemManager()->GetSystemCount(), 3);
 }
 
 TEST_F(RecognitionRunTest, OnlyUnusableResolutionsAreQuestioned) {
