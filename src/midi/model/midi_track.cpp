@@ -543,6 +543,10 @@ void CMidiTrack::TakeName(const std::string& name) {
 void CMidiTrack::UpdateNameFromEvents() {
   const auto* first = dynamic_cast<const CMidiMetaText*>(
       FindNextOfKind(nullptr, st::kMeta, nv::meta_type::kTrackName));
+  // A staff's name is its own, and its event only follows it: clearing the
+  // first bar's content takes the event along, and must not clear the name
+  // (the staff makes the event again from its name on the next load).
+  if (!first && GetStaff()) return;
   TakeName(first ? first->GetOwnText() : std::string());
 }
 

@@ -28,9 +28,11 @@
 #include "history/undo_history.h"
 #include "midi/playback/midi_playback.h"
 #include "model/measure.h"
+#include "model/part.h"
 #include "model/score.h"
 #include "model/score_clipboard.h"
 #include "model/score_types.h"
+#include "model/staff.h"
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/item_pools.h"
@@ -675,10 +677,22 @@ TEST_F(ScoreViewMouse, ReplaysLeaveTheirGoldenFilesAndUndoGoesBack) {
          ASSERT_EQ(palettes().GetCurrentTool(), nv::kToolQuarterRest);
          click(FreePointOnStaff());
        }},
+      // The first bars cleared take the staves' name events along; the
+      // staves keep their names all the same.
       {"band-delete", 1,
        [&] {
+         const auto names = [&] {
+           std::vector<std::string> all;
+           for (const CPart* part : document.GetScore()->GetParts())
+             for (const CStaff* staff : part->GetSystemManager()->GetStaves())
+               all.push_back(staff->GetName());
+           return all;
+         };
+         const std::vector<std::string> before = names();
+         ASSERT_NE(std::find(before.begin(), before.end(), "Violine"), before.end());
          band(10, 300);
          EXPECT_TRUE(view->OnCommand(CScoreEditContext::kDeleteCommand));
+         EXPECT_EQ(names(), before);
        }},
       // The tempo graph dragged, released outside the window.
       {"tempo-drag", 1,
