@@ -16,27 +16,32 @@ namespace {
 
 constexpr int32_t kWidth = 800, kHeight = 600, kDpi = 200;
 
+TInkPage BlankPage() {
+  return {kWidth, kHeight, std::vector<uint8_t>(static_cast<size_t>(kWidth) * kHeight, 0)};
+}
+
+void Fill(TInkPage& page, int32_t left, int32_t top, int32_t w, int32_t h) {
+  for (int32_t y = top; y < top + h; ++y)
+    for (int32_t x = left; x < left + w; ++x) page.At(x, y) = 1;
+}
+
 // A page of music: two staves of lines two pixels thick, stems two wide
 // with a filled head each, beams eight thick, dots five across and a few
 // dots of an i three across.
 TInkPage CleanMusic() {
-  TInkPage page{kWidth, kHeight, std::vector<uint8_t>(static_cast<size_t>(kWidth) * kHeight, 0)};
-  const auto fill = [&page](int32_t left, int32_t top, int32_t w, int32_t h) {
-    for (int32_t y = top; y < top + h; ++y)
-      for (int32_t x = left; x < left + w; ++x) page.At(x, y) = 1;
-  };
+  TInkPage page = BlankPage();
   for (const int32_t top : {80, 380}) {
-    for (int32_t line = 0; line < 5; ++line) fill(40, top + 16 * line, 720, 2);
+    for (int32_t line = 0; line < 5; ++line) Fill(page, 40, top + 16 * line, 720, 2);
     for (int32_t stem = 80; stem < 740; stem += 20) {
-      fill(stem, top - 40, 2, 90);
-      fill(stem - 12, top + 44, 12, 10);
+      Fill(page, stem, top - 40, 2, 90);
+      Fill(page, stem - 12, top + 44, 12, 10);
     }
-    fill(80, top - 40, 182, 8);
-    fill(300, top - 40, 182, 8);
-    fill(300, top - 28, 182, 8);
-    for (int32_t dot = 0; dot < 6; ++dot) fill(100 + 100 * dot, top + 100, 5, 5);
+    Fill(page, 80, top - 40, 182, 8);
+    Fill(page, 300, top - 40, 182, 8);
+    Fill(page, 300, top - 28, 182, 8);
+    for (int32_t dot = 0; dot < 6; ++dot) Fill(page, 100 + 100 * dot, top + 100, 5, 5);
   }
-  for (int32_t letter = 0; letter < 8; ++letter) fill(100 + 40 * letter, 560, 3, 3);
+  for (int32_t letter = 0; letter < 8; ++letter) Fill(page, 100 + 40 * letter, 560, 3, 3);
   return page;
 }
 
@@ -190,18 +195,14 @@ TEST(PageCleaning, AStaveAloneOnItsPageIsCleanedAsAFullPageIs) {
 // Stems a pixel wide, as a blur and the threshold after it leave them: a
 // column of dots a pixel or two long, a few pixels apart.
 TInkPage ThinStems() {
-  TInkPage page{kWidth, kHeight, std::vector<uint8_t>(static_cast<size_t>(kWidth) * kHeight, 0)};
-  const auto fill = [&page](int32_t left, int32_t top, int32_t w, int32_t h) {
-    for (int32_t y = top; y < top + h; ++y)
-      for (int32_t x = left; x < left + w; ++x) page.At(x, y) = 1;
-  };
+  TInkPage page = BlankPage();
   for (const int32_t top : {80, 380}) {
-    for (int32_t line = 0; line < 5; ++line) fill(40, top + 16 * line, 720, 2);
+    for (int32_t line = 0; line < 5; ++line) Fill(page, 40, top + 16 * line, 720, 2);
     for (int32_t stem = 80; stem < 740; stem += 20) {
-      fill(stem, top - 40, 1, 90);
-      fill(stem - 12, top + 44, 13, 10);
+      Fill(page, stem, top - 40, 1, 90);
+      Fill(page, stem - 12, top + 44, 13, 10);
     }
-    fill(80, top - 40, 181, 8);
+    Fill(page, 80, top - 40, 181, 8);
   }
   return page;
 }

@@ -502,6 +502,17 @@ constexpr const char* kWornFour[] = {
     "##################################", "######.........###################",
 };
 
+// The drawn page (ink 1) given to the engine as a scan of 300 dpi.
+bool LoadInkAt300Dpi(CRecogEngine& engine, const TImage& ink) {
+  TImagePtr encoded(AllocImage());
+  CopyImage(encoded.get(), &ink);
+  Invert(encoded.get());
+  BITMAPINFOHEADER header = *GetImageHeader(encoded.get());
+  header.biXPelsPerMeter = test::PelsPerMetreFor(300);
+  engine.SetPageGeometry(header);
+  return engine.RunImage().EncodeRuns(engine.PageBitmap(), GetImageBits(encoded.get()));
+}
+
 // The column trim stops at the diagonal beside the break and cuts the
 // digit's foot off; the half is read again as it was split.
 TEST(TimeSignatureDigits, ADigitTheColumnTrimCutsIsReadAsSplit) {
@@ -514,14 +525,8 @@ TEST(TimeSignatureDigits, ADigitTheColumnTrimCutsIsReadAsSplit) {
     for (int x = 0; kWornFour[r][x] != 0; ++x)
       if (kWornFour[r][x] == '#')
         FillImageRect(ink.get(), kWornFourLeft + x, kWornFourTop + r, 1, 1, 1);
-  TImagePtr encoded(AllocImage());
-  CopyImage(encoded.get(), ink.get());
-  Invert(encoded.get());
-  BITMAPINFOHEADER header = *GetImageHeader(encoded.get());
-  header.biXPelsPerMeter = test::PelsPerMetreFor(300);
   CRecogEngine engine;
-  engine.SetPageGeometry(header);
-  ASSERT_TRUE(engine.RunImage().EncodeRuns(engine.PageBitmap(), GetImageBits(encoded.get())));
+  ASSERT_TRUE(LoadInkAt300Dpi(engine, *ink));
   const TStaveRecord stave = test::LevelStave(2, 400, 700, lines[0], 19, 0);
   TShortRect box;
   box.Set(514, 340, 542, 416);
@@ -549,14 +554,8 @@ bool AllaBreveIsVerified(int stroke) {
     if (std::abs(dy) > 8) FillImageRect(ink.get(), cx + 2 + inner, cy + dy, outer - inner, 1, 1);
   }
   if (stroke > 0) FillImageRect(ink.get(), cx + 1, cy - stroke / 2, 3, stroke, 1);
-  TImagePtr encoded(AllocImage());
-  CopyImage(encoded.get(), ink.get());
-  Invert(encoded.get());
-  BITMAPINFOHEADER header = *GetImageHeader(encoded.get());
-  header.biXPelsPerMeter = test::PelsPerMetreFor(300);
   CRecogEngine engine;
-  engine.SetPageGeometry(header);
-  EXPECT_TRUE(engine.RunImage().EncodeRuns(engine.PageBitmap(), GetImageBits(encoded.get())));
+  EXPECT_TRUE(LoadInkAt300Dpi(engine, *ink));
   const TStaveRecord stave = test::LevelStave(2, 400, 700, lines[0], 20, 0);
   TShortRect box;
   box.Set(cx - 24, lines[0] - 8, cx + 24, lines[4] + 8);
