@@ -358,18 +358,21 @@ TPageDirt MeasureDirt(const TInkPage& page, int32_t dpi) {
       std::max<int32_t>(1, static_cast<int32_t>(static_cast<int64_t>(page.width) * page.height /
                                                 (static_cast<int64_t>(dpi) * dpi)));
   dirt.lineWeight = std::max(1, CommonestRunDown(page));
-  for (const uint8_t v : page.ink) dirt.inkPixels += v;
   const int32_t w = page.width;
   ForInnerPaper(page, [&](const uint8_t* at, int32_t) {
     dirt.pinholes += Pinhole(at, w);
     dirt.breaks += BetweenDown(at, w) || BetweenAcross(at, w);
   });
+  // One walk down the columns counts the ink and the dot pairs.
   const auto ink = [&page](int32_t x, int32_t y) { return page.Ink(x, y); };
+  const int32_t maxDot = MaxDot(dirt.lineWeight);
   std::vector<TColumnRun> runs;
   for (int32_t x = 0; x < page.width; ++x) {
-    ColumnRuns(page, x, MaxDot(dirt.lineWeight), runs);
-    for (size_t i = 1; i < runs.size(); ++i)
-      dirt.dots += DotPair(ink, x, runs[i - 1], runs[i], MaxDot(dirt.lineWeight));
+    ColumnRuns(page, x, maxDot, runs);
+    for (size_t i = 0; i < runs.size(); ++i) {
+      dirt.inkPixels += runs[i].end - runs[i].start;
+      if (i > 0) dirt.dots += DotPair(ink, x, runs[i - 1], runs[i], maxDot);
+    }
   }
   TInkPage scratch = page;
   dirt.specks =
@@ -431,20 +434,19 @@ TPageDirt MeasureDirt(const CRunImage& runs, const uint8_t* bits) {
         ++dirt.breaks;
     });
   }
+  // One walk down the columns counts the ink and the dot pairs.
   const auto inkOrEdge = [&](int32_t x, int32_t y) { return x >= 0 && x < width && ink(x, y); };
+  const int32_t maxDot = MaxDot(dirt.lineWeight);
   column = runs.GetColumnRecord(0);
   for (int32_t x = 0; x < width && column; ++x, column = column.Next()) {
     TColumnRun last{0, 0, false};
     ForRunsOf(column, height, [&](int32_t start, int32_t end) {
-      const TColumnRun run{start, end, IsDot(inkOrEdge, x, start, end, MaxDot(dirt.lineWeight))};
-      dirt.dots += DotPair(inkOrEdge, x, last, run, MaxDot(dirt.lineWeight));
+      const TColumnRun run{start, end, IsDot(inkOrEdge, x, start, end, maxDot)};
+      dirt.inkPixels += end - start;
+      dirt.dots += DotPair(inkOrEdge, x, last, run, maxDot);
       last = run;
     });
   }
-  TRunLine inkRow = runs.GetRowRecord(0);
-  for (int32_t y = 0; y < height && inkRow; ++y, inkRow = inkRow.Next())
-    ForRunsOf(inkRow, width,
-              [&dirt](int32_t start, int32_t end) { dirt.inkPixels += end - start; });
   dirt.specks = CountSmallPieces(runs, std::max(2, dirt.lineWeight));
   const TPatches patches = PatchesOf(
       width, height, dpi, [&runs, width, height](const TPatches& p, std::vector<int32_t>& inkOf) {
