@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -133,9 +134,11 @@ TEST(NoteList, ListsTunesThatPlayAtOnceInTimeOrder) {
 }
 
 // Printed straight from the model, bar by bar where the bars' notes follow
-// one another, the lines are those of the whole sorted list: for every
-// golden file, tunes that play at once, notes that last to their bar's end
-// with the next bar's notes at its start, and notes tied over the bar line.
+// one another, the lines are those of the whole sorted list, which is in
+// the order of its fields (on tick, track, channel, key, off tick,
+// velocity): for every golden file, tunes that play at once, notes that
+// last to their bar's end with the next bar's notes at its start, and notes
+// tied over the bar line.
 TEST(NoteList, PrintsAModelsNotesAsItsSortedList) {
   using nv::test::SmfTrack;
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
@@ -200,8 +203,15 @@ TEST(NoteList, PrintsAModelsNotesAsItsSortedList) {
     CStandaloneMidiDocument document;
     CMidiFileReader reader(name);
     ASSERT_TRUE(reader.ReadBytes(document.Midi(), bytes)) << reader.DescribeError();
+    const std::vector<TNoteLine> lines = CollectNotes(document.Midi());
+    // The order itself, field by field, whatever way the list sorts.
+    EXPECT_TRUE(
+        std::is_sorted(lines.begin(), lines.end(), [](const TNoteLine& a, const TNoteLine& b) {
+          return std::tie(a.onTick, a.track, a.channel, a.key, a.offTick, a.velocity) <
+                 std::tie(b.onTick, b.track, b.channel, b.key, b.offTick, b.velocity);
+        }));
     std::ostringstream listed;
-    PrintNotes(CollectNotes(document.Midi()), listed);
+    PrintNotes(lines, listed);
     std::ostringstream printed;
     PrintModelNotes(document.Midi(), printed);
     EXPECT_EQ(printed.str(), listed.str());

@@ -27,6 +27,44 @@ struct TComesBefore {
   }
 };
 
+// A line as one 128-bit number that orders as TComesBefore does: the fields
+// in that order, each with its sign bit flipped so that signed fields order
+// as unsigned ones. Sorted as such numbers, the lines of a bar take one
+// comparison each time, where the fields compared one by one took a branch
+// at each that went either way (the notes of a chord share their on tick
+// and track).
+using TLineKey = unsigned __int128;
+
+TLineKey KeyOf(const TNoteLine& n) {
+  const auto flip32 = [](int32_t v) { return uint64_t{static_cast<uint32_t>(v) ^ 0x80000000u}; };
+  const auto flip8 = [](int8_t v) { return uint64_t{static_cast<uint8_t>(v) ^ 0x80u}; };
+  const uint64_t high = flip32(n.onTick) << 32 | flip32(n.track);
+  const uint64_t low =
+      flip8(n.channel) << 48 | flip8(n.key) << 40 | flip32(n.offTick) << 8 | flip8(n.velocity);
+  return TLineKey{high} << 64 | low;
+}
+
+TNoteLine LineOf(TLineKey key) {
+  const auto high = static_cast<uint64_t>(key >> 64);
+  const auto low = static_cast<uint64_t>(key);
+  const auto unflip32 = [](uint64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v) ^ 0x80000000u);
+  };
+  const auto unflip8 = [](uint64_t v) {
+    return static_cast<int8_t>(static_cast<uint8_t>(v) ^ 0x80u);
+  };
+  return {unflip32(high),     unflip32(high >> 32), unflip32(low >> 8),
+          unflip8(low >> 48), unflip8(low >> 40),   unflip8(low)};
+}
+
+// Sorts the lines from `first` on; `keys` is room the sort reuses.
+void SortLines(std::vector<TNoteLine>& lines, size_t first, std::vector<TLineKey>& keys) {
+  keys.clear();
+  for (size_t i = first; i < lines.size(); ++i) keys.push_back(KeyOf(lines[i]));
+  std::sort(keys.begin(), keys.end());
+  for (size_t i = first; i < lines.size(); ++i) lines[i] = LineOf(keys[i - first]);
+}
+
 // A track's walk along its measures, and the track's number in the list.
 struct TTrackWalk {
   const CMidiMeasure* measure;
@@ -207,13 +245,14 @@ std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
   // Bars out of order (see BarsFollowInTime) leave the whole list to sort.
   bool inOrder = true;
   std::vector<TBarEvent> bar;
+  std::vector<TLineKey> keys;
   for (std::vector<TTrackWalk>& walks : parts) {
     for (;;) {
       const size_t barStart = notes.size();
       if (!AppendNextBar(walks, bar, notes)) break;
       if (barStart == notes.size()) continue;
+      SortLines(notes, barStart, keys);
       const auto barBegin = notes.begin() + static_cast<std::ptrdiff_t>(barStart);
-      std::sort(barBegin, notes.end(), TComesBefore());
       if (barStart > 0 && TComesBefore()(*barBegin, *(barBegin - 1))) inOrder = false;
     }
   }
@@ -335,9 +374,10 @@ void PrintModelNotes(const CMidi& midi, std::ostream& out) {
   CLinePrinter printer(out);
   std::vector<TBarEvent> bar;
   std::vector<TNoteLine> notes;
+  std::vector<TLineKey> keys;
   for (std::vector<TTrackWalk>& walks : parts) {
     while (AppendNextBar(walks, bar, notes)) {
-      std::sort(notes.begin(), notes.end(), TComesBefore());
+      SortLines(notes, 0, keys);
       for (const TNoteLine& n : notes) printer.Put(n);
       notes.clear();
     }
