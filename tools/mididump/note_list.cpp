@@ -78,26 +78,48 @@ struct TBarEvent {
   int32_t track;
 };
 
+// A chain's head among the bar's lines, and the piece tied to it.
+struct TTiedHead {
+  size_t line;
+  const CMidiNote* next;
+};
+
+// The bar being collected: its events, then the heads of its tie chains.
+struct TBar {
+  std::vector<TBarEvent> events;
+  std::vector<TTiedHead> tied;
+};
+
 // The events of a large file lie far beyond the caches, a few dozen to a bar
 // and track: the bar's events of all tracks are gathered as one list, each
 // asked for as it is gathered, and then walked.
-void AppendBarNotes(const std::vector<TBarEvent>& bar, std::vector<TNoteLine>& notes) {
-  for (size_t i = 0; i < bar.size(); ++i) {
-    const CMidiTrackEvent* event = bar[i].event;
+void AppendBarNotes(TBar& bar, std::vector<TNoteLine>& notes) {
+  bar.tied.clear();
+  for (const TBarEvent& at : bar.events) {
+    const CMidiTrackEvent* event = at.event;
     // Only notes have the note-on status (their note-offs have their own):
     // the status is read instead of a cast per event.
     if (event->GetStatus() != nv::midi_status::kNoteOn) continue;
     const auto* note = static_cast<const CMidiNote*>(event);
     if (note->HasTiePrev() || note->IsGenerated()) continue;
-    const int32_t on = bar[i].barStart + note->GetTime();
-    // A chain's head: its own duration and its pieces', walked once (each
-    // tie link is a lookup in an index of many megabytes).
-    int32_t duration = note->GetDuration();
-    for (const CMidiNote* piece = note->GetTieNext(); piece; piece = piece->GetTieNext())
-      duration += piece->GetDuration();
-    notes.push_back({bar[i].track, on, on + duration, static_cast<int8_t>(note->GetChannel()),
-                     static_cast<int8_t>(note->GetKey()),
+    const int32_t on = at.barStart + note->GetTime();
+    // A chain's head: its pieces lie in later bars, far from this one's
+    // events. Each is asked for here and its duration added below, once
+    // all of them are on their way, rather than waited for one by one.
+    if (const CMidiNote* next = note->GetTieNext()) {
+      __builtin_prefetch(next);
+      bar.tied.push_back({notes.size(), next});
+    }
+    notes.push_back({at.track, on, on + note->GetDuration(),
+                     static_cast<int8_t>(note->GetChannel()), static_cast<int8_t>(note->GetKey()),
                      static_cast<int8_t>(note->GetVelocity())});
+  }
+  // Each chain's pieces, walked once.
+  for (const TTiedHead& head : bar.tied) {
+    int32_t duration = 0;
+    for (const CMidiNote* piece = head.next; piece; piece = piece->GetTieNext())
+      duration += piece->GetDuration();
+    notes[head.line].offTick += duration;
   }
 }
 
@@ -119,10 +141,9 @@ std::vector<std::vector<TTrackWalk>> StartWalks(const CMidi& midi) {
 // a measure left. A part's tracks are walked bar by bar: bars follow one
 // another in time, so that only each bar's notes need sorting, and the
 // events are met in about the order a file read made them.
-bool AppendNextBar(std::vector<TTrackWalk>& walks, std::vector<TBarEvent>& bar,
-                   std::vector<TNoteLine>& notes) {
+bool AppendNextBar(std::vector<TTrackWalk>& walks, TBar& bar, std::vector<TNoteLine>& notes) {
   bool any = false;
-  bar.clear();
+  bar.events.clear();
   for (TTrackWalk& walk : walks) {
     if (!walk.measure) continue;
     any = true;
@@ -131,7 +152,7 @@ bool AppendNextBar(std::vector<TTrackWalk>& walks, std::vector<TBarEvent>& bar,
     // fit the cache, and their fetches overlap.
     for (const CMidiTrackEvent* event : walk.measure->GetEvents()) {
       __builtin_prefetch(event);
-      bar.push_back({event, start, walk.number});
+      bar.events.push_back({event, start, walk.number});
     }
     walk.measure = walk.measure->GetNextMeasure();
   }
@@ -244,7 +265,7 @@ std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
   nv::AdviseHugePages(notes.data(), notes.capacity() * sizeof(TNoteLine));
   // Bars out of order (see BarsFollowInTime) leave the whole list to sort.
   bool inOrder = true;
-  std::vector<TBarEvent> bar;
+  TBar bar;
   std::vector<TLineKey> keys;
   for (std::vector<TTrackWalk>& walks : parts) {
     for (;;) {
@@ -372,7 +393,7 @@ void PrintModelNotes(const CMidi& midi, std::ostream& out) {
   // Each bar is printed once sorted: the list of a large file, as large as
   // a tenth of its model, is never made.
   CLinePrinter printer(out);
-  std::vector<TBarEvent> bar;
+  TBar bar;
   std::vector<TNoteLine> notes;
   std::vector<TLineKey> keys;
   for (std::vector<TTrackWalk>& walks : parts) {
