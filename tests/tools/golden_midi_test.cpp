@@ -133,6 +133,45 @@ TEST(NoteList, ListsTunesThatPlayAtOnceInTimeOrder) {
   EXPECT_EQ(NotesOfBytes(nv::test::Smf(2, 96, {first, second}), true), expected);
 }
 
+// A bar's lines are placed by their on tick and only the keys of a chord
+// then put in order. A bar whose notes lie further apart than that is
+// worth, and a chord far out of order, are sorted as a whole: both list
+// every note once, in order.
+TEST(NoteList, SortsBarsSpreadWideAndChordsFarOutOfOrder) {
+  using nv::test::SmfTrack;
+  struct TCase {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::vector<TNoteLine> expected;
+  };
+  std::vector<TCase> cases;
+  // At 4096 ticks a quarter the bar spans 16384 ticks, three notes of it
+  // nearly 10000.
+  const SmfTrack late = SmfTrack().NoteOn(10000, 0, 60, 90).NoteOff(10, 0, 60).EndOfTrack();
+  const SmfTrack early = SmfTrack()
+                             .NoteOn(5, 1, 50, 80)
+                             .NoteOff(10, 1, 50)
+                             .NoteOn(0, 1, 40, 70)
+                             .NoteOff(10, 1, 40)
+                             .EndOfTrack();
+  cases.push_back({"spread wide",
+                   nv::test::Smf(1, 4096, {late, early}),
+                   {{2, 5, 15, 1, 50, 80}, {2, 15, 25, 1, 40, 70}, {1, 10000, 10010, 0, 60, 90}}});
+  // Twenty keys struck at once from the top down.
+  SmfTrack chord;
+  std::vector<TNoteLine> upwards;
+  for (int key = 79; key >= 60; --key) chord.NoteOn(0, 0, key, 100);
+  for (int key = 79; key >= 60; --key) chord.NoteOff(key == 79 ? 96 : 0, 0, key);
+  for (int key = 60; key <= 79; ++key)
+    upwards.push_back({1, 0, 96, 0, static_cast<int8_t>(key), 100});
+  cases.push_back(
+      {"a chord from the top down", nv::test::Smf(1, 96, {chord.EndOfTrack()}), upwards});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NotesOfBytes(c.file, true), c.expected);
+  }
+}
+
 // Printed straight from the model, bar by bar where the bars' notes follow
 // one another, the lines are those of the whole sorted list, which is in
 // the order of its fields (on tick, track, channel, key, off tick,

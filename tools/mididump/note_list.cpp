@@ -57,11 +57,59 @@ TNoteLine LineOf(TLineKey key) {
           unflip8(low >> 48), unflip8(low >> 40),   unflip8(low)};
 }
 
-// Sorts the lines from `first` on; `keys` is room the sort reuses.
-void SortLines(std::vector<TNoteLine>& lines, size_t first, std::vector<TLineKey>& keys) {
-  keys.clear();
-  for (size_t i = first; i < lines.size(); ++i) keys.push_back(KeyOf(lines[i]));
-  std::sort(keys.begin(), keys.end());
+// Room the sorts of the bars reuse.
+struct TSortRoom {
+  std::vector<TLineKey> keys;
+  std::vector<uint32_t> starts;
+};
+
+// Sorts the keys by insertion, unless that takes more than a few moves a
+// key (then they are left to another sort); whether they are sorted.
+bool SortAlmostSorted(std::vector<TLineKey>& keys) {
+  size_t movesLeft = 8 * keys.size();
+  for (size_t i = 1; i < keys.size(); ++i) {
+    const TLineKey key = keys[i];
+    size_t at = i;
+    for (; at > 0 && key < keys[at - 1]; --at) {
+      if (movesLeft-- == 0) return false;
+      keys[at] = keys[at - 1];
+    }
+    keys[at] = key;
+  }
+  return true;
+}
+
+// Sorts the lines from `first` on. A bar's lines come track by track, each
+// track's in the order they sound: placed by their on tick (counted, so
+// that lines of one tick keep the order of their tracks), they are sorted
+// but for the keys of a chord, which a few moves put in order. That is a
+// few steps a line, where a general sort took dozens of comparisons, each
+// a branch that went either way. Lines spread over many more ticks than
+// there are lines, or far out of order, are sorted as they are.
+void SortLines(std::vector<TNoteLine>& lines, size_t first, TSortRoom& room) {
+  const size_t count = lines.size() - first;
+  if (count < 2) return;
+  std::vector<TLineKey>& keys = room.keys;
+  keys.resize(count);
+  const auto [low, high] = std::minmax_element(
+      lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end(),
+      [](const TNoteLine& a, const TNoteLine& b) { return a.onTick < b.onTick; });
+  const int64_t minTick = low->onTick;
+  const auto ticks = static_cast<uint64_t>(int64_t{high->onTick} - minTick + 1);
+  bool sorted = false;
+  if (ticks <= 4 * count + 4096) {
+    std::vector<uint32_t>& starts = room.starts;
+    starts.assign(ticks + 1, 0);
+    for (size_t i = first; i < lines.size(); ++i) ++starts[lines[i].onTick - minTick + 1];
+    for (size_t t = 1; t <= ticks; ++t) starts[t] += starts[t - 1];
+    for (size_t i = first; i < lines.size(); ++i)
+      keys[starts[lines[i].onTick - minTick]++] = KeyOf(lines[i]);
+    sorted = SortAlmostSorted(keys);
+  }
+  if (!sorted) {
+    for (size_t i = first; i < lines.size(); ++i) keys[i - first] = KeyOf(lines[i]);
+    std::sort(keys.begin(), keys.end());
+  }
   for (size_t i = first; i < lines.size(); ++i) lines[i] = LineOf(keys[i - first]);
 }
 
@@ -266,13 +314,13 @@ std::vector<TNoteLine> CollectNotes(const CMidi& midi) {
   // Bars out of order (see BarsFollowInTime) leave the whole list to sort.
   bool inOrder = true;
   TBar bar;
-  std::vector<TLineKey> keys;
+  TSortRoom room;
   for (std::vector<TTrackWalk>& walks : parts) {
     for (;;) {
       const size_t barStart = notes.size();
       if (!AppendNextBar(walks, bar, notes)) break;
       if (barStart == notes.size()) continue;
-      SortLines(notes, barStart, keys);
+      SortLines(notes, barStart, room);
       const auto barBegin = notes.begin() + static_cast<std::ptrdiff_t>(barStart);
       if (barStart > 0 && TComesBefore()(*barBegin, *(barBegin - 1))) inOrder = false;
     }
@@ -395,10 +443,10 @@ void PrintModelNotes(const CMidi& midi, std::ostream& out) {
   CLinePrinter printer(out);
   TBar bar;
   std::vector<TNoteLine> notes;
-  std::vector<TLineKey> keys;
+  TSortRoom room;
   for (std::vector<TTrackWalk>& walks : parts) {
     while (AppendNextBar(walks, bar, notes)) {
-      SortLines(notes, 0, keys);
+      SortLines(notes, 0, room);
       for (const TNoteLine& n : notes) printer.Put(n);
       notes.clear();
     }
