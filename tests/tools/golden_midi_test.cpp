@@ -135,9 +135,9 @@ TEST(NoteList, ListsTunesThatPlayAtOnceInTimeOrder) {
 
 // A bar's lines are placed by their on tick and only the keys of a chord
 // then put in order. A bar whose notes lie further apart than that is
-// worth, and a chord far out of order, are sorted as a whole: both list
-// every note once, in order.
-TEST(NoteList, SortsBarsSpreadWideAndChordsFarOutOfOrder) {
+// worth, and a chord far out of order, are sorted as a whole: each way
+// lists every note once, in order.
+TEST(NoteList, SortsChordsInAnyOrderAndBarsSpreadWide) {
   using nv::test::SmfTrack;
   struct TCase {
     const char* name;
@@ -157,6 +157,31 @@ TEST(NoteList, SortsBarsSpreadWideAndChordsFarOutOfOrder) {
   cases.push_back({"spread wide",
                    nv::test::Smf(1, 4096, {late, early}),
                    {{2, 5, 15, 1, 50, 80}, {2, 15, 25, 1, 40, 70}, {1, 10000, 10010, 0, 60, 90}}});
+  // A chord out of order in the first track, the second's notes between.
+  const SmfTrack chordFirst = SmfTrack()
+                                  .NoteOn(0, 0, 64, 90)
+                                  .NoteOn(0, 0, 60, 91)
+                                  .NoteOn(0, 0, 67, 92)
+                                  .NoteOff(48, 0, 64)
+                                  .NoteOff(0, 0, 60)
+                                  .NoteOff(0, 0, 67)
+                                  .NoteOn(0, 0, 62, 93)
+                                  .NoteOff(48, 0, 62)
+                                  .EndOfTrack();
+  const SmfTrack between = SmfTrack()
+                               .NoteOn(0, 1, 50, 80)
+                               .NoteOff(24, 1, 50)
+                               .NoteOn(0, 1, 55, 81)
+                               .NoteOff(24, 1, 55)
+                               .EndOfTrack();
+  cases.push_back({"a chord out of order",
+                   nv::test::Smf(1, 96, {chordFirst, between}),
+                   {{1, 0, 48, 0, 60, 91},
+                    {1, 0, 48, 0, 64, 90},
+                    {1, 0, 48, 0, 67, 92},
+                    {2, 0, 24, 1, 50, 80},
+                    {2, 24, 48, 1, 55, 81},
+                    {1, 48, 96, 0, 62, 93}}});
   // Twenty keys struck at once from the top down.
   SmfTrack chord;
   std::vector<TNoteLine> upwards;

@@ -97,7 +97,7 @@ void SortLines(std::vector<TNoteLine>& lines, size_t first, TSortRoom& room) {
   const int64_t minTick = low->onTick;
   const auto ticks = static_cast<uint64_t>(int64_t{high->onTick} - minTick + 1);
   bool sorted = false;
-  if (ticks <= 4 * count + 4096) {
+  if (ticks <= 8 * count + 64) {
     std::vector<uint32_t>& starts = room.starts;
     starts.assign(ticks + 1, 0);
     for (size_t i = first; i < lines.size(); ++i) ++starts[lines[i].onTick - minTick + 1];
