@@ -133,67 +133,66 @@ TEST(NoteList, ListsTunesThatPlayAtOnceInTimeOrder) {
   EXPECT_EQ(NotesOfBytes(nv::test::Smf(2, 96, {first, second}), true), expected);
 }
 
-// A bar's lines are placed by their on tick and only the keys of a chord
-// then put in order. A bar whose notes lie further apart than that is
-// worth, and a chord far out of order, are sorted as a whole: each way
-// lists every note once, in order.
+// The lines in the list's order, field by field.
+std::vector<TNoteLine> InListOrder(std::vector<TNoteLine> lines) {
+  std::sort(lines.begin(), lines.end(), [](const TNoteLine& a, const TNoteLine& b) {
+    return std::tie(a.onTick, a.track, a.channel, a.key, a.offTick, a.velocity) <
+           std::tie(b.onTick, b.track, b.channel, b.key, b.offTick, b.velocity);
+  });
+  return lines;
+}
+
+// A bar of many lines has them placed by their on tick and only the keys of
+// each chord then put in order. A bar whose notes lie further apart than
+// that is worth, and a chord far out of order, are sorted as a whole: each
+// way lists every note once, in order.
 TEST(NoteList, SortsChordsInAnyOrderAndBarsSpreadWide) {
   using nv::test::SmfTrack;
   struct TCase {
     const char* name;
     std::vector<uint8_t> file;
-    std::vector<TNoteLine> expected;
+    std::vector<TNoteLine> notes;
   };
   std::vector<TCase> cases;
-  // At 4096 ticks a quarter the bar spans 16384 ticks, three notes of it
-  // nearly 10000.
-  const SmfTrack late = SmfTrack().NoteOn(10000, 0, 60, 90).NoteOff(10, 0, 60).EndOfTrack();
-  const SmfTrack early = SmfTrack()
-                             .NoteOn(5, 1, 50, 80)
-                             .NoteOff(10, 1, 50)
-                             .NoteOn(0, 1, 40, 70)
-                             .NoteOff(10, 1, 40)
-                             .EndOfTrack();
-  cases.push_back({"spread wide",
-                   nv::test::Smf(1, 4096, {late, early}),
-                   {{2, 5, 15, 1, 50, 80}, {2, 15, 25, 1, 40, 70}, {1, 10000, 10010, 0, 60, 90}}});
-  // A chord out of order in the first track, the second's notes between.
-  const SmfTrack chordFirst = SmfTrack()
-                                  .NoteOn(0, 0, 64, 90)
-                                  .NoteOn(0, 0, 60, 91)
-                                  .NoteOn(0, 0, 67, 92)
-                                  .NoteOff(48, 0, 64)
-                                  .NoteOff(0, 0, 60)
-                                  .NoteOff(0, 0, 67)
-                                  .NoteOn(0, 0, 62, 93)
-                                  .NoteOff(48, 0, 62)
-                                  .EndOfTrack();
-  const SmfTrack between = SmfTrack()
-                               .NoteOn(0, 1, 50, 80)
-                               .NoteOff(24, 1, 50)
-                               .NoteOn(0, 1, 55, 81)
-                               .NoteOff(24, 1, 55)
-                               .EndOfTrack();
-  cases.push_back({"a chord out of order",
-                   nv::test::Smf(1, 96, {chordFirst, between}),
-                   {{1, 0, 48, 0, 60, 91},
-                    {1, 0, 48, 0, 64, 90},
-                    {1, 0, 48, 0, 67, 92},
-                    {2, 0, 24, 1, 50, 80},
-                    {2, 24, 48, 1, 55, 81},
-                    {1, 48, 96, 0, 62, 93}}});
-  // Twenty keys struck at once from the top down.
-  SmfTrack chord;
-  std::vector<TNoteLine> upwards;
-  for (int key = 79; key >= 60; --key) chord.NoteOn(0, 0, key, 100);
-  for (int key = 79; key >= 60; --key) chord.NoteOff(key == 79 ? 96 : 0, 0, key);
-  for (int key = 60; key <= 79; ++key)
-    upwards.push_back({1, 0, 96, 0, static_cast<int8_t>(key), 100});
+  // Twelve chords of three keys out of order in the first track, the
+  // second track's notes between them: 48 lines over 276 ticks.
+  SmfTrack chords;
+  SmfTrack between;
+  std::vector<TNoteLine> chordNotes;
+  for (int tick = 0; tick < 288; tick += 24) {
+    for (const int key : {64, 60, 67}) {
+      chords.NoteOn(key == 64 && tick > 0 ? 12 : 0, 0, key, 90);
+      chordNotes.push_back({1, tick, tick + 12, 0, static_cast<int8_t>(key), 90});
+    }
+    chords.NoteOff(12, 0, 64).NoteOff(0, 0, 60).NoteOff(0, 0, 67);
+    between.NoteOn(12, 1, 50, 80).NoteOff(12, 1, 50);
+    chordNotes.push_back({2, tick + 12, tick + 24, 1, 50, 80});
+  }
+  cases.push_back({"chords out of order",
+                   nv::test::Smf(1, 96, {chords.EndOfTrack(), between.EndOfTrack()}), chordNotes});
+  // Forty keys struck at once from the top down.
+  SmfTrack downwards;
+  std::vector<TNoteLine> downwardNotes;
+  for (int key = 99; key >= 60; --key) {
+    downwards.NoteOn(0, 0, key, 100);
+    downwardNotes.push_back({1, 0, 96, 0, static_cast<int8_t>(key), 100});
+  }
+  for (int key = 99; key >= 60; --key) downwards.NoteOff(key == 99 ? 96 : 0, 0, key);
   cases.push_back(
-      {"a chord from the top down", nv::test::Smf(1, 96, {chord.EndOfTrack()}), upwards});
+      {"a chord from the top down", nv::test::Smf(1, 96, {downwards.EndOfTrack()}), downwardNotes});
+  // At 4096 ticks a quarter a bar spans 16384 ticks: one note near its end
+  // in the first track, 32 at its start in the second.
+  const SmfTrack late = SmfTrack().NoteOn(10000, 0, 60, 90).NoteOff(10, 0, 60).EndOfTrack();
+  SmfTrack early;
+  std::vector<TNoteLine> spreadNotes{{1, 10000, 10010, 0, 60, 90}};
+  for (int i = 0; i < 32; ++i) {
+    early.NoteOn(0, 1, 40 + i, 70).NoteOff(1, 1, 40 + i);
+    spreadNotes.push_back({2, i, i + 1, 1, static_cast<int8_t>(40 + i), 70});
+  }
+  cases.push_back({"spread wide", nv::test::Smf(1, 4096, {late, early.EndOfTrack()}), spreadNotes});
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(NotesOfBytes(c.file, true), c.expected);
+    EXPECT_EQ(NotesOfBytes(c.file, true), InListOrder(c.notes));
   }
 }
 

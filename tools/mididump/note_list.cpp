@@ -79,6 +79,8 @@ bool SortAlmostSorted(std::vector<TLineKey>& keys) {
   return true;
 }
 
+constexpr size_t kFewLines = 32;
+
 // Sorts the lines from `first` on. A bar's lines come track by track, each
 // track's in the order they sound: placed by their on tick (counted, so
 // that lines of one tick keep the order of their tracks), they are sorted
@@ -88,7 +90,12 @@ bool SortAlmostSorted(std::vector<TLineKey>& keys) {
 // there are lines, or far out of order, are sorted as they are.
 void SortLines(std::vector<TNoteLine>& lines, size_t first, TSortRoom& room) {
   const size_t count = lines.size() - first;
-  if (count < 2) return;
+  // A bar of few lines is sorted as it comes: counting its ticks and
+  // packing its lines would cost more than the sort.
+  if (count < kFewLines) {
+    std::sort(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end(), TComesBefore());
+    return;
+  }
   std::vector<TLineKey>& keys = room.keys;
   keys.resize(count);
   const auto [low, high] = std::minmax_element(
