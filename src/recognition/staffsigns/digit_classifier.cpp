@@ -104,6 +104,16 @@ int LastBlackInRow(const CRunImage& image, int y, int from, int limit) {
   return last;
 }
 
+// Whether the ink of row y at one of the box's sides runs on outside the
+// box for a quarter of its width: a staff line, which no digit's stroke
+// does once the box is trimmed to the digit.
+bool RunsOnPastTheBox(const CRunImage& image, const TShortRect& box, int y) {
+  const int reach = std::max(2, box.Width() / 4);
+  int s = 0, e = 0;
+  if (!RowRun(image, box.left, y, &s, &e) && s <= box.left - reach) return true;
+  return !RowRun(image, box.right - 1, y, &s, &e) && e >= box.right + reach;
+}
+
 // A 7: a bar across the top that reaches the right quarter, and under the
 // middle line a single narrow stroke whose foot stands well left of the
 // bar's end.
@@ -116,10 +126,12 @@ bool IsSeven(const CRunImage& image, const TShortRect& box, const TDigitProfile&
   if (last - first < H / 4) return false;
   // A row of a staff line that the box's trim left at the bottom may span
   // the box or reach its right side: one such row is allowed, a base
-  // stroke or a cross bar is thicker.
+  // stroke or a cross bar is thicker. On a turned page the line steps
+  // across more rows; those run on past the box and are passed over.
   int wide = 0, right = 0;
   const int foot = H - (H + 2) / 3, footEdge = box.left + (4 * W) / 5;
   for (int y = first; y <= last; ++y) {
+    if (RunsOnPastTheBox(image, box, box.top + y)) continue;
     if (R.At(y) * 5 > 3 * W) ++wide;
     if (y >= foot && LastBlackInRow(image, box.top + y, box.left, box.right) >= footEdge) ++right;
   }

@@ -5,9 +5,9 @@
 # Every source score (the corpus scores in the folder above and the
 # scores beside this script) is written as MusicXML by scoreconv, checked
 # against the MusicXML 1.1 DTD when the validator is at hand, and engraved
-# on A4 by Verovio in the fonts Leipzig, Bravura, Leland and Petaluma, by
-# LilyPond and by MuseScore 3, at 300 dpi. pagewear makes the pages
-# bilevel with the program's own threshold, clean, worn at the levels and
+# on A4 by Verovio in the fonts Leipzig, Bravura, Leland, Gootville and
+# Petaluma, by LilyPond and by MuseScore 3, at 300 dpi. pagewear makes the
+# pages bilevel with the program's own threshold, clean, worn at the levels and
 # turns of ../measure.sh, turned up to 3 degrees either way, scanned at 200
 # and 150 dpi, and with the wears of pagewear --wear, whose band and photo
 # pages stay gray (see wear_args), into one TIFF per score; recognise reads
@@ -26,7 +26,7 @@
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 
-engravings_all="verovio-Leipzig verovio-Bravura verovio-Leland verovio-Petaluma lilypond musescore3"
+engravings_all="verovio-Leipzig verovio-Bravura verovio-Leland verovio-Gootville verovio-Petaluma lilypond musescore3"
 wears_all="clean light medium heavy turn+0.5 turn-0.5 turn+1.5 turn-1.5 turn+2.4 turn-2.4 turn+3 turn-3
   dpi200 dpi150 speck blur band photo jpeg"
 
