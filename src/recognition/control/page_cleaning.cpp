@@ -164,11 +164,13 @@ int32_t ForDottedRowGaps(const std::vector<TRowRun>& runs, int32_t y, Ink ink, i
     for (int32_t x = run.start; x < run.end; ++x) n += ink(x, row) ? 1 : 0;
     return n;
   };
-  // A piece of the line itself (2), a stroke crossing it or a dot grown
-  // into one (1), or neither.
+  // A piece of the line itself (2): a dot with nothing above or below it,
+  // or a longer stretch with little (a stem or a head crossing); a stroke
+  // crossing the row or a dot grown into one (1); or neither. The foot of
+  // a letter has its stroke above it.
   const auto member = [&](const TRowRun& run) {
-    const int32_t n = run.end - run.start;
-    if (2 * inkAlong(run, y - 1) <= n && 2 * inkAlong(run, y + 1) <= n) return 2;
+    const int32_t n = run.end - run.start, beside = inkAlong(run, y - 1) + inkAlong(run, y + 1);
+    if (beside == 0 || (n >= paper && 4 * beside <= n)) return 2;
     return 2 * n <= paper ? 1 : 0;
   };
   int32_t rows = 0;

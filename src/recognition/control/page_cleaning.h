@@ -64,14 +64,15 @@ int32_t JoinBreaks(TInkPage& page);
 int32_t JoinDottedStrokes(TInkPage& page, int32_t maxDot);
 // A line a pixel thin that wear has left as a row of dots, as the thinner
 // staff lines of an engraving come out of a worn copy, is drawn whole
-// again. Along a row, pieces with paper above and below them (and strokes
-// no wider than half the paper between staff lines crossing the row) that
-// follow each other with gaps no longer than that paper, over at least
-// four staff spaces, with six such pieces at least and a piece or stroke
-// for every length of that paper, have their gaps filled where paper is
-// above and below. Letters, heads, a clef's strokes alone and the ragged
-// edge of a thicker line have ink above or below their pieces and stay as
-// they are.
+// again. Along a row, pieces of the line (dots with paper above and below,
+// or stretches at least as long as the paper between staff lines with
+// little ink beside them) and strokes no wider than half that paper
+// crossing the row, following each other with gaps no longer than that
+// paper over at least four staff spaces, six pieces at least and a piece
+// or stroke for every length of that paper, have their gaps filled where
+// paper is above and below. Letters (a serif's foot has its stroke above
+// it), heads, a clef's strokes alone and the ragged edge of a thicker line
+// have ink above or below their pieces and stay as they are.
 int32_t JoinDottedRows(TInkPage& page, int32_t lineWeight);
 int32_t RemoveSpecks(TInkPage& page, int32_t maxSide);
 // Patches of solid dark among others like them are made paper: no symbol

@@ -303,7 +303,8 @@ TEST(PageCleaning, AStaffLineWornToDotsIsDrawnWhole) {
 // Rows of pieces that are no worn line: strokes crossing a row and nothing
 // between them (a brace, barlines and a clef's strokes beside a staff
 // line), dots farther apart than the paper between staff lines, letters
-// (ink above and below each piece) and the ragged edge of a thicker line.
+// (ink above and below each piece), the feet of serif letters (a text line
+// read as a staff line once joined) and the ragged edge of a thicker line.
 TEST(PageCleaning, RowsOfPiecesOfNoLineStayApart) {
   struct Case {
     const char* name;
@@ -321,6 +322,13 @@ TEST(PageCleaning, RowsOfPiecesOfNoLineStayApart) {
       {"letters",
        [](TInkPage& page) {
          for (int32_t x = 100; x < 700; x += 7) Fill(page, x, 200, 3, 3);
+       }},
+      {"the feet of serif letters",
+       [](TInkPage& page) {
+         for (int32_t x = 100; x < 700; x += 12) {
+           Fill(page, x, 180, 2, 20);
+           Fill(page, x - 2, 200, 7, 1);
+         }
        }},
       {"a ragged edge",
        [](TInkPage& page) {
