@@ -159,18 +159,21 @@ template <typename Ink, typename OnGap>
 int32_t ForDottedRowGaps(const std::vector<TRowRun>& runs, int32_t y, Ink ink, int32_t lineWeight,
                          int32_t paper, OnGap gap) {
   if (static_cast<int32_t>(runs.size()) < kLeastRowDots) return 0;
-  const auto inkAlong = [&ink](const TRowRun& run, int32_t row) {
+  // Whether the rows above and below the run hold no more than `most`
+  // pixels of ink (read no further than that).
+  const auto littleBeside = [&ink, y](const TRowRun& run, int32_t most) {
     int32_t n = 0;
-    for (int32_t x = run.start; x < run.end; ++x) n += ink(x, row) ? 1 : 0;
-    return n;
+    for (int32_t x = run.start; x < run.end; ++x)
+      if ((ink(x, y - 1) && ++n > most) || (ink(x, y + 1) && ++n > most)) return false;
+    return true;
   };
   // A piece of the line itself (2): a dot with nothing above or below it,
   // or a longer stretch with little (a stem or a head crossing); a stroke
   // crossing the row or a dot grown into one (1); or neither. The foot of
   // a letter has its stroke above it.
   const auto member = [&](const TRowRun& run) {
-    const int32_t n = run.end - run.start, beside = inkAlong(run, y - 1) + inkAlong(run, y + 1);
-    if (beside == 0 || (n >= paper && 4 * beside <= n)) return 2;
+    const int32_t n = run.end - run.start;
+    if (littleBeside(run, n >= paper ? n / 4 : 0)) return 2;
     return 2 * n <= paper ? 1 : 0;
   };
   int32_t rows = 0;
