@@ -28,6 +28,8 @@ constexpr int64_t kBreaksPerThousandInk = 10;
 // ink; clean, worn, coarse, dusty and photographed pages, and blurred ones
 // whose stems are thicker, one for every 10,000 or fewer.
 constexpr int64_t kInkPerDot = 4000;
+// A row of dots is a line when this many pieces follow each other.
+constexpr int32_t kLeastRowDots = 6;
 // Patches of solid dark: a few make a band.
 constexpr int32_t kDarkPatchesToClear = 6;
 // Ink share of a dark patch, and of a patch at the edge of dark ones.
@@ -126,6 +128,11 @@ void ColumnRuns(const TInkPage& page, int32_t x, int32_t maxDot, std::vector<TCo
   }
 }
 
+// The commonest length of paper counted, two pixels or longer.
+int32_t CommonestOf(const std::array<int32_t, 256>& counts) {
+  return static_cast<int32_t>(std::max_element(counts.begin() + 2, counts.end()) - counts.begin());
+}
+
 // The commonest paper run down between two runs of ink: on a music page,
 // the paper between two staff lines.
 int32_t CommonestPaperRunDown(const TInkPage& page) {
@@ -139,6 +146,74 @@ int32_t CommonestPaperRunDown(const TInkPage& page) {
     }
   }
   return static_cast<int32_t>(std::max_element(counts.begin() + 2, counts.end()) - counts.begin());
+}
+
+struct TRowRun {
+  int32_t start, end;
+};
+
+// The rows of dots along row y of the page (see JoinDottedRows), `runs`
+// its runs of ink and `ink(x, y)` the page's pixels; calls `gap` with the
+// start and end of every gap of each and answers how many there are.
+template <typename Ink, typename OnGap>
+int32_t ForDottedRowGaps(const std::vector<TRowRun>& runs, int32_t y, Ink ink, int32_t lineWeight,
+                         int32_t paper, OnGap gap) {
+  if (static_cast<int32_t>(runs.size()) < kLeastRowDots) return 0;
+  // Whether the rows above and below the run hold no more than `most`
+  // pixels of ink (read no further than that).
+  const auto littleBeside = [&ink, y](const TRowRun& run, int32_t most) {
+    int32_t n = 0;
+    for (int32_t x = run.start; x < run.end; ++x)
+      if ((ink(x, y - 1) && ++n > most) || (ink(x, y + 1) && ++n > most)) return false;
+    return true;
+  };
+  // A piece of the line itself (2): a dot with nothing above or below it,
+  // or a longer stretch with little (a stem or a head crossing); a stroke
+  // crossing the row or a dot grown into one (1); or neither. The foot of
+  // a letter has its stroke above it.
+  const auto member = [&](const TRowRun& run) {
+    const int32_t n = run.end - run.start;
+    if (littleBeside(run, n >= paper ? n / 4 : 0)) return 2;
+    return 2 * n <= paper ? 1 : 0;
+  };
+  int32_t rows = 0;
+  const auto close = [&](size_t begin, size_t end, int32_t pieces) {
+    if (pieces < kLeastRowDots) return;
+    const int32_t span = runs[end - 1].end - runs[begin].start;
+    if (span < 4 * (paper + lineWeight) || static_cast<int32_t>(end - begin) * paper < span) return;
+    ++rows;
+    for (size_t i = begin; i + 1 < end; ++i) gap(runs[i].end, runs[i + 1].start);
+  };
+  // Chains of pieces and crossings with short gaps between them.
+  size_t begin = 0;
+  int32_t pieces = 0;
+  int previous = 0;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const int kind = member(runs[i]);
+    if (!(kind > 0 && previous > 0 && runs[i].start - runs[i - 1].end <= paper)) {
+      close(begin, i, pieces);
+      begin = kind > 0 ? i : i + 1, pieces = 0;
+    }
+    pieces += kind == 2 ? 1 : 0;
+    previous = kind;
+  }
+  close(begin, runs.size(), pieces);
+  return rows;
+}
+
+// The page's runs along row y.
+void RowRuns(const TInkPage& page, int32_t y, std::vector<TRowRun>& runs) {
+  runs.clear();
+  const uint8_t* row = &page.ink[static_cast<size_t>(y) * page.width];
+  for (int32_t x = 0; x < page.width;) {
+    if (!row[x]) {
+      ++x;
+      continue;
+    }
+    const int32_t start = x;
+    while (x < page.width && row[x]) ++x;
+    runs.push_back({start, x});
+  }
 }
 
 // The 8-connected pieces of ink; `small` is called with the pixels of each
@@ -321,6 +396,7 @@ unsigned CleanInkPage(TInkPage& page, int32_t dpi, TPageDirt dirt) {
   if (steps & kCleanPinholes) FillPinholes(page);
   if (steps & kCleanBreaks) JoinBreaks(page);
   if (steps & kCleanDots) JoinDottedStrokes(page, MaxDot(dirt.lineWeight));
+  if (steps & kCleanDottedRows) JoinDottedRows(page, dirt.lineWeight);
   if (steps & kCleanSpecks) RemoveSpecks(page, std::max(2, dirt.lineWeight));
   return steps;
 }
@@ -367,12 +443,23 @@ TPageDirt MeasureDirt(const TInkPage& page, int32_t dpi) {
   const auto ink = [&page](int32_t x, int32_t y) { return page.Ink(x, y); };
   const int32_t maxDot = MaxDot(dirt.lineWeight);
   std::vector<TColumnRun> runs;
+  std::array<int32_t, 256> paperRuns{};
   for (int32_t x = 0; x < page.width; ++x) {
     ColumnRuns(page, x, maxDot, runs);
     for (size_t i = 0; i < runs.size(); ++i) {
       dirt.inkPixels += runs[i].end - runs[i].start;
-      if (i > 0) dirt.dots += DotPair(ink, x, runs[i - 1], runs[i], maxDot);
+      if (i == 0) continue;
+      dirt.dots += DotPair(ink, x, runs[i - 1], runs[i], maxDot);
+      const int32_t gap = runs[i].start - runs[i - 1].end;
+      if (gap < static_cast<int32_t>(paperRuns.size())) ++paperRuns[static_cast<size_t>(gap)];
     }
+  }
+  const int32_t paper = CommonestOf(paperRuns);
+  std::vector<TRowRun> rowRuns;
+  for (int32_t y = 1; y + 1 < page.height; ++y) {
+    RowRuns(page, y, rowRuns);
+    dirt.dottedRows +=
+        ForDottedRowGaps(rowRuns, y, ink, dirt.lineWeight, paper, [](int32_t, int32_t) {});
   }
   TInkPage scratch = page;
   dirt.specks =
@@ -437,15 +524,32 @@ TPageDirt MeasureDirt(const CRunImage& runs, const uint8_t* bits) {
   // One walk down the columns counts the ink and the dot pairs.
   const auto inkOrEdge = [&](int32_t x, int32_t y) { return x >= 0 && x < width && ink(x, y); };
   const int32_t maxDot = MaxDot(dirt.lineWeight);
+  std::array<int32_t, 256> paperRuns{};
   column = runs.GetColumnRecord(0);
   for (int32_t x = 0; x < width && column; ++x, column = column.Next()) {
     TColumnRun last{0, 0, false};
+    bool first = true;
     ForRunsOf(column, height, [&](int32_t start, int32_t end) {
       const TColumnRun run{start, end, IsDot(inkOrEdge, x, start, end, maxDot)};
       dirt.inkPixels += end - start;
       dirt.dots += DotPair(inkOrEdge, x, last, run, maxDot);
+      if (!first && start - last.end < static_cast<int32_t>(paperRuns.size()))
+        ++paperRuns[static_cast<size_t>(start - last.end)];
+      first = false;
       last = run;
     });
+  }
+  const int32_t paper = CommonestOf(paperRuns);
+  std::vector<TRowRun> rowRuns;
+  row = runs.GetRowRecord(0);
+  for (int32_t y = 0; y < height && row; ++y, row = row.Next()) {
+    if (y < 1 || y + 1 >= height || row.PairCount() < kLeastRowDots) continue;
+    rowRuns.clear();
+    ForRunsOf(row, width, [&rowRuns](int32_t start, int32_t end) {
+      rowRuns.push_back({start, end});
+    });
+    dirt.dottedRows +=
+        ForDottedRowGaps(rowRuns, y, ink, dirt.lineWeight, paper, [](int32_t, int32_t) {});
   }
   dirt.specks = CountSmallPieces(runs, std::max(2, dirt.lineWeight));
   const TPatches patches = PatchesOf(
@@ -525,6 +629,23 @@ int32_t JoinDottedStrokes(TInkPage& page, int32_t maxDot) {
   return static_cast<int32_t>(joins.size());
 }
 
+int32_t JoinDottedRows(TInkPage& page, int32_t lineWeight) {
+  const int32_t paper = CommonestPaperRunDown(page);
+  const auto ink = [&page](int32_t x, int32_t y) { return page.Ink(x, y); };
+  // Found on the page as it was, so that a join never makes the next.
+  std::vector<int32_t> joins;
+  std::vector<TRowRun> runs;
+  for (int32_t y = 1; y + 1 < page.height; ++y) {
+    RowRuns(page, y, runs);
+    ForDottedRowGaps(runs, y, ink, lineWeight, paper, [&](int32_t start, int32_t end) {
+      for (int32_t x = start; x < end; ++x)
+        if (!page.At(x, y - 1) && !page.At(x, y + 1)) joins.push_back(y * page.width + x);
+    });
+  }
+  for (const int32_t at : joins) page.ink[static_cast<size_t>(at)] = 1;
+  return static_cast<int32_t>(joins.size());
+}
+
 int32_t RemoveSpecks(TInkPage& page, int32_t maxSide) {
   return ForSmallPieces(page, maxSide, [&page](const std::vector<int32_t>& piece) {
     for (const int32_t at : piece) page.ink[static_cast<size_t>(at)] = 0;
@@ -593,6 +714,7 @@ unsigned StepsNeeded(const TPageDirt& dirt) {
   if (dirt.specks >= kSpecksPerSquareInch * dirt.squareInches) steps |= kCleanSpecks;
   if (dirt.darkPatches >= kDarkPatchesToClear) steps |= kCleanDark;
   if (dirt.dots > 0 && dirt.dots * kInkPerDot >= dirt.inkPixels) steps |= kCleanDots;
+  if (dirt.dottedRows > 0) steps |= kCleanDottedRows;
   return steps;
 }
 

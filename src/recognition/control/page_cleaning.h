@@ -35,6 +35,7 @@ struct TPageDirt {
   int32_t breaks = 0;       // paper pixels with ink above and below, two deep
   int32_t darkPatches = 0;  // patches mostly ink amid patches mostly ink
   int32_t dots = 0;         // dots (see JoinDottedStrokes) close under another dot
+  int32_t dottedRows = 0;   // rows of dots (see JoinDottedRows)
   int32_t squareInches = 1;
   int32_t inkPixels = 0;  // the steps run where the dirt is much for the page or its ink
 };
@@ -61,6 +62,18 @@ int32_t JoinBreaks(TInkPage& page);
 // lines alone, or through a lone dot under one line and another over the
 // next, stays as it was.
 int32_t JoinDottedStrokes(TInkPage& page, int32_t maxDot);
+// A line a pixel thin that wear has left as a row of dots, as the thinner
+// staff lines of an engraving come out of a worn copy, is drawn whole
+// again. Along a row, pieces of the line (dots with paper above and below,
+// or stretches at least as long as the paper between staff lines with
+// little ink beside them) and strokes no wider than half that paper
+// crossing the row, following each other with gaps no longer than that
+// paper over at least four staff spaces, six pieces at least and a piece
+// or stroke for every length of that paper, have their gaps filled where
+// paper is above and below. Letters (a serif's foot has its stroke above
+// it), heads, a clef's strokes alone and the ragged edge of a thicker line
+// have ink above or below their pieces and stay as they are.
+int32_t JoinDottedRows(TInkPage& page, int32_t lineWeight);
 int32_t RemoveSpecks(TInkPage& page, int32_t maxSide);
 // Patches of solid dark among others like them are made paper: no symbol
 // is read from a copier's dark band.
@@ -72,7 +85,8 @@ enum : unsigned {
   kCleanBreaks = 2,
   kCleanSpecks = 4,
   kCleanDark = 8,
-  kCleanDots = 16
+  kCleanDots = 16,
+  kCleanDottedRows = 32
 };
 unsigned StepsNeeded(const TPageDirt& dirt);
 

@@ -80,8 +80,8 @@ class CPageRuns {
 };
 
 std::vector<int32_t> Counts(const TPageDirt& dirt) {
-  return {dirt.lineWeight,  dirt.specks,       dirt.pinholes,  dirt.breaks,
-          dirt.darkPatches, dirt.squareInches, dirt.inkPixels, dirt.dots};
+  return {dirt.lineWeight,   dirt.specks,    dirt.pinholes, dirt.breaks,    dirt.darkPatches,
+          dirt.squareInches, dirt.inkPixels, dirt.dots,     dirt.dottedRows};
 }
 
 // Where the clean page is paper, far from any ink.
@@ -267,6 +267,85 @@ TEST(PageCleaning, DotsOfNoStrokeStayApart) {
   // Nothing crosses the space between the first two lines.
   for (int32_t x = 40; x < 760; ++x)
     for (int32_t y = 85; y < 94; ++y) EXPECT_FALSE(page.Ink(x, y)) << x << "," << y;
+}
+
+// The clean music page with its first staves' middle line a pixel thin,
+// and that line worn down to a pixel in every `period` from x = 41 on.
+TInkPage ThinMiddleLine(int32_t period) {
+  TInkPage page = CleanMusic();
+  for (const int32_t top : {80, 380})
+    for (int32_t x = 40; x < 760; ++x) {
+      page.At(x, top + 33) = page.Ink(x, top + 34) ? 1 : 0;
+      if (period > 0 && (x - 41) % period != 0 && !page.Ink(x, top + 31) && !page.Ink(x, top + 33))
+        page.At(x, top + 32) = 0;
+    }
+  return page;
+}
+
+TEST(PageCleaning, AStaffLineWornToDotsIsDrawnWhole) {
+  // The paper between staff lines here is 14 pixels: a dot in every 2 to
+  // 12 pixels is a worn line (one in every 20 is not, below).
+  for (const int32_t period : {2, 5, 9, 12}) {
+    SCOPED_TRACE(period);
+    const TInkPage whole = ThinMiddleLine(0);
+    TInkPage cleaned;
+    EXPECT_EQ(CleanBothWays(ThinMiddleLine(period), cleaned) & kCleanDottedRows, kCleanDottedRows);
+    // Whole from the first dot to the last.
+    const int32_t last = 41 + (758 - 41) / period * period;
+    for (int32_t x = 0; x < kWidth; ++x)
+      for (int32_t y = 0; y < kHeight; ++y)
+        EXPECT_EQ(cleaned.At(x, y), x >= 41 && x <= last ? whole.At(x, y) : cleaned.At(x, y))
+            << x << "," << y;
+    EXPECT_EQ(CleanBothWays(whole, cleaned), 0u);
+  }
+}
+
+// Rows of pieces that are no worn line: strokes crossing a row and nothing
+// between them (a brace, barlines and a clef's strokes beside a staff
+// line), dots farther apart than the paper between staff lines, letters
+// (ink above and below each piece), the feet of serif letters (a text line
+// read as a staff line once joined) and the ragged edge of a thicker line.
+TEST(PageCleaning, RowsOfPiecesOfNoLineStayApart) {
+  struct Case {
+    const char* name;
+    std::function<void(TInkPage&)> draw;
+  };
+  const Case cases[] = {
+      {"crossing strokes",
+       [](TInkPage& page) {
+         for (int32_t x = 100; x < 400; x += 10) Fill(page, x, 200, 2, 30);
+       }},
+      {"dots 20 apart",
+       [](TInkPage& page) {
+         for (int32_t x = 100; x < 700; x += 20) page.At(x, 200) = 1;
+       }},
+      {"letters",
+       [](TInkPage& page) {
+         for (int32_t x = 100; x < 700; x += 7) Fill(page, x, 200, 3, 3);
+       }},
+      {"the feet of serif letters",
+       [](TInkPage& page) {
+         for (int32_t x = 100; x < 700; x += 12) {
+           Fill(page, x, 180, 2, 20);
+           Fill(page, x - 2, 200, 7, 1);
+         }
+       }},
+      {"a ragged edge",
+       [](TInkPage& page) {
+         Fill(page, 40, 201, 720, 2);
+         for (int32_t x = 41; x < 760; x += 3) page.At(x, 200) = 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TInkPage page = BlankPage();
+    c.draw(page);
+    for (int32_t line = 0; line < 5; ++line) Fill(page, 40, 400 + 16 * line, 720, 2);
+    EXPECT_EQ(MeasureDirt(page, kDpi).dottedRows, 0);
+    const TInkPage drawn = page;
+    EXPECT_EQ(JoinDottedRows(page, 2), 0);
+    EXPECT_EQ(page.ink, drawn.ink);
+  }
 }
 
 TEST(PageCleaning, TheMeasuresAreThePagesOwn) {

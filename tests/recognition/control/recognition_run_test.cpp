@@ -276,6 +276,20 @@ TEST_F(RecognitionRunTest, AnEngravedSystemTurnedThreeDegreesIsLevelledAndReadWh
   EXPECT_EQ(target_->GetParts().front()->GetSystemManager()->GetSystemCount(), 3);
 }
 
+TEST_F(RecognitionRunTest, AWornSystemWhoseThinStaffLinesAreLeftAsDotsIsReadWhole) {
+  // A grand staff another engraver printed with staff lines a pixel thin,
+  // worn (how it was made is in the folder's README): two of its lines are
+  // rows of dots, and the cleaning draws them whole before the staves are
+  // found; without it only one stave is found.
+  const std::filesystem::path page =
+      std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / "worn-grand-staff.tif";
+  Job({page.string()});
+  CTestHost host(1);
+  ASSERT_TRUE(Run(host));
+  EXPECT_EQ(host.recognised, std::vector<std::string>{"worn-grand-staff.tif, p. 1 2"});
+  EXPECT_TRUE(host.failures.empty());
+}
+
 TEST_F(RecognitionRunTest, OnlyUnusableResolutionsAreQuestioned) {
   struct Case {
     int dpi;

@@ -39,6 +39,10 @@ wear_args() {
     light) echo "--degrade 1 --seed 1 --rotate 0.5" ;;
     medium) echo "--degrade 2 --seed 2 --rotate -1" ;;
     heavy) echo "--degrade 3 --seed 3 --rotate 2" ;;
+    # The heavy wear alone, not turned, with the seed named (not in
+    # wears_all: asked for by NV_WEARS, e.g. "worn-s3 worn-s4 worn-s5", to
+    # tell what the wear costs from what the turn costs).
+    worn-s*) echo "--degrade 3 --seed ${1#worn-s}" ;;
     # What scanners, copiers and cameras do to a page beyond wear: specks,
     # a blur that breaks thin strokes, a copier's dark band, a gray
     # photograph lit unevenly, a JPEG made bilevel.
