@@ -31,7 +31,7 @@ class CFlatIndex {
 
   void* Find(uintptr_t key) const {
     if (m_live == 0) return nullptr;
-    for (size_t slot = Home(key);; slot = (slot + 1) & m_mask) {
+    for (size_t slot = Home(key);; slot = Next(slot)) {
       const TSlot& at = m_slots[slot];
       if (at.key == key) return at.value;
       if (at.key == 0) return nullptr;
@@ -40,11 +40,10 @@ class CFlatIndex {
 
   // Sets the key's value, added when it has none.
   void Store(uintptr_t key, void* value) {
-    // At most three quarters full: a hit is found within a few slots.
-    const bool grows = (m_live + 1) * 4 > m_count * 3;
+    const bool grows = Overfull(m_live + 1, m_count);
     if (m_live != 0) {
       size_t slot = Home(key);
-      for (; m_slots[slot].key != 0; slot = (slot + 1) & m_mask) {
+      for (; m_slots[slot].key != 0; slot = Next(slot)) {
         if (m_slots[slot].key == key) {
           m_slots[slot].value = value;
           return;
@@ -60,7 +59,7 @@ class CFlatIndex {
     }
     if (grows) Grow(m_count == 0 ? kFirstSlots : m_count * 2);
     size_t slot = Home(key);
-    while (m_slots[slot].key != 0) slot = (slot + 1) & m_mask;
+    while (m_slots[slot].key != 0) slot = Next(slot);
     m_slots[slot] = {key, value};
     ++m_live;
   }
@@ -71,14 +70,14 @@ class CFlatIndex {
     size_t slot = Home(key);
     while (m_slots[slot].key != key) {
       if (m_slots[slot].key == 0) return nullptr;
-      slot = (slot + 1) & m_mask;
+      slot = Next(slot);
     }
     void* value = m_slots[slot].value;
     --m_live;
     // The slots after it whose search passed it move back, so that a search
     // still ends at the first empty slot.
     size_t hole = slot;
-    for (size_t next = (hole + 1) & m_mask; m_slots[next].key != 0; next = (next + 1) & m_mask) {
+    for (size_t next = Next(hole); m_slots[next].key != 0; next = Next(next)) {
       const size_t home = Home(m_slots[next].key);
       // Whether `home` lies cyclically in (hole, next]: then it stays.
       const bool stays =
@@ -94,8 +93,6 @@ class CFlatIndex {
     if (m_live == 0 && m_count > kFirstSlots) {
       m_slots.reset();
       m_count = 0;
-      m_mask = 0;
-      m_shift = 64;
     }
     return value;
   }
@@ -104,11 +101,15 @@ class CFlatIndex {
 
   // Room for that many keys more without growing: a batch of links grows
   // the index once, to its final size, instead of doubling it step by step
-  // (each step touched all of it again).
+  // (each step touched all of it again). The size is the one the keys need,
+  // not the next power of two: a played song's ties took a third more
+  // memory than they fill.
   void Reserve(size_t more) {
-    size_t count = m_count == 0 ? kFirstSlots : m_count;
-    while ((m_live + more) * 4 > count * 3) count *= 2;
-    if (count != m_count) Grow(count);
+    const size_t keys = m_live + more;
+    size_t count = keys * kLoadWhole / kLoadPart + 1;
+    while (Overfull(keys, count)) ++count;
+    count = std::max(count, kFirstSlots);
+    if (count > m_count) Grow(count);
   }
 
   // Fetches the key's home slot into the cache ahead of its store.
@@ -122,15 +123,24 @@ class CFlatIndex {
     void* value = nullptr;
   };
   static constexpr size_t kFirstSlots = 1024;
+  // At most seven eighths full: with the keys spread evenly a hit is still
+  // found within a few slots, and a large file's ties are the largest part
+  // of the index's memory.
+  static constexpr size_t kLoadPart = 7;
+  static constexpr size_t kLoadWhole = 8;
+  static bool Overfull(size_t keys, size_t count) { return keys * kLoadWhole > count * kLoadPart; }
 
   size_t Home(uintptr_t key) const {
     // Fibonacci hashing of the whole key spreads the keys evenly. Homes
     // kept near each other for events made together (a run of slots per
     // page of events) let runs of different pages overlap into clusters of
     // thousands of slots, each walked by every store and erase: a played
-    // song's read and free spent a third of their instructions there.
-    return static_cast<size_t>((uint64_t{key} * 0x9E3779B97F4A7C15ull) >> m_shift);
+    // song's read and free spent a third of their instructions there. The
+    // hash's high bits scale to any count of slots.
+    const uint64_t hash = uint64_t{key} * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>((static_cast<unsigned __int128>(hash) * m_count) >> 64);
   }
+  size_t Next(size_t slot) const { return slot + 1 == m_count ? 0 : slot + 1; }
 
   struct TFreeSlots {
     void operator()(TSlot* slots) const { std::free(slots); }
@@ -145,21 +155,17 @@ class CFlatIndex {
     m_slots.reset(static_cast<TSlot*>(AllocateForHugePages(count * sizeof(TSlot))));
     std::uninitialized_fill_n(m_slots.get(), count, TSlot{});
     m_count = count;
-    m_mask = count - 1;
-    m_shift = 64 - static_cast<unsigned>(std::countr_zero(count));
     for (size_t i = 0; i < oldCount; ++i) {
       const TSlot& at = old[i];
       if (at.key == 0) continue;
       size_t slot = Home(at.key);
-      while (m_slots[slot].key != 0) slot = (slot + 1) & m_mask;
+      while (m_slots[slot].key != 0) slot = Next(slot);
       m_slots[slot] = at;
     }
   }
 
   TSlots m_slots;
   size_t m_count = 0;
-  size_t m_mask = 0;
-  unsigned m_shift = 64;
   size_t m_live = 0;
 };
 
@@ -308,7 +314,14 @@ void CTieChainBatch::Tie(const CMidiTrackEvent* note, const CMidiTrackEvent* nex
 }
 
 void CTieChainBatch::EndChain(const CMidiTrackEvent* end) {
-  Push(end, kEnd);
+  const CMidiDurationEndEvent* own = end->AsDurationEnd();
+  if (m_lastPiece && own && own->GetOwner() == m_lastPiece &&
+      own->GetOwner()->GetEndEvent() == own) {
+    // The piece is the entry gathered last.
+    m_blocks.back().events[m_usedInLast - 1] |= kPieceWithEnd;
+  } else {
+    Push(end, kEnd);
+  }
   m_lastPiece = nullptr;
   ++m_links;
 }
@@ -341,9 +354,12 @@ void CTieChainBatch::Store() {
         switch (item & kTagBits) {
           case kHead: head = previous = event; break;
           case kPiece:
+          case kPieceWithEnd:
             store(previous, kTieNext, event);
             store(event, kTiePrev, previous);
             previous = event;
+            if ((item & kTagBits) == kPieceWithEnd)
+              store(static_cast<const CMidiDurationEvent*>(event)->GetEndEvent(), kChainHead, head);
             break;
           default: store(event, kChainHead, head); break;
         }

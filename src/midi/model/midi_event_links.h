@@ -81,7 +81,9 @@ class CTieChainBatch {
   // `next` is tied behind `note`: a piece just made, behind the piece tied
   // last, else behind the head of a new chain.
   void Tie(const CMidiTrackEvent* note, const CMidiTrackEvent* next);
-  // The note-off of the chain tied last takes the chain's head.
+  // The note-off of the chain tied last takes the chain's head. The last
+  // piece's own note-off (a reader's) costs the batch nothing: it is found
+  // from the piece when the links are stored.
   void EndChain(const CMidiTrackEvent* end);
   // Stores the links (tie next and previous, chain head) and empties the
   // batch; every event gathered must still exist.
@@ -89,8 +91,10 @@ class CTieChainBatch {
 
  private:
   // The events in the order they were gathered, a tag in the low bits
-  // (events are at least pointer-aligned).
-  enum : uintptr_t { kPiece = 0, kHead = 1, kEnd = 2, kTagBits = 3 };
+  // (events are at least pointer-aligned). A piece whose own note-off ends
+  // the chain is one entry where the note-off took another: a played song's
+  // chains are mostly two pieces, so the batch holds a third less.
+  enum : uintptr_t { kPiece = 0, kHead = 1, kEnd = 2, kPieceWithEnd = 3, kTagBits = 3 };
   void Push(const CMidiTrackEvent* event, uintptr_t tag);
   // In blocks, so that they are written once and never copied as the batch
   // grows, and each block goes once stored. Each block holds twice the one

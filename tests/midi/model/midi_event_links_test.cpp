@@ -99,7 +99,8 @@ TEST(MidiEventLinks, KindsOfOneEventAreKeptApart) {
 // Tie chains of one to three pieces gathered in a batch (several of its
 // blocks, the index grown once to hold them beside links stored before)
 // are found as links stored one by one are: ties both ways, and each
-// chain's head from its note-off; the batch is empty once stored.
+// chain's head from its note-off, whether that is the last piece's own
+// (as a reader's is) or another event; the batch is empty once stored.
 TEST(MidiEventLinks, ABatchOfTieChainsStoresTiesAndChainHeads) {
   using namespace nv::midi_links;
   constexpr int kChains = 6000;
@@ -113,7 +114,7 @@ TEST(MidiEventLinks, ABatchOfTieChainsStoresTiesAndChainHeads) {
   StoreSingle(before, kChainHead, beforeLink);
   struct TChain {
     std::vector<CMidiNote*> notes;  // head, then the pieces
-    CMidiNote* end;
+    const CMidiTrackEvent* end;
   };
   std::vector<TChain> chains;
   CTieChainBatch batch;
@@ -124,7 +125,13 @@ TEST(MidiEventLinks, ABatchOfTieChainsStoresTiesAndChainHeads) {
       chain.notes.push_back(make());
       batch.Tie(chain.notes[piece], chain.notes[piece + 1]);
     }
-    chain.end = make();
+    if (c % 2 == 0) {
+      chain.end = make();
+    } else {
+      CMidiNote* last = chain.notes.back();
+      last->LinkEndEvent(last->CreateEndEvent());
+      chain.end = last->GetEndEvent();
+    }
     batch.EndChain(chain.end);
   }
   EXPECT_EQ(FindSingle(chains[0].notes[1], kTiePrev), nullptr);
@@ -142,6 +149,7 @@ TEST(MidiEventLinks, ABatchOfTieChainsStoresTiesAndChainHeads) {
   }
   batch.Store();
   for (const auto& note : notes) EraseAll(note.get(), kSingleKinds);
+  for (const TChain& chain : chains) EraseAll(chain.end, kChainHead);
   EXPECT_EQ(FindSingle(chains[0].notes[0], kTieNext), nullptr);
   EXPECT_EQ(FindSingle(before, kChainHead), nullptr);
 }
