@@ -306,22 +306,32 @@ void CTieChainBatch::Push(const CMidiTrackEvent* event, uintptr_t tag) {
   m_blocks.back().events[m_usedInLast++] = reinterpret_cast<uintptr_t>(event) | tag;
 }
 
-void CTieChainBatch::Tie(const CMidiTrackEvent* note, const CMidiTrackEvent* next) {
+CTieChainBatch::~CTieChainBatch() {
+  for (size_t block = 0; block < m_blocks.size(); ++block) {
+    const size_t used = block + 1 == m_blocks.size() ? m_usedInLast : m_blocks[block].size;
+    for (size_t i = 0; i < used; ++i) {
+      const uintptr_t item = m_blocks[block].events[i];
+      if ((item & kEnd) != 0) continue;
+      auto* piece = static_cast<CMidiDurationEvent*>(
+          reinterpret_cast<CMidiTrackEvent*>(item & ~uintptr_t{kTagBits}));
+      while (piece) piece = piece->ReleaseReadTie();
+    }
+  }
+}
+
+void CTieChainBatch::Tie(CMidiDurationEvent* note, CMidiDurationEvent* next) {
   if (note != m_lastPiece) Push(note, kHead);
-  Push(next, kPiece);
+  if (!note->HoldReadTie(next)) Push(next, kPiece);
   m_lastPiece = next;
   m_links += 2;
 }
 
 void CTieChainBatch::EndChain(const CMidiTrackEvent* end) {
-  const CMidiDurationEndEvent* own = end->AsDurationEnd();
-  if (m_lastPiece && own && own->GetOwner() == m_lastPiece &&
-      own->GetOwner()->GetEndEvent() == own) {
-    // The piece is the entry gathered last.
-    m_blocks.back().events[m_usedInLast - 1] |= kPieceWithEnd;
-  } else {
+  // The chain's last entry leads to its last piece through the pieces held.
+  if (m_lastPiece && m_lastPiece->GetEndEvent() == end && m_usedInLast != 0)
+    m_blocks.back().events[m_usedInLast - 1] |= kWithEnd;
+  else
     Push(end, kEnd);
-  }
   m_lastPiece = nullptr;
   ++m_links;
 }
@@ -344,25 +354,37 @@ void CTieChainBatch::Store() {
       if (waiting > kAhead) singles.Store(slot.first, slot.second);
       slot = {key, const_cast<void*>(link)};
     };
+    const auto tie = [&](const CMidiDurationEvent* previous, const CMidiDurationEvent* piece) {
+      store(previous, kTieNext, piece);
+      store(piece, kTiePrev, previous);
+    };
     const CMidiTrackEvent* head = nullptr;
-    const CMidiTrackEvent* previous = nullptr;
+    CMidiDurationEvent* previous = nullptr;
     for (size_t block = 0; block < m_blocks.size(); ++block) {
       const size_t used = block + 1 == m_blocks.size() ? m_usedInLast : m_blocks[block].size;
+      const uintptr_t* events = m_blocks[block].events.get();
       for (size_t i = 0; i < used; ++i) {
-        const uintptr_t item = m_blocks[block].events[i];
-        const auto* event = reinterpret_cast<const CMidiTrackEvent*>(item & ~uintptr_t{kTagBits});
-        switch (item & kTagBits) {
-          case kHead: head = previous = event; break;
-          case kPiece:
-          case kPieceWithEnd:
-            store(previous, kTieNext, event);
-            store(event, kTiePrev, previous);
-            previous = event;
-            if ((item & kTagBits) == kPieceWithEnd)
-              store(static_cast<const CMidiDurationEvent*>(event)->GetEndEvent(), kChainHead, head);
-            break;
-          default: store(event, kChainHead, head); break;
+        // The pieces are read for the ones they hold: fetched ahead too.
+        if (i + kAhead < used)
+          __builtin_prefetch(
+              reinterpret_cast<const void*>(events[i + kAhead] & ~uintptr_t{kTagBits}));
+        const uintptr_t item = events[i];
+        auto* event = reinterpret_cast<CMidiTrackEvent*>(item & ~uintptr_t{kTagBits});
+        if ((item & kEnd) != 0) {
+          store(event, kChainHead, head);
+          continue;
         }
+        auto* piece = static_cast<CMidiDurationEvent*>(event);
+        if ((item & kHead) != 0)
+          head = piece;
+        else
+          tie(previous, piece);
+        previous = piece;
+        while (CMidiDurationEvent* next = previous->ReleaseReadTie()) {
+          tie(previous, next);
+          previous = next;
+        }
+        if ((item & kWithEnd) != 0) store(previous->GetEndEvent(), kChainHead, head);
       }
       m_blocks[block].events.reset();
     }

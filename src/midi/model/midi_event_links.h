@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class CMidiDurationEvent;
 class CMidiNote;
 class CMidiNoteGroup;
 class IControlChange;
@@ -48,6 +49,10 @@ enum : uint8_t {
   kSingleKinds = kGeneratingGroup | kChainHead | kTiePrev | kTieNext,
   // Kinds kept in the event's entry.
   kEntryKinds = kNoteFamily | kControlSource,
+  // Not a link: a piece that a read's batch tied on holds the next piece in
+  // the place of its note-off (which it has none of) until the batch is
+  // stored (CMidiDurationEvent::HoldReadTie).
+  kHeldTie = 64,
 };
 
 // The event's entry; null when it has none. An entry stays where it is
@@ -69,21 +74,25 @@ void EraseAll(const CMidiTrackEvent* event, uint8_t kinds);
 
 // The tie chains a file read makes by the hundred thousand (it ties every
 // note that crosses a bar line, a quarter of a played song's notes):
-// gathered as they are made, without a lock or a lookup each, a pointer per
-// event, then stored together into an index grown once to hold them all.
-// The events take their bits themselves.
+// gathered as they are made, without a lock or a lookup each, then stored
+// together into an index grown once to hold them all. The batch and the
+// index are alive together at the read's peak of memory, so the batch keeps
+// a pointer per chain where it can: each piece without a note-off holds the
+// piece after it, and the last piece's own note-off is found from it. The
+// events take their bits themselves.
 class CTieChainBatch {
  public:
   CTieChainBatch() = default;
   CTieChainBatch(const CTieChainBatch&) = delete;
   CTieChainBatch& operator=(const CTieChainBatch&) = delete;
+  // A batch never stored (a read cut short by an exception) lets its
+  // pieces go without their links; its events must still exist.
+  ~CTieChainBatch();
 
   // `next` is tied behind `note`: a piece just made, behind the piece tied
   // last, else behind the head of a new chain.
-  void Tie(const CMidiTrackEvent* note, const CMidiTrackEvent* next);
-  // The note-off of the chain tied last takes the chain's head. The last
-  // piece's own note-off (a reader's) costs the batch nothing: it is found
-  // from the piece when the links are stored.
+  void Tie(CMidiDurationEvent* note, CMidiDurationEvent* next);
+  // The note-off of the chain tied last takes the chain's head.
   void EndChain(const CMidiTrackEvent* end);
   // Stores the links (tie next and previous, chain head) and empties the
   // batch; every event gathered must still exist.
@@ -91,10 +100,11 @@ class CTieChainBatch {
 
  private:
   // The events in the order they were gathered, a tag in the low bits
-  // (events are at least pointer-aligned). A piece whose own note-off ends
-  // the chain is one entry where the note-off took another: a played song's
-  // chains are mostly two pieces, so the batch holds a third less.
-  enum : uintptr_t { kPiece = 0, kHead = 1, kEnd = 2, kPieceWithEnd = 3, kTagBits = 3 };
+  // (events are at least pointer-aligned): heads, pieces that could not be
+  // held by the one before (it had a note-off), and note-offs other than
+  // the last piece's own. kWithEnd marks a head or piece whose chain's last
+  // piece's own note-off takes the head.
+  enum : uintptr_t { kPiece = 0, kHead = 1, kEnd = 2, kWithEnd = 4, kTagBits = 7 };
   void Push(const CMidiTrackEvent* event, uintptr_t tag);
   // In blocks, so that they are written once and never copied as the batch
   // grows, and each block goes once stored. Each block holds twice the one
@@ -111,7 +121,7 @@ class CTieChainBatch {
   };
   std::vector<TBlock> m_blocks;
   size_t m_usedInLast = 0;
-  const CMidiTrackEvent* m_lastPiece = nullptr;
+  const CMidiDurationEvent* m_lastPiece = nullptr;
   size_t m_links = 0;
 };
 

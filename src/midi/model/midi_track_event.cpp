@@ -327,7 +327,7 @@ void CMidiEvent::DumpValues(std::ostream& out) const {
 // CMidiDurationEvent
 
 CMidiDurationEvent::~CMidiDurationEvent() {
-  if (m_pEndEvent && m_pEndEvent->GetOwner() == this) RemoveEndEvent();
+  if (CMidiDurationEndEvent* end = GetEndEvent(); end && end->GetOwner() == this) RemoveEndEvent();
 }
 
 bool CMidiDurationEvent::SetTime(int32_t time) {

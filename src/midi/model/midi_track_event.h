@@ -303,7 +303,7 @@ class CMidiDurationEvent : public CMidiEvent {
 
   // The status of the note-off.
   int32_t GetData1() const override;
-  CMidiDurationEndEvent* GetEndEvent() const { return m_pEndEvent; }
+  CMidiDurationEndEvent* GetEndEvent() const { return HoldsReadTie() ? nullptr : m_pEndEvent; }
   int32_t GetDuration() const { return m_duration; }
   int32_t GetNotatedDuration() const { return m_notatedDuration; }
 
@@ -340,6 +340,24 @@ class CMidiDurationEvent : public CMidiEvent {
   // durations, and the partner with the id, placed once where LinkEndEvent
   // would put it. Nothing for an event that has a partner or no measure.
   void PlaceEndEvent(int32_t endId, int32_t duration);
+  // For a read's batch of ties (nv::midi_links::CTieChainBatch): an event
+  // tied on before it has a note-off holds the piece after it where the
+  // note-off goes, until the batch stores the tie; meanwhile it has no
+  // note-off. False, holding nothing, for an event with a note-off.
+  bool HoldReadTie(CMidiDurationEvent* next) {
+    if (m_pEndEvent) return false;
+    m_pHeldTie = next;
+    MarkLinked(nv::midi_links::kHeldTie);
+    return true;
+  }
+  // The piece held, which the event holds no longer; null for none.
+  CMidiDurationEvent* ReleaseReadTie() {
+    if (!HoldsReadTie()) return nullptr;
+    CMidiDurationEvent* next = m_pHeldTie;
+    m_pEndEvent = nullptr;
+    m_links = static_cast<uint8_t>(m_links & ~nv::midi_links::kHeldTie);
+    return next;
+  }
 
  protected:
   void StoreDurations(int32_t sounding, int32_t notated) {
@@ -364,7 +382,14 @@ class CMidiDurationEvent : public CMidiEvent {
 
  private:
   friend class CMidiDurationEndEvent;
-  CMidiDurationEndEvent* m_pEndEvent = nullptr;
+  bool HoldsReadTie() const { return (m_links & nv::midi_links::kHeldTie) != 0; }
+  // A held piece takes the note-off's place: a played song's read ties
+  // hundreds of thousands of notes, and a pointer apiece beside the model
+  // was memory alive at the read's peak.
+  union {
+    CMidiDurationEndEvent* m_pEndEvent = nullptr;
+    CMidiDurationEvent* m_pHeldTie;
+  };
 };
 
 class CMidiNote;

@@ -100,7 +100,9 @@ TEST(MidiEventLinks, KindsOfOneEventAreKeptApart) {
 // blocks, the index grown once to hold them beside links stored before)
 // are found as links stored one by one are: ties both ways, and each
 // chain's head from its note-off, whether that is the last piece's own
-// (as a reader's is) or another event; the batch is empty once stored.
+// (as a reader's is) or another event. A piece without a note-off holds
+// the next one until then and shows no note-off; one with a note-off
+// cannot. The batch is empty once stored, and no piece holds another.
 TEST(MidiEventLinks, ABatchOfTieChainsStoresTiesAndChainHeads) {
   using namespace nv::midi_links;
   constexpr int kChains = 6000;
@@ -121,6 +123,8 @@ TEST(MidiEventLinks, ABatchOfTieChainsStoresTiesAndChainHeads) {
   for (int c = 0; c < kChains; ++c) {
     TChain& chain = chains.emplace_back();
     chain.notes.push_back(make());
+    // Some heads have a note-off of their own.
+    if (c % 5 == 0) chain.notes[0]->LinkEndEvent(chain.notes[0]->CreateEndEvent());
     for (int piece = 0; piece <= c % 3; ++piece) {
       chain.notes.push_back(make());
       batch.Tie(chain.notes[piece], chain.notes[piece + 1]);
@@ -135,6 +139,8 @@ TEST(MidiEventLinks, ABatchOfTieChainsStoresTiesAndChainHeads) {
     batch.EndChain(chain.end);
   }
   EXPECT_EQ(FindSingle(chains[0].notes[1], kTiePrev), nullptr);
+  EXPECT_EQ(chains[1].notes[0]->GetEndEvent(), nullptr);
+  EXPECT_NE(chains[0].notes[0]->GetEndEvent(), nullptr);
   batch.Store();
   EXPECT_EQ(FindSingle(before, kChainHead), beforeLink);
   for (const TChain& chain : chains) {
@@ -146,12 +152,33 @@ TEST(MidiEventLinks, ABatchOfTieChainsStoresTiesAndChainHeads) {
       ASSERT_EQ(FindSingle(n[i + 1], kTiePrev), n[i]);
     }
     ASSERT_EQ(FindSingle(chain.end, kChainHead), n.front());
+    for (size_t i = 0; i + 1 < n.size(); ++i) ASSERT_EQ(n[i]->ReleaseReadTie(), nullptr);
   }
   batch.Store();
   for (const auto& note : notes) EraseAll(note.get(), kSingleKinds);
   for (const TChain& chain : chains) EraseAll(chain.end, kChainHead);
   EXPECT_EQ(FindSingle(chains[0].notes[0], kTieNext), nullptr);
   EXPECT_EQ(FindSingle(before, kChainHead), nullptr);
+}
+
+// A read cut short leaves its batch unstored: the pieces let go of the
+// ones they held, so that each has no note-off again and goes without
+// taking another piece for its note-off.
+TEST(MidiEventLinks, ABatchNeverStoredLetsItsPiecesGo) {
+  auto head = std::make_unique<CMidiNote>(1);
+  auto middle = std::make_unique<CMidiNote>(2);
+  auto last = std::make_unique<CMidiNote>(3);
+  {
+    nv::midi_links::CTieChainBatch batch;
+    batch.Tie(head.get(), middle.get());
+    batch.Tie(middle.get(), last.get());
+    last->LinkEndEvent(last->CreateEndEvent());
+    batch.EndChain(last->GetEndEvent());
+    EXPECT_EQ(head->GetEndEvent(), nullptr);
+  }
+  EXPECT_EQ(head->ReleaseReadTie(), nullptr);
+  EXPECT_EQ(middle->ReleaseReadTie(), nullptr);
+  EXPECT_NE(last->GetEndEvent(), nullptr);
 }
 
 }  // namespace
