@@ -314,16 +314,21 @@ CTieChainBatch::~CTieChainBatch() {
       if ((item & kEnd) != 0) continue;
       auto* piece = static_cast<CMidiDurationEvent*>(
           reinterpret_cast<CMidiTrackEvent*>(item & ~uintptr_t{kTagBits}));
-      while (piece) piece = piece->ReleaseReadTie();
+      while (piece) piece = piece->ReleaseTieNext();
     }
   }
 }
 
 void CTieChainBatch::Tie(CMidiDurationEvent* note, CMidiDurationEvent* next) {
   if (note != m_lastPiece) Push(note, kHead);
-  if (!note->HoldReadTie(next)) Push(next, kPiece);
+  if (note->HoldTieNext(next)) {
+    // Only the link back goes to the index.
+    ++m_links;
+  } else {
+    Push(next, kPiece);
+    m_links += 2;
+  }
   m_lastPiece = next;
-  m_links += 2;
 }
 
 void CTieChainBatch::EndChain(const CMidiTrackEvent* end) {
@@ -380,8 +385,8 @@ void CTieChainBatch::Store() {
         else
           tie(previous, piece);
         previous = piece;
-        while (CMidiDurationEvent* next = previous->ReleaseReadTie()) {
-          tie(previous, next);
+        while (CMidiDurationEvent* next = previous->GetHeldTieNext()) {
+          store(next, kTiePrev, previous);
           previous = next;
         }
         if ((item & kWithEnd) != 0) store(previous->GetEndEvent(), kChainHead, head);

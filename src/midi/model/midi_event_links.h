@@ -49,9 +49,9 @@ enum : uint8_t {
   kSingleKinds = kGeneratingGroup | kChainHead | kTiePrev | kTieNext,
   // Kinds kept in the event's entry.
   kEntryKinds = kNoteFamily | kControlSource,
-  // Not a link: a piece that a read's batch tied on holds the next piece in
-  // the place of its note-off (which it has none of) until the batch is
-  // stored (CMidiDurationEvent::HoldReadTie).
+  // Not a kind of its own: a piece without a note-off keeps its tie next
+  // link in the note-off's place (CMidiDurationEvent::HoldTieNext), not in
+  // the index; its kTieNext bit is set as well.
   kHeldTie = 64,
 };
 
@@ -78,8 +78,8 @@ void EraseAll(const CMidiTrackEvent* event, uint8_t kinds);
 // together into an index grown once to hold them all. The batch and the
 // index are alive together at the read's peak of memory, so the batch keeps
 // a pointer per chain where it can: each piece without a note-off holds the
-// piece after it, and the last piece's own note-off is found from it. The
-// events take their bits themselves.
+// piece after it for good, and the last piece's own note-off is found from
+// it. The events take their bits themselves.
 class CTieChainBatch {
  public:
   CTieChainBatch() = default;
