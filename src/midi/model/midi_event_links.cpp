@@ -290,33 +290,59 @@ void* TakeSingle(const CMidiTrackEvent* event, uint8_t kind) {
   return Links().singles.Erase(SingleKey(event, kind));
 }
 
-void CTieChainBatch::TFreeBlock::operator()(uintptr_t* block) const {
+void CTieChainBatch::TFreeBlock::operator()(uint8_t* block) const {
   std::free(block);
 }
 
 void CTieChainBatch::Push(const CMidiTrackEvent* event, uintptr_t tag) {
-  if (m_blocks.empty() || m_usedInLast == m_blocks.back().size) {
+  if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < kMaxEntryBytes) {
     const size_t size =
-        m_blocks.empty() ? kFirstBlockEvents : std::min(2 * m_blocks.back().size, kMaxBlockEvents);
-    m_blocks.push_back({decltype(TBlock::events)(static_cast<uintptr_t*>(
-                            AllocateForHugePages(size * sizeof(uintptr_t)))),
-                        size});
-    m_usedInLast = 0;
+        m_blocks.empty() ? kFirstBlockBytes : std::min(2 * m_blocks.back().size, kMaxBlockBytes);
+    m_blocks.push_back(
+        {decltype(TBlock::bytes)(static_cast<uint8_t*>(AllocateForHugePages(size))), size, 0});
   }
-  m_blocks.back().events[m_usedInLast++] = reinterpret_cast<uintptr_t>(event) | tag;
+  const auto address = reinterpret_cast<uintptr_t>(event);
+  const int64_t eighths = static_cast<int64_t>(address - m_lastAddress) >> 3;
+  const uint64_t zigzag =
+      (static_cast<uint64_t>(eighths) << 1) ^ static_cast<uint64_t>(eighths >> 63);
+  uint64_t value = (zigzag << 3) | tag;
+  TBlock& block = m_blocks.back();
+  m_lastEntry = &block.bytes[block.used];
+  for (; value >= 0x80; value >>= 7) block.bytes[block.used++] = static_cast<uint8_t>(value | 0x80);
+  block.bytes[block.used++] = static_cast<uint8_t>(value);
+  m_lastAddress = address;
+}
+
+template <class Visit>
+void CTieChainBatch::ForEach(Visit visit, bool release) {
+  uintptr_t address = 0;
+  for (TBlock& block : m_blocks) {
+    const uint8_t* at = block.bytes.get();
+    const uint8_t* const end = at + block.used;
+    while (at != end) {
+      uint64_t value = 0;
+      for (unsigned shift = 0;; shift += 7) {
+        const uint8_t byte = *at++;
+        value |= uint64_t{byte & 0x7Fu} << shift;
+        if (byte < 0x80) break;
+      }
+      const uint64_t zigzag = value >> 3;
+      const auto eighths = static_cast<int64_t>(zigzag >> 1) ^ -static_cast<int64_t>(zigzag & 1);
+      address += static_cast<uintptr_t>(eighths) << 3;
+      visit(reinterpret_cast<CMidiTrackEvent*>(address), static_cast<uintptr_t>(value & kTagBits));
+    }
+    if (release) block.bytes.reset();
+  }
 }
 
 CTieChainBatch::~CTieChainBatch() {
-  for (size_t block = 0; block < m_blocks.size(); ++block) {
-    const size_t used = block + 1 == m_blocks.size() ? m_usedInLast : m_blocks[block].size;
-    for (size_t i = 0; i < used; ++i) {
-      const uintptr_t item = m_blocks[block].events[i];
-      if ((item & kEnd) != 0) continue;
-      auto* piece = static_cast<CMidiDurationEvent*>(
-          reinterpret_cast<CMidiTrackEvent*>(item & ~uintptr_t{kTagBits}));
-      while (piece) piece = piece->ReleaseTieNext();
-    }
-  }
+  ForEach(
+      [](CMidiTrackEvent* event, uintptr_t tag) {
+        if ((tag & kEnd) != 0) return;
+        auto* piece = static_cast<CMidiDurationEvent*>(event);
+        while (piece) piece = piece->ReleaseTieNext();
+      },
+      false);
 }
 
 void CTieChainBatch::Tie(CMidiDurationEvent* note, CMidiDurationEvent* next) {
@@ -333,8 +359,8 @@ void CTieChainBatch::Tie(CMidiDurationEvent* note, CMidiDurationEvent* next) {
 
 void CTieChainBatch::EndChain(const CMidiTrackEvent* end) {
   // The chain's last entry leads to its last piece through the pieces held.
-  if (m_lastPiece && m_lastPiece->GetEndEvent() == end && m_usedInLast != 0)
-    m_blocks.back().events[m_usedInLast - 1] |= kWithEnd;
+  if (m_lastPiece && m_lastPiece->GetEndEvent() == end && m_lastEntry)
+    *m_lastEntry |= kWithEnd;
   else
     Push(end, kEnd);
   m_lastPiece = nullptr;
@@ -359,45 +385,47 @@ void CTieChainBatch::Store() {
       if (waiting > kAhead) singles.Store(slot.first, slot.second);
       slot = {key, const_cast<void*>(link)};
     };
-    const auto tie = [&](const CMidiDurationEvent* previous, const CMidiDurationEvent* piece) {
-      store(previous, kTieNext, piece);
-      store(piece, kTiePrev, previous);
-    };
     const CMidiTrackEvent* head = nullptr;
     CMidiDurationEvent* previous = nullptr;
-    for (size_t block = 0; block < m_blocks.size(); ++block) {
-      const size_t used = block + 1 == m_blocks.size() ? m_usedInLast : m_blocks[block].size;
-      const uintptr_t* events = m_blocks[block].events.get();
-      for (size_t i = 0; i < used; ++i) {
-        // The pieces are read for the ones they hold: fetched ahead too.
-        if (i + kAhead < used)
-          __builtin_prefetch(
-              reinterpret_cast<const void*>(events[i + kAhead] & ~uintptr_t{kTagBits}));
-        const uintptr_t item = events[i];
-        auto* event = reinterpret_cast<CMidiTrackEvent*>(item & ~uintptr_t{kTagBits});
-        if ((item & kEnd) != 0) {
-          store(event, kChainHead, head);
-          continue;
-        }
-        auto* piece = static_cast<CMidiDurationEvent*>(event);
-        if ((item & kHead) != 0)
-          head = piece;
-        else
-          tie(previous, piece);
-        previous = piece;
-        while (CMidiDurationEvent* next = previous->GetHeldTieNext()) {
-          store(next, kTiePrev, previous);
-          previous = next;
-        }
-        if ((item & kWithEnd) != 0) store(previous->GetEndEvent(), kChainHead, head);
+    const auto link = [&](CMidiTrackEvent* event, uintptr_t tag) {
+      if ((tag & kEnd) != 0) {
+        store(event, kChainHead, head);
+        return;
       }
-      m_blocks[block].events.reset();
-    }
+      auto* piece = static_cast<CMidiDurationEvent*>(event);
+      if ((tag & kHead) != 0) {
+        head = piece;
+      } else {
+        store(previous, kTieNext, piece);
+        store(piece, kTiePrev, previous);
+      }
+      previous = piece;
+      while (CMidiDurationEvent* next = previous->GetHeldTieNext()) {
+        store(next, kTiePrev, previous);
+        previous = next;
+      }
+      if ((tag & kWithEnd) != 0) store(previous->GetEndEvent(), kChainHead, head);
+    };
+    // The events are read for the pieces they hold: each is fetched some
+    // entries ahead as well.
+    std::array<std::pair<CMidiTrackEvent*, uintptr_t>, kAhead> events;
+    size_t read = 0;
+    ForEach(
+        [&](CMidiTrackEvent* event, uintptr_t tag) {
+          __builtin_prefetch(event);
+          std::pair<CMidiTrackEvent*, uintptr_t>& slot = events[read++ % kAhead];
+          if (read > kAhead) link(slot.first, slot.second);
+          slot = {event, tag};
+        },
+        true);
+    for (size_t i = read > kAhead ? read - kAhead : 0; i < read; ++i)
+      link(events[i % kAhead].first, events[i % kAhead].second);
     for (size_t i = waiting > kAhead ? waiting - kAhead : 0; i < waiting; ++i)
       singles.Store(ahead[i % kAhead].first, ahead[i % kAhead].second);
   }
   m_blocks.clear();
-  m_usedInLast = 0;
+  m_lastEntry = nullptr;
+  m_lastAddress = 0;
   m_lastPiece = nullptr;
   m_links = 0;
 }

@@ -106,21 +106,33 @@ class CTieChainBatch {
   // piece's own note-off takes the head.
   enum : uintptr_t { kPiece = 0, kHead = 1, kEnd = 2, kWithEnd = 4, kTagBits = 7 };
   void Push(const CMidiTrackEvent* event, uintptr_t tag);
+  // Calls visit(event, tag) for each entry in order; with `release` each
+  // block goes once read.
+  template <class Visit>
+  void ForEach(Visit visit, bool release);
+  // Each entry is the event's distance from the one before in eighths
+  // (zigzag, so that both ways are small) with the tag below it, in 7-bit
+  // groups: a read's chains are made in the order of the file, near each
+  // other in memory, so an entry takes two or three bytes, not eight.
+  static constexpr size_t kMaxEntryBytes = 10;
   // In blocks, so that they are written once and never copied as the batch
   // grows, and each block goes once stored. Each block holds twice the one
   // before, up to a huge page: a large file's ties fill megabytes, which in
   // small blocks from the heap took a page fault every 4 kilobytes.
-  static constexpr size_t kFirstBlockEvents = 4096;
-  static constexpr size_t kMaxBlockEvents = (size_t{2} << 20) / sizeof(uintptr_t);
+  static constexpr size_t kFirstBlockBytes = size_t{32} << 10;
+  static constexpr size_t kMaxBlockBytes = size_t{2} << 20;
   struct TFreeBlock {
-    void operator()(uintptr_t* block) const;
+    void operator()(uint8_t* block) const;
   };
   struct TBlock {
-    std::unique_ptr<uintptr_t[], TFreeBlock> events;
+    std::unique_ptr<uint8_t[], TFreeBlock> bytes;
     size_t size;
+    size_t used;
   };
   std::vector<TBlock> m_blocks;
-  size_t m_usedInLast = 0;
+  // The first byte of the entry written last, which holds its tag.
+  uint8_t* m_lastEntry = nullptr;
+  uintptr_t m_lastAddress = 0;
   const CMidiDurationEvent* m_lastPiece = nullptr;
   size_t m_links = 0;
 };

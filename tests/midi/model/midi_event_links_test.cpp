@@ -163,6 +163,23 @@ TEST(MidiEventLinks, ABatchOfTieChainsStoresTiesAndChainHeads) {
   EXPECT_EQ(FindSingle(before, kChainHead), nullptr);
 }
 
+// The batch keeps its events as distances from the one before: events far
+// apart both ways (one on the stack among heap ones) are found again.
+TEST(MidiEventLinks, ABatchFindsEventsFarApart) {
+  CMidiNote onStack(1);
+  auto pieceOfStacked = std::make_unique<CMidiNote>(2);
+  auto head = std::make_unique<CMidiNote>(3);
+  auto piece = std::make_unique<CMidiNote>(4);
+  nv::midi_links::CTieChainBatch batch;
+  onStack.TieReadPiece(pieceOfStacked.get(), 0, batch);
+  head->TieReadPiece(piece.get(), 0, batch);
+  batch.Store();
+  EXPECT_EQ(pieceOfStacked->GetTiePrev(), &onStack);
+  EXPECT_EQ(piece->GetTiePrev(), head.get());
+  pieceOfStacked.reset();
+  EXPECT_EQ(onStack.GetTieNext(), nullptr);
+}
+
 // A read cut short leaves its batch unstored: the pieces let go of the
 // ones they held, so that each has no note-off again and goes without
 // taking another piece for its note-off.
