@@ -77,9 +77,9 @@ void EraseAll(const CMidiTrackEvent* event, uint8_t kinds);
 // gathered as they are made, without a lock or a lookup each, then stored
 // together into an index grown once to hold them all. The batch and the
 // index are alive together at the read's peak of memory, so the batch keeps
-// a pointer per chain where it can: each piece without a note-off holds the
-// piece after it for good, and the last piece's own note-off is found from
-// it. The events take their bits themselves.
+// a few bytes per chain where it can: each piece without a note-off holds
+// the piece after it for good, and the last piece's own note-off is found
+// from it. The events take their bits themselves.
 class CTieChainBatch {
  public:
   CTieChainBatch() = default;
@@ -99,11 +99,10 @@ class CTieChainBatch {
   void Store();
 
  private:
-  // The events in the order they were gathered, a tag in the low bits
-  // (events are at least pointer-aligned): heads, pieces that could not be
-  // held by the one before (it had a note-off), and note-offs other than
-  // the last piece's own. kWithEnd marks a head or piece whose chain's last
-  // piece's own note-off takes the head.
+  // The events in the order they were gathered, each with a tag: heads,
+  // pieces that could not be held by the one before (it had a note-off),
+  // and note-offs other than the last piece's own. kWithEnd marks a head or
+  // piece whose chain's last piece's own note-off takes the head.
   enum : uintptr_t { kPiece = 0, kHead = 1, kEnd = 2, kWithEnd = 4, kTagBits = 7 };
   void Push(const CMidiTrackEvent* event, uintptr_t tag);
   // Calls visit(event, tag) for each entry in order; with `release` each
