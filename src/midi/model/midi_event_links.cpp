@@ -31,7 +31,7 @@ class CFlatIndex {
 
   void* Find(uintptr_t key) const {
     if (m_live == 0) return nullptr;
-    for (size_t slot = Home(key);; slot = (slot + 1) & m_mask) {
+    for (size_t slot = Home(key);; slot = Next(slot)) {
       const TSlot& at = m_slots[slot];
       if (at.key == key) return at.value;
       if (at.key == 0) return nullptr;
@@ -40,11 +40,10 @@ class CFlatIndex {
 
   // Sets the key's value, added when it has none.
   void Store(uintptr_t key, void* value) {
-    // At most three quarters full: a hit is found within a few slots.
-    const bool grows = (m_live + 1) * 4 > m_count * 3;
+    const bool grows = Overfull(m_live + 1, m_count);
     if (m_live != 0) {
       size_t slot = Home(key);
-      for (; m_slots[slot].key != 0; slot = (slot + 1) & m_mask) {
+      for (; m_slots[slot].key != 0; slot = Next(slot)) {
         if (m_slots[slot].key == key) {
           m_slots[slot].value = value;
           return;
@@ -60,7 +59,7 @@ class CFlatIndex {
     }
     if (grows) Grow(m_count == 0 ? kFirstSlots : m_count * 2);
     size_t slot = Home(key);
-    while (m_slots[slot].key != 0) slot = (slot + 1) & m_mask;
+    while (m_slots[slot].key != 0) slot = Next(slot);
     m_slots[slot] = {key, value};
     ++m_live;
   }
@@ -71,14 +70,14 @@ class CFlatIndex {
     size_t slot = Home(key);
     while (m_slots[slot].key != key) {
       if (m_slots[slot].key == 0) return nullptr;
-      slot = (slot + 1) & m_mask;
+      slot = Next(slot);
     }
     void* value = m_slots[slot].value;
     --m_live;
     // The slots after it whose search passed it move back, so that a search
     // still ends at the first empty slot.
     size_t hole = slot;
-    for (size_t next = (hole + 1) & m_mask; m_slots[next].key != 0; next = (next + 1) & m_mask) {
+    for (size_t next = Next(hole); m_slots[next].key != 0; next = Next(next)) {
       const size_t home = Home(m_slots[next].key);
       // Whether `home` lies cyclically in (hole, next]: then it stays.
       const bool stays =
@@ -94,8 +93,6 @@ class CFlatIndex {
     if (m_live == 0 && m_count > kFirstSlots) {
       m_slots.reset();
       m_count = 0;
-      m_mask = 0;
-      m_shift = 64;
     }
     return value;
   }
@@ -104,11 +101,15 @@ class CFlatIndex {
 
   // Room for that many keys more without growing: a batch of links grows
   // the index once, to its final size, instead of doubling it step by step
-  // (each step touched all of it again).
+  // (each step touched all of it again). The size is the one the keys need,
+  // not the next power of two: a played song's ties took a third more
+  // memory than they fill.
   void Reserve(size_t more) {
-    size_t count = m_count == 0 ? kFirstSlots : m_count;
-    while ((m_live + more) * 4 > count * 3) count *= 2;
-    if (count != m_count) Grow(count);
+    const size_t keys = m_live + more;
+    size_t count = keys * kLoadWhole / kLoadPart + 1;
+    while (Overfull(keys, count)) ++count;
+    count = std::max(count, kFirstSlots);
+    if (count > m_count) Grow(count);
   }
 
   // Fetches the key's home slot into the cache ahead of its store.
@@ -122,15 +123,24 @@ class CFlatIndex {
     void* value = nullptr;
   };
   static constexpr size_t kFirstSlots = 1024;
+  // At most seven eighths full: with the keys spread evenly a hit is still
+  // found within a few slots, and a large file's ties are the largest part
+  // of the index's memory.
+  static constexpr size_t kLoadPart = 7;
+  static constexpr size_t kLoadWhole = 8;
+  static bool Overfull(size_t keys, size_t count) { return keys * kLoadWhole > count * kLoadPart; }
 
   size_t Home(uintptr_t key) const {
     // Fibonacci hashing of the whole key spreads the keys evenly. Homes
     // kept near each other for events made together (a run of slots per
     // page of events) let runs of different pages overlap into clusters of
     // thousands of slots, each walked by every store and erase: a played
-    // song's read and free spent a third of their instructions there.
-    return static_cast<size_t>((uint64_t{key} * 0x9E3779B97F4A7C15ull) >> m_shift);
+    // song's read and free spent a third of their instructions there. The
+    // hash's high bits scale to any count of slots.
+    const uint64_t hash = uint64_t{key} * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>((static_cast<unsigned __int128>(hash) * m_count) >> 64);
   }
+  size_t Next(size_t slot) const { return slot + 1 == m_count ? 0 : slot + 1; }
 
   struct TFreeSlots {
     void operator()(TSlot* slots) const { std::free(slots); }
@@ -145,21 +155,17 @@ class CFlatIndex {
     m_slots.reset(static_cast<TSlot*>(AllocateForHugePages(count * sizeof(TSlot))));
     std::uninitialized_fill_n(m_slots.get(), count, TSlot{});
     m_count = count;
-    m_mask = count - 1;
-    m_shift = 64 - static_cast<unsigned>(std::countr_zero(count));
     for (size_t i = 0; i < oldCount; ++i) {
       const TSlot& at = old[i];
       if (at.key == 0) continue;
       size_t slot = Home(at.key);
-      while (m_slots[slot].key != 0) slot = (slot + 1) & m_mask;
+      while (m_slots[slot].key != 0) slot = Next(slot);
       m_slots[slot] = at;
     }
   }
 
   TSlots m_slots;
   size_t m_count = 0;
-  size_t m_mask = 0;
-  unsigned m_shift = 64;
   size_t m_live = 0;
 };
 
@@ -284,31 +290,79 @@ void* TakeSingle(const CMidiTrackEvent* event, uint8_t kind) {
   return Links().singles.Erase(SingleKey(event, kind));
 }
 
-void CTieChainBatch::TFreeBlock::operator()(uintptr_t* block) const {
+void CTieChainBatch::TFreeBlock::operator()(uint8_t* block) const {
   std::free(block);
 }
 
 void CTieChainBatch::Push(const CMidiTrackEvent* event, uintptr_t tag) {
-  if (m_blocks.empty() || m_usedInLast == m_blocks.back().size) {
+  if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < kMaxEntryBytes) {
     const size_t size =
-        m_blocks.empty() ? kFirstBlockEvents : std::min(2 * m_blocks.back().size, kMaxBlockEvents);
-    m_blocks.push_back({decltype(TBlock::events)(static_cast<uintptr_t*>(
-                            AllocateForHugePages(size * sizeof(uintptr_t)))),
-                        size});
-    m_usedInLast = 0;
+        m_blocks.empty() ? kFirstBlockBytes : std::min(2 * m_blocks.back().size, kMaxBlockBytes);
+    m_blocks.push_back(
+        {decltype(TBlock::bytes)(static_cast<uint8_t*>(AllocateForHugePages(size))), size, 0});
   }
-  m_blocks.back().events[m_usedInLast++] = reinterpret_cast<uintptr_t>(event) | tag;
+  const auto address = reinterpret_cast<uintptr_t>(event);
+  const int64_t eighths = static_cast<int64_t>(address - m_lastAddress) >> 3;
+  const uint64_t zigzag =
+      (static_cast<uint64_t>(eighths) << 1) ^ static_cast<uint64_t>(eighths >> 63);
+  uint64_t value = (zigzag << 3) | tag;
+  TBlock& block = m_blocks.back();
+  m_lastEntry = &block.bytes[block.used];
+  for (; value >= 0x80; value >>= 7) block.bytes[block.used++] = static_cast<uint8_t>(value | 0x80);
+  block.bytes[block.used++] = static_cast<uint8_t>(value);
+  m_lastAddress = address;
 }
 
-void CTieChainBatch::Tie(const CMidiTrackEvent* note, const CMidiTrackEvent* next) {
+template <class Visit>
+void CTieChainBatch::ForEach(Visit visit, bool release) {
+  uintptr_t address = 0;
+  for (TBlock& block : m_blocks) {
+    const uint8_t* at = block.bytes.get();
+    const uint8_t* const end = at + block.used;
+    while (at != end) {
+      uint64_t value = 0;
+      for (unsigned shift = 0;; shift += 7) {
+        const uint8_t byte = *at++;
+        value |= uint64_t{byte & 0x7Fu} << shift;
+        if (byte < 0x80) break;
+      }
+      const uint64_t zigzag = value >> 3;
+      const auto eighths = static_cast<int64_t>(zigzag >> 1) ^ -static_cast<int64_t>(zigzag & 1);
+      address += static_cast<uintptr_t>(eighths) << 3;
+      visit(reinterpret_cast<CMidiTrackEvent*>(address), static_cast<uintptr_t>(value & kTagBits));
+    }
+    if (release) block.bytes.reset();
+  }
+}
+
+CTieChainBatch::~CTieChainBatch() {
+  ForEach(
+      [](CMidiTrackEvent* event, uintptr_t tag) {
+        if ((tag & kEnd) != 0) return;
+        auto* piece = static_cast<CMidiDurationEvent*>(event);
+        while (piece) piece = piece->ReleaseTieNext();
+      },
+      false);
+}
+
+void CTieChainBatch::Tie(CMidiDurationEvent* note, CMidiDurationEvent* next) {
   if (note != m_lastPiece) Push(note, kHead);
-  Push(next, kPiece);
+  if (note->HoldTieNext(next)) {
+    // Only the link back goes to the index.
+    ++m_links;
+  } else {
+    Push(next, kPiece);
+    m_links += 2;
+  }
   m_lastPiece = next;
-  m_links += 2;
 }
 
 void CTieChainBatch::EndChain(const CMidiTrackEvent* end) {
-  Push(end, kEnd);
+  // The chain's last entry leads to its last piece through the pieces held.
+  if (m_lastPiece && m_lastPiece->GetEndEvent() == end && m_lastEntry)
+    *m_lastEntry |= kWithEnd;
+  else
+    Push(end, kEnd);
   m_lastPiece = nullptr;
   ++m_links;
 }
@@ -332,29 +386,46 @@ void CTieChainBatch::Store() {
       slot = {key, const_cast<void*>(link)};
     };
     const CMidiTrackEvent* head = nullptr;
-    const CMidiTrackEvent* previous = nullptr;
-    for (size_t block = 0; block < m_blocks.size(); ++block) {
-      const size_t used = block + 1 == m_blocks.size() ? m_usedInLast : m_blocks[block].size;
-      for (size_t i = 0; i < used; ++i) {
-        const uintptr_t item = m_blocks[block].events[i];
-        const auto* event = reinterpret_cast<const CMidiTrackEvent*>(item & ~uintptr_t{kTagBits});
-        switch (item & kTagBits) {
-          case kHead: head = previous = event; break;
-          case kPiece:
-            store(previous, kTieNext, event);
-            store(event, kTiePrev, previous);
-            previous = event;
-            break;
-          default: store(event, kChainHead, head); break;
-        }
+    CMidiDurationEvent* previous = nullptr;
+    const auto link = [&](CMidiTrackEvent* event, uintptr_t tag) {
+      if ((tag & kEnd) != 0) {
+        store(event, kChainHead, head);
+        return;
       }
-      m_blocks[block].events.reset();
-    }
+      auto* piece = static_cast<CMidiDurationEvent*>(event);
+      if ((tag & kHead) != 0) {
+        head = piece;
+      } else {
+        store(previous, kTieNext, piece);
+        store(piece, kTiePrev, previous);
+      }
+      previous = piece;
+      while (CMidiDurationEvent* next = previous->GetHeldTieNext()) {
+        store(next, kTiePrev, previous);
+        previous = next;
+      }
+      if ((tag & kWithEnd) != 0) store(previous->GetEndEvent(), kChainHead, head);
+    };
+    // The events are read for the pieces they hold: each is fetched some
+    // entries ahead as well.
+    std::array<std::pair<CMidiTrackEvent*, uintptr_t>, kAhead> events;
+    size_t read = 0;
+    ForEach(
+        [&](CMidiTrackEvent* event, uintptr_t tag) {
+          __builtin_prefetch(event);
+          std::pair<CMidiTrackEvent*, uintptr_t>& slot = events[read++ % kAhead];
+          if (read > kAhead) link(slot.first, slot.second);
+          slot = {event, tag};
+        },
+        true);
+    for (size_t i = read > kAhead ? read - kAhead : 0; i < read; ++i)
+      link(events[i % kAhead].first, events[i % kAhead].second);
     for (size_t i = waiting > kAhead ? waiting - kAhead : 0; i < waiting; ++i)
       singles.Store(ahead[i % kAhead].first, ahead[i % kAhead].second);
   }
   m_blocks.clear();
-  m_usedInLast = 0;
+  m_lastEntry = nullptr;
+  m_lastAddress = 0;
   m_lastPiece = nullptr;
   m_links = 0;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class CMidiDurationEvent;
 class CMidiNote;
 class CMidiNoteGroup;
 class IControlChange;
@@ -48,6 +49,10 @@ enum : uint8_t {
   kSingleKinds = kGeneratingGroup | kChainHead | kTiePrev | kTieNext,
   // Kinds kept in the event's entry.
   kEntryKinds = kNoteFamily | kControlSource,
+  // Not a kind of its own: a piece without a note-off keeps its tie next
+  // link in the note-off's place (CMidiDurationEvent::HoldTieNext), not in
+  // the index; its kTieNext bit is set as well.
+  kHeldTie = 64,
 };
 
 // The event's entry; null when it has none. An entry stays where it is
@@ -69,18 +74,24 @@ void EraseAll(const CMidiTrackEvent* event, uint8_t kinds);
 
 // The tie chains a file read makes by the hundred thousand (it ties every
 // note that crosses a bar line, a quarter of a played song's notes):
-// gathered as they are made, without a lock or a lookup each, a pointer per
-// event, then stored together into an index grown once to hold them all.
-// The events take their bits themselves.
+// gathered as they are made, without a lock or a lookup each, then stored
+// together into an index grown once to hold them all. The batch and the
+// index are alive together at the read's peak of memory, so the batch keeps
+// a few bytes per chain where it can: each piece without a note-off holds
+// the piece after it for good, and the last piece's own note-off is found
+// from it. The events take their bits themselves.
 class CTieChainBatch {
  public:
   CTieChainBatch() = default;
   CTieChainBatch(const CTieChainBatch&) = delete;
   CTieChainBatch& operator=(const CTieChainBatch&) = delete;
+  // A batch never stored (a read cut short by an exception) lets its
+  // pieces go without their links; its events must still exist.
+  ~CTieChainBatch();
 
   // `next` is tied behind `note`: a piece just made, behind the piece tied
   // last, else behind the head of a new chain.
-  void Tie(const CMidiTrackEvent* note, const CMidiTrackEvent* next);
+  void Tie(CMidiDurationEvent* note, CMidiDurationEvent* next);
   // The note-off of the chain tied last takes the chain's head.
   void EndChain(const CMidiTrackEvent* end);
   // Stores the links (tie next and previous, chain head) and empties the
@@ -88,26 +99,40 @@ class CTieChainBatch {
   void Store();
 
  private:
-  // The events in the order they were gathered, a tag in the low bits
-  // (events are at least pointer-aligned).
-  enum : uintptr_t { kPiece = 0, kHead = 1, kEnd = 2, kTagBits = 3 };
+  // The events in the order they were gathered, each with a tag: heads,
+  // pieces that could not be held by the one before (it had a note-off),
+  // and note-offs other than the last piece's own. kWithEnd marks a head or
+  // piece whose chain's last piece's own note-off takes the head.
+  enum : uintptr_t { kPiece = 0, kHead = 1, kEnd = 2, kWithEnd = 4, kTagBits = 7 };
   void Push(const CMidiTrackEvent* event, uintptr_t tag);
+  // Calls visit(event, tag) for each entry in order; with `release` each
+  // block goes once read.
+  template <class Visit>
+  void ForEach(Visit visit, bool release);
+  // Each entry is the event's distance from the one before in eighths
+  // (zigzag, so that both ways are small) with the tag below it, in 7-bit
+  // groups: a read's chains are made in the order of the file, near each
+  // other in memory, so an entry takes two or three bytes, not eight.
+  static constexpr size_t kMaxEntryBytes = 10;
   // In blocks, so that they are written once and never copied as the batch
   // grows, and each block goes once stored. Each block holds twice the one
   // before, up to a huge page: a large file's ties fill megabytes, which in
   // small blocks from the heap took a page fault every 4 kilobytes.
-  static constexpr size_t kFirstBlockEvents = 4096;
-  static constexpr size_t kMaxBlockEvents = (size_t{2} << 20) / sizeof(uintptr_t);
+  static constexpr size_t kFirstBlockBytes = size_t{32} << 10;
+  static constexpr size_t kMaxBlockBytes = size_t{2} << 20;
   struct TFreeBlock {
-    void operator()(uintptr_t* block) const;
+    void operator()(uint8_t* block) const;
   };
   struct TBlock {
-    std::unique_ptr<uintptr_t[], TFreeBlock> events;
+    std::unique_ptr<uint8_t[], TFreeBlock> bytes;
     size_t size;
+    size_t used;
   };
   std::vector<TBlock> m_blocks;
-  size_t m_usedInLast = 0;
-  const CMidiTrackEvent* m_lastPiece = nullptr;
+  // The first byte of the entry written last, which holds its tag.
+  uint8_t* m_lastEntry = nullptr;
+  uintptr_t m_lastAddress = 0;
+  const CMidiDurationEvent* m_lastPiece = nullptr;
   size_t m_links = 0;
 };
 

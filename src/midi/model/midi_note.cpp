@@ -65,8 +65,7 @@ CMidiNote::~CMidiNote() {
   // event: a large model's notes cross bar lines by the hundred thousand.
   if (CMidiNote* prev = TakeSingleLink<CMidiNote>(nv::midi_links::kTiePrev))
     prev->StoreTieNext(nullptr);
-  if (CMidiNote* next = TakeSingleLink<CMidiNote>(nv::midi_links::kTieNext))
-    next->StoreTiePrev(nullptr);
+  if (CMidiNote* next = TakeTieNext()) next->StoreTiePrev(nullptr);
   if (CMidiNote* source = GetSourceNote()) source->StoreGenerated(nullptr);
   if (CMidiNote* generated = GetGeneratedNote()) generated->StoreSource(nullptr);
 }
@@ -169,7 +168,23 @@ void CMidiNote::StoreTiePrev(CMidiNote* note) {
 }
 
 void CMidiNote::StoreTieNext(CMidiNote* note) {
+  // A piece that holds its next one goes on holding the new one.
+  if (GetHeldTieNext()) {
+    TakeTieNext();
+    if (note && HoldTieNext(note)) {
+      MarkLinked(nv::midi_links::kTieNext);
+      return;
+    }
+  }
   StoreSingleLink(nv::midi_links::kTieNext, note);
+}
+
+CMidiNote* CMidiNote::TakeTieNext() {
+  if (CMidiDurationEvent* held = ReleaseTieNext()) {
+    m_links = static_cast<uint8_t>(m_links & ~nv::midi_links::kTieNext);
+    return static_cast<CMidiNote*>(held);
+  }
+  return TakeSingleLink<CMidiNote>(nv::midi_links::kTieNext);
 }
 
 CMidiNote* CMidiNote::GetSourceNote() const {

@@ -132,7 +132,11 @@ class CMidiNote : public CMidiDurationEvent {
   // Inline: asked of every note a file read closes and a listing prints,
   // nearly all without ties, which one test of a bit tells.
   CMidiNote* GetTiePrev() const { return GetSingleLink<CMidiNote>(nv::midi_links::kTiePrev); }
-  CMidiNote* GetTieNext() const { return GetSingleLink<CMidiNote>(nv::midi_links::kTieNext); }
+  CMidiNote* GetTieNext() const {
+    // A read's pieces hold the next one themselves (HoldTieNext).
+    if (CMidiDurationEvent* held = GetHeldTieNext()) return static_cast<CMidiNote*>(held);
+    return GetSingleLink<CMidiNote>(nv::midi_links::kTieNext);
+  }
   // Whether the note is a later piece of a chain, without a lookup of the
   // piece before (a listing passes over every such piece).
   bool HasTiePrev() const { return HasSingleLink(nv::midi_links::kTiePrev); }
@@ -205,6 +209,8 @@ class CMidiNote : public CMidiDurationEvent {
   // One side of a tie, without the other's.
   void StoreTiePrev(CMidiNote* note);
   void StoreTieNext(CMidiNote* note);
+  // The next piece, which the note no longer has.
+  CMidiNote* TakeTieNext();
   // One side of the source / generated pair, without the other's.
   void StoreSource(CMidiNote* note);
   void StoreGenerated(CMidiNote* note);

@@ -327,7 +327,7 @@ void CMidiEvent::DumpValues(std::ostream& out) const {
 // CMidiDurationEvent
 
 CMidiDurationEvent::~CMidiDurationEvent() {
-  if (m_pEndEvent && m_pEndEvent->GetOwner() == this) RemoveEndEvent();
+  if (CMidiDurationEndEvent* end = GetEndEvent(); end && end->GetOwner() == this) RemoveEndEvent();
 }
 
 bool CMidiDurationEvent::SetTime(int32_t time) {
@@ -341,7 +341,7 @@ bool CMidiDurationEvent::SetTime(int32_t time) {
 bool CMidiDurationEvent::SetNotatedTime(int32_t time) {
   if (time == GetNotatedTime()) return true;
   StoreNotatedTime(time);
-  if (m_pEndEvent) m_pEndEvent->SetNotatedTime(time + m_notatedDuration);
+  if (CMidiDurationEndEvent* end = GetEndEvent()) end->SetNotatedTime(time + m_notatedDuration);
   return true;
 }
 
@@ -356,7 +356,7 @@ bool CMidiDurationEvent::SetDuration(int32_t duration) {
 bool CMidiDurationEvent::SetNotatedDuration(int32_t duration) {
   if (duration == m_notatedDuration) return true;
   m_notatedDuration = duration;
-  if (m_pEndEvent) m_pEndEvent->SetNotatedTime(GetNotatedTime() + duration);
+  if (CMidiDurationEndEvent* end = GetEndEvent()) end->SetNotatedTime(GetNotatedTime() + duration);
   return true;
 }
 
@@ -377,10 +377,11 @@ bool CMidiDurationEvent::SetTimeAndDuration(int32_t time, int32_t duration) {
 void CMidiDurationEvent::WriteEnd(CMidiByteWriter&, bool) const {}
 
 void CMidiDurationEvent::MoveEndEvent() {
-  if (!m_pEndEvent) return;
-  m_pEndEvent->SetTime(GetTime() + m_duration);
-  if (CMidiMeasure* measure = GetMeasure(); measure && m_pEndEvent->GetMeasure() == measure)
-    measure->RepositionEvent(m_pEndEvent, this);
+  CMidiDurationEndEvent* end = GetEndEvent();
+  if (!end) return;
+  end->SetTime(GetTime() + m_duration);
+  if (CMidiMeasure* measure = GetMeasure(); measure && end->GetMeasure() == measure)
+    measure->RepositionEvent(end, this);
 }
 
 bool CMidiDurationEvent::AttachToMeasure(CMidiMeasure* measure) {
@@ -397,12 +398,12 @@ bool CMidiDurationEvent::DetachFromMeasure(CMidiMeasure* measure, bool deleteIt)
 
 void CMidiDurationEvent::UpdateEndEvent() {
   if (!GetMeasure()) {
-    if (m_pEndEvent) RemoveEndEvent();
+    if (GetEndEvent()) RemoveEndEvent();
     return;
   }
-  if (m_duration >= 0 && !m_pEndEvent)
+  if (m_duration >= 0 && !GetEndEvent())
     LinkEndEvent(CreateEndEvent());
-  else if (m_duration < 0 && m_pEndEvent)
+  else if (m_duration < 0 && GetEndEvent())
     RemoveEndEvent();
 }
 
@@ -418,8 +419,18 @@ CMidiDurationEndEvent* CMidiDurationEvent::CreateEndEvent() {
   return end;
 }
 
-void CMidiDurationEvent::LinkEndEvent(CMidiDurationEndEvent* end) {
+void CMidiDurationEvent::SetEndPointer(CMidiDurationEndEvent* end) {
+  if (HoldsTieNext()) {
+    // The event has no note-off already.
+    if (!end) return;
+    nv::midi_links::StoreSingle(this, nv::midi_links::kTieNext, ReleaseTieNext());
+    MarkLinked(nv::midi_links::kTieNext);
+  }
   m_pEndEvent = end;
+}
+
+void CMidiDurationEvent::LinkEndEvent(CMidiDurationEndEvent* end) {
+  SetEndPointer(end);
   if (!end) return;
   end->SetOwner(this);
   end->SetTimes(GetTime() + m_duration, GetNotatedTime() + m_notatedDuration);
@@ -431,17 +442,17 @@ void CMidiDurationEvent::LinkEndEvent(CMidiDurationEndEvent* end) {
 
 void CMidiDurationEvent::PlaceEndEvent(int32_t endId, int32_t duration) {
   CMidiMeasure* measure = GetMeasure();
-  if (!measure || m_pEndEvent) return;
+  if (!measure || GetEndEvent()) return;
   StoreDurations(duration, duration);
   auto* end = new CMidiDurationEndEvent(endId, this, nv::midi_status::kNoteOff);
-  m_pEndEvent = end;
+  SetEndPointer(end);
   measure->InsertEndEvent(end, GetTime() + duration, GetNotatedTime() + duration);
 }
 
 void CMidiDurationEvent::RemoveEndEvent() {
-  CMidiDurationEndEvent* end = m_pEndEvent;
-  m_pEndEvent = nullptr;
+  CMidiDurationEndEvent* end = GetEndEvent();
   if (!end) return;
+  m_pEndEvent = nullptr;
   end->SetOwner(nullptr);
   if (CMidiMeasure* measure = end->GetMeasure())
     end->DetachFromMeasure(measure, true);
@@ -458,7 +469,7 @@ void CMidiDurationEvent::DumpValues(std::ostream& out) const {
 // CMidiDurationEndEvent
 
 CMidiDurationEndEvent::~CMidiDurationEndEvent() {
-  if (m_pOwner && m_pOwner->m_pEndEvent == this) m_pOwner->m_pEndEvent = nullptr;
+  if (m_pOwner && m_pOwner->GetEndEvent() == this) m_pOwner->m_pEndEvent = nullptr;
 }
 
 int32_t CMidiDurationEndEvent::GetMessageCount() const {

@@ -303,7 +303,7 @@ class CMidiDurationEvent : public CMidiEvent {
 
   // The status of the note-off.
   int32_t GetData1() const override;
-  CMidiDurationEndEvent* GetEndEvent() const { return m_pEndEvent; }
+  CMidiDurationEndEvent* GetEndEvent() const { return HoldsTieNext() ? nullptr : m_pEndEvent; }
   int32_t GetDuration() const { return m_duration; }
   int32_t GetNotatedDuration() const { return m_notatedDuration; }
 
@@ -334,12 +334,35 @@ class CMidiDurationEvent : public CMidiEvent {
   // Both sounding values at once, then the partner follows.
   bool SetTimeAndDuration(int32_t time, int32_t duration);
   // Forgets the partner without touching it (the caller takes it over).
-  void ForgetEndEvent() { m_pEndEvent = nullptr; }
+  void ForgetEndEvent() {
+    if (!HoldsTieNext()) m_pEndEvent = nullptr;
+  }
   // For a reader that learns the end only later, once the event stands in
   // its measure without a partner (CMidiMeasure::AddReadEvent): both
   // durations, and the partner with the id, placed once where LinkEndEvent
   // would put it. Nothing for an event that has a partner or no measure.
   void PlaceEndEvent(int32_t endId, int32_t duration);
+  // A piece of a tie chain without a note-off keeps the piece after it
+  // where the note-off goes (a read's batch of ties puts it there,
+  // nv::midi_links::CTieChainBatch): a played song's read ties hundreds of
+  // thousands of notes, and each such link took a slot of the index beside
+  // the events. A note-off given to the event moves the link there. False,
+  // holding nothing, for an event with a note-off.
+  bool HoldTieNext(CMidiDurationEvent* next) {
+    if (GetEndEvent() || HoldsTieNext()) return false;
+    m_pHeldTie = next;
+    MarkLinked(nv::midi_links::kHeldTie);
+    return true;
+  }
+  CMidiDurationEvent* GetHeldTieNext() const { return HoldsTieNext() ? m_pHeldTie : nullptr; }
+  // The piece held, which the event holds no longer; null for none.
+  CMidiDurationEvent* ReleaseTieNext() {
+    if (!HoldsTieNext()) return nullptr;
+    CMidiDurationEvent* next = m_pHeldTie;
+    m_pEndEvent = nullptr;
+    m_links = static_cast<uint8_t>(m_links & ~nv::midi_links::kHeldTie);
+    return next;
+  }
 
  protected:
   void StoreDurations(int32_t sounding, int32_t notated) {
@@ -364,7 +387,14 @@ class CMidiDurationEvent : public CMidiEvent {
 
  private:
   friend class CMidiDurationEndEvent;
-  CMidiDurationEndEvent* m_pEndEvent = nullptr;
+  bool HoldsTieNext() const { return (m_links & nv::midi_links::kHeldTie) != 0; }
+  // The note-off; a held tie moves beside the events first.
+  void SetEndPointer(CMidiDurationEndEvent* end);
+  // A held piece takes the note-off's place (HoldTieNext).
+  union {
+    CMidiDurationEndEvent* m_pEndEvent = nullptr;
+    CMidiDurationEvent* m_pHeldTie;
+  };
 };
 
 class CMidiNote;

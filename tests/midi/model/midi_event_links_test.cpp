@@ -99,7 +99,10 @@ TEST(MidiEventLinks, KindsOfOneEventAreKeptApart) {
 // Tie chains of one to three pieces gathered in a batch (several of its
 // blocks, the index grown once to hold them beside links stored before)
 // are found as links stored one by one are: ties both ways, and each
-// chain's head from its note-off; the batch is empty once stored.
+// chain's head from its note-off, whether that is the last piece's own
+// (as a reader's is) or another event. A piece without a note-off keeps
+// its next piece in place and shows no note-off; one with a note-off keeps
+// it in the index.
 TEST(MidiEventLinks, ABatchOfTieChainsStoresTiesAndChainHeads) {
   using namespace nv::midi_links;
   constexpr int kChains = 6000;
@@ -113,37 +116,142 @@ TEST(MidiEventLinks, ABatchOfTieChainsStoresTiesAndChainHeads) {
   StoreSingle(before, kChainHead, beforeLink);
   struct TChain {
     std::vector<CMidiNote*> notes;  // head, then the pieces
-    CMidiNote* end;
+    const CMidiTrackEvent* end;
   };
   std::vector<TChain> chains;
   CTieChainBatch batch;
   for (int c = 0; c < kChains; ++c) {
     TChain& chain = chains.emplace_back();
     chain.notes.push_back(make());
+    // Some heads have a note-off of their own.
+    if (c % 5 == 0) chain.notes[0]->LinkEndEvent(chain.notes[0]->CreateEndEvent());
     for (int piece = 0; piece <= c % 3; ++piece) {
       chain.notes.push_back(make());
-      batch.Tie(chain.notes[piece], chain.notes[piece + 1]);
+      chain.notes[piece]->TieReadPiece(chain.notes[piece + 1], 0, batch);
     }
-    chain.end = make();
-    batch.EndChain(chain.end);
+    CMidiNote* last = chain.notes.back();
+    if (c % 2 == 0) {
+      chain.end = make();
+      batch.EndChain(chain.end);
+    } else {
+      last->LinkEndEvent(last->CreateEndEvent());
+      chain.end = last->GetEndEvent();
+      last->GetEndEvent()->EndReadChain(batch);
+    }
   }
-  EXPECT_EQ(FindSingle(chains[0].notes[1], kTiePrev), nullptr);
+  EXPECT_EQ(chains[0].notes[1]->GetTiePrev(), nullptr);
   batch.Store();
   EXPECT_EQ(FindSingle(before, kChainHead), beforeLink);
-  for (const TChain& chain : chains) {
-    const std::vector<CMidiNote*>& n = chain.notes;
-    EXPECT_EQ(FindSingle(n.front(), kTiePrev), nullptr);
-    EXPECT_EQ(FindSingle(n.back(), kTieNext), nullptr);
+  for (int c = 0; c < kChains; ++c) {
+    const std::vector<CMidiNote*>& n = chains[c].notes;
+    EXPECT_EQ(n.front()->GetTiePrev(), nullptr);
+    EXPECT_EQ(n.back()->GetTieNext(), nullptr);
     for (size_t i = 0; i + 1 < n.size(); ++i) {
-      ASSERT_EQ(FindSingle(n[i], kTieNext), n[i + 1]);
-      ASSERT_EQ(FindSingle(n[i + 1], kTiePrev), n[i]);
+      ASSERT_EQ(n[i]->GetTieNext(), n[i + 1]);
+      ASSERT_EQ(n[i + 1]->GetTiePrev(), n[i]);
+      const bool ownEnd = i == 0 && c % 5 == 0;
+      ASSERT_EQ(n[i]->GetEndEvent() != nullptr, ownEnd);
+      ASSERT_EQ(FindSingle(n[i], kTieNext), ownEnd ? n[i + 1] : nullptr);
     }
-    ASSERT_EQ(FindSingle(chain.end, kChainHead), n.front());
+    ASSERT_EQ(FindSingle(chains[c].end, kChainHead), n.front());
   }
   batch.Store();
-  for (const auto& note : notes) EraseAll(note.get(), kSingleKinds);
-  EXPECT_EQ(FindSingle(chains[0].notes[0], kTieNext), nullptr);
+  for (const TChain& chain : chains) EraseAll(chain.end, kChainHead);
+  EraseAll(before, kChainHead);
+  // Heads go before their pieces.
+  for (auto& note : notes) note.reset();
   EXPECT_EQ(FindSingle(before, kChainHead), nullptr);
+}
+
+// The batch keeps its events as distances from the one before: events far
+// apart both ways (one on the stack among heap ones) are found again.
+TEST(MidiEventLinks, ABatchFindsEventsFarApart) {
+  CMidiNote onStack(1);
+  auto pieceOfStacked = std::make_unique<CMidiNote>(2);
+  auto head = std::make_unique<CMidiNote>(3);
+  auto piece = std::make_unique<CMidiNote>(4);
+  nv::midi_links::CTieChainBatch batch;
+  onStack.TieReadPiece(pieceOfStacked.get(), 0, batch);
+  head->TieReadPiece(piece.get(), 0, batch);
+  batch.Store();
+  EXPECT_EQ(pieceOfStacked->GetTiePrev(), &onStack);
+  EXPECT_EQ(piece->GetTiePrev(), head.get());
+  pieceOfStacked.reset();
+  EXPECT_EQ(onStack.GetTieNext(), nullptr);
+}
+
+// A read cut short leaves its batch unstored: the pieces let go of the
+// ones they held, so that each has no note-off again and goes without
+// taking another piece for its note-off.
+TEST(MidiEventLinks, ABatchNeverStoredLetsItsPiecesGo) {
+  auto head = std::make_unique<CMidiNote>(1);
+  auto middle = std::make_unique<CMidiNote>(2);
+  auto last = std::make_unique<CMidiNote>(3);
+  {
+    nv::midi_links::CTieChainBatch batch;
+    head->TieReadPiece(middle.get(), 0, batch);
+    middle->TieReadPiece(last.get(), 0, batch);
+    last->LinkEndEvent(last->CreateEndEvent());
+    last->GetEndEvent()->EndReadChain(batch);
+    EXPECT_EQ(head->GetEndEvent(), nullptr);
+  }
+  EXPECT_EQ(head->GetHeldTieNext(), nullptr);
+  EXPECT_EQ(middle->GetHeldTieNext(), nullptr);
+  EXPECT_NE(last->GetEndEvent(), nullptr);
+}
+
+// A read's piece that keeps its next piece in place: each change of the
+// tie or the note-off leaves both sides agreeing, whether the link stays
+// in place, moves to the index or goes.
+TEST(MidiEventLinks, AHeldTieFollowsEveryChange) {
+  struct TNotes {
+    std::unique_ptr<CMidiNote> head = std::make_unique<CMidiNote>(1);
+    std::unique_ptr<CMidiNote> piece = std::make_unique<CMidiNote>(2);
+    std::unique_ptr<CMidiNote> other = std::make_unique<CMidiNote>(3);
+  };
+  struct TCase {
+    const char* name;
+    void (*change)(TNotes&);
+    void (*check)(const TNotes&);
+  };
+  const TCase cases[] = {
+      {"a note-off given", [](TNotes& n) { n.head->LinkEndEvent(n.head->CreateEndEvent()); },
+       [](const TNotes& n) {
+         EXPECT_NE(n.head->GetEndEvent(), nullptr);
+         EXPECT_EQ(n.head->GetTieNext(), n.piece.get());
+         EXPECT_EQ(n.piece->GetTiePrev(), n.head.get());
+       }},
+      {"untied", [](TNotes& n) { n.head->SetTieNext(nullptr); },
+       [](const TNotes& n) {
+         EXPECT_EQ(n.head->GetEndEvent(), nullptr);
+         EXPECT_EQ(n.head->GetTieNext(), nullptr);
+         EXPECT_EQ(n.piece->GetTiePrev(), nullptr);
+       }},
+      {"tied to another", [](TNotes& n) { n.head->SetTieNext(n.other.get()); },
+       [](const TNotes& n) {
+         EXPECT_EQ(n.head->GetEndEvent(), nullptr);
+         EXPECT_EQ(n.head->GetTieNext(), n.other.get());
+         EXPECT_EQ(n.other->GetTiePrev(), n.head.get());
+         EXPECT_EQ(n.piece->GetTiePrev(), nullptr);
+       }},
+      {"head deleted", [](TNotes& n) { n.head.reset(); },
+       [](const TNotes& n) { EXPECT_EQ(n.piece->GetTiePrev(), nullptr); }},
+      {"piece deleted", [](TNotes& n) { n.piece.reset(); },
+       [](const TNotes& n) {
+         EXPECT_EQ(n.head->GetTieNext(), nullptr);
+         EXPECT_EQ(n.head->GetEndEvent(), nullptr);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TNotes notes;
+    nv::midi_links::CTieChainBatch batch;
+    notes.head->TieReadPiece(notes.piece.get(), 0, batch);
+    batch.Store();
+    ASSERT_EQ(notes.head->GetHeldTieNext(), notes.piece.get());
+    c.change(notes);
+    c.check(notes);
+  }
 }
 
 }  // namespace
