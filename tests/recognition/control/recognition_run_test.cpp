@@ -276,6 +276,25 @@ TEST_F(RecognitionRunTest, AnEngravedSystemTurnedThreeDegreesIsLevelledAndReadWh
   EXPECT_EQ(target_->GetParts().front()->GetSystemManager()->GetSystemCount(), 3);
 }
 
+TEST_F(RecognitionRunTest, StemsDownToABeamOnTheMiddleLineAreNoMultiMeasureRest) {
+  // A grand staff another engraver printed (see the folder's README). In
+  // its second bar the bass's sixteenths hang from heads on the top line
+  // down to a double beam across the middle line: two stems of one height
+  // with a thick bar between them, once taken for a multi-measure rest,
+  // which dropped the bar's music.
+  const std::filesystem::path page =
+      std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / "beamed-grand-staff.tif";
+  Job({page.string()});
+  CTestHost host(1);
+  ASSERT_TRUE(Run(host));
+  EXPECT_TRUE(host.failures.empty());
+  const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
+  ASSERT_EQ(bars.GetSystemCount(), 4);
+  // 0 or 1: an ordinary bar.
+  for (int b = 0; b < bars.GetSystemCount(); ++b)
+    EXPECT_LE(bars.GetSystem(b)->GetMeasureCount(), 1) << "bar " << b + 1;
+}
+
 TEST_F(RecognitionRunTest, OnlyUnusableResolutionsAreQuestioned) {
   struct Case {
     int dpi;
