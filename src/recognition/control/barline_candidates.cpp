@@ -282,9 +282,26 @@ int CRecogEngine::TestCandidate(int run, int index, int tol, TBarlineRecord& rec
   }
   if (m_resolution > 192) result = StemTests(run, result, start, bandRight, tol, lone);
   if (result != 0 && start >= stave.left + 4 * unit &&
-      HasHeadsOnBothSides(start, bandRight, y1, y5, gap, ink))
+      (HasHeadsOnBothSides(start, bandRight, y1, y5, gap, ink) ||
+       StopsShortInsideStave(start, bandRight, y1, y5, gap)))
     return 0;
   return result;
+}
+
+// A barline crosses the stave from its top line to its bottom one. The stem
+// of a note in the stave's outer space ends inside the stave, a third of a
+// line gap or more short of the far outer line, and so leaves rows white
+// across the stroke there. The rows are taken a unit either side of the
+// band, which may hold only one part of a barline stepping a column aside
+// or of one slanted on a turned page.
+bool CRecogEngine::StopsShortInsideStave(int left, int right, int y1, int y5, int gap) const {
+  const TRunProfile rows = ClippedRowProfile(left - m_unit, y1, right + m_unit, y5);
+  int white = 0;
+  for (const int16_t black : rows.values) {
+    white = black == 0 ? white + 1 : 0;
+    if (3 * white >= gap) return true;
+  }
+  return false;
 }
 
 // The stem of a beamed note outside the stave crosses the stave as well and

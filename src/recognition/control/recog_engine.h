@@ -350,6 +350,7 @@ class CRecogEngine {
   int StemTests(int run, int result, int start, int right, int tolerance, bool lone) const;
   bool CarriesMassBeyondStave(int left, int right, int y1, int y5, int gap) const;
   bool HasHeadsOnBothSides(int left, int right, int y1, int y5, int gap, int ink) const;
+  bool StopsShortInsideStave(int left, int right, int y1, int y5, int gap) const;
   // The ends of the stroke [left, right) x [top, bottom): each quarter of
   // its height at an end must show the end (column heights a unit apart)
   // unless more than 2 units of white lie below; the sum of the two terms,

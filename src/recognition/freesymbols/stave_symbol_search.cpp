@@ -86,6 +86,12 @@ void CLocPageLocalizer::FindMultiMeasureRest(const TStaveZone& zone, TSymbolPass
     }
     const int H = stroke.Height();
     if (H > 3.5 * g || H < 0.9 * T) continue;
+    // The rest's end strokes stand as far above its bar as below, so they
+    // centre on the middle line. Stems that end in a beam on the middle
+    // line run on to their heads on one side only.
+    if (std::abs(stroke.top + stroke.bottom - 2 * TSearchLinesAt(*record, l + left).Line(3)) >
+        2 * g / 3)
+      continue;
     const int higher = std::max(previous.Height(), H);
     if (std::abs(previous.Height() - H) >= 0.1 * higher) {
       previous = stroke;

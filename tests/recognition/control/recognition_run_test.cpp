@@ -23,6 +23,9 @@
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/note_chunk.h"
+#include "notation/stem_chunk.h"
+#include "notation/vertical_event_chunk.h"
 #include "options/option_ids.h"
 #include "options/program_options.h"
 #include "options/properties_owner.h"
@@ -288,6 +291,49 @@ TEST_F(RecognitionRunTest, AWornSystemWhoseThinStaffLinesAreLeftAsDotsIsReadWhol
   ASSERT_TRUE(Run(host));
   EXPECT_EQ(host.recognised, std::vector<std::string>{"worn-grand-staff.tif, p. 1 2"});
   EXPECT_TRUE(host.failures.empty());
+}
+
+TEST_F(RecognitionRunTest, StemsDownToABeamOnTheMiddleLineAreNoMultiMeasureRest) {
+  // A grand staff another engraver printed (see the folder's README). In
+  // its second bar the bass's sixteenths hang from heads on the top line
+  // down to a double beam across the middle line: two stems of one height
+  // with a thick bar between them, once taken for a multi-measure rest,
+  // which dropped the bar's music.
+  const std::filesystem::path page =
+      std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / "beamed-grand-staff.tif";
+  Job({page.string()});
+  CTestHost host(1);
+  ASSERT_TRUE(Run(host));
+  EXPECT_TRUE(host.failures.empty());
+  const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
+  ASSERT_EQ(bars.GetSystemCount(), 4);
+  // 0 or 1: an ordinary bar.
+  for (int b = 0; b < bars.GetSystemCount(); ++b)
+    EXPECT_LE(bars.GetSystem(b)->GetMeasureCount(), 1) << "bar " << b + 1;
+}
+
+TEST_F(RecognitionRunTest, AHalfNotesStemInsideTheStaveIsNoBarline) {
+  // A line of five bars another engraver printed (see the folder's README).
+  // The half note F5 in its second bar hangs its stem from the top space
+  // down to short of the bottom line: as tall as most of the stave, alike
+  // on both sides below the head, and once taken for a barline, which made
+  // a sixth, empty bar and dropped the note.
+  const std::filesystem::path page =
+      std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / "half-note-stem-treble.tif";
+  Job({page.string()});
+  CTestHost host(1);
+  ASSERT_TRUE(Run(host));
+  EXPECT_TRUE(host.failures.empty());
+  const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
+  ASSERT_EQ(bars.GetSystemCount(), 5);
+  int notes = 0;
+  std::vector<CVerticalEventChunk*> events;
+  bars.GetSystem(1)->GetMeasure(0)->CollectVerticalEvents(events);
+  for (const CVerticalEventChunk* event : events)
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+      if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+        notes += static_cast<int>(stem->GetNotes().size());
+  EXPECT_EQ(notes, 5);  // G4, the triplet A4 A4 F4, and the half note
 }
 
 TEST_F(RecognitionRunTest, OnlyUnusableResolutionsAreQuestioned) {
