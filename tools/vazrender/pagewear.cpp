@@ -2,10 +2,13 @@
 //          [--degrade LEVEL --seed N] [--wear KIND --seed N] -o OUT.tif
 // Makes recognition pages of page images another program drew (PNG, or
 // any image Qt reads) at --dpi (300 unless given): each is laid on white,
-// made gray, scaled to the resolution of --resample as a scanner set to it
-// would see the page, made bilevel with the threshold the program picks for
-// a gray scan, then turned and worn as vazrender turns and wears its own
-// pages, and all are written to one G4 TIFF. --wear wears the gray page
+// made gray, turned by --rotate as paper fed into a scanner at an angle
+// (the gray page turned with smooth interpolation), scaled to the
+// resolution of --resample as a scanner set to it would see the page, made
+// bilevel with the threshold the program picks for a gray scan, then worn
+// as vazrender wears its own pages, and all are written to one G4 TIFF. A
+// page that is bilevel already is turned after the threshold, as vazrender
+// turns its own pages. --wear wears the gray page
 // instead (speck, blur, band, photo or jpeg); band and photo pages stay
 // gray, in an 8-bit TIFF.
 // Exit status: 0 written; 1 an image cannot be read or the TIFF written;
@@ -13,6 +16,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,10 +42,36 @@ int Usage(const std::string& why) {
   return kExitUsage;
 }
 
+// True when every pixel of `gray` is black or white.
+bool IsBilevel(const QImage& gray) {
+  for (int r = 0; r < gray.height(); ++r) {
+    const uchar* line = gray.constScanLine(r);
+    for (int x = 0; x < gray.width(); ++x)
+      if (line[x] != 0 && line[x] != 255) return false;
+  }
+  return true;
+}
+
+// `gray` turned by `degrees` about its centre the way TurnPage turns a
+// bilevel page, grown to hold every corner, paper white outside: the
+// paper is turned, not its pixels, so edges come out as a scanner's sensor
+// sees them, with no stair steps of a pixel turn.
+QImage TurnGray(const QImage& gray, double degrees) {
+  const QImage turned = gray.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                            .transformed(QTransform().rotate(degrees), Qt::SmoothTransformation);
+  QImage page(turned.size(), QImage::Format_Grayscale8);
+  page.fill(Qt::white);
+  QPainter painter(&page);
+  painter.drawImage(0, 0, turned);
+  return page;
+}
+
 // The image drawn at `dpi` on white as a gray page of `resample` dpi (the
 // area average of the pixels each new pixel covers, as a scanner's sensor
-// sees the page); null when it cannot be read or held.
-nv::TImagePtr GrayPage(const std::string& path, int dpi, int resample) {
+// sees the page), turned by `*degrees` first unless the page is bilevel;
+// `*degrees` is set to 0 when the page was turned. Null when it cannot be
+// read or held.
+nv::TImagePtr GrayPage(const std::string& path, int dpi, int resample, double* degrees) {
   QImage read(QString::fromStdString(path));
   if (read.isNull()) return nullptr;
   QImage gray(read.size(), QImage::Format_Grayscale8);
@@ -49,6 +79,10 @@ nv::TImagePtr GrayPage(const std::string& path, int dpi, int resample) {
   {
     QPainter painter(&gray);
     painter.drawImage(0, 0, read);
+  }
+  if (*degrees != 0 && !IsBilevel(gray)) {
+    gray = TurnGray(gray, *degrees);
+    *degrees = 0;
   }
   if (resample != dpi) {
     const QSize size((gray.width() * resample + dpi / 2) / dpi,
@@ -123,7 +157,9 @@ int main(int argc, char** argv) {
   QGuiApplication application(qtArgc, argv);
   std::vector<nv::TImagePtr> pages;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    nv::TImagePtr gray = GrayPage(inputs[i], dpi, resample > 0 ? resample : dpi);
+    // A bilevel page is turned after the threshold, by the pixel turn.
+    double pixelTurn = rotate;
+    nv::TImagePtr gray = GrayPage(inputs[i], dpi, resample > 0 ? resample : dpi, &pixelTurn);
     if (wear) {
       nv::TImagePtr worn =
           gray ? nv::recogkit::WearPage(gray.get(), wearKind,
@@ -142,7 +178,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pagewear: %s cannot be read as an image\n", inputs[i].c_str());
       return kExitFailure;
     }
-    if (rotate != 0) page = nv::recogkit::TurnPage(page.get(), rotate);
+    if (pixelTurn != 0) page = nv::recogkit::TurnPage(page.get(), pixelTurn);
     if (!page) {
       std::fprintf(stderr, "pagewear: %s cannot be turned: no memory\n", inputs[i].c_str());
       return kExitFailure;
