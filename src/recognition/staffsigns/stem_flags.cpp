@@ -225,6 +225,8 @@ int CRecogEngine::CheckStemSegment(const CRect& stem, bool headsAtBottom, CRect&
   CleanProfile(p, n, h / 5, true);
   int count = 0, position = 0;
   bool found = false;
+  // A hump whose trace was cut short, kept until the next hump is traced.
+  int shortTop = -1, shortValue = 0;
   for (int segment = 0; segment < kMostFlagSegments && position < n - 1; ++segment) {
     int i = position + 1;
     while (i + 1 < n && p[i + 1] >= p[i]) ++i;
@@ -249,10 +251,20 @@ int CRecogEngine::CheckStemSegment(const CRect& stem, bool headsAtBottom, CRect&
     }
     if (!smooth) continue;
     TShortRect box = FlagRect(stem.right, stem.top, stem.right + 1, n);
-    if (!TraceFlag(box, stem.top + top, value, stemWidth, params, headsAtBottom)) continue;
+    if (!TraceFlag(box, stem.top + top, value, stemWidth, params, headsAtBottom)) {
+      shortTop = top, shortValue = value;
+      continue;
+    }
     flags = found ? UnionOf(flags, FromShort(box)) : FromShort(box);
     found = true;
     ++count;
+    // At a low resolution the paper between two flags of a stack is a
+    // pixel or two, and where a staff line crosses a flag just beside the
+    // next flag's root, its trace stops after a few rows. A hump as wide as
+    // this flag, less than a staff space before it, is its neighbour in the
+    // stack.
+    if (shortTop >= 0 && top - shortTop <= h / 4 && 4 * shortValue >= 3 * value) ++count;
+    shortTop = -1;
   }
   return count;
 }
