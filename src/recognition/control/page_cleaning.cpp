@@ -401,6 +401,13 @@ unsigned CleanInkPage(TInkPage& page, int32_t dpi, TPageDirt dirt) {
   return steps;
 }
 
+// Inks the pixels found (indices into the page), all at once after the
+// search, so that one join never makes the next; returns how many.
+int32_t InkAll(TInkPage& page, const std::vector<int32_t>& found) {
+  for (const int32_t at : found) page.ink[static_cast<size_t>(at)] = 1;
+  return static_cast<int32_t>(found.size());
+}
+
 }  // namespace
 
 TInkPage ReadInkPage(const TPageBitmapInfo& info, const uint8_t* bits) {
@@ -575,18 +582,15 @@ int32_t FillPinholes(TInkPage& page) {
   ForInnerPaper(page, [&](const uint8_t* at, int32_t index) {
     if (Pinhole(at, page.width)) holes.push_back(index);
   });
-  for (const int32_t at : holes) page.ink[static_cast<size_t>(at)] = 1;
-  return static_cast<int32_t>(holes.size());
+  return InkAll(page, holes);
 }
 
 int32_t JoinBreaks(TInkPage& page) {
-  // Found on the page as it was, so that a join never makes the next.
   std::vector<int32_t> joins;
   ForInnerPaper(page, [&](const uint8_t* at, int32_t index) {
     if (BetweenDown(at, page.width) || BetweenAcross(at, page.width)) joins.push_back(index);
   });
-  for (const int32_t at : joins) page.ink[static_cast<size_t>(at)] = 1;
-  return static_cast<int32_t>(joins.size());
+  return InkAll(page, joins);
 }
 
 int32_t JoinDottedStrokes(TInkPage& page, int32_t maxDot) {
@@ -625,14 +629,12 @@ int32_t JoinDottedStrokes(TInkPage& page, int32_t maxDot) {
       for (int32_t y = runs[i].end; y < runs[i + 1].start; ++y) joins.push_back(y * page.width + x);
     }
   }
-  for (const int32_t at : joins) page.ink[static_cast<size_t>(at)] = 1;
-  return static_cast<int32_t>(joins.size());
+  return InkAll(page, joins);
 }
 
 int32_t JoinDottedRows(TInkPage& page, int32_t lineWeight) {
   const int32_t paper = CommonestPaperRunDown(page);
   const auto ink = [&page](int32_t x, int32_t y) { return page.Ink(x, y); };
-  // Found on the page as it was, so that a join never makes the next.
   std::vector<int32_t> joins;
   std::vector<TRowRun> runs;
   for (int32_t y = 1; y + 1 < page.height; ++y) {
@@ -642,8 +644,7 @@ int32_t JoinDottedRows(TInkPage& page, int32_t lineWeight) {
         if (!page.At(x, y - 1) && !page.At(x, y + 1)) joins.push_back(y * page.width + x);
     });
   }
-  for (const int32_t at : joins) page.ink[static_cast<size_t>(at)] = 1;
-  return static_cast<int32_t>(joins.size());
+  return InkAll(page, joins);
 }
 
 int32_t RemoveSpecks(TInkPage& page, int32_t maxSide) {
