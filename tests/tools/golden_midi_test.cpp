@@ -282,12 +282,19 @@ TEST(NoteList, PrintsAModelsNotesAsItsSortedList) {
 }
 
 // Each field in decimal, also where a tick repeats the line before's or
-// follows a longer one, and for values no file gives.
+// follows a longer one, where its digits above the last four stay, change
+// either way or vanish, and for values no file gives.
 TEST(NoteList, PrintsEveryFieldInDecimal) {
   const std::vector<TNoteLine> notes{
       {1, 0, 96, 0, 60, 90},
       {1, 0, 96, 0, 64, 91},
       {2, 0, 1000000, 15, 127, 127},
+      {2, 9999, 10000, 0, 60, 1},
+      {2, 10001, 10099, 0, 60, 1},
+      {2, 19999, 20000, 0, 60, 1},
+      {2, 1230007, 1229999, 0, 60, 1},
+      {2, 10000, 9999, 0, 60, 1},
+      {2, 100000, 100000, 0, 60, 1},
       {127, 9, 10, -1, 9, 10},
       {128, 99, 100, -1, 100, 99},
       {65536, 100, 100, 0, 0, 0},

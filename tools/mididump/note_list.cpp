@@ -126,10 +126,9 @@ struct TTrackWalk {
   int32_t number;
 };
 
-// An event of the bar being collected, with what its line needs of its measure.
-struct TBarEvent {
-  const CMidiTrackEvent* event;
-  int32_t barStart;
+// A track's measure in the bar being collected, and the track's number.
+struct TBarMeasure {
+  const CMidiMeasure* measure;
   int32_t track;
 };
 
@@ -139,35 +138,37 @@ struct TTiedHead {
   const CMidiNote* next;
 };
 
-// The bar being collected: its events, then the heads of its tie chains.
+// The bar being collected: its measures, then the heads of its tie chains.
 struct TBar {
-  std::vector<TBarEvent> events;
+  std::vector<TBarMeasure> measures;
   std::vector<TTiedHead> tied;
 };
 
 // The events of a large file lie far beyond the caches, a few dozen to a bar
-// and track: the bar's events of all tracks are gathered as one list, each
-// asked for as it is gathered, and then walked.
+// and track: the bar's events of all tracks are asked for before any is
+// read (AppendNextBar), and then walked from the measures' own lists.
 void AppendBarNotes(TBar& bar, std::vector<TNoteLine>& notes) {
   bar.tied.clear();
-  for (const TBarEvent& at : bar.events) {
-    const CMidiTrackEvent* event = at.event;
-    // Only notes have the note-on status (their note-offs have their own):
-    // the status is read instead of a cast per event.
-    if (event->GetStatus() != nv::midi_status::kNoteOn) continue;
-    const auto* note = static_cast<const CMidiNote*>(event);
-    if (note->HasTiePrev() || note->IsGenerated()) continue;
-    const int32_t on = at.barStart + note->GetTime();
-    // A chain's head: its pieces lie in later bars, far from this one's
-    // events. Each is asked for here and its duration added below, once
-    // all of them are on their way, rather than waited for one by one.
-    if (const CMidiNote* next = note->GetTieNext()) {
-      __builtin_prefetch(next);
-      bar.tied.push_back({notes.size(), next});
+  for (const TBarMeasure& at : bar.measures) {
+    const int32_t barStart = at.measure->GetStart();
+    for (const CMidiTrackEvent* event : at.measure->GetEvents()) {
+      // Only notes have the note-on status (their note-offs have their
+      // own): the status is read instead of a cast per event.
+      if (event->GetStatus() != nv::midi_status::kNoteOn) continue;
+      const auto* note = static_cast<const CMidiNote*>(event);
+      if (note->HasTiePrev() || note->IsGenerated()) continue;
+      const int32_t on = barStart + note->GetTime();
+      // A chain's head: its pieces lie in later bars, far from this one's
+      // events. Each is asked for here and its duration added below, once
+      // all of them are on their way, rather than waited for one by one.
+      if (const CMidiNote* next = note->GetTieNext()) {
+        __builtin_prefetch(next);
+        bar.tied.push_back({notes.size(), next});
+      }
+      notes.push_back({at.track, on, on + note->GetDuration(),
+                       static_cast<int8_t>(note->GetChannel()), static_cast<int8_t>(note->GetKey()),
+                       static_cast<int8_t>(note->GetVelocity())});
     }
-    notes.push_back({at.track, on, on + note->GetDuration(),
-                     static_cast<int8_t>(note->GetChannel()), static_cast<int8_t>(note->GetKey()),
-                     static_cast<int8_t>(note->GetVelocity())});
   }
   // Each chain's pieces, walked once.
   for (const TTiedHead& head : bar.tied) {
@@ -197,18 +198,13 @@ std::vector<std::vector<TTrackWalk>> StartWalks(const CMidi& midi) {
 // another in time, so that only each bar's notes need sorting, and the
 // events are met in about the order a file read made them.
 bool AppendNextBar(std::vector<TTrackWalk>& walks, TBar& bar, std::vector<TNoteLine>& notes) {
-  bool any = false;
-  bar.events.clear();
+  bar.measures.clear();
   for (TTrackWalk& walk : walks) {
     if (!walk.measure) continue;
-    any = true;
-    const int32_t start = walk.measure->GetStart();
     // Every event of the bar is asked for at once: the bar's few hundred
     // fit the cache, and their fetches overlap.
-    for (const CMidiTrackEvent* event : walk.measure->GetEvents()) {
-      __builtin_prefetch(event);
-      bar.events.push_back({event, start, walk.number});
-    }
+    for (const CMidiTrackEvent* event : walk.measure->GetEvents()) __builtin_prefetch(event);
+    bar.measures.push_back({walk.measure, walk.number});
     walk.measure = walk.measure->GetNextMeasure();
   }
   // The next bar's lists are fetched while this bar's events are read:
@@ -221,7 +217,7 @@ bool AppendNextBar(std::vector<TTrackWalk>& walks, TBar& bar, std::vector<TNoteL
     for (size_t at = 0; at < size; at += 8) __builtin_prefetch(list + at);
   }
   AppendBarNotes(bar, notes);
-  return any;
+  return !bar.measures.empty();
 }
 
 // The ticks between which the notes listed in the measure start, from the
@@ -373,27 +369,43 @@ constexpr std::array<TSmallNumber, 128> kSmallNumbers = [] {
   return at;
 }
 
-// A tick field and the text it had on the line before: the notes of a chord
-// start together and mostly end together, so that each tick is formatted
-// once for the chord.
+// "00" to "99": the last four digits of a tick, two at a time.
+constexpr std::array<std::array<char, 2>, 100> kDigitPairs = [] {
+  std::array<std::array<char, 2>, 100> table{};
+  for (int value = 0; value < 100; ++value)
+    table[value] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+  return table;
+}();
+
+// A tick field. A tick of five digits or more is its digits above the last
+// four, kept from the tick before when they are the same (a bar's ticks
+// mostly share them), then the last four from the table of pairs: a whole
+// conversion for every tick of a large file cost a quarter of the listing.
 class CTickField {
  public:
   char* Put(char* at, int32_t tick) {
-    if (m_size == 0 || tick != m_tick) {
-      char* end = PutField(at, tick, '\t');
-      m_tick = tick;
-      m_size = static_cast<size_t>(end - at);
-      std::memcpy(m_text, at, sizeof m_text);
-      return end;
+    if (tick < kLowSpan) return PutField(at, tick, '\t');
+    const auto value = static_cast<uint32_t>(tick);
+    const uint32_t high = value / kLowSpan;
+    const uint32_t low = value % kLowSpan;
+    if (high != m_high) {
+      m_high = high;
+      m_highSize = static_cast<size_t>(
+          std::to_chars(m_highText, m_highText + sizeof m_highText, high).ptr - m_highText);
     }
-    std::memcpy(at, m_text, sizeof m_text);
-    return at + m_size;
+    std::memcpy(at, m_highText, sizeof m_highText);
+    at += m_highSize;
+    std::memcpy(at, kDigitPairs[low / 100].data(), 2);
+    std::memcpy(at + 2, kDigitPairs[low % 100].data(), 2);
+    at[4] = '\t';
+    return at + 5;
   }
 
  private:
-  int32_t m_tick = 0;
-  size_t m_size = 0;  // 0 before the first line
-  char m_text[16] = {};
+  static constexpr int32_t kLowSpan = 10000;
+  uint32_t m_high = 0;  // 0 before the first tick of five digits
+  size_t m_highSize = 0;
+  char m_highText[8] = {};  // at most six digits: INT32_MAX / kLowSpan
 };
 
 // The lines in one buffer, written in pieces of about 128 kilobytes: the
@@ -423,8 +435,9 @@ class CLinePrinter {
 
  private:
   static constexpr size_t kFlushAt = size_t{128} << 10;
-  // Six fields of at most 12 characters; a tick's copy reads and writes 16.
-  static constexpr size_t kLineMax = 6 * 12 + 4;
+  // Six fields of at most 12 characters; a tick's high digits are copied
+  // as 8.
+  static constexpr size_t kLineMax = 6 * 12 + 8;
   std::ostream& m_out;
   std::string m_buffer;
   char* m_at = m_buffer.data();
