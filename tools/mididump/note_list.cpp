@@ -377,14 +377,31 @@ constexpr std::array<std::array<char, 2>, 100> kDigitPairs = [] {
   return table;
 }();
 
-// A tick field. A tick of five digits or more is its digits above the last
-// four, kept from the tick before when they are the same (a bar's ticks
-// mostly share them), then the last four from the table of pairs: a whole
-// conversion for every tick of a large file cost a quarter of the listing.
+// A tick field, and the text it had on the line before: the notes of a
+// chord start together and mostly end together, so that each tick is
+// formatted once for the chord. A tick of five digits or more is its digits
+// above the last four, kept from the tick formatted before when they are
+// the same (a bar's ticks mostly share them), then the last four from the
+// table of pairs: a whole conversion of every tick of a played file cost a
+// quarter of the listing.
 class CTickField {
  public:
   char* Put(char* at, int32_t tick) {
-    if (tick < kLowSpan) return PutField(at, tick, '\t');
+    if (m_size != 0 && tick == m_tick) {
+      std::memcpy(at, m_text, sizeof m_text);
+      return at + m_size;
+    }
+    char* end = tick < kLowSpan ? PutField(at, tick, '\t') : PutLarge(at, tick);
+    m_tick = tick;
+    m_size = static_cast<size_t>(end - at);
+    std::memcpy(m_text, at, sizeof m_text);
+    return end;
+  }
+
+ private:
+  static constexpr int32_t kLowSpan = 10000;
+
+  char* PutLarge(char* at, int32_t tick) {
     const auto value = static_cast<uint32_t>(tick);
     const uint32_t high = value / kLowSpan;
     const uint32_t low = value % kLowSpan;
@@ -401,8 +418,9 @@ class CTickField {
     return at + 5;
   }
 
- private:
-  static constexpr int32_t kLowSpan = 10000;
+  int32_t m_tick = 0;
+  size_t m_size = 0;  // 0 before the first line
+  char m_text[16] = {};
   uint32_t m_high = 0;  // 0 before the first tick of five digits
   size_t m_highSize = 0;
   char m_highText[8] = {};  // at most six digits: INT32_MAX / kLowSpan
@@ -435,9 +453,8 @@ class CLinePrinter {
 
  private:
   static constexpr size_t kFlushAt = size_t{128} << 10;
-  // Six fields of at most 12 characters; a tick's high digits are copied
-  // as 8.
-  static constexpr size_t kLineMax = 6 * 12 + 8;
+  // Six fields of at most 12 characters; a tick's copy reads and writes 16.
+  static constexpr size_t kLineMax = 6 * 12 + 4;
   std::ostream& m_out;
   std::string m_buffer;
   char* m_at = m_buffer.data();
