@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "midi/model/midi_note.h"
@@ -251,6 +253,52 @@ TEST(MidiEventLinks, AHeldTieFollowsEveryChange) {
     ASSERT_EQ(notes.head->GetHeldTieNext(), notes.piece.get());
     c.change(notes);
     c.check(notes);
+  }
+}
+
+// The links are read by the playback and editor threads while another
+// thread reads a file or edits: a reader finds every link of its events,
+// and none of the others', while a writer's stores grow the index several
+// times over and its removals move the links that probed past theirs.
+TEST(MidiEventLinks, AReaderFindsItsLinksWhileAnotherThreadWrites) {
+  using namespace nv::midi_links;
+  constexpr int kRead = 64;
+  constexpr int kWritten = 20000;
+  std::vector<std::unique_ptr<CMidiNote>> read;
+  for (int i = 0; i < kRead; ++i) read.push_back(std::make_unique<CMidiNote>(i));
+  for (int i = 0; i < kRead; ++i) {
+    StoreSingle(read[i].get(), kTieNext, read[(i + 1) % kRead].get());
+    Obtain(read[i].get()).controlSourceIndex = i;
+  }
+  std::vector<std::unique_ptr<CMidiNote>> written;
+  for (int i = 0; i < kWritten; ++i) written.push_back(std::make_unique<CMidiNote>(kRead + i));
+  std::atomic<bool> readerStarted = false;
+  std::atomic<bool> writerDone = false;
+  int wrongLinks = 0;
+  std::thread reader([&] {
+    // At least one pass whole after the writer finished.
+    for (bool last = false; !last;) {
+      last = writerDone.load();
+      for (int i = 0; i < kRead; ++i) {
+        if (FindSingle(read[i].get(), kTieNext) != read[(i + 1) % kRead].get()) ++wrongLinks;
+        if (FindSingle(read[i].get(), kTiePrev) != nullptr) ++wrongLinks;
+        const TMidiEventLinks* entry = Find(read[i].get());
+        if (!entry || entry->controlSourceIndex != i) ++wrongLinks;
+      }
+      readerStarted = true;
+    }
+  });
+  while (!readerStarted.load()) std::this_thread::yield();
+  for (int i = 0; i < kWritten; ++i) StoreSingle(written[i].get(), kTiePrev, read[i % kRead].get());
+  for (int i = kWritten - 1; i >= 0; i -= 2)
+    EXPECT_NE(TakeSingle(written[i].get(), kTiePrev), nullptr);
+  for (int i = 0; i < kWritten; i += 2) EXPECT_NE(TakeSingle(written[i].get(), kTiePrev), nullptr);
+  writerDone = true;
+  reader.join();
+  EXPECT_EQ(wrongLinks, 0);
+  for (int i = 0; i < kRead; ++i) {
+    StoreSingle(read[i].get(), kTieNext, nullptr);
+    Erase(read[i].get());
   }
 }
 
