@@ -216,16 +216,18 @@ bool ReadsBefore(const TSmfQueued& a, const TSmfQueued& b) {
 // taking it out and putting it in again took two.
 class CSmfMerge {
  public:
-  bool Empty() const { return m_heap.empty(); }
+  CSmfMerge() : m_heap(1, kBehindAll) {}
+  bool Empty() const { return Size() == 0; }
   TSmfCursor& Top() const { return *m_heap.front().cursor; }
   void Push(const TSmfQueued& item) {
-    m_heap.push_back(item);
+    m_heap.back() = item;
     std::push_heap(m_heap.begin(), m_heap.end(), Later);
+    m_heap.push_back(kBehindAll);
   }
   // The latest time up to which the cursor on top stays the one to read
   // next: the earliest next time of the others (the top's children).
   int64_t TopReadsUntil() const {
-    const size_t n = m_heap.size();
+    const size_t n = Size();
     int64_t until = INT64_MAX;
     if (n > 1) until = TimeOf(m_heap[1]);
     if (n > 2) until = std::min(until, TimeOf(m_heap[2]));
@@ -233,12 +235,19 @@ class CSmfMerge {
   }
   void ReplaceTop(const TSmfQueued& item) { SinkFromTop(item); }
   void PopTop() {
-    const TSmfQueued last = m_heap.back();
+    const TSmfQueued last = m_heap[Size() - 1];
     m_heap.pop_back();
-    if (!m_heap.empty()) SinkFromTop(last);
+    m_heap.back() = kBehindAll;
+    if (!Empty()) SinkFromTop(last);
   }
 
  private:
+  // Stands behind the last cursor, so that every cursor with children has
+  // two: the earlier child is then picked without a branch, where the
+  // branch went either way at random in a file whose tracks play together.
+  static constexpr TSmfQueued kBehindAll{UINT64_MAX, nullptr};
+
+  size_t Size() const { return m_heap.size() - 1; }
   static bool Later(const TSmfQueued& a, const TSmfQueued& b) { return ReadsBefore(b, a); }
   static int64_t TimeOf(const TSmfQueued& item) {
     return static_cast<int64_t>(item.key >> kOrderBits);
@@ -247,17 +256,19 @@ class CSmfMerge {
   // registers: read back from the top just written, its halves stalled the
   // load behind the two stores.
   void SinkFromTop(const TSmfQueued item) {
-    const size_t n = m_heap.size();
+    const size_t n = Size();
+    TSmfQueued* heap = m_heap.data();
     size_t hole = 0;
     for (size_t child = 1; child < n; child = 2 * hole + 1) {
-      if (child + 1 < n && ReadsBefore(m_heap[child + 1], m_heap[child])) ++child;
-      if (!ReadsBefore(m_heap[child], item)) break;
-      m_heap[hole] = m_heap[child];
+      child += static_cast<size_t>(ReadsBefore(heap[child + 1], heap[child]));
+      if (!ReadsBefore(heap[child], item)) break;
+      heap[hole] = heap[child];
       hole = child;
     }
-    m_heap[hole] = item;
+    heap[hole] = item;
   }
 
+  // The cursors, then kBehindAll.
   std::vector<TSmfQueued> m_heap;
 };
 
