@@ -1,12 +1,12 @@
 // smf_read_bench FILE... [RUNS]: reads a standard MIDI file into the full
-// model (parts, bars, tracks, instruments, events). The first read of the
-// process is the cold one, which touches fresh memory as opening a file in
-// the program does; it is printed on its own, then the best of the other
-// runs (RUNS in all, 1 by default). Only the read is timed, not the loading
-// of the bytes; freeing the model is timed apart. The peak resident memory
-// of the process closes the line. With several files each is read by a
-// process of its own, so that each first read is a cold one and each peak
-// its file's.
+// model (parts, bars, tracks, instruments, events) from its path, as opening
+// a file in the program does: the file's bytes are loaded (from the page
+// cache, a few milliseconds for 10 MB, which the time includes) and freed
+// once the tracks are read. The first read of the process is the cold one,
+// which touches fresh memory; it is printed on its own, then the best of
+// the other runs (RUNS in all, 1 by default). Freeing the model is timed
+// apart. The peak resident memory of the process closes the line. With several files each is read
+// by a process of its own, so that each first read is a cold one and each peak its file's.
 // smf_read_bench --dense-bar EVENTS: reads files of one bar holding EVENTS
 // and twice EVENTS note-ons and note-offs (chords of up to 128 keys on all
 // channels), and prints both times and their ratio: about 2 when a bar's
@@ -20,8 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench_measures.h"
@@ -31,7 +33,6 @@
 #include "midi/model/midi_part.h"
 #include "midi/model/midi_track.h"
 #include "midi/model/standalone_midi_document.h"
-#include "platform/file_io.h"
 
 namespace {
 
@@ -57,11 +58,13 @@ struct TRun {
   int64_t events = 0;
 };
 
-bool ReadOnce(const char* path, const std::vector<uint8_t>& bytes, TRun& run) {
+// Reads the bytes, or the file at the path without them.
+bool ReadOnce(const char* path, const std::vector<uint8_t>* bytes, TRun& run) {
   auto document = std::make_unique<CStandaloneMidiDocument>();
   CMidiFileReader reader(path);
   const auto start = Clock::now();
-  const bool read = reader.ReadBytes(document->Midi(), bytes);
+  const bool read =
+      bytes ? reader.ReadBytes(document->Midi(), *bytes) : reader.Read(document->Midi());
   run.readSeconds = Seconds(Clock::now() - start);
   if (!read) {
     std::fprintf(stderr, "smf_read_bench: %s\n", reader.DescribeError().c_str());
@@ -124,7 +127,7 @@ int DenseBar(int events) {
     // The best of three: a single bar is too short for one run to tell.
     for (int run = 0; run < 3; ++run) {
       TRun result;
-      if (!ReadOnce("dense.mid", bytes, result)) return 2;
+      if (!ReadOnce("dense.mid", &bytes, result)) return 2;
       if (run == 0 || result.readSeconds < seconds[i]) seconds[i] = result.readSeconds;
     }
     std::printf("one bar of %d events: %.4f s, %.1f ns/event\n", count, seconds[i],
@@ -174,26 +177,28 @@ int main(int argc, char** argv) {
   }
   if (files.size() > 1) return ReadEachApart(files, runArg);
   const int runs = std::max(1, std::atoi(runArg));
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!nv::ReadWholeFile(files[0], bytes, CMidiFileReader::kMaxFileBytes, &error)) {
-    std::fprintf(stderr, "smf_read_bench: %s\n", error.c_str());
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(files[0], error);
+  if (error) {
+    std::fprintf(stderr, "smf_read_bench: %s: %s\n", files[0], error.message().c_str());
     return 1;
   }
-  const double megabytes = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+  const double megabytes = static_cast<double>(size) / (1024.0 * 1024.0);
   TRun cold;
-  if (!ReadOnce(files[0], bytes, cold)) return 2;
+  if (!ReadOnce(files[0], nullptr, cold)) return 2;
   std::printf("%s: %.1f MB, %lld events\n", files[0], megabytes,
               static_cast<long long>(cold.events));
-  std::printf("cold read: %.3f s, %.1f MB/s, %.1f ns/event (freed in %.3f s)\n", cold.readSeconds,
-              megabytes / cold.readSeconds,
+  // The peak so far is the cold read's: the warm runs keep freed blocks of
+  // the first model for the next and may go beyond it.
+  std::printf("cold read: %.3f s, %.1f MB/s, %.1f ns/event (freed in %.3f s), peak %.1f MB\n",
+              cold.readSeconds, megabytes / cold.readSeconds,
               cold.readSeconds * 1e9 / static_cast<double>(std::max<int64_t>(cold.events, 1)),
-              cold.freeSeconds);
+              cold.freeSeconds, PeakResidentMegabytes());
   if (runs > 1) {
     double best = 0;
     for (int run = 1; run < runs; ++run) {
       TRun warm;
-      if (!ReadOnce(files[0], bytes, warm)) return 2;
+      if (!ReadOnce(files[0], nullptr, warm)) return 2;
       if (run == 1 || warm.readSeconds < best) best = warm.readSeconds;
     }
     std::printf("warm read, best of %d: %.3f s, %.1f MB/s\n", runs - 1, best, megabytes / best);

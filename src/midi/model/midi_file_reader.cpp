@@ -151,6 +151,16 @@ struct TSmfCursor {
   int64_t cachedEnd = 0;
   // The cached measure's length: a note-off mostly closes a note of it.
   int64_t cachedLength = 0;
+  // The track's measure in the bar it read before the cached one, with its
+  // start and length: a note that crosses a bar line mostly starts there.
+  CMidiMeasure* leftMeasure = nullptr;
+  int64_t leftStart = 0;
+  int64_t leftLength = 0;
+  // Drops what the cursor knows of its bars (a time signature changed them).
+  void ForgetBars() {
+    cachedMeasure = nullptr;
+    leftMeasure = nullptr;
+  }
   uint8_t runningStatus = 0;
   // The channel of a channel prefix in effect: from the prefix to the next
   // channel event; kNoChannel otherwise.
@@ -216,16 +226,18 @@ bool ReadsBefore(const TSmfQueued& a, const TSmfQueued& b) {
 // taking it out and putting it in again took two.
 class CSmfMerge {
  public:
-  bool Empty() const { return m_heap.empty(); }
+  CSmfMerge() : m_heap(1, kBehindAll) {}
+  bool Empty() const { return Size() == 0; }
   TSmfCursor& Top() const { return *m_heap.front().cursor; }
   void Push(const TSmfQueued& item) {
-    m_heap.push_back(item);
+    m_heap.back() = item;
     std::push_heap(m_heap.begin(), m_heap.end(), Later);
+    m_heap.push_back(kBehindAll);
   }
   // The latest time up to which the cursor on top stays the one to read
   // next: the earliest next time of the others (the top's children).
   int64_t TopReadsUntil() const {
-    const size_t n = m_heap.size();
+    const size_t n = Size();
     int64_t until = INT64_MAX;
     if (n > 1) until = TimeOf(m_heap[1]);
     if (n > 2) until = std::min(until, TimeOf(m_heap[2]));
@@ -233,12 +245,19 @@ class CSmfMerge {
   }
   void ReplaceTop(const TSmfQueued& item) { SinkFromTop(item); }
   void PopTop() {
-    const TSmfQueued last = m_heap.back();
+    const TSmfQueued last = m_heap[Size() - 1];
     m_heap.pop_back();
-    if (!m_heap.empty()) SinkFromTop(last);
+    m_heap.back() = kBehindAll;
+    if (!Empty()) SinkFromTop(last);
   }
 
  private:
+  // Stands behind the last cursor, so that every cursor with children has
+  // two: the earlier child is then picked without a branch, where the
+  // branch went either way at random in a file whose tracks play together.
+  static constexpr TSmfQueued kBehindAll{UINT64_MAX, nullptr};
+
+  size_t Size() const { return m_heap.size() - 1; }
   static bool Later(const TSmfQueued& a, const TSmfQueued& b) { return ReadsBefore(b, a); }
   static int64_t TimeOf(const TSmfQueued& item) {
     return static_cast<int64_t>(item.key >> kOrderBits);
@@ -247,17 +266,19 @@ class CSmfMerge {
   // registers: read back from the top just written, its halves stalled the
   // load behind the two stores.
   void SinkFromTop(const TSmfQueued item) {
-    const size_t n = m_heap.size();
+    const size_t n = Size();
+    TSmfQueued* heap = m_heap.data();
     size_t hole = 0;
     for (size_t child = 1; child < n; child = 2 * hole + 1) {
-      if (child + 1 < n && ReadsBefore(m_heap[child + 1], m_heap[child])) ++child;
-      if (!ReadsBefore(m_heap[child], item)) break;
-      m_heap[hole] = m_heap[child];
+      child += static_cast<size_t>(ReadsBefore(heap[child + 1], heap[child]));
+      if (!ReadsBefore(heap[child], item)) break;
+      heap[hole] = heap[child];
       hole = child;
     }
-    m_heap[hole] = item;
+    heap[hole] = item;
   }
 
+  // The cursors, then kBehindAll.
   std::vector<TSmfQueued> m_heap;
 };
 
@@ -364,7 +385,9 @@ class CSmfParser {
   // Splits a note that lasts past its bar into tied pieces, one per bar
   // it reaches, the last one with the note-off, as the track gives a note
   // a longer duration (CMidiTrack::SetNoteDuration); the bars are there.
-  void TieAcrossBars(CMidiNote* note, int32_t endId, int64_t duration, TSmfCursor& cursor);
+  // `room`: the ticks from the note to the end of its bar.
+  void TieAcrossBars(CMidiNote* note, int32_t endId, int64_t room, int64_t duration,
+                     TSmfCursor& cursor);
   // Notes no note-off or end of track closed last nothing.
   void CloseNotesLeftOpen();
   void CountTrackUses();
@@ -739,7 +762,7 @@ bool CSmfParser::ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader
   if (auto* name = dynamic_cast<CMidiInstrumentNameText*>(event)) LinkInstrumentName(*name, cursor);
   // A time signature gives its bar and the ones after it other ticks.
   if (type == mt::kTimeSignature)
-    for (TSmfCursor& each : m_cursors) each.cachedMeasure = nullptr;
+    for (TSmfCursor& each : m_cursors) each.ForgetBars();
   if (type == mt::kChannelPrefix)
     cursor.channel = static_cast<uint8_t>(static_cast<CMidiMetaNumber*>(event)->GetValue());
   return true;
@@ -834,8 +857,12 @@ CMidiMeasure* CSmfParser::FindOtherMeasure(int64_t time, TSmfCursor& cursor, siz
   CMidiMeasure* measure = bar->GetMeasure(cursor.track);
   // The track is mostly done with the bar it leaves: only the pieces of a
   // note that was open across it still come.
-  if (bar != cursor.cachedBar && cursor.cachedMeasure && cursor.cachedMeasure != measure)
+  if (bar != cursor.cachedBar && cursor.cachedMeasure && cursor.cachedMeasure != measure) {
     cursor.cachedMeasure->FitEvents();
+    cursor.leftMeasure = cursor.cachedMeasure;
+    cursor.leftStart = cursor.cachedStart;
+    cursor.leftLength = cursor.cachedLength;
+  }
   if (bar != cursor.cachedBar && measure && measure->GetEventCount() == 0) {
     // A track's bars mostly hold as many events as the one before.
     const CMidiMeasure* previous = measure->GetPreviousMeasure();
@@ -872,13 +899,18 @@ bool CSmfParser::CloseNoteAnywhere(const TSmfTrackState::TOpenNote& open, int64_
   CMidiNote* note = open.note;
   CMidiMeasure* measure = note->GetMeasure();
   if (!measure) return true;
-  // Most notes close in the bar the track reads: its start and length are
-  // at hand.
+  // Most notes close in the bar the track reads or start in the one before:
+  // the start and length of both are at hand.
   const bool inCachedBar = measure == cursor.cachedMeasure;
-  CMidiTrack* track = inCachedBar ? cursor.track : measure->GetTrack();
+  const bool inLeftBar = !inCachedBar && measure == cursor.leftMeasure;
+  CMidiTrack* track = inCachedBar || inLeftBar ? cursor.track : measure->GetTrack();
   if (!track) return true;
-  const int64_t start = inCachedBar ? cursor.cachedStart : int64_t{measure->GetStart()};
-  const int64_t length = inCachedBar ? cursor.cachedLength : int64_t{measure->GetLength()};
+  const int64_t start = inCachedBar ? cursor.cachedStart
+                        : inLeftBar ? cursor.leftStart
+                                    : int64_t{measure->GetStart()};
+  const int64_t length = inCachedBar ? cursor.cachedLength
+                         : inLeftBar ? cursor.leftLength
+                                     : int64_t{measure->GetLength()};
   const int64_t duration = std::max<int64_t>(time - (start + note->GetTime()), 0);
   // Most notes end in the bar they start in: their note-off goes to its
   // place once, which costs far less than the bar splitting that the track
@@ -887,17 +919,20 @@ bool CSmfParser::CloseNoteAnywhere(const TSmfTrackState::TOpenNote& open, int64_
     note->PlaceEndEvent(open.endId, static_cast<int32_t>(duration));
     return true;
   }
-  // The bars reach the note's end first, within the song's limits.
-  if (!FindBar(int64_t{note->GetAbsoluteTime()} + duration, track->GetPart(), measure->GetSystem(),
-               position)) {
+  // The bars reach the note's end first, within the song's limits. Mostly
+  // it ends in the bar the track reads, which is there.
+  const int64_t end = start + note->GetTime() + duration;
+  const bool endsInCachedBar = track == cursor.track && cursor.cachedMeasure &&
+                               end >= cursor.cachedStart && end < cursor.cachedEnd;
+  if (!endsInCachedBar && !FindBar(end, track->GetPart(), measure->GetSystem(), position)) {
     note->PlaceEndEvent(open.endId, 0);
     return false;
   }
-  TieAcrossBars(note, open.endId, duration, cursor);
+  TieAcrossBars(note, open.endId, length - note->GetTime(), duration, cursor);
   return true;
 }
 
-void CSmfParser::TieAcrossBars(CMidiNote* note, int32_t endId, int64_t duration,
+void CSmfParser::TieAcrossBars(CMidiNote* note, int32_t endId, int64_t room, int64_t duration,
                                TSmfCursor& cursor) {
   // A quarter of a played song's notes cross a bar line: each piece goes
   // straight to its place, its links wait in the batch, and the note-off
@@ -906,7 +941,6 @@ void CSmfParser::TieAcrossBars(CMidiNote* note, int32_t endId, int64_t duration,
   // link).
   CMidiInstrument* instrument = note->GetInstrument();
   CMidiNote* current = note;
-  int64_t room = int64_t{note->GetMeasure()->GetLength()} - note->GetTime();
   while (room < duration) {
     CMidiMeasure* next = current->GetMeasure()->GetNextMeasure();
     if (!next) break;
@@ -918,7 +952,7 @@ void CSmfParser::TieAcrossBars(CMidiNote* note, int32_t endId, int64_t duration,
     cursor.CountUse(instrument, true);
     current->TieReadPiece(piece, static_cast<int32_t>(room), m_tieLinks);
     duration -= room;
-    room = next->GetLength();
+    room = next == cursor.cachedMeasure ? cursor.cachedLength : int64_t{next->GetLength()};
     current = piece;
   }
   current->PlaceEndEvent(endId, static_cast<int32_t>(duration));

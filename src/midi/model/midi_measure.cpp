@@ -415,7 +415,16 @@ void CMidiMeasure::AddReadEvent(CMidiEvent* event, int32_t tick) {
     m_events.push_back(event);
     return;
   }
-  auto at = m_events.end();
+  // The list is in time order, and the event sounds before every later
+  // one: those are passed by halving, since a piece at a bar's start would
+  // else be ranked against the whole bar one event at a time. Only the
+  // events of its own time are ranked against it.
+  auto at = m_events.back()->m_time == tick
+                ? m_events.end()
+                : std::upper_bound(m_events.begin(), m_events.end(), tick,
+                                   [](int32_t time, const CMidiTrackEvent* listed) {
+                                     return time < listed->m_time;
+                                   });
   while (at != m_events.begin() && SoundsBefore(*event, **(at - 1))) --at;
   m_events.insert(at, event);
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "midi/model/midi_channel_events.h"
 #include "midi/model/midi_meta_events.h"
@@ -515,6 +516,52 @@ TEST_F(MidiFileReaderTest, NotesPlayedAcrossBarLinesBecomeChainsTheTrackCanEdit)
   ASSERT_NE(heads[0]->GetEndEvent(), nullptr);
   EXPECT_EQ(heads[0]->GetEndEvent()->GetChainHead(), nullptr);
   EXPECT_EQ(NotesOf(doc_.midi())[0], (Note{0, 0, 60, 300, 10, 90, 64}));
+}
+
+// A piece of a tied note: its bar's start, its time in the bar, its length.
+struct Piece {
+  int32_t bar;
+  int32_t time;
+  int32_t duration;
+  bool operator==(const Piece&) const = default;
+};
+void PrintTo(const Piece& p, std::ostream* os) {
+  *os << "{bar " << p.bar << ", at " << p.time << ", dur " << p.duration << "}";
+}
+
+TEST_F(MidiFileReaderTest, APieceOfATiedNoteFillsItsBarWhateverTheBarsLengths) {
+  // A quarter is 4 ticks; the master track turns 3/4 into 2/4 at 24 and
+  // into 4/4 at 40: bars at 0, 12, 24, 32, 40 and 56. The notes end one to
+  // three bar lines after they start, in bars of other lengths than their
+  // first, or in the bar they start in.
+  ASSERT_TRUE(Read(nv::test::Smf(
+      1, 4,
+      {SmfTrack().TimeSignature(0, 3, 2).TimeSignature(24, 2, 2).TimeSignature(16, 4, 2).EndOfTrack(
+           0),
+       SmfTrack()
+           .NoteOn(6, 0, 60, 90)  // 6 to 30
+           .NoteOn(7, 0, 62, 90)  // 13 to 23
+           .NoteOn(7, 0, 64, 90)  // 20 to 45
+           .NoteOff(3, 0, 62)
+           .NoteOff(7, 0, 60)
+           .NoteOn(4, 0, 65, 90)   // 34 to 42
+           .Control(7, 0, 7, 100)  // the track reads the bar at 40
+           .NoteOff(1, 0, 65)
+           .NoteOff(3, 0, 64)
+           .EndOfTrack(20)})))
+      << reader_.DescribeError();
+  std::map<int32_t, std::vector<Piece>> chains;
+  for (CMidiMeasure* m = Track(0, 1)->GetFirstMeasure(); m; m = m->GetNextMeasure())
+    for (CMidiTrackEvent* e : m->GetEvents())
+      if (auto* n = dynamic_cast<CMidiNote*>(e))
+        chains[n->GetKey()].push_back({m->GetStart(), n->GetTime(), n->GetDuration()});
+  const std::map<int32_t, std::vector<Piece>> expected{
+      {60, {{0, 6, 6}, {12, 0, 12}, {24, 0, 6}}},
+      {62, {{12, 1, 10}}},
+      {64, {{12, 8, 4}, {24, 0, 8}, {32, 0, 8}, {40, 0, 5}}},
+      {65, {{32, 2, 6}, {40, 0, 2}}},
+  };
+  EXPECT_EQ(chains, expected);
 }
 
 TEST_F(MidiFileReaderTest, RunningStatusGoesOnAcrossMetaEvents) {
