@@ -138,6 +138,28 @@ bool IsSeven(const CRunImage& image, const TShortRect& box, const TDigitProfile&
   return wide <= 1 && right <= 1 && R.Mean(first, last) >= (W + 4) / 8;
 }
 
+// A 3 whose arcs end in thin strokes, as text faces draw it: the round
+// test finds no left column peak. Its right side is inked down both bowls;
+// over the upper part of the lower bowl its ink keeps to the right half
+// and reaches the right quarter, where a 2's diagonal crosses to the left
+// (and a 2's base may rise on the right). Its left quarter is white over
+// most rows between the bowls' middles, where an 8's bowls keep it inked.
+// The loop test must still find both halves open to the left.
+bool IsThinEndedThree(const TShortRect& box, const TDigitProfile& RL, const TDigitProfile& RR,
+                      const TDigitProfile& RLQ, const TDigitProfile& RRQ, int m) {
+  const int H = box.Height(), d = (H + 5) / 10;
+  if (RR.Min(H / 8, m - d) == 0 || RR.Min(m + d, (3 * H + 2) / 4) == 0) return false;
+  // The arcs' ends reach the left quarter; a box cut from a "1x" may
+  // start left of its digit.
+  if (RLQ.Max(0, m - d) == 0 || RLQ.Max(m + d, H - 1) == 0) return false;
+  const int bowl = m + d + 1, below = std::max(bowl, (5 * H + 4) / 8);
+  if (RRQ.Min(bowl, below) == 0 || RL.Max(bowl, below) > 0) return false;
+  const int from = (H + 2) / 4, to = (3 * H + 2) / 4;
+  int white = 0;
+  for (int y = from; y <= to; ++y) white += RLQ.At(y) == 0 ? 1 : 0;
+  return 3 * white >= 2 * (to - from + 1);
+}
+
 }  // namespace
 
 void CDigitClassifier::TrimDigitBox(TShortRect* box, int middle) const {
@@ -261,6 +283,7 @@ int CDigitClassifier::ClassifyDigit(const TShortRect& box, int middle) const {
   const bool tround = full <= (2 * W + 2) / 5 + 1 && C.p.max >= (4 * H + 2) / 5 && peakL >= 0 &&
                       peakR >= 0 && C.p.max - lower <= (2 * H + 2) / 5 &&
                       lower - C.Min(peakL, peakR) >= (3 * H + 5) / 10;
+  bool strong = false;
   if (tround) {
     const bool tr = RR.Mean(2, m - 2) >= (W2 + 2) / 4 && RR.Mean(m + 2, H - 2) >= (W2 + 2) / 4 &&
                     RR.Mean((3 * H + 2) / 4, H - 2) > (W2 + 4) / 8;
@@ -280,7 +303,6 @@ int CDigitClassifier::ClassifyDigit(const TShortRect& box, int middle) const {
           W4 - RRQ.Min(a, b) <= (RRQ.p.mean + 1) / 2 && (bowlLeftSide || !R3Q.IsHump(a, b));
       const bool flag8L = RL.Min(a, b) > (W2 + 4) / 8;
       const bool flag8w = RLQ.RisesAfterFall(a, b);
-      bool strong = false;
       int r = ClassifyLoops(box, &strong);
       if (r == 6) {
         if (flag6) return 6;
@@ -291,6 +313,10 @@ int CDigitClassifier::ClassifyDigit(const TShortRect& box, int middle) const {
       if (r == 3) return 3;
     }
   }
+
+  if (!tround && C.p.max >= (4 * H + 2) / 5 && IsThinEndedThree(box, RL, RR, RLQ, RRQ, m) &&
+      ClassifyLoops(box, &strong) == 3 && strong)
+    return 3;
 
   // Five: the left side open above the line on the right, the bowl below
   // open to the left.

@@ -3,7 +3,12 @@
 // laid-out scores at 300 dpi, at the stave starts and at barlines.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -540,6 +545,105 @@ TEST(DigitClassifier, DigitsOfOtherEngraversAreRead) {
               c.digit)
         << c.what;
   }
+}
+
+// The digits of installed faces drawn as a time signature draws them: the
+// glyph scaled to span two staff spaces over three staff lines, at the
+// staff space of the engraved pages at 300 dpi and of the same pages
+// scanned at 200 dpi. Text faces set in bold; music faces by their
+// time-signature digits. A face that is not installed is passed over.
+struct TDigitFace {
+  const char* family;
+  bool bold;
+  char16_t zero;       // the code point of the face's digit 0
+  const char* unread;  // the texts not read yet, each between spaces
+};
+
+// A serif face's 1 stands on a foot, and a wide round 6 or 8 passes for
+// a "1x"; those are not read yet.
+constexpr TDigitFace kDigitFaces[] = {
+    {"DejaVu Sans", true, u'0', " 1 6 12 "},   {"DejaVu Serif", true, u'0', " 1 6 8 12 "},
+    {"Liberation Sans", true, u'0', " 1 12 "}, {"Liberation Serif", true, u'0', " 1 6 12 16 "},
+    {"Bravura", false, u'\uE080', ""},         {"Leipzig", false, u'\uE080', ""},
+    {"Leland", false, u'\uE080', ""},          {"Gootville", false, u'\uE080', ""},
+    {"Emmentaler-20", false, u'0', ""},
+};
+
+// LilyPond's digits come with the engraver, not as a system font.
+void AddEngraverFonts() {
+  static const bool added = [] {
+    const QDir shares(QStringLiteral("/usr/share/lilypond"));
+    for (const QString& version : shares.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      QFontDatabase::addApplicationFont(shares.filePath(version) +
+                                        QStringLiteral("/fonts/otf/emmentaler-20.otf"));
+    return true;
+  }();
+  (void)added;
+}
+
+// The text's ink, cut to its box; a null image when the face draws none.
+QImage DigitInk(const TDigitFace& face, const char* digits) {
+  QString text;
+  for (const char* c = digits; *c != 0; ++c)
+    text += QChar(static_cast<char16_t>(face.zero + (*c - '0')));
+  QFont font(QString::fromLatin1(face.family));
+  font.setBold(face.bold);
+  font.setPixelSize(160);
+  QImage glyph(400, 400, QImage::Format_Grayscale8);
+  glyph.fill(255);
+  {
+    QPainter painter(&glyph);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, 400, 400), Qt::AlignCenter, text);
+  }
+  int l = 400, t = 400, r = -1, b = -1;
+  for (int y = 0; y < 400; ++y) {
+    const uchar* row = glyph.constScanLine(y);
+    for (int x = 0; x < 400; ++x)
+      if (row[x] < 128)
+        l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+  }
+  return r < l ? QImage() : glyph.copy(l, t, r - l + 1, b - t + 1);
+}
+
+TEST(DigitClassifier, DigitsOfInstalledFacesAreRead) {
+  test::QtApp<QGuiApplication>();
+  AddEngraverFonts();
+  const struct { int gap, line, unit; } kScales[] = {{19, 2, 4}, {13, 1, 3}};
+  const char* const kTexts[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "12", "16"};
+  constexpr int kTop = 20, kLeft = 20;
+  int faces = 0;
+  for (const TDigitFace& face : kDigitFaces) {
+    if (!QFontDatabase::families().contains(QString::fromLatin1(face.family))) continue;
+    ++faces;
+    for (const auto& scale : kScales)
+      for (const char* text : kTexts) {
+        if (std::strstr(face.unread, (" " + std::string(text) + " ").c_str()) != nullptr) continue;
+        const QImage ink = DigitInk(face, text);
+        ASSERT_FALSE(ink.isNull()) << face.family << " " << text;
+        const int height = 2 * scale.gap + scale.line,
+                  width = (ink.width() * height + ink.height() / 2) / ink.height();
+        const QImage scaled =
+            ink.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        test::TBilevelTestPage page(width + 2 * kLeft, height + 2 * kTop);
+        for (int line = 0; line < 3; ++line)
+          page.Fill(0, kTop + line * scale.gap, width + 2 * kLeft,
+                    kTop + line * scale.gap + scale.line);
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x)
+            if (qGray(scaled.pixel(x, y)) < 128)
+              page.Fill(kLeft + x, kTop + y, kLeft + x + 1, kTop + y + 1);
+        ASSERT_TRUE(page.Encode());
+        // The row trim leaves the outer lines out of the box.
+        TShortRect box;
+        box.Set(kLeft, kTop + scale.line, kLeft + width, kTop + 2 * scale.gap);
+        const CDigitClassifier digits(page.image, scale.unit);
+        EXPECT_EQ(digits.ReadDigit(box, kTop, kTop + scale.gap, kTop + 2 * scale.gap),
+                  std::atoi(text))
+            << face.family << " " << text << " at staff space " << scale.gap;
+      }
+  }
+  if (faces == 0) GTEST_SKIP() << "none of the faces is installed";
 }
 
 // The lower 4 of a worn 4/4 on a turned page, from its third staff line
