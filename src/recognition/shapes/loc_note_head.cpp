@@ -367,6 +367,9 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values,
   }
   if (started < 0 || started - r.left >= w / 2) return false;
   int fills = 0, upperOnly = 0;
+  // The hole's top edge right of the columns traced from below, as the
+  // trace from the right saw it (left to right).
+  std::vector<int> topsBeyond;
   if (onLine) {
     // The line crosses the hole: the trace from below saw its lower part
     // only. The upper part is traced from the right, below the head's top.
@@ -392,13 +395,17 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values,
           ++fills;
         } else if (lowerInside && t >= r.top - 2) {
           ++upperOnly;
+          if (i >= static_cast<int>(tops.size())) topsBeyond.insert(topsBeyond.begin(), t);
         }
       // A line thick beside the head (a ledger line on a coarse scan)
       // leaves little of the hole below it: the hole's columns seen only
       // above the line are the hole's too. The hole rises aslant, so its
       // upper part leaves some of the lower part's columns; the hole of a
       // head over the line spans all the columns of the one under it.
-      if (fills >= static_cast<int>(tops.size())) upperOnly = 0;
+      if (fills >= static_cast<int>(tops.size())) {
+        upperOnly = 0;
+        topsBeyond.clear();
+      }
     }
   }
   const int k = static_cast<int>(tops.size());
@@ -415,19 +422,25 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values,
   if (onLine) f[4] = std::min(f[4], 0.95);
   const int strayLimit = (3 * h + 4) / 8;
   int good = (fills + 1) / 2, bad = 0, strays = 0;
-  for (int i = k - 2; i >= 0; --i) {
-    const int t = tops[static_cast<size_t>(i)], next = tops[static_cast<size_t>(i + 1)];
+  // The top edge's shape: over the line, the hole's upper part may lie
+  // right of its lower part (a thick line on a turned or coarse page), and
+  // its edge goes on there.
+  std::vector<int> edge = tops;
+  edge.insert(edge.end(), topsBeyond.begin(), topsBeyond.end());
+  const int ke = static_cast<int>(edge.size());
+  for (int i = ke - 2; i >= 0; --i) {
+    const int t = edge[static_cast<size_t>(i)], next = edge[static_cast<size_t>(i + 1)];
     if (t < r.top - strayLimit) {
       ++strays;
       continue;
     }
-    const bool nearEnd = i >= k - 1 - (L + 1);
+    const bool nearEnd = i >= ke - 1 - (L + 1);
     if (next < t)
       (nearEnd ? bad : good)++;
     else if (next > t)
       (nearEnd ? good : bad)++;
   }
-  if (onLine && bad < 3) good = std::min(good + 3 - bad, k);
+  if (onLine && bad < 3) good = std::min(good + 3 - bad, ke);
   f[5] = (good - bad - 1.5 * strays) / h;
   good = (retries + (onLine ? fills : 0) + 1) / 2;
   bad = strays = 0;

@@ -293,6 +293,38 @@ TEST_F(RecognitionRunTest, AWornSystemWhoseThinStaffLinesAreLeftAsDotsIsReadWhol
   EXPECT_TRUE(host.failures.empty());
 }
 
+TEST_F(RecognitionRunTest, AHalfNoteOnAThickLedgerLineOfATurnedPageKeepsItsStem) {
+  // A grand staff another engraver printed, the page turned 1.5 degrees
+  // (see the folder's README). The half note E6 opens the first bar on the
+  // third ledger line, stem down. Levelled, the line through its head is
+  // thick, and the hole's part above it lies right of its part below: the
+  // hole's top edge was seen only over the lower part's columns, the head
+  // failed, and the note was read as a whole note without its stem.
+  const std::filesystem::path page =
+      std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / "turned-ledger-half-note.tif";
+  Job({page.string()});
+  CTestHost host(1);
+  ASSERT_TRUE(Run(host));
+  EXPECT_TRUE(host.failures.empty());
+  const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
+  ASSERT_GE(bars.GetSystemCount(), 1);
+  std::vector<CVerticalEventChunk*> events;
+  bars.GetSystem(0)->GetMeasure(0)->CollectVerticalEvents(events);
+  // The treble's notes of the bar, by sounding key: E6, C6, G5.
+  std::vector<std::pair<int, ScoreTime>> notes;
+  for (const CVerticalEventChunk* event : events)
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+      if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+        for (const CNoteChunk* note : stem->GetNotes())
+          if (note->GetSoundingKey() >= 79)
+            notes.emplace_back(note->GetSoundingKey(), stem->GetLength(true));
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[0].first, 88);
+  EXPECT_EQ(notes[1].first, 84);
+  // A half note: twice the quarter C6 after it.
+  EXPECT_EQ(notes[0].second, 2 * notes[1].second);
+}
+
 TEST_F(RecognitionRunTest, StemsDownToABeamOnTheMiddleLineAreNoMultiMeasureRest) {
   // A grand staff another engraver printed (see the folder's README). In
   // its second bar the bass's sixteenths hang from heads on the top line
