@@ -16,7 +16,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTransform>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -52,20 +51,6 @@ bool IsBilevel(const QImage& gray) {
   return true;
 }
 
-// `gray` turned by `degrees` about its centre the way TurnPage turns a
-// bilevel page, grown to hold every corner, paper white outside: the
-// paper is turned, not its pixels, so edges come out as a scanner's sensor
-// sees them, with no stair steps of a pixel turn.
-QImage TurnGray(const QImage& gray, double degrees) {
-  const QImage turned = gray.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                            .transformed(QTransform().rotate(degrees), Qt::SmoothTransformation);
-  QImage page(turned.size(), QImage::Format_Grayscale8);
-  page.fill(Qt::white);
-  QPainter painter(&page);
-  painter.drawImage(0, 0, turned);
-  return page;
-}
-
 // The image drawn at `dpi` on white as a gray page of `resample` dpi (the
 // area average of the pixels each new pixel covers, as a scanner's sensor
 // sees the page), turned by `*degrees` first unless the page is bilevel;
@@ -81,7 +66,7 @@ nv::TImagePtr GrayPage(const std::string& path, int dpi, int resample, double* d
     painter.drawImage(0, 0, read);
   }
   if (*degrees != 0 && !IsBilevel(gray)) {
-    gray = TurnGray(gray, *degrees);
+    gray = nv::recogkit::TurnGrayPage(gray, *degrees);
     *degrees = 0;
   }
   if (resample != dpi) {

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -905,10 +906,62 @@ class CWithoutBarNumbers {
   int32_t m_saved = 0;
 };
 
+// The boxes of the truth's symbols of page number `pageNumber` moved to
+// where `turn` puts the points of the page, `degrees` turned, on a page of
+// `width` by `height`.
+template <typename Turn>
+void TurnTruth(std::vector<TTruthSymbol>& truth, int pageNumber, double degrees, int32_t width,
+               int32_t height, const Turn& turn) {
+  // Ties, slurs and tuplets name their chords by the x of a head's centre:
+  // once turned, they name the turned head.
+  std::map<std::pair<int, int32_t>, size_t> heads;
+  for (size_t i = 0; i < truth.size(); ++i)
+    if (const TTruthSymbol& s = truth[i]; s.page == pageNumber && s.kind == kNoteClass)
+      heads.emplace(std::make_pair(s.staff, s.box.CentreX()), i);
+  for (TTruthSymbol& symbol : truth) {
+    if (symbol.page != pageNumber) continue;
+    if (symbol.kind == kPageClass) {
+      symbol.box = {0, 0, width, height};
+      symbol.Set("rotation", std::to_string(degrees));
+      continue;
+    }
+    // A syllable's x is its chord's: it turns with the page too (taken at
+    // the syllable's height, a few pixels from the head's own turn).
+    if (symbol.Find("x")) symbol.Set("x", turn(symbol.Number("x"), symbol.box.CentreY()).first);
+    TBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const int32_t x : {symbol.box.left, symbol.box.right})
+      for (const int32_t y : {symbol.box.top, symbol.box.bottom}) {
+        const auto [col, row] = turn(x, y);
+        box = {std::min(box.left, col), std::min(box.top, row), std::max(box.right, col),
+               std::max(box.bottom, row)};
+      }
+    symbol.box = box;
+  }
+  for (TTruthSymbol& symbol : truth) {
+    if (symbol.page != pageNumber ||
+        (symbol.kind != kTieClass && symbol.kind != kSlurClass && symbol.kind != kTupletClass))
+      continue;
+    for (const char* key : {"start", "end"})
+      if (const auto head = heads.find({symbol.staff, symbol.Number(key, -1)}); head != heads.end())
+        symbol.Set(key, truth[head->second].box.CentreX());
+  }
+}
+
+// The turn by `degrees` about the centre, grown to hold every corner.
+QTransform PaperTurn(double degrees) {
+  return QTransform().rotate(degrees);
+}
+
+// Where TurnGrayPage takes the points of a page of `width` by `height`.
+QTransform GrayTurn(double degrees, int32_t width, int32_t height) {
+  return QImage::trueMatrix(PaperTurn(degrees), width, height);
+}
+
 }  // namespace
 
 TImagePtr DrawBilevelPage(CScore& score, int part, int page, int dpi,
-                          std::vector<TTruthSymbol>* truth, std::string* error, bool endingLines) {
+                          std::vector<TTruthSymbol>* truth, std::string* error, bool endingLines,
+                          double degrees) {
   const CWithoutBarNumbers withoutBarNumbers(score);
   render::TPageRenderRequest request;
   request.part = part;
@@ -952,7 +1005,18 @@ TImagePtr DrawBilevelPage(CScore& score, int part, int page, int dpi,
       truth->insert(truth->end(), symbols.begin(), symbols.end());
     }
   }
-  const QImage gray = drawn.convertToFormat(QImage::Format_Grayscale8);
+  QImage gray = drawn.convertToFormat(QImage::Format_Grayscale8);
+  if (degrees != 0) {
+    const QTransform turn = GrayTurn(degrees, gray.width(), gray.height());
+    gray = TurnGrayPage(gray, degrees);
+    // A box's corner pixel goes where the turn takes the pixel's centre.
+    if (truth)
+      TurnTruth(*truth, page + 1, degrees, gray.width(), gray.height(), [&](int32_t x, int32_t y) {
+        const QPointF at = turn.map(QPointF(x + 0.5, y + 0.5));
+        return std::make_pair(static_cast<int32_t>(std::lround(at.x() - 0.5)),
+                              static_cast<int32_t>(std::lround(at.y() - 0.5)));
+      });
+  }
   TImagePtr result(CreateBilevelImage(gray.height(), gray.width()));
   if (!result) {
     if (error) *error = "no memory for the page";
@@ -969,6 +1033,21 @@ TImagePtr DrawBilevelPage(CScore& score, int part, int page, int dpi,
   return result;
 }
 
+QImage TurnGrayPage(const QImage& gray, double degrees) {
+  const QImage turned = gray.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                            .transformed(PaperTurn(degrees), Qt::SmoothTransformation);
+  QImage page(turned.size(), QImage::Format_Grayscale8);
+  for (int y = 0; y < turned.height(); ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(turned.constScanLine(y));
+    uchar* to = page.scanLine(y);
+    // Premultiplied gray laid on white paper: what the turn left
+    // uncovered is paper.
+    for (int x = 0; x < turned.width(); ++x)
+      to[x] = static_cast<uchar>(std::min(255, qGray(from[x]) + 255 - qAlpha(from[x])));
+  }
+  return page;
+}
+
 TImagePtr TurnPage(const TImage* page, double degrees, std::vector<TTruthSymbol>* truth,
                    int pageNumber) {
   TImage turned;
@@ -981,46 +1060,13 @@ TImagePtr TurnPage(const TImage* page, double degrees, std::vector<TTruthSymbol>
   // The forward form of the mapping the turn samples with.
   const double a = degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
   const int32_t halfW = GetImageWidth(page) / 2, halfH = GetImageHeight(page) / 2;
-  const int32_t halfW2 = GetImageWidth(result.get()) / 2, halfH2 = GetImageHeight(result.get()) / 2;
-  // Where a point of the page stands on the turned page: (column, row).
-  const auto turn = [&](int32_t x, int32_t y) {
+  const int32_t width = GetImageWidth(result.get()), height = GetImageHeight(result.get());
+  const int32_t halfW2 = width / 2, halfH2 = height / 2;
+  TurnTruth(*truth, pageNumber, degrees, width, height, [&](int32_t x, int32_t y) {
     const double u = x - halfW, v = y - halfH;
     return std::make_pair(static_cast<int32_t>(std::lround(halfW2 + c * u - s * v)),
                           static_cast<int32_t>(std::lround(halfH2 + s * u + c * v)));
-  };
-  // Ties, slurs and tuplets name their chords by the x of a head's centre:
-  // once turned, they name the turned head.
-  std::map<std::pair<int, int32_t>, size_t> heads;
-  for (size_t i = 0; i < truth->size(); ++i)
-    if (const TTruthSymbol& s = (*truth)[i]; s.page == pageNumber && s.kind == kNoteClass)
-      heads.emplace(std::make_pair(s.staff, s.box.CentreX()), i);
-  for (TTruthSymbol& symbol : *truth) {
-    if (symbol.page != pageNumber) continue;
-    if (symbol.kind == kPageClass) {
-      symbol.box = {0, 0, GetImageWidth(result.get()), GetImageHeight(result.get())};
-      symbol.Set("rotation", std::to_string(degrees));
-      continue;
-    }
-    // A syllable's x is its chord's: it turns with the page too (taken at
-    // the syllable's height, a few pixels from the head's own turn).
-    if (symbol.Find("x")) symbol.Set("x", turn(symbol.Number("x"), symbol.box.CentreY()).first);
-    TBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (const int32_t x : {symbol.box.left, symbol.box.right})
-      for (const int32_t y : {symbol.box.top, symbol.box.bottom}) {
-        const auto [col, row] = turn(x, y);
-        box = {std::min(box.left, col), std::min(box.top, row), std::max(box.right, col),
-               std::max(box.bottom, row)};
-      }
-    symbol.box = box;
-  }
-  for (TTruthSymbol& symbol : *truth) {
-    if (symbol.page != pageNumber ||
-        (symbol.kind != kTieClass && symbol.kind != kSlurClass && symbol.kind != kTupletClass))
-      continue;
-    for (const char* key : {"start", "end"})
-      if (const auto head = heads.find({symbol.staff, symbol.Number(key, -1)}); head != heads.end())
-        symbol.Set(key, (*truth)[head->second].box.CentreX());
-  }
+  });
   return result;
 }
 

@@ -274,9 +274,9 @@ int WriteRecognitionPages(CScore& score, const TOptions& options, int pages) {
   const int end = options.all ? pages : options.page;
   for (int page = first; page < end; ++page) {
     std::string error;
-    nv::TImagePtr image =
-        nv::recogkit::DrawBilevelPage(score, options.part - 1, page, options.dpi,
-                                      withTruth ? &truth : nullptr, &error, options.endingLines);
+    nv::TImagePtr image = nv::recogkit::DrawBilevelPage(score, options.part - 1, page, options.dpi,
+                                                        withTruth ? &truth : nullptr, &error,
+                                                        options.endingLines, options.rotate);
     if (!image) {
       std::fprintf(stderr, "vazrender: %s\n", error.c_str());
       return kExitFailure;
@@ -285,14 +285,6 @@ int WriteRecognitionPages(CScore& score, const TOptions& options, int pages) {
     if (withTruth)
       for (auto& symbol : truth)
         if (symbol.page == page + 1) symbol.page = number;
-    if (options.rotate != 0) {
-      image =
-          nv::recogkit::TurnPage(image.get(), options.rotate, withTruth ? &truth : nullptr, number);
-      if (!image) {
-        std::fprintf(stderr, "vazrender: page %d cannot be turned: no memory\n", page + 1);
-        return kExitFailure;
-      }
-    }
     if (options.degrade > 0)
       nv::recogkit::DegradePage(image.get(), options.degrade,
                                 static_cast<uint32_t>(options.seed + number - 1));

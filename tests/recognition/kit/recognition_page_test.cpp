@@ -136,15 +136,31 @@ TEST_F(RecognitionPage, TruthHoldsEveryHeadWithItsValuesOnItsInk) {
   // Turned, the boxes turn with the ink.
   const int notes = static_cast<int>(std::count_if(
       truth.begin(), truth.end(), [](const TTruthSymbol& s) { return s.kind == kNoteClass; }));
+  // Both turns, the drawn page's in gray and the pixel turn of a bilevel
+  // page, put each head where the other puts it.
   for (const double degrees : {2.0, -1.5}) {
-    std::vector<TTruthSymbol> turned = truth;
-    TImagePtr turnedPage = TurnPage(page.get(), degrees, &turned, 1);
-    ASSERT_NE(turnedPage, nullptr);
-    int onInk = 0;
-    for (const TTruthSymbol& s : turned)
-      if (s.kind == kNoteClass && InkShare(turnedPage.get(), s.box) > 0.25) ++onInk;
-    EXPECT_EQ(onInk, notes) << degrees << " degrees";
-    EXPECT_EQ(turned.front().box.right, GetImageWidth(turnedPage.get()));
+    SCOPED_TRACE(degrees);
+    std::vector<TTruthSymbol> byPixels = truth, asDrawn;
+    const TImagePtr pixelTurned = TurnPage(page.get(), degrees, &byPixels, 1);
+    const TImagePtr drawnTurned =
+        DrawBilevelPage(score(), 0, 0, 300, &asDrawn, nullptr, false, degrees);
+    ASSERT_NE(pixelTurned, nullptr);
+    ASSERT_NE(drawnTurned, nullptr);
+    for (const auto& [turnedPage, turned] :
+         {std::pair(pixelTurned.get(), &byPixels), std::pair(drawnTurned.get(), &asDrawn)}) {
+      int onInk = 0;
+      for (const TTruthSymbol& s : *turned)
+        if (s.kind == kNoteClass && InkShare(turnedPage, s.box) > 0.25) ++onInk;
+      EXPECT_EQ(onInk, notes);
+      EXPECT_EQ(turned->front().box.right, GetImageWidth(turnedPage));
+      EXPECT_EQ(turned->front().box.bottom, GetImageHeight(turnedPage));
+    }
+    ASSERT_EQ(asDrawn.size(), byPixels.size());
+    for (size_t i = 0; i < asDrawn.size(); ++i)
+      if (asDrawn[i].kind == kNoteClass) {
+        EXPECT_NEAR(asDrawn[i].box.CentreX(), byPixels[i].box.CentreX(), 1) << i;
+        EXPECT_NEAR(asDrawn[i].box.CentreY(), byPixels[i].box.CentreY(), 1) << i;
+      }
   }
 }
 
@@ -334,10 +350,14 @@ TEST_F(RecognitionPage, TurnedTiesAndSlursStillJoinTheirHeads) {
   std::vector<TTruthSymbol> truth;
   TImagePtr page = DrawBilevelPage(score(), 0, 0, 150, &truth);
   ASSERT_NE(page, nullptr);
-  for (const double degrees : {2.0, -1.0}) {
-    SCOPED_TRACE(degrees);
-    std::vector<TTruthSymbol> turned = truth;
-    ASSERT_NE(TurnPage(page.get(), degrees, &turned, 1), nullptr);
+  for (const auto& [degrees, pixelTurn] : {std::pair(2.0, true), std::pair(-1.0, true),
+                                           std::pair(2.0, false), std::pair(-1.0, false)}) {
+    SCOPED_TRACE(std::to_string(degrees) +
+                 (pixelTurn ? " turning pixels" : " turning the drawing"));
+    std::vector<TTruthSymbol> turned = pixelTurn ? truth : std::vector<TTruthSymbol>{};
+    ASSERT_NE(pixelTurn ? TurnPage(page.get(), degrees, &turned, 1)
+                        : DrawBilevelPage(score(), 0, 0, 150, &turned, nullptr, false, degrees),
+              nullptr);
     std::set<std::pair<int, int32_t>> heads;
     for (const TTruthSymbol& s : turned)
       if (s.kind == kNoteClass) heads.emplace(s.staff, s.box.CentreX());
@@ -467,8 +487,8 @@ TEST_F(RecognitionPage, TruthHoldsTheSongsTextsSyllablesAndChords) {
   EXPECT_EQ(found, expected);
 
   // Turned, each syllable's x stays at its head: the turn moves it too.
-  std::vector<TTruthSymbol> turned = truth;
-  ASSERT_NE(TurnPage(page.get(), 2.0, &turned, 1), nullptr);
+  std::vector<TTruthSymbol> turned;
+  ASSERT_NE(DrawBilevelPage(score(), 0, 0, 150, &turned, nullptr, false, 2.0), nullptr);
   std::multimap<int, int32_t> turnedHeads;
   for (const TTruthSymbol& s : turned)
     if (s.kind == kNoteClass) turnedHeads.emplace(s.staff, s.box.CentreX());
