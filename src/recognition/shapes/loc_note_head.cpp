@@ -39,6 +39,11 @@ constexpr double kHollowStage1 = 0.75;
 constexpr double kHollowAccept = 0.9;
 constexpr double kFilledAccept = 0.85;
 constexpr double kSolidShare = 0.975;
+// The scores a head needs where the far head of a second beside it says a
+// head must be there: wear that breaks a hollow head's outline or leaves
+// specks in a filled one costs these tables a little.
+constexpr double kPartnerHollowAccept = 0.8;
+constexpr double kPartnerFilledAccept = 0.75;
 
 template <size_t N>
 double Score(const TTrapezoid (&table)[N], const double* values, size_t count) {
@@ -132,7 +137,7 @@ int CLocNote::EstimateHollowWidth(const int16_t* values, int n, int hollowMean) 
 }
 
 int CLocNote::MeasureHead(const CRunImage& image, int leftSide, int code, CRect& box,
-                          const CLocStaveParams& params) {
+                          const CLocStaveParams& params, int partnerFill) {
   keep = 0;
   int16_t* values = params.GetWorkBuffer(4);
   const int width = box.Width(), height = box.Height();
@@ -167,11 +172,17 @@ int CLocNote::MeasureHead(const CRunImage& image, int leftSide, int code, CRect&
     }
     headRect = head;
     box = head;
-    keep = (hollow ? HollowHeadTest(image, headValues, params)
-                   : FilledHeadTest(image, headValues, params))
-               ? 1
-               : 0;
-    return keep != 0;
+    if (partnerFill >= 0 && (partnerFill == 0) != hollow) return false;
+    score = 0;
+    bool accepted = hollow ? HollowHeadTest(image, headValues, params)
+                           : FilledHeadTest(image, headValues, params);
+    if (!accepted && partnerFill >= 0 &&
+        score > (hollow ? kPartnerHollowAccept : kPartnerFilledAccept)) {
+      accepted = true;
+      filled = hollow ? 0 : 1;
+    }
+    keep = accepted ? 1 : 0;
+    return accepted;
   };
   if (hH > low && hH <= high && attempt(hH, true)) return keep;
   if (hB > low && hB <= high && attempt(hB, false)) return keep;
@@ -365,7 +376,10 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values,
     bottoms.push_back(e0);
     y = std::clamp((s0 + e0) / 2, static_cast<int>(r.top), static_cast<int>(r.bottom) - 1);
   }
-  if (started < 0 || started - r.left >= w / 2) return false;
+  if (started < 0 || started - r.left >= w / 2) {
+    score = 0;  // no hole: no head, whatever the profile said
+    return false;
+  }
   int fills = 0, upperOnly = 0;
   // The hole's top edge right of the columns traced from below, as the
   // trace from the right saw it (left to right).
@@ -409,7 +423,10 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values,
     }
   }
   const int k = static_cast<int>(tops.size());
-  if (k == 0) return false;
+  if (k == 0) {
+    score = 0;
+    return false;
+  }
   const int L = std::clamp(w / 20, 1, 2);
   int inside = 0;
   for (int i = 0; i < k; ++i) {

@@ -73,9 +73,11 @@ class CLocNote {
 
   // Measures a head next to the stem: the box keeps its stem-side edge and
   // is narrowed to the head found. Nonzero (also kept as `keep`) when a
-  // filled or hollow head was accepted.
+  // filled or hollow head was accepted. With `partnerFill` 0 (hollow) or 1
+  // (filled) only a head of that fill is looked for, at the lower scores
+  // the partner of a second's far head needs (see FindSecondPartners).
   int MeasureHead(const CRunImage& image, int leftSide, int position, CRect& box,
-                  const CLocStaveParams& params);
+                  const CLocStaveParams& params, int partnerFill = -1);
   // Widths measured from the stem side of a smoothed column profile.
   int EstimateBlackWidth(const int16_t* values, int n, int blackMean, int boxHeight) const;
   int EstimateHollowWidth(const int16_t* values, int n, int hollowMean) const;
@@ -174,6 +176,11 @@ class CLocStem {
   // --- Pass B: the heads of the chord.
   int FindNoteheads(CLocStaveParams& params);
   int SearchNoteheads(CLocStaveParams& params);
+  // A head on the far side of the stem stands a step from one on the near
+  // side (the two heads of a second). Where the near head was refused, its
+  // candidate is measured again with the partner's lower scores; whether a
+  // head was added.
+  bool FindSecondPartners(const CLocStaveParams& params);
   // Whether the heads stand off the stave with too few of the ledger lines
   // between them and the stave seen: the note of a metronome mark over the
   // stave, a symbol of the text above it.

@@ -147,6 +147,7 @@ int CLocStem::SearchNoteheads(CLocStaveParams& params) {
   }
   if (!interrupted && noteCount > 0) {
     SelectNoteheads(params);
+    if (FindSecondPartners(params)) OrderNoteheads();
     UpdateHeadRects();
   }
   OrderNoteheads();
@@ -159,6 +160,52 @@ int CLocStem::SearchNoteheads(CLocStaveParams& params) {
         params.AddSampleB(note.headRect.Width());
     }
   return noteCount;
+}
+
+bool CLocStem::FindSecondPartners(const CLocStaveParams& params) {
+  const CRunImage& image = m_localizer->RunImage();
+  // The direction the chosen heads give: the one SelectNoteheads kept was
+  // taken before it dropped heads and before their rectangle was measured.
+  const int before = direction;
+  UpdateHeadRects();
+  ComputeDirection();
+  const int up = direction == 0;
+  direction = before;
+  // Up stems carry their heads left, down stems right; a second puts its
+  // upper head (up stems) or lower head (down stems) across the stem.
+  const int nearSide = up ? 0 : 1;
+  const int step = up ? -1 : 1;
+  const auto nearHeadWithin = [&](int code, int distance) {
+    for (int i = 0; i < noteCount; ++i) {
+      const CLocNote& head = notes[static_cast<size_t>(i)];
+      if ((head.leftOfStem ? 0 : 1) == nearSide && std::abs(head.position - code) <= distance)
+        return true;
+    }
+    return false;
+  };
+  bool added = false;
+  for (int i = 0, heads = noteCount; i < heads && noteCount < kStemHeadLimit; ++i) {
+    const CLocNote& far = notes[static_cast<size_t>(i)];
+    if ((far.leftOfStem ? 0 : 1) == nearSide || nearHeadWithin(far.position, 1)) continue;
+    const int code = far.position + step, fill = far.filled ? 1 : 0;
+    if (nearHeadWithin(code, 1)) continue;
+    for (int t = 0; t < tryCount; ++t) {
+      const TLocNoteTry& candidate = tries[static_cast<size_t>(t)];
+      if (candidate.position != code || candidate.side != nearSide) continue;
+      CLocNote& note = GetNote(noteCount);
+      note.Reset();
+      CRect box = candidate.rect;
+      if (note.MeasureHead(image, nearSide == 0 ? 1 : 0, code, box, params, fill)) {
+        ++noteCount;
+        (nearSide == 0 ? leftHeadCount : rightHeadCount)++;
+        added = true;
+      } else {
+        note.Reset();
+      }
+      break;
+    }
+  }
+  return added;
 }
 
 void CLocStem::AddNoteTry(const CRect& rect, int code, int side) {

@@ -325,6 +325,34 @@ TEST_F(RecognitionRunTest, AHalfNoteOnAThickLedgerLineOfATurnedPageKeepsItsStem)
   EXPECT_EQ(notes[0].second, 2 * notes[1].second);
 }
 
+TEST_F(RecognitionRunTest, AWornChordKeepsBothHeadsOfItsSecond) {
+  // A grand staff another engraver printed, worn (see the folder's README).
+  // In its third bar the treble's half-note chord A3 B3 D4 stands on two
+  // ledger lines, its stem up and B3 right of it; wear broke the outline of
+  // A3, which fell short of a hollow head's score, and B3 then went too, a
+  // far head without its partner.
+  const std::filesystem::path page =
+      std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / "worn-second-chord.tif";
+  Job({page.string()});
+  CTestHost host(1);
+  ASSERT_TRUE(Run(host));
+  EXPECT_TRUE(host.failures.empty());
+  const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
+  ASSERT_EQ(bars.GetSystemCount(), 5);
+  std::vector<int> widest;
+  std::vector<CVerticalEventChunk*> events;
+  bars.GetSystem(2)->GetMeasure(0)->CollectVerticalEvents(events);
+  for (const CVerticalEventChunk* event : events)
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+      if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot))) {
+        std::vector<int> keys;
+        for (const CNoteChunk* note : stem->GetNotes()) keys.push_back(note->GetSoundingKey());
+        if (keys.size() > widest.size()) widest = keys;
+      }
+  std::sort(widest.begin(), widest.end());
+  EXPECT_EQ(widest, (std::vector<int>{57, 59, 62}));
+}
+
 TEST_F(RecognitionRunTest, StemsDownToABeamOnTheMiddleLineAreNoMultiMeasureRest) {
   // A grand staff another engraver printed (see the folder's README). In
   // its second bar the bass's sixteenths hang from heads on the top line
