@@ -360,7 +360,10 @@ TEST_F(RecognitionRunTest, ATripletsNumberInsideTheStaveMakesItATriplet) {
     bar.CollectVerticalEvents(events);
     ASSERT_FALSE(events.empty());
     ScoreTime last = 0;
-    for (const CVerticalEventChunk* event : events) last = std::max(last, event->GetTime());
+    for (const CVerticalEventChunk* event : events)
+      for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+        if (dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+          last = std::max(last, event->GetTime());
     EXPECT_EQ(last, 3 * bar.GetBarLength() / 4);
   }
 }
@@ -393,6 +396,11 @@ TEST_F(RecognitionRunTest, DoubleSharpsAreReadOnLinesAndAboveTheStave) {
     ASSERT_GT(bars.GetSystemCount(), c.bar);
     std::vector<CVerticalEventChunk*> events;
     bars.GetSystem(c.bar)->GetMeasure(0)->CollectVerticalEvents(events);
+    std::erase_if(events, [](const CVerticalEventChunk* event) {
+      for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+        if (dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot))) return false;
+      return true;
+    });
     ASSERT_FALSE(events.empty());
     const CVerticalEventChunk* first =
         *std::min_element(events.begin(), events.end(),
