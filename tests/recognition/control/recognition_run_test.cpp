@@ -350,7 +350,10 @@ TEST_F(RecognitionRunTest, ATripletsNumberInsideTheStaveMakesItATriplet) {
     job_.RemoveAll();
     Job({(std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / name).string()});
     CTestHost host(1);
-    ASSERT_TRUE(Run(host));
+    // The program's default settings, as a user's first run has them.
+    IPropertiesOwner defaults;
+    RegisterProgramOptions(defaults);
+    ASSERT_TRUE(Run(host, TRecogOptions::From(defaults)));
     EXPECT_TRUE(host.failures.empty());
     const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
     ASSERT_GE(bars.GetSystemCount(), 1);
