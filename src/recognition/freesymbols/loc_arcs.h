@@ -182,6 +182,11 @@ class CLocArcs {
   // Whether a 3 fills the box (fitted to it on the way). side 1: below
   // the notes, 0: above; staff lines it reaches into are no strokes.
   bool TestTupletNumber(CRect& box, int side, bool staveLines, bool widen) const;
+  // Whether a 3 stands inside the stave in the columns of `box`, among the
+  // rows from `from` (the beam's edge) reaching three and a half staff
+  // spaces away from it (down for side 1, up for 0); the staff lines
+  // crossing it are left out. `box` is fitted to the digit when it does.
+  bool TestTupletNumberAmongLines(CRect& box, int from, int side) const;
   // A listed one-half bracket takes the other half when a 3 stands
   // between them.
   bool JoinHalves(CTriplet& listed, const CTriplet& half);

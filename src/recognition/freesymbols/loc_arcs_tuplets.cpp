@@ -3,7 +3,9 @@
 // beside a beam joining three stems. Halves found apart are joined once
 // the number between them is read.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "options/option_ids.h"
 #include "recognition/control/run_image.h"
@@ -54,6 +56,102 @@ namespace {
 
 bool TupletBoxesMeet(const CRect& a, const CRect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The ink of a digit's box, cut out of the page (staff lines crossing it
+// may be left out).
+class TDigitCut {
+ public:
+  TDigitCut(int width, int height)
+      : m_width(std::max(width, 0)),
+        m_height(std::max(height, 0)),
+        m_ink(static_cast<size_t>(m_width) * static_cast<size_t>(m_height)) {}
+  TDigitCut(const CRunImage& image, const CRect& box) : TDigitCut(box.Width(), box.Height()) {
+    for (int y = 0; y < m_height; ++y)
+      for (int x = 0; x < m_width;) {
+        int s = box.left + x, e = s;
+        const bool white = image.GetRowRunAt(&s, &e, box.top + y);
+        const int end = std::min(e - box.left, m_width);
+        if (end <= x) break;
+        if (!white) std::fill_n(m_ink.begin() + Index(x, y), end - x, uint8_t{1});
+        x = end;
+      }
+  }
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  bool At(int x, int y) const { return m_ink[Index(x, y)] != 0; }
+  void Set(int x, int y) { m_ink[Index(x, y)] = 1; }
+  int RowInk(int y) const {
+    int n = 0;
+    for (int x = 0; x < m_width; ++x) n += At(x, y) ? 1 : 0;
+    return n;
+  }
+  int ColumnInk(int x) const {
+    int n = 0;
+    for (int y = 0; y < m_height; ++y) n += At(x, y) ? 1 : 0;
+    return n;
+  }
+  // White columns from the left edge along row y.
+  int WhiteFromLeft(int y) const {
+    int x = 0;
+    while (x < m_width && !At(x, y)) ++x;
+    return x;
+  }
+  // The part of the cut in columns [left, right), rows [top, bottom).
+  TDigitCut Part(int left, int top, int right, int bottom) const {
+    TDigitCut part(right - left, bottom - top);
+    for (int y = 0; y < part.m_height; ++y)
+      for (int x = 0; x < part.m_width; ++x)
+        if (At(left + x, top + y)) part.Set(x, y);
+    return part;
+  }
+
+ private:
+  size_t Index(int x, int y) const {
+    return static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x);
+  }
+  int m_width, m_height;
+  std::vector<uint8_t> m_ink;
+};
+
+// The shape of a 3 filling the cut: three horizontal strokes spread over
+// its height, the left side open between them, no column standing out.
+bool LooksLikeThree(const TDigitCut& cut, int noteheadWidth, int lineGap) {
+  const int w = cut.Width(), h = cut.Height();
+  if (w > 2 * noteheadWidth || w <= noteheadWidth / 2 || h > 3 * lineGap || h < 3) return false;
+  std::vector<int> rows(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = cut.RowInk(y);
+  const double share[3] = {0.3, 0.2, 0.4};
+  int strokes[3] = {};
+  int found = 0;
+  for (int i = 1; i <= h - 2; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    if (rows[k] < rows[k - 1] || rows[k] < rows[k + 1]) continue;
+    if (found < 3 && rows[k] <= share[found] * w) continue;
+    if (found > 0 && i - strokes[std::min(found, 3) - 1] < static_cast<int>(0.3 * h)) continue;
+    if (found == 3) return false;
+    strokes[found++] = i;
+  }
+  if (found != 3) return false;
+  // A second row standing out over its neighbours and running across the
+  // whole box is a thin line lying over the box (a staff line left in it,
+  // a bracket), not a stroke of the digit. The hairline top of a serif 3
+  // is as thin, but it curves down at both ends inside the box.
+  if (rows[1] > rows[0] && rows[1] > rows[2] && rows[1] >= w) return false;
+  // The open left side between the strokes.
+  const auto openLeft = [&](int from, int to) {
+    for (int i = from + 1; i < to; ++i)
+      if (cut.WhiteFromLeft(i) >= 0.3 * w) return true;
+    return false;
+  };
+  if (!openLeft(strokes[0], strokes[1]) || !openLeft(strokes[1], strokes[2])) return false;
+  if (w <= 2) return true;
+  for (int i = 1; i + 1 < w; ++i) {
+    const int here = cut.ColumnInk(i);
+    if (here - cut.ColumnInk(i - 1) > lineGap || here - cut.ColumnInk(i + 1) > lineGap)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -148,42 +246,76 @@ bool CLocArcs::TestTupletNumber(CRect& box, int side, bool staveLines, bool wide
         ++box.right;
     (void)oldRight;
   }
-  const int w = box.Width(), h = box.Height();
-  if (w > 2 * m_noteheadWidth || w <= m_noteheadWidth / 2 || h > 3 * m_lineGap || h < 3)
+  if (box.left < 0 || box.top < 0 || box.right > m_image.Width() || box.bottom > m_image.Height())
     return false;
+  return LooksLikeThree(TDigitCut(m_image, box), m_noteheadWidth, m_lineGap);
+}
 
-  // Three horizontal strokes, spread over the height.
-  const TRunProfile rows = RowProfileOf(m_image, box.left, box.top, box.right, box.bottom);
-  if (rows.Size() < h) return false;
-  const double share[3] = {0.3, 0.2, 0.4};
-  int strokes[3] = {};
-  int found = 0;
-  for (int i = 1; i <= h - 2; ++i) {
-    if (rows[i] < rows[i - 1] || rows[i] < rows[i + 1]) continue;
-    if (found < 3 && rows[i] <= share[found] * w) continue;
-    if (found > 0 && i - strokes[std::min(found, 3) - 1] < static_cast<int>(0.3 * h)) continue;
-    if (found == 3) return false;
-    strokes[found++] = i;
-  }
-  if (found != 3) return false;
-  // A second row standing out over its neighbours and running across the
-  // whole box is a thin line lying over the box (a staff line left in it,
-  // a bracket), not a stroke of the digit. The hairline top of a serif 3
-  // is as thin, but it curves down at both ends inside the box.
-  if (rows[1] > rows[0] && rows[1] > rows[2] && rows[1] >= w) return false;
-  // The open left side between the strokes.
-  const auto openLeft = [&](int from, int to) {
-    for (int i = from + 1; i < to; ++i) {
-      int s = box.left, e = 0;
-      if (m_image.GetRowRunAt(&s, &e, box.top + i) && e - box.left >= 0.3 * w) return true;
+bool CLocArcs::TestTupletNumberAmongLines(CRect& box, int from, int side) const {
+  const int space = m_staveHeight / 4;
+  if (space <= 0 || box.IsRectEmpty()) return false;
+  const int reach = 3 * space + space / 2;
+  // The number need not stand over the beam's middle: half a head's width
+  // more on either side.
+  const int more = m_noteheadWidth / 2;
+  CRect region(box.left - more, side == 1 ? from : from - reach, box.right + more,
+               side == 1 ? from + reach : from);
+  region.left = std::max(region.left, 0), region.top = std::max(region.top, 0);
+  region.right = std::min(region.right, m_image.Width());
+  region.bottom = std::min(region.bottom, m_image.Height());
+  if (region.Width() <= 0 || region.Height() <= 0) return false;
+  // A staff line's pixels are those of a column run no thicker than the
+  // line within its rows; where a stroke of the digit crosses the line the
+  // run is longer and stays.
+  const int thickness = std::max(1, (m_lineWeight + 4) / 5), band = thickness + 1;
+  TDigitCut cut(m_image, region);
+  TDigitCut bare(region.Width(), region.Height());
+  for (int x = 0; x < region.Width(); ++x) {
+    const int px = region.left + x, top = TopLineAt(px);
+    for (int y = 0; y < region.Height(); ++y) {
+      if (!cut.At(x, y)) continue;
+      const int py = region.top + y;
+      bool onLine = false;
+      for (int line = 0; line < 5 && !onLine; ++line)
+        onLine = std::abs(py - (top + line * m_staveHeight / 4)) <= band;
+      int s = 0, e = 0;
+      if (onLine && ColumnRun(px, py, &s, &e) && e - s <= band) continue;
+      bare.Set(x, y);
     }
-    return false;
+  }
+  // Rows from the beam outwards: the beam's own ink first, then the digit,
+  // whose rows may part where a line left the cut (gaps up to a line's
+  // band joined).
+  const int n = bare.Height();
+  const auto rowAt = [&](int k) { return side == 1 ? k : n - 1 - k; };
+  int k = 0;
+  while (k < n && bare.RowInk(rowAt(k)) > 0) ++k;
+  while (k < n && bare.RowInk(rowAt(k)) == 0) ++k;
+  if (k >= n) return false;
+  const int first = k;
+  int last = k, blank = 0;
+  for (; k < n; ++k) {
+    if (bare.RowInk(rowAt(k)) > 0) {
+      last = k, blank = 0;
+    } else if (++blank > band) {
+      break;
+    }
+  }
+  int top = std::min(rowAt(first), rowAt(last)), bottom = std::max(rowAt(first), rowAt(last)) + 1;
+  int left = 0, right = bare.Width();
+  const auto columnInk = [&](int x) {
+    int ink = 0;
+    for (int y = top; y < bottom; ++y) ink += bare.At(x, y) ? 1 : 0;
+    return ink;
   };
-  if (!openLeft(strokes[0], strokes[1]) || !openLeft(strokes[1], strokes[2])) return false;
-  if (w <= 2) return true;
-  const TRunProfile cols = ColumnProfileOf(m_image, box.left, box.top, box.right, box.bottom);
-  for (int i = 1; i + 1 < cols.Size(); ++i)
-    if (cols[i] - cols[i - 1] > m_lineGap || cols[i] - cols[i + 1] > m_lineGap) return false;
+  while (left < right && columnInk(left) == 0) ++left;
+  while (right > left && columnInk(right - 1) == 0) --right;
+  // The digit stands free in the columns looked at: ink on the cut's
+  // side edges is a neighbour's stem or head.
+  if (left == 0 || right == bare.Width()) return false;
+  if (!LooksLikeThree(bare.Part(left, top, right, bottom), m_noteheadWidth, m_lineGap))
+    return false;
+  box = CRect(region.left + left, region.top + top, region.left + right, region.top + bottom);
   return true;
 }
 
@@ -378,7 +510,12 @@ void CLocArcs::FindBeamTuplets() {
           number.bottom = TopLineAt(c), number.top = number.bottom - 2 * gap, moved = true;
         }
         trial = number;
-        if (!moved || !TestTupletNumber(trial, mainEnd, true, true)) continue;
+        if (!moved || !TestTupletNumber(trial, mainEnd, true, true)) {
+          // Or stand inside it, crossed by its lines.
+          trial = number;
+          const int edge = mainEnd == 1 ? lower + 1 : upper;
+          if (!moved || !TestTupletNumberAmongLines(trial, edge, mainEnd == 1 ? 1 : 0)) continue;
+        }
       }
       number = trial;
     }

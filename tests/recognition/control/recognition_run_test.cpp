@@ -396,6 +396,40 @@ TEST_F(RecognitionRunTest, AHalfNotesStemInsideTheStaveIsNoBarline) {
   EXPECT_EQ(notes, 5);  // G4, the triplet A4 A4 F4, and the half note
 }
 
+TEST_F(RecognitionRunTest, ATripletsNumberInsideTheStaveMakesItATriplet) {
+  // A line of bars two other engravers printed (see the folder's README).
+  // The first bar opens with three eighths whose beam lies inside the stave
+  // and whose 3 stands under it between the lower staff lines, crossed or
+  // touched by them. Without the 3 read the eighths are plain, and the
+  // bar's last quarter starts an eighth late.
+  const char* const pages[] = {"in-stave-triplet-bravura.tif", "in-stave-triplet-lilypond.tif"};
+  for (const char* name : pages) {
+    SCOPED_TRACE(name);
+    target_ = std::make_unique<CScore>();
+    target_->SetDocument(&document_);
+    job_.RemoveAll();
+    Job({(std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / name).string()});
+    CTestHost host(1);
+    // The program's default settings, as a user's first run has them.
+    IPropertiesOwner defaults;
+    RegisterProgramOptions(defaults);
+    ASSERT_TRUE(Run(host, TRecogOptions::From(defaults)));
+    EXPECT_TRUE(host.failures.empty());
+    const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
+    ASSERT_GE(bars.GetSystemCount(), 1);
+    const CMeasure& bar = *bars.GetSystem(0)->GetMeasure(0);
+    std::vector<CVerticalEventChunk*> events;
+    bar.CollectVerticalEvents(events);
+    ASSERT_FALSE(events.empty());
+    ScoreTime last = 0;
+    for (const CVerticalEventChunk* event : events)
+      for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+        if (dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+          last = std::max(last, event->GetTime());
+    EXPECT_EQ(last, 3 * bar.GetBarLength() / 4);
+  }
+}
+
 TEST_F(RecognitionRunTest, OnlyUnusableResolutionsAreQuestioned) {
   struct Case {
     int dpi;
