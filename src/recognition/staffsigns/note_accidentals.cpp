@@ -91,93 +91,128 @@ int CNoteAccidentals::LongestRun(int x, int top, int bottom, int join) const {
 int CNoteAccidentals::TestDoubleSharp(const THead& head, TCandidate* out) const {
   const int H = m_height;
   const int right = head.left, left = right - H / 2 - 1;
-  const int top = head.centre - H / 8, bottom = head.centre + H / 8;
-  if (left < 0 || bottom <= top) return 0;
-  const TRunProfile window = ColumnProfileOf(m_image, left, top, right, bottom);
+  const int windowTop = head.centre - H / 8, windowBottom = head.centre + H / 8;
+  if (left < 0 || windowBottom <= windowTop) return 0;
+  const TRunProfile window = ColumnProfileOf(m_image, left, windowTop, right, windowBottom);
   if (window.Size() == 0) return 0;
   // The sign's columns, followed both ways from a quarter of H in.
   const int start = std::max(0, window.Size() - 1 - H / 4);
   if (AccValueAt(window, start) <= H / 16) return 0;
-  int a = start, b = start;
-  while (a > 0 && AccValueAt(window, a - 1) > H / 16) --a;
-  while (b + 1 < window.Size() && AccValueAt(window, b + 1) > H / 16) ++b;
-  const int width = b - a + 1;
-  if (width < H / 8 || width > H / 8 + H / 4) return 0;
-  const int x0 = left + a, x1 = left + b + 1, height = bottom - top;
-  // The X stands within a space: a column running on for half the stave
-  // height is the stroke of a sharp or natural, whose crossing bars would
-  // pass the X's tests below.
-  for (int x = x0; x < x1; ++x)
-    if (LongestRun(x, head.centre - H / 2, head.centre + H / 2, 1) >= H / 2) return 0;
-  const TRunProfile inner = ColumnProfileOf(m_image, x0 + width / 4, top + height / 3,
-                                            x1 - width / 4, bottom - height / 3);
-  if (inner.Size() == 0 || 2 * inner.mean < bottom - height / 3 - (top + height / 3)) return 0;
-  const TRunProfile cols = ColumnProfileOf(m_image, x0, top, x1, bottom);
-  if (cols.mean == cols.min || cols.mean == cols.max) return 0;
-  const TRunProfile rows = RowProfileOf(m_image, x0, top, x1, bottom);
-  int points = 0;
-  const auto mirrored = [](const TRunProfile& p) {
-    int same = 0;
-    for (int k = 0; k < p.Size() / 2; ++k)
-      same += std::abs(p[k] - p[p.Size() - 1 - k]) <= 1 ? 1 : 0;
-    return 3 * same >= p.Size();
+  // Thin strokes crossing between the corners may leave columns of less
+  // ink within the window: the extent with gaps up to an eighth of H
+  // bridged is tried too.
+  const auto inked = [&](int i) { return AccValueAt(window, i) > H / 16; };
+  const auto spread = [&](bool bridged) {
+    const int gap = bridged ? H / 8 : 0;
+    const auto next = [&](int from, int step) {
+      for (int i = from, k = 0; i >= 0 && i < window.Size() && k <= gap; i += step, ++k)
+        if (inked(i)) return i;
+      return -1;
+    };
+    int a = start, b = start;
+    for (int i = next(a - 1, -1); i >= 0; i = next(a - 1, -1)) a = i;
+    for (int i = next(b + 1, 1); i >= 0; i = next(b + 1, 1)) b = i;
+    return std::pair<int, int>{left + a, left + b + 1};
   };
-  if (mirrored(cols)) points += 2;
-  if (mirrored(rows)) points += 2;
-  // The two diagonals of the X.
-  {
-    int agree = 0;
-    for (int k = 0; k < width; ++k) {
-      const int down = top + k * height / std::max(1, width),
-                up = bottom - 1 - k * height / std::max(1, width);
-      const int rd = LongestRun(x0 + k, down - H / 8, down + H / 8, 1),
-                ru = LongestRun(x0 + k, up - H / 8, up + H / 8, 1);
-      if (rd <= H / 8 + H / 4 && ru <= H / 8 + H / 4 && std::abs(rd - ru) <= 5) ++agree;
-    }
-    if (agree >= width - width / 8 - 1) points += 2;
-  }
-  {
-    const TRunProfile upper = ColumnProfileOf(m_image, x0, top, x1, top + height / 2);
-    const TRunProfile lower = ColumnProfileOf(m_image, x0, top + height / 2, x1, bottom);
-    int agree = 0;
-    for (int k = 0; k < width; ++k)
-      agree += std::abs(AccValueAt(upper, k) - AccValueAt(lower, k)) <= 3 ? 1 : 0;
-    if (agree >= width - width / 8 - 1) points += 2;
-    const TRunProfile leftHalf = RowProfileOf(m_image, x0, top, x0 + width / 2, bottom);
-    const TRunProfile rightHalf = RowProfileOf(m_image, x0 + width / 2, top, x1, bottom);
-    int rowsAgree = 0;
-    for (int k = 0; k < height; ++k)
-      rowsAgree += std::abs(AccValueAt(leftHalf, k) - AccValueAt(rightHalf, k)) <= 3 ? 1 : 0;
-    if (rowsAgree >= height - height / 8 - 1) points += 2;
-  }
-  // The four notches: white in the middle column near the top and bottom,
-  // white in the middle rows near the left and right, each narrower than
-  // three quarters of the sign.
-  const int mx = (x0 + x1) / 2;
-  const auto notchInColumn = [&](int from, int to, int step) {
-    for (int y = from; y != to; y += step) {
-      int s = y, e = y;
-      if (m_image.GetColumnRunAt(mx, &s, &e)) {
-        int xs = mx, xe = mx;
-        if (m_image.GetRowRunAt(&xs, &xe, y) && xe - xs < 3 * width / 4) return true;
+  // The points of the X in the columns [x0, x1) and rows [top, bottom),
+  // centred on `middle`; -1 for no X.
+  const auto grade = [&](int x0, int x1, int top, int bottom, int middle) {
+    const int width = x1 - x0;
+    const int height = bottom - top;
+    const TRunProfile inner = ColumnProfileOf(m_image, x0 + width / 4, top + height / 3,
+                                              x1 - width / 4, bottom - height / 3);
+    if (inner.Size() == 0 || 2 * inner.mean < bottom - height / 3 - (top + height / 3)) return -1;
+    const TRunProfile cols = ColumnProfileOf(m_image, x0, top, x1, bottom);
+    if (cols.mean == cols.min || cols.mean == cols.max) return -1;
+    const TRunProfile rows = RowProfileOf(m_image, x0, top, x1, bottom);
+    int points = 0;
+    const auto mirrored = [](const TRunProfile& p) {
+      int same = 0;
+      for (int k = 0; k < p.Size() / 2; ++k)
+        same += std::abs(p[k] - p[p.Size() - 1 - k]) <= 1 ? 1 : 0;
+      return 3 * same >= p.Size();
+    };
+    if (mirrored(cols)) points += 2;
+    if (mirrored(rows)) points += 2;
+    // The two diagonals of the X.
+    {
+      int agree = 0;
+      for (int k = 0; k < width; ++k) {
+        const int down = top + k * height / std::max(1, width),
+                  up = bottom - 1 - k * height / std::max(1, width);
+        const int rd = LongestRun(x0 + k, down - H / 8, down + H / 8, 1),
+                  ru = LongestRun(x0 + k, up - H / 8, up + H / 8, 1);
+        if (rd <= H / 8 + H / 4 && ru <= H / 8 + H / 4 && std::abs(rd - ru) <= 5) ++agree;
       }
+      if (agree >= width - width / 8 - 1) points += 2;
     }
-    return false;
-  };
-  const auto notchInRows = [&](int from, int to, int step) {
-    for (int x = from; x != to; x += step)
-      for (int y = head.centre - 3; y <= head.centre + 3; ++y) {
+    {
+      const TRunProfile upper = ColumnProfileOf(m_image, x0, top, x1, top + height / 2);
+      const TRunProfile lower = ColumnProfileOf(m_image, x0, top + height / 2, x1, bottom);
+      int agree = 0;
+      for (int k = 0; k < width; ++k)
+        agree += std::abs(AccValueAt(upper, k) - AccValueAt(lower, k)) <= 3 ? 1 : 0;
+      if (agree >= width - width / 8 - 1) points += 2;
+      const TRunProfile leftHalf = RowProfileOf(m_image, x0, top, x0 + width / 2, bottom);
+      const TRunProfile rightHalf = RowProfileOf(m_image, x0 + width / 2, top, x1, bottom);
+      int rowsAgree = 0;
+      for (int k = 0; k < height; ++k)
+        rowsAgree += std::abs(AccValueAt(leftHalf, k) - AccValueAt(rightHalf, k)) <= 3 ? 1 : 0;
+      if (rowsAgree >= height - height / 8 - 1) points += 2;
+    }
+    // The four notches: white in the middle column near the top and bottom,
+    // white in the middle rows near the left and right, each narrower than
+    // three quarters of the sign.
+    const int mx = (x0 + x1) / 2;
+    const auto notchInColumn = [&](int from, int to, int step) {
+      for (int y = from; y != to; y += step) {
         int s = y, e = y;
-        if (m_image.GetColumnRunAt(x, &s, &e) && e - s < 3 * height / 4) return true;
+        if (m_image.GetColumnRunAt(mx, &s, &e)) {
+          int xs = mx, xe = mx;
+          if (m_image.GetRowRunAt(&xs, &xe, y) && xe - xs < 3 * width / 4) return true;
+        }
       }
-    return false;
+      return false;
+    };
+    const auto notchInRows = [&](int from, int to, int step) {
+      for (int x = from; x != to; x += step)
+        for (int y = middle - 3; y <= middle + 3; ++y) {
+          int s = y, e = y;
+          if (m_image.GetColumnRunAt(x, &s, &e) && e - s < 3 * height / 4) return true;
+        }
+      return false;
+    };
+    if (notchInColumn(top, top + height / 3, 1)) points += 3;
+    if (notchInColumn(bottom - 1, bottom - 1 - height / 3, -1)) points += 3;
+    if (notchInRows(x0, x0 + width / 3, 1)) points += 3;
+    if (notchInRows(x1 - 1, x1 - 1 - width / 3, -1)) points += 3;
+    return points;
   };
-  if (notchInColumn(top, top + height / 3, 1)) points += 3;
-  if (notchInColumn(bottom - 1, bottom - 1 - height / 3, -1)) points += 3;
-  if (notchInRows(x0, x0 + width / 3, 1)) points += 3;
-  if (notchInRows(x1 - 1, x1 - 1 - width / 3, -1)) points += 3;
+  // The head's middle row may stand a pixel or two off the sign's crossing
+  // (a staff line merged into its corners on one side): the box is tried a
+  // little up and down, the best fit counting.
+  int points = -1;
+  TShortRect best;
+  for (const bool bridged : {false, true}) {
+    const auto [x0, x1] = spread(bridged);
+    const int width = x1 - x0;
+    if (width < H / 8 || width > H / 8 + H / 4) continue;
+    // The X stands within a space: a column running on for half the stave
+    // height is the stroke of a sharp or natural, whose crossing bars would
+    // pass the X's tests.
+    bool stroke = false;
+    for (int x = x0; x < x1 && !stroke; ++x)
+      stroke = LongestRun(x, head.centre - H / 2, head.centre + H / 2, 1) >= H / 2;
+    if (stroke) continue;
+    for (int shift = 0, most = H / 32 + 1; shift <= most; ++shift)
+      for (const int d : {shift, -shift}) {
+        const int got = grade(x0, x1, windowTop + d, windowBottom + d, head.centre + d);
+        if (got > points) points = got, best = AccRect(x0, windowTop + d, x1, windowBottom + d);
+        if (shift == 0) break;
+      }
+  }
   if (points < 18) return 0;
-  out->rect = AccRect(x0, top, x1, bottom);
+  out->rect = best;
   out->code = accidentals::kDoubleSharp;
   out->score = points * 1000 / 22;
   return out->score;

@@ -25,6 +25,7 @@
 #include "model/system_manager.h"
 #include "notation/note_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/ve_base_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "options/option_ids.h"
 #include "options/program_options.h"
@@ -427,6 +428,51 @@ TEST_F(RecognitionRunTest, ATripletsNumberInsideTheStaveMakesItATriplet) {
         if (dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
           last = std::max(last, event->GetTime());
     EXPECT_EQ(last, 3 * bar.GetBarLength() / 4);
+  }
+}
+
+TEST_F(RecognitionRunTest, DoubleSharpsAreReadOnLinesAndAboveTheStave) {
+  // Lines of bars two other engravers printed (see the folder's README).
+  // LilyPond's bold X before a G5 rests its lower corners on the top line;
+  // Leland's X, whose corners are blocks joined by thin strokes, is crossed
+  // by the D5 line at its middle. Both were read as no accidental.
+  struct Case {
+    const char* page;
+    int bar;  // 0-based, in the line
+  };
+  const Case cases[] = {
+      {"double-sharps-lilypond.tif", 0},  // G5 above the stave
+      {"double-sharps-lilypond.tif", 2},  // D4 below the bottom line
+      {"double-sharps-leland.tif", 1},    // D5 on a line
+      {"double-sharps-leland.tif", 2},    // G5 above the stave
+      {"double-sharps-leland.tif", 4},    // D4 below the bottom line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.page << " bar " << c.bar + 1);
+    target_ = std::make_unique<CScore>();
+    target_->SetDocument(&document_);
+    job_.RemoveAll();
+    Job({(std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / c.page).string()});
+    CTestHost host(1);
+    ASSERT_TRUE(Run(host));
+    const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
+    ASSERT_GT(bars.GetSystemCount(), c.bar);
+    std::vector<CVerticalEventChunk*> events;
+    bars.GetSystem(c.bar)->GetMeasure(0)->CollectVerticalEvents(events);
+    std::erase_if(events, [](const CVerticalEventChunk* event) {
+      for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+        if (dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot))) return false;
+      return true;
+    });
+    ASSERT_FALSE(events.empty());
+    const CVerticalEventChunk* first =
+        *std::min_element(events.begin(), events.end(),
+                          [](const auto* a, const auto* b) { return a->GetTime() < b->GetTime(); });
+    std::vector<uint8_t> signs;
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+      if (const auto* stem = dynamic_cast<const CStemChunk*>(first->GetVoiceChunk(slot)))
+        for (const CNoteChunk* note : stem->GetNotes()) signs.push_back(note->GetAccidental());
+    EXPECT_EQ(signs, std::vector<uint8_t>{accidentals::kDoubleSharp});
   }
 }
 
