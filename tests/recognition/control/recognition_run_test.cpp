@@ -454,7 +454,10 @@ TEST_F(RecognitionRunTest, DoubleSharpsAreReadOnLinesAndAboveTheStave) {
     job_.RemoveAll();
     Job({(std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / c.page).string()});
     CTestHost host(1);
-    ASSERT_TRUE(Run(host));
+    // The program's default settings, as a user's first run has them.
+    IPropertiesOwner defaults;
+    RegisterProgramOptions(defaults);
+    ASSERT_TRUE(Run(host, TRecogOptions::From(defaults)));
     const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
     ASSERT_GT(bars.GetSystemCount(), c.bar);
     std::vector<CVerticalEventChunk*> events;
