@@ -3,6 +3,7 @@
 // joined, endings numbered, staff set-up by the number of staves. Every
 // edit here goes through managers without undo history: recognition is
 // not a step the user can take back piece by piece.
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -50,6 +51,50 @@ std::map<ChunkTag, int> RecognisedBarTags(const CSystem& bar) {
     if (const CMeasure* measure = bar.GetMeasure(i); measure && measure->IsShown())
       measure->CountChunkTags(tags);
   return tags;
+}
+
+// The page rectangle the bar's first shown measure was read from; none for
+// a bar that was not recognised.
+CRecogRect ReadFrom(const CSystem& bar) {
+  const CMeasure* measure = bar.FindFirstShownMeasure();
+  return measure ? measure->GetRecogRect() : CRecogRect{};
+}
+
+// A hidden barline the recognition left at a line's end: the bars on both
+// sides were read from the page, the second from the start of another line.
+bool IsUnprintedLineEnd(const CBarlineChunk& barline) {
+  const CSystem* before = barline.GetBarBefore();
+  if (!barline.IsHidden() || !before || !ReadFrom(*before).HasPage()) return false;
+  const CSystem* after = barline.GetBarAfter();
+  if (!after) return true;
+  const CRecogRect left = ReadFrom(*before), right = ReadFrom(*after);
+  return right.HasPage() && (right.page != left.page || right.top != left.top);
+}
+
+// Whether the two bars hold one bar's music between them: the time
+// signature runs on into the second; on every staff the music of both
+// together is no longer than one bar, and on some staff exactly as long (a
+// recognised staff falls short where a rest was not read, but never runs
+// over); and some staff has music on both sides of the break.
+bool AddUpToOneBar(const CSystem& bar, const CSystem& next) {
+  const CTimeSignatureChunk* signature = bar.GetTimeSignature();
+  if (!signature || next.OwnsTimeSignature() || bar.GetMeasureCount() > 1 ||
+      next.GetMeasureCount() > 1)
+    return false;
+  const uint64_t length = signature->GetBarLength();
+  bool filled = false, split = false;
+  for (int i = 0; i < std::max(bar.GetSlotCount(), next.GetSlotCount()); ++i) {
+    const CMeasure* before = bar.GetMeasure(i);
+    const CMeasure* after = next.GetMeasure(i);
+    const bool shown = before && before->IsShown();
+    if (shown != (after && after->IsShown())) return false;
+    if (!shown) continue;
+    const uint64_t first = before->GetDuration(), second = after->GetDuration();
+    if (first + second > length) return false;
+    filled |= first + second == length;
+    split |= first > 0 && second > 0;
+  }
+  return filled && split;
 }
 
 }  // namespace
@@ -232,6 +277,7 @@ void CSystemManager::TidyAfterRecognition(COperationManager& manager, int32_t jo
   for (CStaff* staff : m_staves) staff->RecalcSpanners();
   for (CSystem* bar : GetSystems()) bar->TidyMeasures(manager, joinOffsetVoices);
   JoinCourtesyBars(manager);
+  JoinBarsBrokenAcrossLines(manager);
   NumberEndings(manager);
   for (CStaff* staff : m_staves) staff->RecalcSpanners();
   for (CStaff* staff : m_staves) staff->RemoveRedundantKeySignatures(manager);
@@ -281,6 +327,21 @@ void CSystemManager::JoinCourtesyBars(COperationManager& manager) {
     }
     end->SetParamWithUndo(manager, CBarlineChunk::kParamKind, start->GetKind());
     if (start->MergeBarsWithUndo(manager, false)) --i;
+  }
+}
+
+void CSystemManager::JoinBarsBrokenAcrossLines(COperationManager& manager) {
+  for (int i = 0; i < GetSystemCount(); ++i) {
+    CSystem* bar = GetSystem(i);
+    CBarlineChunk* end = bar->GetBarline(false);
+    if (!end || !IsUnprintedLineEnd(*end)) continue;
+    CSystem* next = GetSystem(i + 1);
+    if (next && AddUpToOneBar(*bar, *next) && end->MergeBarsWithUndo(manager, false)) {
+      // The joined bar may end with no barline again, on the line after.
+      --i;
+      continue;
+    }
+    end->SetParamWithUndo(manager, CBarlineChunk::kParamHidden, 0);
   }
 }
 

@@ -197,10 +197,15 @@ class CSystemManager {
   void SetGrandStaffBracketing(COperationManager& manager);
   // The clean-up of a recognised part: spanners and links recomputed,
   // measures tidied (joinOffsetVoices as CMeasure::Tidy takes it), bars
-  // that hold only clefs before a left repeat joined, endings numbered,
-  // time signatures carried on.
+  // that hold only clefs before a left repeat joined, bars broken across a
+  // line end joined, endings numbered, time signatures carried on.
   void TidyAfterRecognition(COperationManager& manager, int32_t joinOffsetVoices = 1);
   void JoinCourtesyBars(COperationManager& manager);
+  // A line that ends with no barline (its end barline hidden by the
+  // recognition) ends inside a bar: when every staff's music of its last bar
+  // and of the next line's first bar adds up to one bar of the time
+  // signature, the two bars become one; otherwise the barline is shown.
+  void JoinBarsBrokenAcrossLines(COperationManager& manager);
   // Recognised endings, marked only as starting and ending, numbered 1, 2,
   // 3 ... (mask bits 1, 2, 4 ...) in the order they follow one another.
   void NumberEndings(COperationManager& manager);

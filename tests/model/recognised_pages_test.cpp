@@ -382,6 +382,119 @@ TEST_F(RecognisedPagesTest, OssiaStavesWithoutSpansGo) {
   EXPECT_TRUE(part.GetSystemManager()->GetStaff(0)->IsNormal());
 }
 
+// Bars 1 and 2 of a two-staff part in 4/4 stand at a line's end and the
+// next line's start; a hidden barline between them is one the page did not
+// print.
+TEST_F(RecognisedPagesTest, ABarBrokenAcrossALineEndIsJoinedWhenItsMusicAddsUpToOneBar) {
+  using Codes = std::vector<int32_t>;
+  constexpr int32_t kWhole = 2, kHalf = 3, kQuarter = 4;
+  struct Case {
+    const char* name;
+    int endHidden;             // the bar whose end barline the page did not print
+    Codes upper[3], lower[3];  // the codes of bars 0, 1 and 2
+    bool nextOwnsTime;
+    int bars;
+  } cases[] = {
+      {"a bar broken across the line end",
+       1,
+       {{kWhole}, {kQuarter}, {kHalf, kQuarter}},
+       {{kWhole}, {}, {kWhole}},
+       false,
+       3},
+      {"a staff short of a rest not read",
+       1,
+       {{kWhole}, {kQuarter}, {kHalf, kQuarter}},
+       {{kWhole}, {kHalf}, {kQuarter}},
+       false,
+       3},
+      {"a short bar before its printed barline",
+       -1,
+       {{kWhole}, {kQuarter}, {kHalf, kQuarter}},
+       {{kWhole}, {}, {kWhole}},
+       false,
+       4},
+      {"an upbeat before its printed barline",
+       1,
+       {{kQuarter}, {kHalf, kQuarter}, {kWhole}},
+       {{}, {kHalf, kQuarter}, {kWhole}},
+       false,
+       4},
+      {"music running over the bar",
+       1,
+       {{kWhole}, {kHalf}, {kHalf, kQuarter}},
+       {{kWhole}, {}, {kWhole}},
+       false,
+       4},
+      {"a whole bar and nothing after it",
+       1,
+       {{kWhole}, {kWhole}, {}},
+       {{kWhole}, {kWhole}, {}},
+       false,
+       4},
+      {"a new time signature on the next line",
+       1,
+       {{kWhole}, {kQuarter}, {kHalf, kQuarter}},
+       {{kWhole}, {}, {kWhole}},
+       true,
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc.SetScore(std::make_unique<CScore>());
+    CSystemManager& manager = *AddPart(score(), 2, 4)->GetSystemManager();
+    COperationManager ops(&doc, nullptr, &doc.GetIdCounter());
+    manager.GetSystem(0)->ChangeTimeSignature(ops, 4, 4);
+    if (c.nextOwnsTime) manager.GetSystem(2)->ChangeTimeSignature(ops, 3, 4);
+    for (int bar = 0; bar < 3; ++bar)
+      for (int staff = 0; staff < 2; ++staff) {
+        CMeasure& measure = *manager.GetSystem(bar)->GetMeasure(staff);
+        MeasurePos position = 0;
+        for (int32_t code : (staff == 0 ? c.upper : c.lower)[bar]) {
+          test::AddChord(ops, measure, position, 0, code, {{4}});
+          position += 0x1000;
+        }
+      }
+    test::AddChord(ops, *manager.GetSystem(3)->GetMeasure(0), 0, 0, kWhole, {{4}});
+    for (CSystem* bar : manager.GetSystems())
+      for (int staff = 0; staff < 2; ++staff) bar->GetMeasure(staff)->ComputeTiming(true);
+    // Bars 0 and 1 were read from the page's first line, 2 and 3 from the
+    // second.
+    for (int bar = 0; bar < 4; ++bar) {
+      CRecogRect rect;
+      rect.Assign(0, 100, bar < 2 ? 100 : 400, 2000, bar < 2 ? 200 : 500);
+      manager.GetSystem(bar)->GetMeasure(0)->SetRecogRect(rect);
+    }
+    if (c.endHidden >= 0)
+      manager.GetSystem(c.endHidden)->GetBarline(false)->SetParam(CBarlineChunk::kParamHidden, 1);
+    const test::Bytes before = test::SaveBytes(score());
+
+    COperationManager& edits = *doc.GetOperationManager();
+    edits.Begin(1);
+    manager.JoinBarsBrokenAcrossLines(edits);
+    edits.End();
+    ASSERT_EQ(manager.GetSystemCount(), c.bars);
+    test::ExpectConsistent(manager);
+    // Every barline left is shown.
+    for (const CSystem* bar : manager.GetSystems())
+      EXPECT_FALSE(bar->GetBarline(false)->IsHidden()) << bar->GetIndex();
+    if (c.bars == 3) {
+      const CSystem& joined = *manager.GetSystem(1);
+      size_t events = 0;
+      for (int staff = 0; staff < 2; ++staff) {
+        std::vector<CVerticalEventChunk*> list;
+        joined.GetMeasure(staff)->CollectVerticalEvents(list);
+        events += list.size();
+      }
+      EXPECT_EQ(events,
+                c.upper[1].size() + c.upper[2].size() + c.lower[1].size() + c.lower[2].size());
+    }
+    if (c.endHidden >= 0) {
+      ASSERT_TRUE(doc.GetUndoHistory().Undo());
+      EXPECT_EQ(test::FirstDifference(test::SaveBytes(score()), before), "") << "undo";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nv
 

@@ -96,6 +96,13 @@ std::vector<TSystemRows> SystemsOf(const TStaveTable& table, const CScoreBuilder
   return systems;
 }
 
+// Whether the stave's last barline stands at its right end (within a staff
+// space); where it does not, the staff lines run on past the last bar.
+bool RowReachesStaveEnd(const TBarlineRow& row, const TBuilderStaff& staff) {
+  if (row.Count() < 2) return false;
+  return row[row.Count() - 1].right >= staff.rect.right - staff.Height() / 4;
+}
+
 }  // namespace
 
 bool CRecogEngine::AlignSystemBarlines(const CScoreBuilder* builder) {
@@ -311,6 +318,15 @@ bool CRecogEngine::ConsolidateBarlines(CScoreBuilder& builder) {
     }
   }
   FinishSystemBarlines(builder);
+  for (int sys = 0; builder.SeekSystem(0, sys); ++sys) {
+    const TBuilderSystem* system = builder.GetCursorSystem(0);
+    if (!system || system->staves.empty()) continue;
+    bool closed = false;
+    for (const auto& staff : system->staves)
+      if (staff->staveIndex >= 0 && staff->staveIndex < kMaxStaves)
+        closed |= RowReachesStaveEnd(m_barlines->rows[staff->staveIndex], *staff);
+    if (!closed) builder.MarkLineEndWithoutBarline(sys);
+  }
   return true;
 }
 

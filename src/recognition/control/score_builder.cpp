@@ -400,6 +400,16 @@ CBarlineChunk* CScoreBuilder::InsertBarline(int slot, int32_t x) {
   return added->GetBarline(true);
 }
 
+void CScoreBuilder::MarkLineEndWithoutBarline(int system) {
+  if (!m_pPart || !LineFirstBar(system)) return;
+  // Lines are built in order, so the last line's last bar is the part's.
+  const CSystem* next = NextLineFirstBar(system);
+  const CSystemManager& manager = *m_pPart->GetSystemManager();
+  const CSystem* last = next ? next->GetPrevSystem() : manager.GetLastSystem();
+  if (CBarlineChunk* end = last ? last->GetBarline(false) : nullptr)
+    end->SetParam(CBarlineChunk::kParamHidden, 1);
+}
+
 bool CScoreBuilder::SetMultiMeasureRest(int slot, const TPixelBox& box, int32_t count) {
   const TBuilderSystem* system = GetCursorSystem(slot);
   if (!system) return false;

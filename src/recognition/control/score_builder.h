@@ -174,6 +174,10 @@ class CScoreBuilder {
   // within half a staff height, else a new bar split off there. Null when
   // the cursor has no system.
   CBarlineChunk* InsertBarline(int slot, int32_t x);
+  // The system's staves run on past their last barline: the barline that
+  // ends its last bar is not on the page and is hidden until the clean-up
+  // after recognition joins the bars across the line break (or shows it).
+  void MarkLineEndWithoutBarline(int system);
   void MarkActiveStaves(CSystem* bar, int staffCount) const;
   bool SetMultiMeasureRest(int slot, const TPixelBox& box, int32_t count);
   bool SetBarlineFlagsAt(int slot, const TPixelBox& box, bool first, bool second);
