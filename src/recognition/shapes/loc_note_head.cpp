@@ -420,6 +420,10 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values,
         upperOnly = 0;
         topsBeyond.clear();
       }
+      // The edge goes on right of the lower part only where the upper part
+      // rose aslant off it: over a third of the lower part's columns not
+      // seen above the line.
+      if (3 * fills >= 2 * static_cast<int>(tops.size())) topsBeyond.clear();
     }
   }
   const int k = static_cast<int>(tops.size());
