@@ -152,8 +152,42 @@ class RecognitionRunTest : public test::ScratchDirTest {
     return parts;
   }
 
+  // Reads one cut of an engraved page ("recognition/NAME" in the test data)
+  // into a fresh score, with the program's default settings where asked (as
+  // a user's first run has them), and gives its first part's bars, or none
+  // if the run failed; the page must end without a failure.
+  const CSystemManager* ReadCut(const std::string& name, bool programDefaults = false) {
+    target_ = std::make_unique<CScore>();
+    target_->SetDocument(&document_);
+    job_.RemoveAll();
+    Job({(std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / name).string()});
+    CTestHost host(1);
+    TRecogOptions options;
+    if (programDefaults) {
+      IPropertiesOwner defaults;
+      RegisterProgramOptions(defaults);
+      options = TRecogOptions::From(defaults);
+    }
+    if (!Run(host, options)) return nullptr;
+    EXPECT_TRUE(host.failures.empty()) << name;
+    recognised_ = host.recognised;
+    return target_->GetParts().front()->GetSystemManager();
+  }
+  // Every stem of a bar, with the event it stands on.
+  static void ForEachStem(
+      const CMeasure& bar,
+      const std::function<void(const CVerticalEventChunk&, const CStemChunk&)>& visit) {
+    std::vector<CVerticalEventChunk*> events;
+    bar.CollectVerticalEvents(events);
+    for (const CVerticalEventChunk* event : events)
+      for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+        if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+          visit(*event, *stem);
+  }
+
   test::CTestDocument document_;
   std::unique_ptr<CScore> target_ = std::make_unique<CScore>();
+  std::vector<std::string> recognised_;  // what the last ReadCut's host was told
   CRecogList job_;
   TRecogStatistics statistics_;
 };
@@ -270,14 +304,10 @@ TEST_F(RecognitionRunTest, AnEngravedSystemTurnedThreeDegreesIsLevelledAndReadWh
   // crosses from line to line and finds one stave, level but growing along
   // its length; measured by its rows, the page is levelled and both staves
   // are read.
-  const std::filesystem::path page =
-      std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / "turned-grand-staff.tif";
-  Job({page.string()});
-  CTestHost host(1);
-  ASSERT_TRUE(Run(host));
-  EXPECT_EQ(host.recognised, std::vector<std::string>{"turned-grand-staff.tif, p. 1 2"});
-  EXPECT_TRUE(host.failures.empty());
-  EXPECT_EQ(target_->GetParts().front()->GetSystemManager()->GetSystemCount(), 3);
+  const CSystemManager* bars = ReadCut("turned-grand-staff.tif");
+  ASSERT_NE(bars, nullptr);
+  EXPECT_EQ(recognised_, std::vector<std::string>{"turned-grand-staff.tif, p. 1 2"});
+  EXPECT_EQ(bars->GetSystemCount(), 3);
 }
 
 TEST_F(RecognitionRunTest, AWornSystemWhoseThinStaffLinesAreLeftAsDotsIsReadWhole) {
@@ -285,13 +315,8 @@ TEST_F(RecognitionRunTest, AWornSystemWhoseThinStaffLinesAreLeftAsDotsIsReadWhol
   // worn (how it was made is in the folder's README): two of its lines are
   // rows of dots, and the cleaning draws them whole before the staves are
   // found; without it only one stave is found.
-  const std::filesystem::path page =
-      std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / "worn-grand-staff.tif";
-  Job({page.string()});
-  CTestHost host(1);
-  ASSERT_TRUE(Run(host));
-  EXPECT_EQ(host.recognised, std::vector<std::string>{"worn-grand-staff.tif, p. 1 2"});
-  EXPECT_TRUE(host.failures.empty());
+  ASSERT_NE(ReadCut("worn-grand-staff.tif"), nullptr);
+  EXPECT_EQ(recognised_, std::vector<std::string>{"worn-grand-staff.tif, p. 1 2"});
 }
 
 TEST_F(RecognitionRunTest, AHalfNoteOnAThickLedgerLineOfATurnedPageKeepsItsStem) {
@@ -301,24 +326,17 @@ TEST_F(RecognitionRunTest, AHalfNoteOnAThickLedgerLineOfATurnedPageKeepsItsStem)
   // thick, and the hole's part above it lies right of its part below: the
   // hole's top edge was seen only over the lower part's columns, the head
   // failed, and the note was read as a whole note without its stem.
-  const std::filesystem::path page =
-      std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / "turned-ledger-half-note.tif";
-  Job({page.string()});
-  CTestHost host(1);
-  ASSERT_TRUE(Run(host));
-  EXPECT_TRUE(host.failures.empty());
-  const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
-  ASSERT_GE(bars.GetSystemCount(), 1);
-  std::vector<CVerticalEventChunk*> events;
-  bars.GetSystem(0)->GetMeasure(0)->CollectVerticalEvents(events);
+  const CSystemManager* bars = ReadCut("turned-ledger-half-note.tif");
+  ASSERT_NE(bars, nullptr);
+  ASSERT_GE(bars->GetSystemCount(), 1);
   // The treble's notes of the bar, by sounding key: E6, C6, G5.
   std::vector<std::pair<int, ScoreTime>> notes;
-  for (const CVerticalEventChunk* event : events)
-    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
-      if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
-        for (const CNoteChunk* note : stem->GetNotes())
-          if (note->GetSoundingKey() >= 79)
-            notes.emplace_back(note->GetSoundingKey(), stem->GetLength(true));
+  ForEachStem(*bars->GetSystem(0)->GetMeasure(0),
+              [&](const CVerticalEventChunk&, const CStemChunk& stem) {
+                for (const CNoteChunk* note : stem.GetNotes())
+                  if (note->GetSoundingKey() >= 79)
+                    notes.emplace_back(note->GetSoundingKey(), stem.GetLength(true));
+              });
   ASSERT_EQ(notes.size(), 3u);
   EXPECT_EQ(notes[0].first, 88);
   EXPECT_EQ(notes[1].first, 84);
@@ -332,24 +350,17 @@ TEST_F(RecognitionRunTest, AWornChordKeepsBothHeadsOfItsSecond) {
   // ledger lines, its stem up and B3 right of it; wear broke the outline of
   // A3, which fell short of a hollow head's score, and B3 then went too, a
   // far head without its partner.
-  const std::filesystem::path page =
-      std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / "worn-second-chord.tif";
-  Job({page.string()});
-  CTestHost host(1);
-  ASSERT_TRUE(Run(host));
-  EXPECT_TRUE(host.failures.empty());
-  const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
-  ASSERT_EQ(bars.GetSystemCount(), 5);
+  const CSystemManager* bars = ReadCut("worn-second-chord.tif");
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(bars->GetSystemCount(), 5);
   std::vector<int> widest;
-  std::vector<CVerticalEventChunk*> events;
-  bars.GetSystem(2)->GetMeasure(0)->CollectVerticalEvents(events);
-  for (const CVerticalEventChunk* event : events)
-    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
-      if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot))) {
-        std::vector<int> keys;
-        for (const CNoteChunk* note : stem->GetNotes()) keys.push_back(note->GetSoundingKey());
-        if (keys.size() > widest.size()) widest = keys;
-      }
+  ForEachStem(*bars->GetSystem(2)->GetMeasure(0),
+              [&](const CVerticalEventChunk&, const CStemChunk& stem) {
+                std::vector<int> keys;
+                for (const CNoteChunk* note : stem.GetNotes())
+                  keys.push_back(note->GetSoundingKey());
+                if (keys.size() > widest.size()) widest = keys;
+              });
   std::sort(widest.begin(), widest.end());
   EXPECT_EQ(widest, (std::vector<int>{57, 59, 62}));
 }
@@ -360,17 +371,12 @@ TEST_F(RecognitionRunTest, StemsDownToABeamOnTheMiddleLineAreNoMultiMeasureRest)
   // down to a double beam across the middle line: two stems of one height
   // with a thick bar between them, once taken for a multi-measure rest,
   // which dropped the bar's music.
-  const std::filesystem::path page =
-      std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / "beamed-grand-staff.tif";
-  Job({page.string()});
-  CTestHost host(1);
-  ASSERT_TRUE(Run(host));
-  EXPECT_TRUE(host.failures.empty());
-  const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
-  ASSERT_EQ(bars.GetSystemCount(), 4);
+  const CSystemManager* bars = ReadCut("beamed-grand-staff.tif");
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(bars->GetSystemCount(), 4);
   // 0 or 1: an ordinary bar.
-  for (int b = 0; b < bars.GetSystemCount(); ++b)
-    EXPECT_LE(bars.GetSystem(b)->GetMeasureCount(), 1) << "bar " << b + 1;
+  for (int b = 0; b < bars->GetSystemCount(); ++b)
+    EXPECT_LE(bars->GetSystem(b)->GetMeasureCount(), 1) << "bar " << b + 1;
 }
 
 TEST_F(RecognitionRunTest, AHalfNotesStemInsideTheStaveIsNoBarline) {
@@ -379,21 +385,14 @@ TEST_F(RecognitionRunTest, AHalfNotesStemInsideTheStaveIsNoBarline) {
   // down to short of the bottom line: as tall as most of the stave, alike
   // on both sides below the head, and once taken for a barline, which made
   // a sixth, empty bar and dropped the note.
-  const std::filesystem::path page =
-      std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / "half-note-stem-treble.tif";
-  Job({page.string()});
-  CTestHost host(1);
-  ASSERT_TRUE(Run(host));
-  EXPECT_TRUE(host.failures.empty());
-  const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
-  ASSERT_EQ(bars.GetSystemCount(), 5);
+  const CSystemManager* bars = ReadCut("half-note-stem-treble.tif");
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(bars->GetSystemCount(), 5);
   int notes = 0;
-  std::vector<CVerticalEventChunk*> events;
-  bars.GetSystem(1)->GetMeasure(0)->CollectVerticalEvents(events);
-  for (const CVerticalEventChunk* event : events)
-    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
-      if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
-        notes += static_cast<int>(stem->GetNotes().size());
+  ForEachStem(*bars->GetSystem(1)->GetMeasure(0),
+              [&](const CVerticalEventChunk&, const CStemChunk& stem) {
+                notes += static_cast<int>(stem.GetNotes().size());
+              });
   EXPECT_EQ(notes, 5);  // G4, the triplet A4 A4 F4, and the half note
 }
 
@@ -406,27 +405,14 @@ TEST_F(RecognitionRunTest, ATripletsNumberInsideTheStaveMakesItATriplet) {
   const char* const pages[] = {"in-stave-triplet-bravura.tif", "in-stave-triplet-lilypond.tif"};
   for (const char* name : pages) {
     SCOPED_TRACE(name);
-    target_ = std::make_unique<CScore>();
-    target_->SetDocument(&document_);
-    job_.RemoveAll();
-    Job({(std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / name).string()});
-    CTestHost host(1);
-    // The program's default settings, as a user's first run has them.
-    IPropertiesOwner defaults;
-    RegisterProgramOptions(defaults);
-    ASSERT_TRUE(Run(host, TRecogOptions::From(defaults)));
-    EXPECT_TRUE(host.failures.empty());
-    const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
-    ASSERT_GE(bars.GetSystemCount(), 1);
-    const CMeasure& bar = *bars.GetSystem(0)->GetMeasure(0);
-    std::vector<CVerticalEventChunk*> events;
-    bar.CollectVerticalEvents(events);
-    ASSERT_FALSE(events.empty());
-    ScoreTime last = 0;
-    for (const CVerticalEventChunk* event : events)
-      for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
-        if (dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
-          last = std::max(last, event->GetTime());
+    const CSystemManager* bars = ReadCut(name, /*programDefaults=*/true);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_GE(bars->GetSystemCount(), 1);
+    const CMeasure& bar = *bars->GetSystem(0)->GetMeasure(0);
+    ScoreTime last = -1;
+    ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk&) {
+      last = std::max(last, event.GetTime());
+    });
     EXPECT_EQ(last, 3 * bar.GetBarLength() / 4);
   }
 }
@@ -449,32 +435,20 @@ TEST_F(RecognitionRunTest, DoubleSharpsAreReadOnLinesAndAboveTheStave) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.page << " bar " << c.bar + 1);
-    target_ = std::make_unique<CScore>();
-    target_->SetDocument(&document_);
-    job_.RemoveAll();
-    Job({(std::filesystem::path(NV_TEST_DATA_DIR) / "recognition" / c.page).string()});
-    CTestHost host(1);
-    // The program's default settings, as a user's first run has them.
-    IPropertiesOwner defaults;
-    RegisterProgramOptions(defaults);
-    ASSERT_TRUE(Run(host, TRecogOptions::From(defaults)));
-    const CSystemManager& bars = *target_->GetParts().front()->GetSystemManager();
-    ASSERT_GT(bars.GetSystemCount(), c.bar);
-    std::vector<CVerticalEventChunk*> events;
-    bars.GetSystem(c.bar)->GetMeasure(0)->CollectVerticalEvents(events);
-    std::erase_if(events, [](const CVerticalEventChunk* event) {
-      for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
-        if (dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot))) return false;
-      return true;
-    });
-    ASSERT_FALSE(events.empty());
-    const CVerticalEventChunk* first =
-        *std::min_element(events.begin(), events.end(),
-                          [](const auto* a, const auto* b) { return a->GetTime() < b->GetTime(); });
+    const CSystemManager* bars = ReadCut(c.page, /*programDefaults=*/true);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_GT(bars->GetSystemCount(), c.bar);
+    // The signs of the bar's first notes.
+    const CVerticalEventChunk* first = nullptr;
     std::vector<uint8_t> signs;
-    for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
-      if (const auto* stem = dynamic_cast<const CStemChunk*>(first->GetVoiceChunk(slot)))
-        for (const CNoteChunk* note : stem->GetNotes()) signs.push_back(note->GetAccidental());
+    ForEachStem(*bars->GetSystem(c.bar)->GetMeasure(0),
+                [&](const CVerticalEventChunk& event, const CStemChunk& stem) {
+                  if (first && event.GetTime() > first->GetTime()) return;
+                  if (!first || event.GetTime() < first->GetTime()) signs.clear();
+                  first = &event;
+                  for (const CNoteChunk* note : stem.GetNotes())
+                    signs.push_back(note->GetAccidental());
+                });
     EXPECT_EQ(signs, std::vector<uint8_t>{accidentals::kDoubleSharp});
   }
 }
