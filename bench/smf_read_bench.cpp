@@ -5,8 +5,9 @@
 // once the tracks are read. The first read of the process is the cold one,
 // which touches fresh memory; it is printed on its own, then the best of
 // the other runs (RUNS in all, 1 by default). Freeing the model is timed
-// apart. The peak resident memory of the process closes the line. With several files each is read
-// by a process of its own, so that each first read is a cold one and each peak its file's.
+// apart. The peak resident memory of the process closes the line. With
+// several files each is read by a process of its own, so that each first
+// read is a cold one and each peak its file's.
 // smf_read_bench --dense-bar EVENTS: reads files of one bar holding EVENTS
 // and twice EVENTS note-ons and note-offs (chords of up to 128 keys on all
 // channels), and prints both times and their ratio: about 2 when a bar's

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "options/option_ids.h"
+#include "recognition/control/page_cleaning.h"
 #include "recognition/control/run_image.h"
 #include "recognition/control/score_builder.h"
 #include "recognition/freesymbols/loc_arcs.h"
@@ -59,59 +60,56 @@ bool TupletBoxesMeet(const CRect& a, const CRect& b) {
 }
 
 // The ink of a digit's box, cut out of the page (staff lines crossing it
-// may be left out).
+// may be left out), with what the 3 test counts of it.
 class TDigitCut {
  public:
-  TDigitCut(int width, int height)
-      : m_width(std::max(width, 0)),
-        m_height(std::max(height, 0)),
-        m_ink(static_cast<size_t>(m_width) * static_cast<size_t>(m_height)) {}
+  TDigitCut(int width, int height) {
+    m_ink.width = std::max(width, 0);
+    m_ink.height = std::max(height, 0);
+    m_ink.ink.assign(static_cast<size_t>(m_ink.width) * static_cast<size_t>(m_ink.height), 0);
+  }
   TDigitCut(const CRunImage& image, const CRect& box) : TDigitCut(box.Width(), box.Height()) {
-    for (int y = 0; y < m_height; ++y)
-      for (int x = 0; x < m_width;) {
+    for (int y = 0; y < Height(); ++y)
+      for (int x = 0; x < Width();) {
         int s = box.left + x, e = s;
         const bool white = image.GetRowRunAt(&s, &e, box.top + y);
-        const int end = std::min(e - box.left, m_width);
+        const int end = std::min(e - box.left, Width());
         if (end <= x) break;
-        if (!white) std::fill_n(m_ink.begin() + Index(x, y), end - x, uint8_t{1});
+        if (!white) std::fill_n(&m_ink.At(x, y), end - x, uint8_t{1});
         x = end;
       }
   }
-  int Width() const { return m_width; }
-  int Height() const { return m_height; }
-  bool At(int x, int y) const { return m_ink[Index(x, y)] != 0; }
-  void Set(int x, int y) { m_ink[Index(x, y)] = 1; }
+  int Width() const { return m_ink.width; }
+  int Height() const { return m_ink.height; }
+  bool At(int x, int y) const { return m_ink.At(x, y) != 0; }
+  void Set(int x, int y) { m_ink.At(x, y) = 1; }
   int RowInk(int y) const {
     int n = 0;
-    for (int x = 0; x < m_width; ++x) n += At(x, y) ? 1 : 0;
+    for (int x = 0; x < Width(); ++x) n += At(x, y) ? 1 : 0;
     return n;
   }
   int ColumnInk(int x) const {
     int n = 0;
-    for (int y = 0; y < m_height; ++y) n += At(x, y) ? 1 : 0;
+    for (int y = 0; y < Height(); ++y) n += At(x, y) ? 1 : 0;
     return n;
   }
   // White columns from the left edge along row y.
   int WhiteFromLeft(int y) const {
     int x = 0;
-    while (x < m_width && !At(x, y)) ++x;
+    while (x < Width() && !At(x, y)) ++x;
     return x;
   }
   // The part of the cut in columns [left, right), rows [top, bottom).
   TDigitCut Part(int left, int top, int right, int bottom) const {
     TDigitCut part(right - left, bottom - top);
-    for (int y = 0; y < part.m_height; ++y)
-      for (int x = 0; x < part.m_width; ++x)
+    for (int y = 0; y < part.Height(); ++y)
+      for (int x = 0; x < part.Width(); ++x)
         if (At(left + x, top + y)) part.Set(x, y);
     return part;
   }
 
  private:
-  size_t Index(int x, int y) const {
-    return static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x);
-  }
-  int m_width, m_height;
-  std::vector<uint8_t> m_ink;
+  nv::recognition::TInkPage m_ink;
 };
 
 // The shape of a 3 filling the cut: three horizontal strokes spread over

@@ -178,9 +178,8 @@ class CLocStem {
   int SearchNoteheads(CLocStaveParams& params);
   // A head on the far side of the stem stands a step from one on the near
   // side (the two heads of a second). Where the near head was refused, its
-  // candidate is measured again with the partner's lower scores; whether a
-  // head was added.
-  bool FindSecondPartners(const CLocStaveParams& params);
+  // candidate is measured again with the partner's lower scores.
+  void FindSecondPartners(const CLocStaveParams& params);
   // Whether the heads stand off the stave with too few of the ledger lines
   // between them and the stave seen: the note of a metronome mark over the
   // stave, a symbol of the text above it.

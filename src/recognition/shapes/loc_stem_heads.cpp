@@ -147,7 +147,7 @@ int CLocStem::SearchNoteheads(CLocStaveParams& params) {
   }
   if (!interrupted && noteCount > 0) {
     SelectNoteheads(params);
-    if (FindSecondPartners(params)) OrderNoteheads();
+    FindSecondPartners(params);
     UpdateHeadRects();
   }
   OrderNoteheads();
@@ -162,7 +162,7 @@ int CLocStem::SearchNoteheads(CLocStaveParams& params) {
   return noteCount;
 }
 
-bool CLocStem::FindSecondPartners(const CLocStaveParams& params) {
+void CLocStem::FindSecondPartners(const CLocStaveParams& params) {
   const CRunImage& image = m_localizer->RunImage();
   // The direction the chosen heads give: the one SelectNoteheads kept was
   // taken before it dropped heads and before their rectangle was measured.
@@ -205,7 +205,15 @@ bool CLocStem::FindSecondPartners(const CLocStaveParams& params) {
       break;
     }
   }
-  return added;
+  // The heads are kept left of the stem first, then right, each side from
+  // the top down, as they were tried (OrderNoteheads merges the two sides
+  // by that): the added ones go to their places.
+  if (added)
+    std::stable_sort(notes.begin(), notes.begin() + noteCount,
+                     [](const CLocNote& a, const CLocNote& b) {
+                       if ((a.leftOfStem != 0) != (b.leftOfStem != 0)) return a.leftOfStem != 0;
+                       return a.position > b.position;
+                     });
 }
 
 void CLocStem::AddNoteTry(const CRect& rect, int code, int side) {
