@@ -305,9 +305,8 @@ void CTieChainBatch::Push(const CMidiTrackEvent* event, uintptr_t tag) {
   const int64_t eighths = static_cast<int64_t>(address - m_lastAddress) >> 3;
   const uint64_t zigzag =
       (static_cast<uint64_t>(eighths) << 1) ^ static_cast<uint64_t>(eighths >> 63);
-  uint64_t value = (zigzag << 3) | tag;
+  uint64_t value = (zigzag << kTagShift) | tag;
   TBlock& block = m_blocks.back();
-  m_lastEntry = &block.bytes[block.used];
   for (; value >= 0x80; value >>= 7) block.bytes[block.used++] = static_cast<uint8_t>(value | 0x80);
   block.bytes[block.used++] = static_cast<uint8_t>(value);
   m_lastAddress = address;
@@ -326,7 +325,7 @@ void CTieChainBatch::ForEach(Visit visit, bool release) {
         value |= uint64_t{byte & 0x7Fu} << shift;
         if (byte < 0x80) break;
       }
-      const uint64_t zigzag = value >> 3;
+      const uint64_t zigzag = value >> kTagShift;
       const auto eighths = static_cast<int64_t>(zigzag >> 1) ^ -static_cast<int64_t>(zigzag & 1);
       address += static_cast<uintptr_t>(eighths) << 3;
       visit(reinterpret_cast<CMidiTrackEvent*>(address), static_cast<uintptr_t>(value & kTagBits));
@@ -337,8 +336,7 @@ void CTieChainBatch::ForEach(Visit visit, bool release) {
 
 CTieChainBatch::~CTieChainBatch() {
   ForEach(
-      [](CMidiTrackEvent* event, uintptr_t tag) {
-        if ((tag & kEnd) != 0) return;
+      [](CMidiTrackEvent* event, uintptr_t) {
         auto* piece = static_cast<CMidiDurationEvent*>(event);
         while (piece) piece = piece->ReleaseTieNext();
       },
@@ -355,16 +353,6 @@ void CTieChainBatch::Tie(CMidiDurationEvent* note, CMidiDurationEvent* next) {
     m_links += 2;
   }
   m_lastPiece = next;
-}
-
-void CTieChainBatch::EndChain(const CMidiTrackEvent* end) {
-  // The chain's last entry leads to its last piece through the pieces held.
-  if (m_lastPiece && m_lastPiece->GetEndEvent() == end && m_lastEntry)
-    *m_lastEntry |= kWithEnd;
-  else
-    Push(end, kEnd);
-  m_lastPiece = nullptr;
-  ++m_links;
 }
 
 void CTieChainBatch::Store() {
@@ -385,17 +373,10 @@ void CTieChainBatch::Store() {
       if (waiting > kAhead) singles.Store(slot.first, slot.second);
       slot = {key, const_cast<void*>(link)};
     };
-    const CMidiTrackEvent* head = nullptr;
     CMidiDurationEvent* previous = nullptr;
     const auto link = [&](CMidiTrackEvent* event, uintptr_t tag) {
-      if ((tag & kEnd) != 0) {
-        store(event, kChainHead, head);
-        return;
-      }
       auto* piece = static_cast<CMidiDurationEvent*>(event);
-      if ((tag & kHead) != 0) {
-        head = piece;
-      } else {
+      if ((tag & kHead) == 0) {
         store(previous, kTieNext, piece);
         store(piece, kTiePrev, previous);
       }
@@ -404,7 +385,6 @@ void CTieChainBatch::Store() {
         store(next, kTiePrev, previous);
         previous = next;
       }
-      if ((tag & kWithEnd) != 0) store(previous->GetEndEvent(), kChainHead, head);
     };
     // The events are read for the pieces they hold: each is fetched some
     // entries ahead as well.
@@ -424,7 +404,6 @@ void CTieChainBatch::Store() {
       singles.Store(ahead[i % kAhead].first, ahead[i % kAhead].second);
   }
   m_blocks.clear();
-  m_lastEntry = nullptr;
   m_lastAddress = 0;
   m_lastPiece = nullptr;
   m_links = 0;

@@ -2,8 +2,7 @@
 // Links that few events ever have, kept beside the events instead of in
 // each: the note group that generated an event; a note's tie links (only
 // notes that cross a bar line have them), its source and generated notes
-// and the groups it belongs to; the head of a tie chain whose note-off moved
-// to a later piece; the score chunk a control change mirrors. A file read
+// and the groups it belongs to; the score chunk a control change mirrors. A file read
 // makes millions of events that never set any of them, and every pointer in
 // the event classes costs a cold read eight bytes of fresh memory per event.
 // An event keeps a bit per kind of link it may have, so that asking one
@@ -39,14 +38,16 @@ namespace nv::midi_links {
 enum : uint8_t {
   kGeneratingGroup = 1,
   kNoteFamily = 2,  // source, generated note, groups
+  // Not a link kept: a note-off that moved from its chain's head to the
+  // last piece, which finds the head through its ties.
   kChainHead = 4,
   kTiePrev = 8,
   kTieNext = 16,
   kControlSource = 32,
   // Kinds of one link each, whose bit goes when the link is cleared.
-  kExactKinds = kGeneratingGroup | kChainHead | kTiePrev | kTieNext | kControlSource,
+  kExactKinds = kGeneratingGroup | kTiePrev | kTieNext | kControlSource,
   // Kinds of one pointer, kept apart from the entries.
-  kSingleKinds = kGeneratingGroup | kChainHead | kTiePrev | kTieNext,
+  kSingleKinds = kGeneratingGroup | kTiePrev | kTieNext,
   // Kinds kept in the event's entry.
   kEntryKinds = kNoteFamily | kControlSource,
   // Not a kind of its own: a piece without a note-off keeps its tie next
@@ -78,8 +79,7 @@ void EraseAll(const CMidiTrackEvent* event, uint8_t kinds);
 // together into an index grown once to hold them all. The batch and the
 // index are alive together at the read's peak of memory, so the batch keeps
 // a few bytes per chain where it can: each piece without a note-off holds
-// the piece after it for good, and the last piece's own note-off is found
-// from it. The events take their bits themselves.
+// the piece after it for good. The events take their bits themselves.
 class CTieChainBatch {
  public:
   CTieChainBatch() = default;
@@ -92,18 +92,14 @@ class CTieChainBatch {
   // `next` is tied behind `note`: a piece just made, behind the piece tied
   // last, else behind the head of a new chain.
   void Tie(CMidiDurationEvent* note, CMidiDurationEvent* next);
-  // The note-off of the chain tied last takes the chain's head.
-  void EndChain(const CMidiTrackEvent* end);
-  // Stores the links (tie next and previous, chain head) and empties the
-  // batch; every event gathered must still exist.
+  // Stores the links (tie next and previous) and empties the batch; every
+  // event gathered must still exist.
   void Store();
 
  private:
-  // The events in the order they were gathered, each with a tag: heads,
-  // pieces that could not be held by the one before (it had a note-off),
-  // and note-offs other than the last piece's own. kWithEnd marks a head or
-  // piece whose chain's last piece's own note-off takes the head.
-  enum : uintptr_t { kPiece = 0, kHead = 1, kEnd = 2, kWithEnd = 4, kTagBits = 7 };
+  // The events in the order they were gathered, each with a tag: heads, and
+  // pieces that could not be held by the one before (it had a note-off).
+  enum : uintptr_t { kPiece = 0, kHead = 1, kTagBits = 1, kTagShift = 1 };
   void Push(const CMidiTrackEvent* event, uintptr_t tag);
   // Calls visit(event, tag) for each entry in order; with `release` each
   // block goes once read.
@@ -129,8 +125,6 @@ class CTieChainBatch {
     size_t used;
   };
   std::vector<TBlock> m_blocks;
-  // The first byte of the entry written last, which holds its tag.
-  uint8_t* m_lastEntry = nullptr;
   uintptr_t m_lastAddress = 0;
   const CMidiDurationEvent* m_lastPiece = nullptr;
   size_t m_links = 0;

@@ -957,7 +957,7 @@ void CSmfParser::TieAcrossBars(CMidiNote* note, int32_t endId, int64_t room, int
   }
   current->PlaceEndEvent(endId, static_cast<int32_t>(duration));
   if (current != note) {
-    current->GetEndEvent()->EndReadChain(m_tieLinks);
+    current->GetEndEvent()->EndReadChain();
     current->GetEndEvent()->SetNotatedTime(0);
   }
 }

@@ -367,7 +367,7 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* note, int32_t duration, const TMidiI
   if (partner) {
     tail->ForgetEndEvent();
     partner->SetOwner(nullptr);
-    partner->SetChainHead(nullptr);
+    partner->SetMovedFromHead(false);
     if (CMidiMeasure* at = partner->GetMeasure()) partner->DetachFromMeasure(at, false);
   }
 
@@ -422,7 +422,7 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* note, int32_t duration, const TMidiI
     if (current->GetEndEvent()) current->RemoveEndEvent();
     current->LinkEndEvent(partner);
     if (current != note) {
-      partner->SetChainHead(note);
+      partner->SetMovedFromHead(true);
       partner->SetNotatedTime(0);
     }
   }

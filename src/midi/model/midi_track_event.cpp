@@ -56,7 +56,9 @@ CMidiTrackEvent::~CMidiTrackEvent() {
     SetGeneratingGroup(nullptr);
     group->ForgetEvent(this);
   }
-  if (m_links != 0) nv::midi_links::EraseAll(this, m_links);
+  // A moved note-off's bit has nothing kept beside the event.
+  const auto kept = static_cast<uint8_t>(m_links & ~nv::midi_links::kChainHead);
+  if (kept != 0) nv::midi_links::EraseAll(this, kept);
 }
 
 CMidiNoteGroup* CMidiTrackEvent::GetGeneratingGroup() const {
@@ -484,26 +486,26 @@ uint32_t CMidiDurationEndEvent::GetMessage(int32_t selector) const {
   return m_pOwner ? m_pOwner->GetMessage(-selector) : 0;
 }
 
-CMidiNote* CMidiDurationEndEvent::GetChainHead() const {
-  return GetSingleLink<CMidiNote>(nv::midi_links::kChainHead);
+bool CMidiDurationEndEvent::EndsMovedChain() const {
+  return m_pOwner && HasSingleLink(nv::midi_links::kChainHead) &&
+         static_cast<const CMidiNote*>(m_pOwner)->HasTiePrev();
 }
 
-void CMidiDurationEndEvent::SetChainHead(CMidiNote* head) {
-  StoreSingleLink(nv::midi_links::kChainHead, head);
+CMidiNote* CMidiDurationEndEvent::GetChainHead() const {
+  return EndsMovedChain() ? static_cast<CMidiNote*>(m_pOwner)->GetTieHead() : nullptr;
 }
 
 bool CMidiDurationEndEvent::ShouldWrite(bool forNotation) const {
   if (!m_pOwner) return false;
-  return GetChainHead() || m_pOwner->ShouldWrite(forNotation);
+  return EndsMovedChain() || m_pOwner->ShouldWrite(forNotation);
 }
 
 void CMidiDurationEndEvent::Write(CMidiByteWriter& out, bool forNotation) const {
   if (!m_pOwner) return;
   // A chain whose note-off moved to a later piece writes the head's note-off
   // when the owning piece itself is not written.
-  CMidiNote* head = GetChainHead();
-  if (head && !m_pOwner->ShouldWrite(forNotation))
-    head->WriteEnd(out, forNotation);
+  if (EndsMovedChain() && !m_pOwner->ShouldWrite(forNotation))
+    GetChainHead()->WriteEnd(out, forNotation);
   else
     m_pOwner->WriteEnd(out, forNotation);
 }

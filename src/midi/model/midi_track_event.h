@@ -172,6 +172,8 @@ class CMidiTrackEvent : public CMidiObject {
   // The event will have a link of the kind, which a batch stores later (a
   // file being read).
   void MarkLinked(uint8_t kind) { m_links = static_cast<uint8_t>(m_links | kind); }
+  // For a kind whose bit is all there is of it (kChainHead).
+  void ForgetLinked(uint8_t kind) { m_links = static_cast<uint8_t>(m_links & ~kind); }
   // One link of an entry's kind; null when the event has none.
   template <class T>
   T* GetLink(uint8_t kind, T* TMidiEventLinks::*field) const {
@@ -409,15 +411,26 @@ class CMidiDurationEndEvent : public CMidiTrackEvent {
   CMidiDurationEvent* GetOwner() const { return m_pOwner; }
   const CMidiDurationEndEvent* AsDurationEnd() const override { return this; }
   void SetOwner(CMidiDurationEvent* owner) { m_pOwner = owner; }
-  // The first note of a tie chain whose note-off moved to a later piece.
+  // The first note of a tie chain whose note-off moved to a later piece;
+  // null when it did not move or the owner is the chain's only piece. The
+  // head is found through the owner's ties, not kept: a played song's read
+  // splits hundreds of thousands of notes, and a link each took a slot of
+  // the index. The owner of a moved note-off is a note.
   CMidiNote* GetChainHead() const;
-  void SetChainHead(CMidiNote* head);
-  // For a reader that tied the owner's chain itself (CMidiNote::
-  // TieReadPiece): the end takes the head of the chain tied last.
-  void EndReadChain(nv::midi_links::CTieChainBatch& batch) {
-    MarkLinked(nv::midi_links::kChainHead);
-    batch.EndChain(this);
+  // Whether GetChainHead finds one, without walking the chain.
+  bool EndsMovedChain() const;
+  // Whether the note-off moved from the chain's head to its last piece (the
+  // owner), which then writes the head's note-off when it is not written
+  // itself.
+  void SetMovedFromHead(bool moved) {
+    if (moved)
+      MarkLinked(nv::midi_links::kChainHead);
+    else
+      ForgetLinked(nv::midi_links::kChainHead);
   }
+  // For a reader that tied the owner's chain itself (CMidiNote::
+  // TieReadPiece).
+  void EndReadChain() { SetMovedFromHead(true); }
   void DumpValues(std::ostream& out) const override;
 
   // Sending the partner sends its owner's note-off: the owner's messages

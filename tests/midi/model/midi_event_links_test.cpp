@@ -70,13 +70,13 @@ TEST(MidiEventLinks, KindsOfOneEventAreKeptApart) {
   CMidiNote a(1), b(2), c(3);
   StoreSingle(&a, kTiePrev, &b);
   StoreSingle(&a, kTieNext, &c);
-  StoreSingle(&a, kChainHead, &a);
+  StoreSingle(&a, kGeneratingGroup, &a);
   StoreSingle(&b, kTiePrev, &a);
   Obtain(&a).source = &c;
   EXPECT_EQ(FindSingle(&a, kTiePrev), &b);
   EXPECT_EQ(FindSingle(&a, kTieNext), &c);
-  EXPECT_EQ(FindSingle(&a, kChainHead), &a);
-  EXPECT_EQ(FindSingle(&a, kGeneratingGroup), nullptr);
+  EXPECT_EQ(FindSingle(&a, kGeneratingGroup), &a);
+  EXPECT_EQ(FindSingle(&b, kGeneratingGroup), nullptr);
   EXPECT_EQ(FindSingle(&b, kTiePrev), &a);
   StoreSingle(&a, kTiePrev, &c);
   EXPECT_EQ(FindSingle(&a, kTiePrev), &c);
@@ -90,21 +90,20 @@ TEST(MidiEventLinks, KindsOfOneEventAreKeptApart) {
   EraseAll(&a, kTieNext | kNoteFamily);
   EXPECT_EQ(FindSingle(&a, kTieNext), nullptr);
   EXPECT_EQ(Find(&a), nullptr);
-  EXPECT_EQ(FindSingle(&a, kChainHead), &a);
+  EXPECT_EQ(FindSingle(&a, kGeneratingGroup), &a);
   EXPECT_EQ(FindSingle(&b, kTiePrev), &a);
-  EraseAll(&a, kChainHead);
+  EraseAll(&a, kGeneratingGroup);
   EraseAll(&b, kTiePrev);
-  EXPECT_EQ(FindSingle(&a, kChainHead), nullptr);
+  EXPECT_EQ(FindSingle(&a, kGeneratingGroup), nullptr);
   EXPECT_EQ(FindSingle(&b, kTiePrev), nullptr);
 }
 
 // Tie chains of one to three pieces gathered in a batch (several of its
 // blocks, the index grown once to hold them beside links stored before)
 // are found as links stored one by one are: ties both ways, and each
-// chain's head from its note-off, whether that is the last piece's own
-// (as a reader's is) or another event. A piece without a note-off keeps
-// its next piece in place and shows no note-off; one with a note-off keeps
-// it in the index.
+// chain's head from the last piece's note-off, which keeps nothing in the
+// index. A piece without a note-off keeps its next piece in place and shows
+// no note-off; one with a note-off keeps it in the index.
 TEST(MidiEventLinks, ABatchOfTieChainsStoresTiesAndChainHeads) {
   using namespace nv::midi_links;
   constexpr int kChains = 6000;
@@ -115,37 +114,27 @@ TEST(MidiEventLinks, ABatchOfTieChainsStoresTiesAndChainHeads) {
   };
   CMidiNote* before = make();
   CMidiNote* beforeLink = make();
-  StoreSingle(before, kChainHead, beforeLink);
-  struct TChain {
-    std::vector<CMidiNote*> notes;  // head, then the pieces
-    const CMidiTrackEvent* end;
-  };
-  std::vector<TChain> chains;
+  StoreSingle(before, kTieNext, beforeLink);
+  std::vector<std::vector<CMidiNote*>> chains;  // head, then the pieces
   CTieChainBatch batch;
   for (int c = 0; c < kChains; ++c) {
-    TChain& chain = chains.emplace_back();
-    chain.notes.push_back(make());
+    std::vector<CMidiNote*>& chain = chains.emplace_back();
+    chain.push_back(make());
     // Some heads have a note-off of their own.
-    if (c % 5 == 0) chain.notes[0]->LinkEndEvent(chain.notes[0]->CreateEndEvent());
+    if (c % 5 == 0) chain[0]->LinkEndEvent(chain[0]->CreateEndEvent());
     for (int piece = 0; piece <= c % 3; ++piece) {
-      chain.notes.push_back(make());
-      chain.notes[piece]->TieReadPiece(chain.notes[piece + 1], 0, batch);
+      chain.push_back(make());
+      chain[piece]->TieReadPiece(chain[piece + 1], 0, batch);
     }
-    CMidiNote* last = chain.notes.back();
-    if (c % 2 == 0) {
-      chain.end = make();
-      batch.EndChain(chain.end);
-    } else {
-      last->LinkEndEvent(last->CreateEndEvent());
-      chain.end = last->GetEndEvent();
-      last->GetEndEvent()->EndReadChain(batch);
-    }
+    CMidiNote* last = chain.back();
+    last->LinkEndEvent(last->CreateEndEvent());
+    last->GetEndEvent()->EndReadChain();
   }
-  EXPECT_EQ(chains[0].notes[1]->GetTiePrev(), nullptr);
+  EXPECT_EQ(chains[0][1]->GetTiePrev(), nullptr);
   batch.Store();
-  EXPECT_EQ(FindSingle(before, kChainHead), beforeLink);
+  EXPECT_EQ(FindSingle(before, kTieNext), beforeLink);
   for (int c = 0; c < kChains; ++c) {
-    const std::vector<CMidiNote*>& n = chains[c].notes;
+    const std::vector<CMidiNote*>& n = chains[c];
     EXPECT_EQ(n.front()->GetTiePrev(), nullptr);
     EXPECT_EQ(n.back()->GetTieNext(), nullptr);
     for (size_t i = 0; i + 1 < n.size(); ++i) {
@@ -155,14 +144,15 @@ TEST(MidiEventLinks, ABatchOfTieChainsStoresTiesAndChainHeads) {
       ASSERT_EQ(n[i]->GetEndEvent() != nullptr, ownEnd);
       ASSERT_EQ(FindSingle(n[i], kTieNext), ownEnd ? n[i + 1] : nullptr);
     }
-    ASSERT_EQ(FindSingle(chains[c].end, kChainHead), n.front());
+    const CMidiDurationEndEvent* end = n.back()->GetEndEvent();
+    ASSERT_EQ(end->GetChainHead(), n.front());
+    ASSERT_EQ(FindSingle(end, kChainHead), nullptr);
   }
   batch.Store();
-  for (const TChain& chain : chains) EraseAll(chain.end, kChainHead);
-  EraseAll(before, kChainHead);
+  EraseAll(before, kTieNext);
   // Heads go before their pieces.
   for (auto& note : notes) note.reset();
-  EXPECT_EQ(FindSingle(before, kChainHead), nullptr);
+  EXPECT_EQ(FindSingle(before, kTieNext), nullptr);
 }
 
 // The batch keeps its events as distances from the one before: events far
@@ -194,7 +184,7 @@ TEST(MidiEventLinks, ABatchNeverStoredLetsItsPiecesGo) {
     head->TieReadPiece(middle.get(), 0, batch);
     middle->TieReadPiece(last.get(), 0, batch);
     last->LinkEndEvent(last->CreateEndEvent());
-    last->GetEndEvent()->EndReadChain(batch);
+    last->GetEndEvent()->EndReadChain();
     EXPECT_EQ(head->GetEndEvent(), nullptr);
   }
   EXPECT_EQ(head->GetHeldTieNext(), nullptr);

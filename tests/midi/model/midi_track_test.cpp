@@ -107,6 +107,36 @@ TEST(MoveNote, CarriesItsChainAlong) {
   EXPECT_EQ(NoteOffs(*track).size(), 1u);
 }
 
+// A split chain's note-off finds its head through the ties: when pieces at
+// the front go on their own (no edit takes them so, but a model torn down
+// piece by piece does), the first piece left is the head, and a last piece
+// left alone has none.
+TEST(SetNoteDuration, TheNoteOffsHeadIsTheFirstPieceLeft) {
+  struct Case {
+    const char* name;
+    int gone;  // pieces deleted from the front
+    int head;  // the head's index, -1 for none
+  };
+  constexpr Case kCases[] = {
+      {"whole chain", 0, 0}, {"head gone", 1, 1}, {"all but the last", 2, -1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CMidiTestDocument doc;
+    CMidiPart* part = doc.AddPart(1);
+    CMidiTrack* track = doc.AddTrack(part);
+    CMidiNote* note = doc.AddNote(track, 360, 1);
+    ASSERT_TRUE(track->SetNoteDuration(note, 601));
+    std::vector<CMidiNote*> pieces;
+    for (CMidiNote* piece = note; piece; piece = piece->GetTieNext()) pieces.push_back(piece);
+    ASSERT_EQ(pieces.size(), 3u);
+    for (int i = 0; i < c.gone; ++i) pieces[i]->DetachFromMeasure(pieces[i]->GetMeasure(), true);
+    const CMidiDurationEndEvent* end = pieces.back()->GetEndEvent();
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->GetChainHead(), c.head < 0 ? nullptr : pieces[c.head]);
+    EXPECT_EQ(end->EndsMovedChain(), c.head >= 0);
+  }
+}
+
 TEST(MoveEvent, TheEndOfTrackMayStandAtTheEndOfTheLastBar) {
   CMidiTestDocument doc;
   CMidiPart* part = doc.AddPart(2);
