@@ -27,7 +27,7 @@
 
 // A file read makes a measure per track and bar; a field added in the
 // wrong place shows here.
-static_assert(sizeof(void*) != 8 || sizeof(CMidiMeasure) == 112);
+static_assert(sizeof(void*) != 8 || sizeof(CMidiMeasure) == 104);
 
 namespace st = nv::midi_status;
 namespace mt = nv::meta_type;
@@ -334,15 +334,16 @@ void CMidiMeasure::UpdateKeyRange() {
   for (CMidiTrackEvent* event : m_events) {
     auto* note = dynamic_cast<CMidiNote*>(event);
     if (!note) continue;
+    const auto key = static_cast<int8_t>(note->GetKey());
     if (first) {
-      m_lowestKey = m_highestKey = note->GetKey();
+      m_lowestKey = m_highestKey = key;
       first = false;
       continue;
     }
     // A piece that lasts nothing hides nothing after it.
     if (note->GetDuration() <= 0) continue;
-    m_lowestKey = std::min(m_lowestKey, note->GetKey());
-    m_highestKey = std::max(m_highestKey, note->GetKey());
+    m_lowestKey = std::min(m_lowestKey, key);
+    m_highestKey = std::max(m_highestKey, key);
   }
 }
 

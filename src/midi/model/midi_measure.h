@@ -215,11 +215,11 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   CMidiTrack* m_pTrack = nullptr;
   CMidiSystem* m_pSystem = nullptr;
   TMidiEventList m_events;
-  int32_t m_lowestKey = -1;
-  int32_t m_highestKey = -1;
+  // Keys (0..127, -1 for none), the repeat flag and a flag per score voice
+  // share eight bytes: a file read makes a measure per track and bar.
+  int8_t m_lowestKey = -1;
+  int8_t m_highestKey = -1;
   uint8_t m_repeatLast = 0;
-  // A flag per score voice; bytes keep the measure, of which a file read
-  // makes one per track and bar, small.
   uint8_t m_voicesUsed[4] = {0, 0, 0, 0};
   // Made when the first group registers: only measures of a score's model
   // have groups, and a file read makes a measure per track and bar.

@@ -360,7 +360,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KeyRange,
     testing::Values(KeyRangeCase{"Spread", {{60, 10}, {67, 10}, {55, 10}}, 55, 67},
                     KeyRangeCase{"NoNotes", {}, -1, -1},
-                    KeyRangeCase{"AnEmptyNoteIsPassedOver", {{60, 10}, {62, 0}, {40, 10}}, 40, 60}),
+                    KeyRangeCase{"AnEmptyNoteIsPassedOver", {{60, 10}, {62, 0}, {40, 10}}, 40, 60},
+                    KeyRangeCase{"TheKeysEnds", {{127, 10}, {0, 10}}, 0, 127},
+                    KeyRangeCase{"TheTopKeyAlone", {{127, 10}}, 127, 127}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SavedMarks, TellTheTrackRangeBeyondTheMaster) {
