@@ -155,6 +155,11 @@ class CLocStem {
   void MeasureEndBeams(int end, const CLocStaveParams& params);
   // More lines beyond the first, towards the stem's tip (at most four).
   void ExtendEndBeams(int end, const CLocStaveParams& params);
+  // Whether a beam line whose far edge was expected at `farEdge` but found
+  // at `edge` reaches there because it runs into a staff line lying against
+  // it: past by no more than a line's tolerance and the staff line's weight.
+  bool RunsOnToStaffLine(int farEdge, int edge, int step, int side,
+                         const CLocStaveParams& params) const;
   // Whether a beam line of at least 3/4 of `step` rows (and no more than
   // two steps) goes on from `row` along the slope, away from the stem on
   // `side`, for 1.5 head widths.

@@ -213,15 +213,21 @@ void CLocStem::MeasureEndBeams(int which, const CLocStaveParams& params) {
       const int expected = n < 2
                                ? *lastY[side] + (step + 1) / 2
                                : *lastY[side] + (*lastY[side] - n * step - e.firstLineY) / (n - 1);
-      const bool inPlace = std::abs(y1 - expected) <= (3 * size + 3) / 5 &&
-                           std::abs(edge - (expected + step)) < (4 * size + 3) / 5;
+      const bool nearInPlace = std::abs(y1 - expected) <= (3 * size + 3) / 5;
+      bool inPlace = nearInPlace && std::abs(edge - (expected + step)) < (4 * size + 3) / 5;
+      // Worn ink closes the hair of paper between a line and the staff line
+      // it lies against: the far edge is then the staff line's, past the
+      // line's own by up to the staff line's weight.
+      const bool onStaffLine =
+          nearInPlace && !inPlace && RunsOnToStaffLine(expected + step, edge, step, side, params);
+      inPlace = inPlace || onStaffLine;
       if (inPlace && headBeside(side, y1 + (step + 1) / 2)) continue;
       if (!inPlace && !FollowBeamLine(side, y1 + (step + 1) / 2, e.slope, size, params)) continue;
       ++*count[side];
       // A line found out of place may run into a notehead beside the beam:
       // it is taken one step thick, so that the head stays outside the
       // beam's rows.
-      *lastY[side] = inPlace ? edge : y1 + step;
+      *lastY[side] = inPlace && !onStaffLine ? edge : y1 + step;
       active[side] = true;
     }
     int sum = 0, used = 0;
@@ -231,6 +237,24 @@ void CLocStem::MeasureEndBeams(int which, const CLocStaveParams& params) {
     band = sum / used + (step > 0 ? 2 : -2);
     candidate = band + step;
   }
+}
+
+bool CLocStem::RunsOnToStaffLine(int farEdge, int edge, int step, int side,
+                                 const CLocStaveParams& params) const {
+  const TStaveRecord* stave = params.GetStave();
+  if (!stave || step == 0) return false;
+  const int weight =
+      (stave->lineInk + nv::recognition::kStaffLines / 2) / nv::recognition::kStaffLines;
+  const int size = std::abs(step), past = step > 0 ? edge - farEdge : farEdge - edge;
+  if (weight == 0 || past <= 0 || past >= (4 * size + 3) / 5 + weight + 1) return false;
+  const int x = side == 0 ? stemRect.left - 1 : stemRect.right;
+  const int top = params.TopLineAt(x), h = params.GetHeight();
+  const int from = std::min(farEdge, edge), to = std::max(farEdge, edge);
+  for (int i = 0; i < nv::recognition::kStaffLines; ++i) {
+    const int line = top + (i * h + 2) / 4;
+    if (line + weight > from && line - weight < to) return true;
+  }
+  return false;
 }
 
 bool CLocStem::FollowBeamLine(int side, int row, double slope, int step,

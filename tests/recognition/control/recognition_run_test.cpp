@@ -365,6 +365,25 @@ TEST_F(RecognitionRunTest, AWornChordKeepsBothHeadsOfItsSecond) {
   EXPECT_EQ(widest, (std::vector<int>{57, 59, 62}));
 }
 
+TEST_F(RecognitionRunTest, ASecondBeamWornOntoAStaffLineStillMakesSixteenths) {
+  // A line another engraver printed, lightly worn (see the folder's
+  // README). Its second bar runs sixteenth, sixteenth, eighth, eighth,
+  // sixteenth, sixteenth, half; the last two sixteenths share a second
+  // beam whose far edge wear joined to the staff line above it. That line
+  // once seemed too thick to be a beam line, the first of the two
+  // sixteenths became an eighth and the half note started a sixteenth late.
+  const CSystemManager* bars = ReadCut("worn-sixteenths-on-a-line.tif");
+  ASSERT_NE(bars, nullptr);
+  ASSERT_GE(bars->GetSystemCount(), 2);
+  const CMeasure& bar = *bars->GetSystem(1)->GetMeasure(0);
+  std::vector<ScoreTime> onsets;
+  ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk&) {
+    onsets.push_back(16 * event.GetTime() / bar.GetBarLength());
+  });
+  std::sort(onsets.begin(), onsets.end());
+  EXPECT_EQ(onsets, (std::vector<ScoreTime>{0, 1, 2, 4, 6, 7, 8}));  // in sixteenths
+}
+
 TEST_F(RecognitionRunTest, StemsDownToABeamOnTheMiddleLineAreNoMultiMeasureRest) {
   // A grand staff another engraver printed (see the folder's README). In
   // its second bar the bass's sixteenths hang from heads on the top line
