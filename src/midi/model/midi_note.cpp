@@ -259,15 +259,6 @@ bool CMidiNote::ShouldWrite(bool forNotation) const {
   return GetDuration() != 0 || !measure || GetTime() != measure->GetLength();
 }
 
-bool CMidiNote::ReadData(CMidiByteReader& in) {
-  TKeyVelocity read;
-  if (!ReadKeyVelocity(in, read)) return false;
-  m_key = read.key;
-  m_velocity = m_notatedVelocity = read.velocity;
-  if (read.endsNote) SetStatus(kNoteOff);
-  return true;
-}
-
 std::string CMidiNote::GetColumnText(int column, bool notated) const {
   switch (column) {
     case nv::midi_column::kDuration: {

@@ -102,8 +102,15 @@ class CMidiNote : public CMidiDurationEvent {
   // A piece that lasts nothing at the very end of its bar is not written.
   bool ShouldWrite(bool forNotation) const override;
   // Key and velocity; a velocity of 0 makes the event a note-off with
-  // velocities 64.
-  bool ReadData(CMidiByteReader& in) override;
+  // velocities 64. Inline: a file read makes a note per note-on.
+  bool ReadData(CMidiByteReader& in) override {
+    TKeyVelocity read;
+    if (!ReadKeyVelocity(in, read)) return false;
+    m_key = read.key;
+    m_velocity = m_notatedVelocity = read.velocity;
+    if (read.endsNote) SetStatus(nv::midi_status::kNoteOff);
+    return true;
+  }
   // The two data bytes of a note-on or note-off as ReadData takes them (a
   // file's note-offs are read without a note of their own); false, nothing
   // set, when they are not both there.
