@@ -10,6 +10,7 @@
 
 #include "midi/model/midi_linked_list.h"
 #include "midi/model/midi_range_selection.h"
+#include "midi/model/midi_status.h"
 #include "midi/model/midi_track_event.h"
 #include "model/score_types.h"
 #include "notation/lyric.h"
@@ -152,9 +153,14 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
     // arrive in any rank, and a tied note's piece goes to the start of a bar
     // that holds events already.
     event->m_listed = true;
-    // Mostly the event is later than the list's last one: that case is
-    // inline, as a file read passes every channel event here.
-    if (m_events.empty() || m_events.back()->m_time < tick) {
+    // Mostly the event is later than the list's last one, or a note or
+    // other event that ranks with everything else at its time (a chord's
+    // next note) behind a last event of its time that is no meta event,
+    // so not the end of track: those cases are inline, as a file read
+    // passes every channel event here.
+    if (m_events.empty() || m_events.back()->m_time < tick ||
+        (m_events.back()->m_time == tick && RanksWithEverythingElse(*event) &&
+         m_events.back()->GetStatus() != nv::midi_status::kMeta)) {
       m_events.push_back(event);
       return;
     }
@@ -242,6 +248,15 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   friend class CMidiTrack;
   friend class CMidiPart;
   void CountInstrument(CMidiTrackEvent* event, bool add);
+  // Whether a channel event ranks among the events of its time with
+  // everything but the end of track, behind which it goes (a note-on, a
+  // pitch bend, a pressure; not a note-off, program change or controller,
+  // which a sustain pedal change may be).
+  static bool RanksWithEverythingElse(const CMidiTrackEvent& event) {
+    const uint32_t status = event.GetStatus();
+    return status != nv::midi_status::kNoteOff && status != nv::midi_status::kProgramChange &&
+           status != nv::midi_status::kControlChange;
+  }
   // The rest of AddReadEvent: an event no later than the list's last one.
   void InsertReadEvent(CMidiTrackEvent* event, int32_t tick);
   // The rest of InsertEndEvent: the end, its fields set, goes to its place
