@@ -95,8 +95,8 @@ void CMidiNote::SetVelocities(int32_t velocity, int32_t notatedVelocity, bool wh
   SetNotatedVelocity(notatedVelocity, wholeChain);
 }
 
-void CMidiNote::SetReleaseVelocity(int32_t velocity, bool wholeChain) {
-  ForChain(wholeChain, [&](CMidiNote& note) { note.m_releaseVelocity = Clamped7Bit(velocity); });
+void CMidiNote::SetChainReleaseVelocity(int32_t velocity) {
+  ForChain(true, [&](CMidiNote& note) { note.m_releaseVelocity = Clamped7Bit(velocity); });
 }
 
 void CMidiNote::SetNotatedReleaseVelocity(int32_t velocity, bool wholeChain) {
