@@ -324,8 +324,15 @@ class CSmfParser {
   // Reads the cursor's next event from `in`, which stands at its position.
   bool ReadEvent(TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
-  bool ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
-  bool ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
+  // A note-on with its key and velocity, or null when they are cut short,
+  // which fails once the note was made.
+  bool ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in,
+                  const CMidiNote::TKeyVelocity* read);
+  // A note-off, or a note-on of velocity 0, read as a note reads itself
+  // (a velocity of 0 gives the release velocity 64), without a note of its
+  // own.
+  bool ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
+                   const CMidiNote::TKeyVelocity& off);
   bool ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader& in);
   // Places a meta or system-exclusive event, which then reads its body;
@@ -635,11 +642,20 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
   // A note-on of velocity 0 is a note-off; it closes a note and stays no
   // event of its own. Notes are most of a file's events: they are told
   // apart first.
-  if (kind == st::kNoteOn) {
-    if (in.GetRemaining() >= 2 && in.PeekByte(1) == 0) return ReadNoteOff(time, status, cursor, in);
-    return ReadNoteOn(time, status, cursor, in);
+  if (kind == st::kNoteOn || kind == st::kNoteOff) {
+    // Mostly both data bytes are there: they are read once, here. A note
+    // cut short fails as a note reading its bytes fails.
+    CMidiNote::TKeyVelocity read;
+    if (in.GetRemaining() < 2) {
+      if (kind == st::kNoteOn) return ReadNoteOn(time, status, cursor, in, nullptr);
+      GetChannelInstrument(status & 0x0F);
+      CMidiNote::ReadKeyVelocity(in, read);
+      return FailOnReader(in);
+    }
+    CMidiNote::ReadKeyVelocity(in, read);
+    if (kind == st::kNoteOff || read.endsNote) return ReadNoteOff(time, status, cursor, read);
+    return ReadNoteOn(time, status, cursor, in, &read);
   }
-  if (kind == st::kNoteOff) return ReadNoteOff(time, status, cursor, in);
 
   const int channel = status & 0x0F;
   const size_t start = cursor.position;
@@ -683,14 +699,17 @@ bool CSmfParser::ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& curs
   return ListChannelEvent(time, cursor, event, instrument, false, start);
 }
 
-bool CSmfParser::ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in) {
+bool CSmfParser::ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in,
+                            const CMidiNote::TKeyVelocity* read) {
   const int channel = status & 0x0F;
   const size_t start = cursor.position;
   CMidiInstrument* instrument = GetChannelInstrument(channel);
   auto* note = new CMidiNote(NextId());
   note->SetNewInstrument(instrument, true);
   // Only a missing data byte fails a note: its velocity is not 0 here.
-  if (!note->ReadData(in)) {
+  if (read) {
+    note->TakeKeyVelocity(*read);
+  } else if (!note->ReadData(in)) {
     delete note;
     return FailOnReader(in);
   }
@@ -701,14 +720,10 @@ bool CSmfParser::ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CM
 }
 
 bool CSmfParser::ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
-                             CMidiByteReader& in) {
+                             const CMidiNote::TKeyVelocity& off) {
   const int channel = status & 0x0F;
   const size_t start = cursor.position;
   GetChannelInstrument(channel);
-  // Read as a note reads itself (a velocity of 0 gives the release velocity
-  // 64), without a note of its own.
-  CMidiNote::TKeyVelocity off;
-  if (!CMidiNote::ReadKeyVelocity(in, off)) return FailOnReader(in);
   if (!cursor.state || !cursor.state->channels[channel]) return true;
   const TSmfTrackState::TOpenNote last = cursor.state->channels[channel]->Close(off.key);
   if (!last.note) return true;

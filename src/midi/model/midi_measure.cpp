@@ -400,22 +400,7 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event) {
   return true;
 }
 
-void CMidiMeasure::AddReadEvent(CMidiEvent* event, int32_t tick) {
-  // The event has no partner or measure yet, so its times need no upkeep.
-  event->m_time = tick;
-  event->m_notatedTime = tick;
-  event->m_pMeasure = this;
-  // The list is in sounding order: the event goes behind the last one it
-  // does not sound before, as sorting the list with the event at its back
-  // would put it, without the sort. A played song's events at one time
-  // arrive in any rank, and a tied note's piece goes to the start of a bar
-  // that holds events already.
-  event->m_listed = true;
-  // Mostly the event is later than the list's last one.
-  if (m_events.empty() || m_events.back()->m_time < tick) {
-    m_events.push_back(event);
-    return;
-  }
+void CMidiMeasure::InsertReadEvent(CMidiTrackEvent* event, int32_t tick) {
   // The list is in time order, and the event sounds before every later
   // one: those are passed by halving, since a piece at a bar's start would
   // else be ranked against the whole bar one event at a time. Only the
@@ -491,21 +476,9 @@ bool CMidiMeasure::PlaceBefore(CMidiTrackEvent* event, const CMidiTrackEvent* fo
   return true;
 }
 
-void CMidiMeasure::InsertEndEvent(CMidiDurationEndEvent* end, int32_t time, int32_t notatedTime) {
+void CMidiMeasure::InsertEndEventInOrder(CMidiDurationEndEvent* end, int32_t time) {
   const CMidiDurationEvent* owner = end->GetOwner();
-  end->m_time = time;
-  end->m_notatedTime = notatedTime;
-  end->m_pMeasure = this;
-  end->m_listed = true;
   auto at = m_events.end();
-  // A file read closes its notes in time order: an end later than its
-  // note and than the list's last event goes behind it, as the search
-  // below would put it.
-  if (owner && time != owner->GetTime() &&
-      (m_events.empty() || m_events.back() == owner || m_events.back()->GetTime() < time)) {
-    m_events.push_back(end);
-    return;
-  }
   if (IsZeroLengthEnd(*end, true)) {
     const auto it = std::find(m_events.rbegin(), m_events.rend(), owner);
     at = it.base();

@@ -10,6 +10,8 @@
 
 #include "midi/model/midi_linked_list.h"
 #include "midi/model/midi_range_selection.h"
+#include "midi/model/midi_status.h"
+#include "midi/model/midi_track_event.h"
 #include "model/score_types.h"
 #include "notation/lyric.h"
 #include "platform/object_pool.h"
@@ -140,7 +142,30 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   // joins the list at that tick as AddEvent would put it, but its
   // instrument is not counted in the track: the reader counts each track's
   // uses once, at the end (CMidiTrack::AddUses).
-  void AddReadEvent(CMidiEvent* event, int32_t tick);
+  void AddReadEvent(CMidiEvent* event, int32_t tick) {
+    // The event has no partner or measure yet, so its times need no upkeep.
+    event->m_time = tick;
+    event->m_notatedTime = tick;
+    event->m_pMeasure = this;
+    // The list is in sounding order: the event goes behind the last one it
+    // does not sound before, as sorting the list with the event at its back
+    // would put it, without the sort. A played song's events at one time
+    // arrive in any rank, and a tied note's piece goes to the start of a bar
+    // that holds events already.
+    event->m_listed = true;
+    // Mostly the event is later than the list's last one, or a note or
+    // other event that ranks with everything else at its time (a chord's
+    // next note) behind a last event of its time that is no meta event,
+    // so not the end of track: those cases are inline, as a file read
+    // passes every channel event here.
+    if (m_events.empty() || m_events.back()->m_time < tick ||
+        (m_events.back()->m_time == tick && RanksWithEverythingElse(*event) &&
+         m_events.back()->GetStatus() != nv::midi_status::kMeta)) {
+      m_events.push_back(event);
+      return;
+    }
+    InsertReadEvent(event, tick);
+  }
   // The event leaves the list, its instrument is uncounted, and it is
   // deleted when asked.
   bool RemoveEvent(CMidiTrackEvent* event, bool deleteIt);
@@ -157,7 +182,22 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   // A new partner of an event of this measure joins the list at those times
   // where RepositionEvent would put it after its owner (right behind the
   // owner when it lasts nothing), searching from the back.
-  void InsertEndEvent(CMidiDurationEndEvent* end, int32_t time, int32_t notatedTime);
+  void InsertEndEvent(CMidiDurationEndEvent* end, int32_t time, int32_t notatedTime) {
+    const CMidiDurationEvent* owner = end->GetOwner();
+    end->m_time = time;
+    end->m_notatedTime = notatedTime;
+    end->m_pMeasure = this;
+    end->m_listed = true;
+    // A file read closes its notes in time order: an end later than its
+    // note and than the list's last event goes behind it, as the search
+    // would put it. That case is inline: a file read closes every note here.
+    if (owner && time != owner->GetTime() &&
+        (m_events.empty() || m_events.back() == owner || m_events.back()->GetTime() < time)) {
+      m_events.push_back(end);
+      return;
+    }
+    InsertEndEventInOrder(end, time);
+  }
   void SortBySoundingTime();
   void SortByNotatedTime();
   // 1 notated order, else sounding order.
@@ -208,6 +248,20 @@ class CMidiMeasure : public CMidiRangeSelectionObject, public ILinkedItem {
   friend class CMidiTrack;
   friend class CMidiPart;
   void CountInstrument(CMidiTrackEvent* event, bool add);
+  // Whether a channel event ranks among the events of its time with
+  // everything but the end of track, behind which it goes (a note-on, a
+  // pitch bend, a pressure; not a note-off, program change or controller,
+  // which a sustain pedal change may be).
+  static bool RanksWithEverythingElse(const CMidiTrackEvent& event) {
+    const uint32_t status = event.GetStatus();
+    return status != nv::midi_status::kNoteOff && status != nv::midi_status::kProgramChange &&
+           status != nv::midi_status::kControlChange;
+  }
+  // The rest of AddReadEvent: an event no later than the list's last one.
+  void InsertReadEvent(CMidiTrackEvent* event, int32_t tick);
+  // The rest of InsertEndEvent: the end, its fields set, goes to its place
+  // in the list.
+  void InsertEndEventInOrder(CMidiDurationEndEvent* end, int32_t time);
   // Lists the event, which belongs to this measure, in sounding order.
   void ListInOrder(CMidiTrackEvent* event);
   void Sort(bool notated);

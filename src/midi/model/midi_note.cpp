@@ -95,8 +95,8 @@ void CMidiNote::SetVelocities(int32_t velocity, int32_t notatedVelocity, bool wh
   SetNotatedVelocity(notatedVelocity, wholeChain);
 }
 
-void CMidiNote::SetReleaseVelocity(int32_t velocity, bool wholeChain) {
-  ForChain(wholeChain, [&](CMidiNote& note) { note.m_releaseVelocity = Clamped7Bit(velocity); });
+void CMidiNote::SetChainReleaseVelocity(int32_t velocity) {
+  ForChain(true, [&](CMidiNote& note) { note.m_releaseVelocity = Clamped7Bit(velocity); });
 }
 
 void CMidiNote::SetNotatedReleaseVelocity(int32_t velocity, bool wholeChain) {
@@ -257,15 +257,6 @@ bool CMidiNote::ShouldWrite(bool forNotation) const {
   if (forNotation && IsGenerated()) return false;
   const CMidiMeasure* measure = GetMeasure();
   return GetDuration() != 0 || !measure || GetTime() != measure->GetLength();
-}
-
-bool CMidiNote::ReadData(CMidiByteReader& in) {
-  TKeyVelocity read;
-  if (!ReadKeyVelocity(in, read)) return false;
-  m_key = read.key;
-  m_velocity = m_notatedVelocity = read.velocity;
-  if (read.endsNote) SetStatus(kNoteOff);
-  return true;
 }
 
 std::string CMidiNote::GetColumnText(int column, bool notated) const {

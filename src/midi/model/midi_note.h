@@ -63,7 +63,13 @@ class CMidiNote : public CMidiDurationEvent {
   void SetVelocity(int32_t velocity, bool wholeChain);
   void SetNotatedVelocity(int32_t velocity, bool wholeChain);
   void SetVelocities(int32_t velocity, int32_t notatedVelocity, bool wholeChain);
-  void SetReleaseVelocity(int32_t velocity, bool wholeChain);
+  // Inline for one note: a file read sets it for every note it closes.
+  void SetReleaseVelocity(int32_t velocity, bool wholeChain) {
+    if (wholeChain)
+      SetChainReleaseVelocity(velocity);
+    else
+      m_releaseVelocity = static_cast<uint8_t>(ClampTo7Bit(velocity));
+  }
   void SetNotatedReleaseVelocity(int32_t velocity, bool wholeChain);
   void SetReleaseVelocities(int32_t velocity, int32_t notatedVelocity, bool wholeChain);
   // Key, the four velocities, both times, the sounding duration, voice and
@@ -102,8 +108,13 @@ class CMidiNote : public CMidiDurationEvent {
   // A piece that lasts nothing at the very end of its bar is not written.
   bool ShouldWrite(bool forNotation) const override;
   // Key and velocity; a velocity of 0 makes the event a note-off with
-  // velocities 64.
-  bool ReadData(CMidiByteReader& in) override;
+  // velocities 64. Inline: a file read makes a note per note-on.
+  bool ReadData(CMidiByteReader& in) override {
+    TKeyVelocity read;
+    if (!ReadKeyVelocity(in, read)) return false;
+    TakeKeyVelocity(read);
+    return true;
+  }
   // The two data bytes of a note-on or note-off as ReadData takes them (a
   // file's note-offs are read without a note of their own); false, nothing
   // set, when they are not both there.
@@ -123,6 +134,13 @@ class CMidiNote : public CMidiDurationEvent {
     out.endsNote = velocity == 0;
     out.velocity = static_cast<uint8_t>(out.endsNote ? kNoteOffVelocity : ClampTo7Bit(velocity));
     return true;
+  }
+  // Key and velocity as ReadData takes them, for a reader that read them
+  // itself.
+  void TakeKeyVelocity(const TKeyVelocity& read) {
+    m_key = read.key;
+    m_velocity = m_notatedVelocity = read.velocity;
+    if (read.endsNote) SetStatus(nv::midi_status::kNoteOff);
   }
   // A note-on read with velocity 0 is a note-off with this velocity.
   static constexpr int32_t kNoteOffVelocity = 64;
@@ -217,6 +235,7 @@ class CMidiNote : public CMidiDurationEvent {
   // Applies `set` to this piece and, with `wholeChain`, to every tied one.
   template <class Set>
   void ForChain(bool wholeChain, Set set);
+  void SetChainReleaseVelocity(int32_t velocity);
 
   // Half a file's events are notes, so a note keeps no field of its own:
   // the key lives beside the instrument's handle, the velocities before the

@@ -183,15 +183,6 @@ void CMidiEvent::SetInstrument(CMidiInstrument* instrument) {
   if (CMidi* midi = GetMidi()) midi->UpdateInstrumentList();
 }
 
-void CMidiEvent::SetNewInstrument(CMidiInstrument* instrument, bool note) {
-  // Nothing to release, and no track to count in yet.
-  if (!instrument) return;
-  m_instrument = instrument->GetHandle();
-  // Notes, the only events with a duration, count as note uses.
-  m_countedAsNote = note;
-  instrument->AddUse(note);
-}
-
 void CMidiEvent::SetOwnInstrument(CMidiInstrument* instrument, bool countAsNote) {
   const uint32_t handle = instrument ? instrument->GetHandle() : CMidiInstrumentHandle::kNone;
   if (handle == m_instrument) return;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "midi/model/midi_event_links.h"
+#include "midi/model/midi_instrument.h"
 #include "midi/model/midi_instrument_handle.h"
 #include "midi/model/midi_object.h"
 #include "platform/object_pool.h"
@@ -226,8 +227,15 @@ class CMidiEvent : public CMidiTrackEvent {
   // For an event just made, with no instrument and in no measure (a file
   // being read): the instrument, counted in it as SetInstrument counts it.
   // `note`: whether the event is a note, which the reader knows without
-  // asking the event.
-  void SetNewInstrument(CMidiInstrument* instrument, bool note);
+  // asking the event. Inline: a file read passes every channel event here.
+  void SetNewInstrument(CMidiInstrument* instrument, bool note) {
+    // Nothing to release, and no track to count in yet.
+    if (!instrument) return;
+    m_instrument = instrument->GetHandle();
+    // Notes, the only events with a duration, count as note uses.
+    m_countedAsNote = note;
+    instrument->AddUse(note);
+  }
   // The score voice (0 to 3) of a score twin that has one, else the
   // instrument's channel; -1 without either.
   virtual int32_t GetChannel() const;

@@ -153,6 +153,13 @@ TEST_F(MidiFileReaderTest, EveryDamageIsRefusedWithItsTextAndPosition) {
        "broken.mid: Unexpected end of MIDI file at position 0x1B"},
       {"channel data cut", nv::test::Smf(0, 96, {SmfTrack().Raw({0x00, 0x90, 0x3C})}),
        "broken.mid: Unexpected end of MIDI file at position 0x19"},
+      {"note-off data cut", nv::test::Smf(0, 96, {SmfTrack().Raw({0x00, 0x80, 0x3C})}),
+       "broken.mid: Unexpected end of MIDI file at position 0x19"},
+      {"note-on without data", nv::test::Smf(0, 96, {SmfTrack().Raw({0x00, 0x90})}),
+       "broken.mid: Unexpected end of MIDI file at position 0x18"},
+      {"running-status note cut",
+       nv::test::Smf(0, 96, {SmfTrack().Raw({0x00, 0x90, 0x3C, 0x40, 0x10, 0x3C})}),
+       "broken.mid: Unexpected end of MIDI file at position 0x1C"},
       {"delta of five bytes",
        nv::test::Smf(0, 96, {SmfTrack().Raw({0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3C, 0x40})}),
        "broken.mid: Wrong variable-length number in MIDI file at position 0x1E"},
@@ -685,6 +692,36 @@ TEST_F(MidiFileReaderTest, EventsAtOneTickAreReadTrackByTrack) {
   std::string order;
   for (const auto& [id, text] : read) order += text;
   EXPECT_EQ(order, "abced");
+}
+
+TEST_F(MidiFileReaderTest, AnEventReadAtTheTimeOfItsBarsLastGoesToItsRankAmongThatTimesEvents) {
+  // At each tick the events come in another order than their rank: a
+  // program change or pedal read after a note goes before it; a note read
+  // after a text, and a bend or pressure read after a note, go behind.
+  ASSERT_TRUE(Read(nv::test::Smf(0, 96,
+                                 {SmfTrack()
+                                      .NoteOn(0, 0, 60, 90)
+                                      .Control(0, 0, 64, 127)
+                                      .Program(0, 0, 5)
+                                      .Event(0, {0xE0, 0x00, 0x40})
+                                      .NoteOn(0, 0, 64, 90)
+                                      .Text(10, 1, "x")
+                                      .NoteOn(0, 0, 62, 90)
+                                      .Event(0, {0xD0, 30})
+                                      .NoteOff(10, 0, 60)
+                                      .NoteOff(0, 0, 64)
+                                      .NoteOff(0, 0, 62)
+                                      .EndOfTrack()})))
+      << reader_.DescribeError();
+  std::vector<std::string> read;
+  for (const CMidiTrackEvent* e : Track(0, 0)->GetFirstMeasure()->GetEvents()) {
+    const auto* note = dynamic_cast<const CMidiNote*>(e);
+    read.push_back(std::to_string(e->GetTime()) + (note ? " note " + std::to_string(note->GetKey())
+                                                        : " " + std::to_string(e->GetStatus())));
+  }
+  EXPECT_EQ(read, (std::vector<std::string>{"0 192", "0 176", "0 note 60", "0 224", "0 note 64",
+                                            "10 255", "10 note 62", "10 208", "20 128", "20 128",
+                                            "20 128", "20 255"}));
 }
 
 TEST_F(MidiFileReaderTest, InstrumentNamesNameAChannelsInstrumentOnlyUnderAPrefixAndOnlyOnce) {
