@@ -374,7 +374,12 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values,
     if (started < 0) started = x;
     tops.push_back(s0);
     bottoms.push_back(e0);
-    y = std::clamp((s0 + e0) / 2, static_cast<int>(r.top), static_cast<int>(r.bottom) - 1);
+    // The middle of the run's part inside the box: where wear broke the
+    // outline the hole's run leaks out, and following it out there would
+    // lose the hole.
+    y = std::clamp(
+        (std::max(s0, static_cast<int>(r.top)) + std::min(e0, static_cast<int>(r.bottom))) / 2,
+        static_cast<int>(r.top), static_cast<int>(r.bottom) - 1);
   }
   if (started < 0 || started - r.left >= w / 2) {
     score = 0;  // no hole: no head, whatever the profile said
@@ -398,7 +403,8 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values,
       }
       upper.emplace_back(x, s0);
       reach = x;
-      yy = std::clamp((s0 + e0) / 2, static_cast<int>(r.top), centreY);
+      yy = std::clamp((std::max(s0, static_cast<int>(r.top)) + e0) / 2, static_cast<int>(r.top),
+                      centreY);
     }
     if (reach >= 0 && reach < centreX) {
       const bool lowerInside =

@@ -384,6 +384,39 @@ TEST_F(RecognitionRunTest, ASecondBeamWornOntoAStaffLineStillMakesSixteenths) {
   EXPECT_EQ(onsets, (std::vector<ScoreTime>{0, 1, 2, 4, 6, 7, 8}));  // in sixteenths
 }
 
+TEST_F(RecognitionRunTest, AWornHollowHeadWhoseOutlineIsBrokenKeepsItsHole) {
+  // A grand staff another engraver printed, lightly worn (see the folder's
+  // README). Wear broke the outline of hollow heads where it meets the
+  // stem, and the hole's run leaks out through the gap: traced out there,
+  // the hole was lost and the head with it. The treble's notes of a bar, by
+  // sounding key and onset in quarters.
+  struct Case {
+    int bar;
+    std::vector<std::pair<int, int>> notes;
+  };
+  const Case cases[] = {
+      // The second A3 B3 under E4: B3, right of the stem, leaks at its bottom.
+      {0, {{53, 0}, {57, 1}, {59, 1}, {64, 1}, {67, 3}, {69, 3}, {72, 3}}},
+      // The half note C4 on the ledger line, its head's top cut off the stem.
+      {2, {{60, 0}, {60, 2}, {65, 0}}},
+  };
+  const CSystemManager* bars = ReadCut("worn-ledger-half-note.tif", /*programDefaults=*/true);
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(bars->GetSystemCount(), 6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bar + 1);
+    const CMeasure& bar = *bars->GetSystem(c.bar)->GetMeasure(0);
+    const ScoreTime quarter = bar.GetBarLength() / 4;
+    std::vector<std::pair<int, int>> notes;
+    ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk& stem) {
+      for (const CNoteChunk* note : stem.GetNotes())
+        notes.emplace_back(note->GetSoundingKey(), static_cast<int>(event.GetTime() / quarter));
+    });
+    std::sort(notes.begin(), notes.end());
+    EXPECT_EQ(notes, c.notes);
+  }
+}
+
 TEST_F(RecognitionRunTest, StemsDownToABeamOnTheMiddleLineAreNoMultiMeasureRest) {
   // A grand staff another engraver printed (see the folder's README). In
   // its second bar the bass's sixteenths hang from heads on the top line
