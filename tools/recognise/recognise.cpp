@@ -284,7 +284,8 @@ int Recognise(const TOptions& options) {
 // The tool reads one job and ends. Each page makes and frees buffers of a
 // page's size (the decoded file, its gray and bilevel images, the run
 // tables): kept in the heap for the next one, instead of each going back
-// to the system and faulting in afresh, they cost a tenth of a page's time.
+// to the system and faulting in afresh, they cost a tenth to a fifth of a
+// page's time.
 void KeepPageBuffersInTheHeap() {
 #if defined(__GLIBC__)
   // The largest threshold glibc takes; a gray A4 page at 300 dpi is 9 MB.
