@@ -116,6 +116,17 @@ int ThresholdPageToBilevel(TImage* target, const TImage* source) {
   std::array<uint32_t, 256> scale{};
   for (uint32_t level = 1; level < 256; ++level) scale[level] = (255u << 16) / level;
   std::vector<float> across(static_cast<size_t>(paper.columns) + 2);
+  // A column's patch and its share of the right one are the same on every
+  // row: worked out once, not per pixel.
+  std::vector<int32_t> patchOf(static_cast<size_t>(width));
+  std::vector<float> rightOf(static_cast<size_t>(width));
+  for (int32_t x = 0; x < width; ++x) {
+    const int32_t fromLeft = x - side / 2;
+    const int32_t pc = fromLeft < 0 ? -1 : fromLeft / side;
+    patchOf[static_cast<size_t>(x)] = pc;
+    rightOf[static_cast<size_t>(x)] =
+        fromLeft < 0 ? 0.0f : static_cast<float>(fromLeft - pc * side) / static_cast<float>(side);
+  }
   for (int32_t y = 0; y < height; ++y) {
     // The paper level down the row's patch centres, then along the row.
     const int32_t fromTop = y - side / 2;
@@ -128,10 +139,8 @@ int ThresholdPageToBilevel(TImage* target, const TImage* source) {
     const uint8_t* from = pixels::Row(source, y);
     uint8_t* to = pixels::Row(even.get(), y);
     for (int32_t x = 0; x < width; ++x) {
-      const int32_t fromLeft = x - side / 2;
-      const int32_t pc = fromLeft < 0 ? -1 : fromLeft / side;
-      const float right =
-          fromLeft < 0 ? 0.0f : static_cast<float>(fromLeft - pc * side) / static_cast<float>(side);
+      const int32_t pc = patchOf[static_cast<size_t>(x)];
+      const float right = rightOf[static_cast<size_t>(x)];
       const float level = across[static_cast<size_t>(pc + 1)] * (1 - right) +
                           across[static_cast<size_t>(pc + 2)] * right;
       const uint32_t value = level >= 1 ? (from[x] * scale[static_cast<size_t>(level)]) >> 16 : 255;

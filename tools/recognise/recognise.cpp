@@ -30,6 +30,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/document_formats.h"
 #include "app/notevander4_doc.h"
 #include "app/program_document_formats.h"
@@ -277,9 +281,24 @@ int Recognise(const TOptions& options) {
   return host.PagesFailed() > 0 ? kExitPageFailed : 0;
 }
 
+// The tool reads one job and ends. Each page makes and frees buffers of a
+// page's size (the decoded file, its gray and bilevel images, the run
+// tables): kept in the heap for the next one, instead of each going back
+// to the system and faulting in afresh, they cost a tenth to a fifth of a
+// page's time.
+void KeepPageBuffersInTheHeap() {
+#if defined(__GLIBC__)
+  // The largest threshold glibc takes; a gray A4 page at 300 dpi is 9 MB.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 64 << 20);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepPageBuffersInTheHeap();
   const std::optional<TOptions> options = ParseArguments(argc, argv);
   if (!options) return Usage();
   // A failure that breaks off the run ends it with its reason, not with a

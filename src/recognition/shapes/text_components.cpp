@@ -102,7 +102,13 @@ std::vector<TComponent> ExtractConnectedComponents(CImage& image) {
   std::deque<TCompPixel> queue;
   std::vector<TCompPixel> pixels;
   for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = image.GetRow(y);
     for (int32_t x = 0; x < width; ++x) {
+      // A byte without ink starts no component: its eight pixels go at once.
+      if ((x & 7) == 0 && row[x >> 3] == 0) {
+        x += 7;
+        continue;
+      }
       if (image.GetPixel(x, y) == 0) continue;
       image.SetPixel(x, y, 0);
       int32_t left = x, top = y, right = x, bottom = y;

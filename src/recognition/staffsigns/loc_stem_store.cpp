@@ -6,29 +6,42 @@
 
 using namespace nv::recognition;
 
+CLocStemStore::CLocStemStore(CLocPageLocalizer* localizer) {
+  m_stems.reserve(kStoreStems);
+  Reset(localizer);
+}
+
 void CLocStemStore::Reset(CLocPageLocalizer* localizer) {
   m_params.Reset();
-  for (CLocStem& stem : m_stems) {
-    stem.SetLocalizer(localizer);
+  m_stems.clear();
+  m_localizer = localizer;
+  m_count = 0;
+}
+
+CLocStem& CLocStemStore::Record(int index) {
+  while (static_cast<int>(m_stems.size()) <= index) {
+    CLocStem& stem = m_stems.emplace_back();
+    stem.SetLocalizer(m_localizer);
     stem.Reset();
   }
-  m_count = 0;
+  return m_stems[static_cast<size_t>(index)];
 }
 
 CLocStem& CLocStemStore::GetAt(int index) {
   if (index < 0 || index >= kStoreStems) throw CLocExc_BadNumStem(index);
-  return m_stems[static_cast<size_t>(index)];
+  return Record(index);
 }
 
 CLocStem& CLocStemStore::AddNew() {
   if (m_count < 0 || m_count >= kStoreFillLimit) throw CLocExc_NoEmptyStem();
-  return m_stems[static_cast<size_t>(m_count++)];
+  return Record(m_count++);
 }
 
 void CLocStemStore::InsertAt(int index, const CLocStem& stem) {
   // A full store has no record to shift into.
   if (index < 0 || index > std::min(m_count, kStoreFillLimit) || m_count >= kStoreStems)
     throw CLocExc_BadNumStem(index);
+  Record(m_count);
   for (int k = m_count - 1; k >= index; --k)
     m_stems[static_cast<size_t>(k + 1)] = m_stems[static_cast<size_t>(k)];
   m_stems[static_cast<size_t>(index)] = stem;
@@ -37,6 +50,7 @@ void CLocStemStore::InsertAt(int index, const CLocStem& stem) {
 
 void CLocStemStore::InsertSorted(CLocStem& stem) {
   if (m_count < 0 || m_count >= kStoreFillLimit) return;
+  Record(m_count);
   int k = m_count - 1;
   for (; k >= 0 && m_stems[static_cast<size_t>(k)].stemRect.left < stem.stemRect.left; --k)
     m_stems[static_cast<size_t>(k + 1)] = m_stems[static_cast<size_t>(k)];

@@ -1,10 +1,11 @@
 #pragma once
 // Everything the note passes know about one stave of the page: up to 256
 // stem records held by value (right to left by left edge) and the stave's
-// measured parameters. One large allocation per stave, owned by the page
-// localiser's stave slot; records move by whole copies.
-#include <array>
+// measured parameters. Room for every record is reserved when the store is
+// made, owned by the page localiser's stave slot; records move by whole
+// copies.
 #include <cstdint>
+#include <vector>
 
 #include "recognition/control/stave_params.h"
 #include "recognition/shapes/loc_stem.h"
@@ -22,7 +23,7 @@ inline constexpr int kStoreFillLimit = 255;
 
 class CLocStemStore {
  public:
-  explicit CLocStemStore(CLocPageLocalizer* localizer) { Reset(localizer); }
+  explicit CLocStemStore(CLocPageLocalizer* localizer);
   CLocStemStore(const CLocStemStore&) = delete;
   CLocStemStore& operator=(const CLocStemStore&) = delete;
 
@@ -32,7 +33,7 @@ class CLocStemStore {
   CLocStaveParams& Params() { return m_params; }
   const CLocStaveParams& Params() const { return m_params; }
 
-  // Record `index` of 0..255, used or not.
+  // Record `index` of 0..255, used or not (one never used is a reset one).
   CLocStem& GetAt(int index);
   // The first free record, now in use; CLocExc_NoEmptyStem when 255 are.
   CLocStem& AddNew();
@@ -52,7 +53,14 @@ class CLocStemStore {
   void ForEachStemB();
 
  private:
-  std::array<CLocStem, nv::recognition::kStoreStems> m_stems;
+  // Record `index`, made (reset) with the ones before it on first use.
+  CLocStem& Record(int index);
+
+  // A stave holds a few dozen stems: only the records used so far are made,
+  // as a whole store written at once is nearly a megabyte of fresh memory
+  // per stave. The room for all is reserved, so no record ever moves.
+  std::vector<CLocStem> m_stems;
+  CLocPageLocalizer* m_localizer = nullptr;
   int32_t m_count = 0;
   CLocStaveParams m_params;
 };
