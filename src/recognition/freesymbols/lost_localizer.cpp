@@ -261,12 +261,46 @@ int CLocLostLocalizer::FindBoxAbove(const TShortRect& box) const {
   return -1;
 }
 
+bool CLocLostLocalizer::StandsAgainstAChord(const TShortRect& box, int stave) {
+  try {
+    CLocStemStore& store = m_localizer.GetStave(stave);
+    const int space = store.Params().GetLineGap();
+    for (int i = 0; i < store.GetCount(); ++i) {
+      const CRect& chord = store.GetAt(i).headsAndAccidentalsRect;
+      if (chord.IsRectEmpty() || chord.bottom <= box.top || chord.top >= box.bottom) continue;
+      if (chord.right > box.right && chord.left - box.right < space) return true;
+    }
+  } catch (const CLocExc&) {
+  }
+  return false;
+}
+
+bool CLocLostLocalizer::ClassifyArpeggioWave(TShortRect& box, int stave) {
+  if (!(m_flags & kLostArpeggios)) return false;
+  TShortRect stroke = box;
+  const int periodLimit = m_localizer.GetStave(stave).Params().GetHeight() / 4;
+  if (m_strokeBuffer.empty()) m_strokeBuffer.resize(kLostStrokeBufferValues);
+  if (!m_localizer.Engine().CheckVerticalStroke(stroke, m_strokeBuffer.data(),
+                                                kLostStrokeBufferValues, periodLimit))
+    return false;
+  m_localizer.AddArpeggioSegment(stave, stroke);
+  box = stroke;
+  return true;
+}
+
 bool CLocLostLocalizer::ClassifyBox(TShortRect& box) {
   const int stave = NearestStave(box);
   if (m_rests) {
     TShortRect rest = box;
     int code = 0;
     if (m_rests->Classify(rest, stave, code)) {
+      // A short arpeggio wave is a quarter rest's size and zig-zags as one;
+      // on a page turned and levelled again its stepped edges pass the
+      // rest's shape test, and the rest would take a beat before its
+      // chord. Engravers keep a staff space and more of paper after a rest,
+      // the wave stands about half a space before its chord.
+      if (code == kRestQuarterCode && StandsAgainstAChord(rest, stave))
+        return ClassifyArpeggioWave(box, stave);
       // A flag rest whose hook was cut off above it is tried again with
       // the hook joined.
       while (code >= kRestEighthCode && code <= kRestThirtySecondCode) {
@@ -305,17 +339,7 @@ bool CLocLostLocalizer::ClassifyBox(TShortRect& box) {
       return true;
     }
   }
-  if (m_flags & kLostArpeggios) {
-    TShortRect stroke = box;
-    const int periodLimit = m_localizer.GetStave(stave).Params().GetHeight() / 4;
-    if (m_strokeBuffer.empty()) m_strokeBuffer.resize(kLostStrokeBufferValues);
-    if (m_localizer.Engine().CheckVerticalStroke(stroke, m_strokeBuffer.data(),
-                                                 kLostStrokeBufferValues, periodLimit)) {
-      m_localizer.AddArpeggioSegment(stave, stroke);
-      box = stroke;
-      return true;
-    }
-  }
+  if (ClassifyArpeggioWave(box, stave)) return true;
   if (m_dynamics) {
     CRect mark(box.left, box.top, box.right, box.bottom);
     if (m_dynamics->Classify(mark, stave)) {

@@ -70,6 +70,13 @@ class CLocLostLocalizer {
   void CutRows(const TShortRect& rect, std::vector<int16_t>& buffer, Next next);
   void CutRowColumns(const TShortRect& rect);
   bool ClassifyBox(TShortRect& box);
+  // Whether the box ends less than a staff space before the heads or
+  // accidentals of a chord of the stave that it overlaps from above or
+  // below: an arpeggio's wave stands there, a rest never does.
+  bool StandsAgainstAChord(const TShortRect& box, int stave);
+  // The wavy-stroke test on the box; the stroke found goes to the page's
+  // arpeggio signs.
+  bool ClassifyArpeggioWave(TShortRect& box, int stave);
   void MergeNeighbours(double meanGap);
   // The first free box just above the box, within half its width either
   // side and half its height above it; -1 when none.

@@ -24,6 +24,7 @@
 #include "model/system.h"
 #include "model/system_manager.h"
 #include "notation/note_chunk.h"
+#include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
 #include "notation/ve_base_chunk.h"
 #include "notation/vertical_event_chunk.h"
@@ -342,6 +343,42 @@ TEST_F(RecognitionRunTest, AHalfNoteOnAThickLedgerLineOfATurnedPageKeepsItsStem)
   EXPECT_EQ(notes[1].first, 84);
   // A half note: twice the quarter C6 after it.
   EXPECT_EQ(notes[0].second, 2 * notes[1].second);
+}
+
+TEST_F(RecognitionRunTest, ArpeggioWavesOfATurnedPageStayArpeggiosBeforeTheirChords) {
+  // A grand staff another engraver printed, the page turned 1.5 degrees
+  // (see the folder's README). Levelled, the short wave before the treble's
+  // second chord of bar 1 has stepped edges and passes a quarter rest's
+  // shape test; read as a rest it stood half a space before the chord and
+  // put a beat in front of it, so the bar's last two chords came a beat late.
+  const CSystemManager* bars = ReadCut("turned-arpeggio-chords.tif");
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(bars->GetSystemCount(), 2);
+  for (int bar = 0; bar < 2; ++bar)
+    for (int staff = 0; staff < 2; ++staff) {
+      SCOPED_TRACE(testing::Message() << "bar " << bar + 1 << ", staff " << staff + 1);
+      const CMeasure* measure = bars->GetSystem(bar)->GetMeasure(staff);
+      ASSERT_NE(measure, nullptr);
+      std::vector<CVerticalEventChunk*> events;
+      measure->CollectVerticalEvents(events);
+      for (const CVerticalEventChunk* event : events)
+        for (int slot = 0; slot < CVerticalEventChunk::kVoiceCount; ++slot)
+          EXPECT_EQ(dynamic_cast<const CRestChunk*>(event->GetVoiceChunk(slot)), nullptr);
+    }
+  // The treble's chords of bar 1 start on beats 1, 3 and 4; the two short
+  // waves are the arpeggios of the last two.
+  std::vector<std::pair<ScoreTime, bool>> treble;
+  ForEachStem(*bars->GetSystem(0)->GetMeasure(0),
+              [&](const CVerticalEventChunk& event, const CStemChunk&) {
+                treble.emplace_back(event.GetTime(), event.GetArpeggio() != nullptr);
+              });
+  ASSERT_EQ(treble.size(), 3u);
+  const ScoreTime quarter = treble[2].first - treble[1].first;
+  EXPECT_GT(quarter, 0);
+  EXPECT_EQ(treble[0].first, 0);
+  EXPECT_EQ(treble[1].first, 2 * quarter);
+  EXPECT_TRUE(treble[1].second);
+  EXPECT_TRUE(treble[2].second);
 }
 
 TEST_F(RecognitionRunTest, AWornChordKeepsBothHeadsOfItsSecond) {
