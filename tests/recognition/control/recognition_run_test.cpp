@@ -392,6 +392,34 @@ TEST_F(RecognitionRunTest, PiecesOfAWornStaffLineBesideAStemAreNoFlags) {
   }
 }
 
+TEST_F(RecognitionRunTest, AStaccatoOverTheNextHeadIsNoDotOfTheNoteBeforeIt) {
+  // A line of bars another engraver printed (see the folder's README). Four
+  // sixteenths end with a head just left of the next eighth's staccato,
+  // which stands where the last sixteenth's dot would: read as that dot, it
+  // made the eighths after it start a thirty-second late.
+  const CSystemManager* bars = ReadCut("staccato-after-sixteenths.tif");
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(bars->GetSystemCount(), 7);
+  struct Case {
+    int bar;
+    std::vector<int> onsets;  // in 48ths of a quarter
+  };
+  const Case cases[] = {
+      {2, {0, 12, 24, 36, 48, 72}},
+      {4, {0, 12, 24, 36, 48, 72}},
+      {5, {0, 12, 24, 36, 48, 72}},
+      {6, {0, 36, 48, 72}},  // a dotted eighth keeps its dot
+  };
+  for (const Case& c : cases) {
+    const CMeasure& bar = *bars->GetSystem(c.bar)->GetMeasure(0);
+    std::set<int> onsets;
+    ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk&) {
+      onsets.insert(static_cast<int>(event.GetTime() * 96 / bar.GetBarLength()));
+    });
+    EXPECT_EQ(std::vector<int>(onsets.begin(), onsets.end()), c.onsets) << "bar " << c.bar + 1;
+  }
+}
+
 TEST_F(RecognitionRunTest, StemsDownToABeamOnTheMiddleLineAreNoMultiMeasureRest) {
   // A grand staff another engraver printed (see the folder's README). In
   // its second bar the bass's sixteenths hang from heads on the top line
