@@ -1,5 +1,6 @@
 // The note pass's conflicts between the stems of one stave, and the settling
 // of dots, key signatures and marks against the second stage's results.
+#include <bit>
 #include <cstdlib>
 
 #include "recognition/freesymbols/page_localizer.h"
@@ -137,6 +138,34 @@ void CLocPageLocalizer::DropDotsOnRests() {
     }
   } catch (const CLocExc&) {
     // The rest of the pass is left.
+  }
+}
+
+void CLocPageLocalizer::DropDotsOnStaccatos() {
+  constexpr int kStaccatoBits[] = {nv::recognition::kMarkStaccatoAbove,
+                                   nv::recognition::kMarkStaccatoBelow};
+  const int staves = CountStemStores();
+  for (int n = 0; n < staves; ++n) {
+    CLocStemStore& store = GetStave(n);
+    const int h = store.Params().GetHeight();
+    try {
+      // The store runs right to left: the chords left of a mark follow it.
+      for (int i = 0; i < store.GetCount(); ++i) {
+        for (const int bit : kStaccatoBits) {
+          const CLocStem& marked = store.GetAt(i);
+          if ((marked.marks & bit) == 0) continue;
+          const CRect mark =
+              marked.markRect[static_cast<size_t>(std::countr_zero(static_cast<unsigned>(bit)))];
+          for (int j = i + 1; j < store.GetCount(); ++j) {
+            CLocStem& stem = store.GetAt(j);
+            if (stem.chordRect.right < mark.left - h) break;
+            if (stem.dots > 0 && stem.headsRect.right <= mark.left) stem.DropDotsInRect(mark);
+          }
+        }
+      }
+    } catch (const CLocExc&) {
+      // The rest of the stave is left.
+    }
   }
 }
 

@@ -382,6 +382,7 @@ void CLocPageLocalizer::RunSecondStage() {
   m_keySignatures.Sort();
   m_clefs.Sort();
   DropDotsOnRests();
+  DropDotsOnStaccatos();
   DropKeySignaturesInChords();
   CleanNoteFlags();
   ResolveMarksBetweenStaves();

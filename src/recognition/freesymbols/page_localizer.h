@@ -188,6 +188,10 @@ class CLocPageLocalizer {
   // A dot of a chord just left of an eighth or sixteenth rest that lies on
   // the rest is the rest's own ink: it leaves the chord.
   void DropDotsOnRests();
+  // A dot of a chord that is the staccato of a chord right of it, found
+  // over or under that chord's heads, is that chord's mark: it leaves the
+  // first chord.
+  void DropDotsOnStaccatos();
   // A jump sign whose box holds the heads of a chord or meets a beam was
   // read from them, and goes.
   void DropJumpSignsOnNotes();

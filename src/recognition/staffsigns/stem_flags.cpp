@@ -225,6 +225,7 @@ int CRecogEngine::CheckStemSegment(const CRect& stem, bool headsAtBottom, CRect&
   CleanProfile(p, n, h / 5, true);
   int count = 0, position = 0;
   bool found = false;
+  const int lineWeight = params.GetStave() ? std::max(1, (params.GetStave()->lineInk + 4) / 5) : 1;
   // A hump whose trace was cut short, kept until the next hump is traced.
   int shortTop = -1, shortValue = 0;
   for (int segment = 0; segment < kMostFlagSegments && position < n - 1; ++segment) {
@@ -252,7 +253,12 @@ int CRecogEngine::CheckStemSegment(const CRect& stem, bool headsAtBottom, CRect&
     if (!smooth) continue;
     TShortRect box = FlagRect(stem.right, stem.top, stem.right + 1, n);
     if (!TraceFlag(box, stem.top + top, value, stemWidth, params, headsAtBottom)) {
-      shortTop = top, shortValue = value;
+      // A flag's root is thicker than a staff line where it is widest; a
+      // piece of a worn staff line beside the stem is as thick as the line.
+      int first = top, last = top;
+      while (first > 0 && 2 * p[first - 1] >= value) --first;
+      while (last + 1 < n && 2 * p[last + 1] >= value) ++last;
+      if (last - first + 1 > 2 * lineWeight) shortTop = top, shortValue = value;
       continue;
     }
     flags = found ? UnionOf(flags, FromShort(box)) : FromShort(box);

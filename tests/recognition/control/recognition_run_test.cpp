@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -451,6 +452,60 @@ TEST_F(RecognitionRunTest, AWornHollowHeadWhoseOutlineIsBrokenKeepsItsHole) {
     });
     std::sort(notes.begin(), notes.end());
     EXPECT_EQ(notes, c.notes);
+  }
+}
+
+TEST_F(RecognitionRunTest, PiecesOfAWornStaffLineBesideAStemAreNoFlags) {
+  // A line of flagged notes another engraver printed, lightly worn (see the
+  // folder's README). Wear broke the staff lines into pieces; a piece on an
+  // up stem's end, or beside a down stem above its flags, was taken for
+  // one more flag of a stack, and the notes after it came too early.
+  const CSystemManager* bars = ReadCut("worn-bass-flags.tif");
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(bars->GetSystemCount(), 4);
+  struct Case {
+    int bar;
+    std::vector<int> onsets;  // in 48ths of a quarter
+  };
+  const Case cases[] = {
+      {0, {0, 24, 48, 60, 72, 84, 96, 144}},
+      {2, {0, 12, 24, 36, 48, 72, 96}},
+  };
+  for (const Case& c : cases) {
+    const CMeasure& bar = *bars->GetSystem(c.bar)->GetMeasure(0);
+    std::set<int> onsets;
+    ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk&) {
+      onsets.insert(static_cast<int>(event.GetTime() * 192 / bar.GetBarLength()));
+    });
+    EXPECT_EQ(std::vector<int>(onsets.begin(), onsets.end()), c.onsets) << "bar " << c.bar + 9;
+  }
+}
+
+TEST_F(RecognitionRunTest, AStaccatoOverTheNextHeadIsNoDotOfTheNoteBeforeIt) {
+  // A line of bars another engraver printed (see the folder's README). Four
+  // sixteenths end with a head just left of the next eighth's staccato,
+  // which stands where the last sixteenth's dot would: read as that dot, it
+  // made the eighths after it start a thirty-second late.
+  const CSystemManager* bars = ReadCut("staccato-after-sixteenths.tif");
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(bars->GetSystemCount(), 7);
+  struct Case {
+    int bar;
+    std::vector<int> onsets;  // in 48ths of a quarter
+  };
+  const Case cases[] = {
+      {2, {0, 12, 24, 36, 48, 72}},
+      {4, {0, 12, 24, 36, 48, 72}},
+      {5, {0, 12, 24, 36, 48, 72}},
+      {6, {0, 36, 48, 72}},  // a dotted eighth keeps its dot
+  };
+  for (const Case& c : cases) {
+    const CMeasure& bar = *bars->GetSystem(c.bar)->GetMeasure(0);
+    std::set<int> onsets;
+    ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk&) {
+      onsets.insert(static_cast<int>(event.GetTime() * 96 / bar.GetBarLength()));
+    });
+    EXPECT_EQ(std::vector<int>(onsets.begin(), onsets.end()), c.onsets) << "bar " << c.bar + 1;
   }
 }
 
