@@ -330,18 +330,14 @@ int CNoteAccidentals::TestFlat(const THead& head, TCandidate* out) const {
     }
   }
   if (right - 1 - left < 3) return 0;
-  // The flat's stem: the last tall column, widened leftward over columns
-  // that rise above the bowl as it does. The bowl of a flat joined to it on
-  // the left (the two halves of a double flat) holds more ink than the
-  // mean, but none above the bowl.
+  // The flat's stem: the last tall column, widened leftward.
   const TRunProfile tall = ColumnProfileOf(m_image, left, y - H / 2, right - 1, y + H / 4);
   if (tall.Size() == 0) return 0;
-  const TRunProfile above = ColumnProfileOf(m_image, left, y - H / 2, right - 1, y - H / 8);
   int s = -1;
   for (int i = tall.Size() - 1; i >= 0 && s < 0; --i)
     if (tall[i] >= tall.max - H / 8) s = i;
   if (s < 0) return 0;
-  while (s > 0 && tall[s - 1] >= tall.mean && 2 * above[s - 1] >= above[s]) --s;
+  while (s > 0 && tall[s - 1] >= tall.mean) --s;
   const int wl = left + s;
   int wr = std::min(wl + H / 2 + H / 8, head.left);
   if (wr - wl < 3) return 0;
@@ -406,46 +402,6 @@ int CNoteAccidentals::StrokeMiddle(const TCandidate& sign) const {
   return (first + last) / 2;
 }
 
-bool CNoteAccidentals::TestJoinedFlat(const THead& head, TCandidate* out) const {
-  const int H = m_height, y = head.centre;
-  const TShortRect& flat = head.flat.rect;
-  const int weight = std::max(1, m_stave.lineInk > 0 ? m_stave.lineInk / 5 : H / 16);
-  const int top = y - H / 2 - H / 8, bottom = y + H / 4 + H / 8;
-  // The first flat's stem: its longest column near the rectangle's left.
-  std::pair<int, int> stem{0, 0};
-  for (int x = flat.left; x <= flat.left + H / 16; ++x) {
-    const auto span = LongestRunSpan(x, top, bottom, weight);
-    if (span.second - span.first > stem.second - stem.first) stem = span;
-  }
-  if (stem.second - stem.first < H / 2) return false;
-  const auto matches = [&](int x) {
-    const auto [s, e] = LongestRunSpan(x, top, bottom, weight);
-    return std::abs(s - stem.first) <= H / 16 && std::abs(e - stem.second) <= H / 16;
-  };
-  // The second stem, within the flat's width left of the first; the middle
-  // of the bowl between them holds no more than the staff lines above it
-  // (the stems may widen at their tops).
-  int right = flat.left - 1 - weight;
-  while (right > flat.left - flat.Width() && !matches(right)) --right;
-  if (right <= flat.left - flat.Width()) return false;
-  int left = right;
-  while (left > flat.left - flat.Width() && matches(left - 1)) --left;
-  const int gap = flat.left - right - 1;
-  for (int x = right + 1 + gap / 4; x < flat.left - gap / 4; ++x)
-    if (LongestRun(x, stem.first + H / 16, y - H / 4, 1) > 2 * weight) return false;
-  // The bowl's top stroke runs from stem to stem.
-  bool joined = false;
-  for (int row = y - H / 4; row < y + H / 4 && !joined; ++row) {
-    int xs = right, xe = right;
-    joined = !m_image.GetRowRunAt(&xs, &xe, row) && xe >= flat.left;
-  }
-  if (!joined) return false;
-  out->rect = AccRect(left, y - H / 2, flat.left, y + H / 4);
-  out->code = accidentals::kFlat;
-  out->score = head.flat.score;
-  return true;
-}
-
 void CNoteAccidentals::ExtendFlat(THead& head) const {
   const int saved = head.left;
   const TCandidate& flat = head.flat;
@@ -454,9 +410,8 @@ void CNoteAccidentals::ExtendFlat(THead& head) const {
   // and the flat grades as nothing.
   head.left = flat.rect.left;
   const int reach = flat.rect.Width() / 4;
-  if ((TestFlat(head, &head.secondFlat) > 0 &&
-       flat.rect.left - head.secondFlat.rect.right <= reach) ||
-      TestJoinedFlat(head, &head.secondFlat)) {
+  if (TestFlat(head, &head.secondFlat) > 0 &&
+      flat.rect.left - head.secondFlat.rect.right <= reach) {
     head.flat.code = accidentals::kDoubleFlat;
     head.flat.score = std::max(flat.score, head.secondFlat.score);
     head.flat.rect = CRecogEngine::UnionShortRects(flat.rect, head.secondFlat.rect);

@@ -61,12 +61,6 @@ class CNoteAccidentals {
   // The flat and what stands directly left of it: a second flat makes a
   // double flat, a sharp or natural as close is taken in with it.
   void ExtendFlat(THead& head) const;
-  // The left half of a double flat as engravers join it: its bowl closes
-  // against the first flat's stem, so it is not measured against white on
-  // its right as a lone flat is. A second stem as long as the first stands
-  // left of it within the flat's width, nothing but staff lines between
-  // them above the bowl, and the bowl's top stroke runs from stem to stem.
-  bool TestJoinedFlat(const THead& head, TCandidate* out) const;
   // The longest vertical black run of column x within top..bottom, runs
   // less than `join` apart counted as one: its length, or its rows
   // [first, end).

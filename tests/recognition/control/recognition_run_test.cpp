@@ -10,8 +10,6 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -452,43 +450,6 @@ TEST_F(RecognitionRunTest, DoubleSharpsAreReadOnLinesAndAboveTheStave) {
                     signs.push_back(note->GetAccidental());
                 });
     EXPECT_EQ(signs, std::vector<uint8_t>{accidentals::kDoubleSharp});
-  }
-}
-
-TEST_F(RecognitionRunTest, DoubleFlatsWhoseHalvesJoinAreReadWhole) {
-  // Lines of bars three other engravers printed (see the folder's README).
-  // Each draws its double flat as two flats whose left bowl closes against
-  // the right one's stem; the right flat alone was read, or nothing where
-  // the left bowl was taken for the stem's width.
-  constexpr uint8_t kBB = accidentals::kDoubleFlat;
-  struct Case {
-    const char* page;
-    int bar;                     // 0-based, in the line
-    int event;                   // 0-based, in the bar's time order
-    std::vector<uint8_t> signs;  // the event's notes', in ascending order
-  };
-  const Case cases[] = {
-      {"double-flats-bravura.tif", 3, 0, {kBB}},        // F5 on the top line
-      {"double-flats-bravura.tif", 3, 2, {0, 0, kBB}},  // A3 of a chord below
-      {"double-flats-leland.tif", 2, 2, {0, 0, kBB}},   // D6 atop a chord above
-      {"double-flats-leland.tif", 3, 2, {0, 0, kBB}},   // A3 of a chord below
-      {"double-flats-lilypond.tif", 2, 1, {kBB}},       // F3 on a ledger line
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.page << " bar " << c.bar + 1 << " event " << c.event);
-    const CSystemManager* bars = ReadCut(c.page, /*programDefaults=*/true);
-    ASSERT_NE(bars, nullptr);
-    ASSERT_GT(bars->GetSystemCount(), c.bar);
-    std::map<ScoreTime, std::vector<uint8_t>> byTime;
-    ForEachStem(*bars->GetSystem(c.bar)->GetMeasure(0),
-                [&](const CVerticalEventChunk& event, const CStemChunk& stem) {
-                  for (const CNoteChunk* note : stem.GetNotes())
-                    byTime[event.GetTime()].push_back(note->GetAccidental());
-                });
-    ASSERT_GT(static_cast<int>(byTime.size()), c.event);
-    std::vector<uint8_t> signs = std::next(byTime.begin(), c.event)->second;
-    std::sort(signs.begin(), signs.end());
-    EXPECT_EQ(signs, c.signs);
   }
 }
 
