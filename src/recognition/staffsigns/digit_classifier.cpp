@@ -138,6 +138,24 @@ bool IsSeven(const CRunImage& image, const TShortRect& box, const TDigitProfile&
   return wide <= 1 && right <= 1 && R.Mean(first, last) >= (W + 4) / 8;
 }
 
+// A 5 whose lower bowl a worn or turned page joins to the middle staff
+// line, so that the loop test finds it closed as a 6's: the 5's first rows
+// are its bar, already across three quarters of the box and into its left
+// quarter, where a 6's arc starts narrow and rounds out row by row. Rows of
+// a staff line the trim left at the top run on past the box and are passed
+// over.
+bool IsBarredFive(const CRunImage& image, const TShortRect& box, const TDigitProfile& R,
+                  const TDigitProfile& RLQ) {
+  const int H = box.Height(), W = box.Width();
+  int barred = 0;
+  for (int y = 0; y < H / 4 && barred < 2; ++y) {
+    if (RunsOnPastTheBox(image, box, box.top + y)) continue;
+    if (RLQ.At(y) == 0 || 4 * R.At(y) < 3 * W) return false;
+    ++barred;
+  }
+  return barred == 2;
+}
+
 // A 3 whose arcs end in thin strokes, as text faces draw it: the round
 // test finds no left column peak. Its right side is inked down both bowls;
 // over the upper part of the lower bowl its ink keeps to the right half
@@ -305,7 +323,7 @@ int CDigitClassifier::ClassifyDigit(const TShortRect& box, int middle) const {
       const bool flag8w = RLQ.RisesAfterFall(a, b);
       int r = ClassifyLoops(box, &strong);
       if (r == 6) {
-        if (flag6) return 6;
+        if (flag6) return IsBarredFive(m_image, box, R, RLQ) ? 5 : 6;
         r = strong ? 0 : 8;
       }
       if (r == 8) return !flag8L ? 3 : flag8w ? 8 : 6;
