@@ -186,6 +186,14 @@ class RecognitionRunTest : public test::ScratchDirTest {
         if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
           visit(*event, *stem);
   }
+  // The distinct onsets of a bar's stems, in `unitsPerBar` parts of the bar.
+  static std::vector<int> StemOnsets(const CMeasure& bar, int unitsPerBar) {
+    std::set<int> onsets;
+    ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk&) {
+      onsets.insert(static_cast<int>(event.GetTime() * unitsPerBar / bar.GetBarLength()));
+    });
+    return {onsets.begin(), onsets.end()};
+  }
 
   test::CTestDocument document_;
   std::unique_ptr<CScore> target_ = std::make_unique<CScore>();
@@ -413,13 +421,8 @@ TEST_F(RecognitionRunTest, ASecondBeamWornOntoAStaffLineStillMakesSixteenths) {
   const CSystemManager* bars = ReadCut("worn-sixteenths-on-a-line.tif");
   ASSERT_NE(bars, nullptr);
   ASSERT_GE(bars->GetSystemCount(), 2);
-  const CMeasure& bar = *bars->GetSystem(1)->GetMeasure(0);
-  std::vector<ScoreTime> onsets;
-  ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk&) {
-    onsets.push_back(16 * event.GetTime() / bar.GetBarLength());
-  });
-  std::sort(onsets.begin(), onsets.end());
-  EXPECT_EQ(onsets, (std::vector<ScoreTime>{0, 1, 2, 4, 6, 7, 8}));  // in sixteenths
+  EXPECT_EQ(StemOnsets(*bars->GetSystem(1)->GetMeasure(0), 16),
+            (std::vector<int>{0, 1, 2, 4, 6, 7, 8}));  // in sixteenths
 }
 
 TEST_F(RecognitionRunTest, AWornHollowHeadWhoseOutlineIsBrokenKeepsItsHole) {
@@ -472,12 +475,8 @@ TEST_F(RecognitionRunTest, PiecesOfAWornStaffLineBesideAStemAreNoFlags) {
       {2, {0, 12, 24, 36, 48, 72, 96}},
   };
   for (const Case& c : cases) {
-    const CMeasure& bar = *bars->GetSystem(c.bar)->GetMeasure(0);
-    std::set<int> onsets;
-    ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk&) {
-      onsets.insert(static_cast<int>(event.GetTime() * 192 / bar.GetBarLength()));
-    });
-    EXPECT_EQ(std::vector<int>(onsets.begin(), onsets.end()), c.onsets) << "bar " << c.bar + 9;
+    EXPECT_EQ(StemOnsets(*bars->GetSystem(c.bar)->GetMeasure(0), 192), c.onsets)
+        << "bar " << c.bar + 9;
   }
 }
 
@@ -500,12 +499,8 @@ TEST_F(RecognitionRunTest, AStaccatoOverTheNextHeadIsNoDotOfTheNoteBeforeIt) {
       {6, {0, 36, 48, 72}},  // a dotted eighth keeps its dot
   };
   for (const Case& c : cases) {
-    const CMeasure& bar = *bars->GetSystem(c.bar)->GetMeasure(0);
-    std::set<int> onsets;
-    ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk&) {
-      onsets.insert(static_cast<int>(event.GetTime() * 96 / bar.GetBarLength()));
-    });
-    EXPECT_EQ(std::vector<int>(onsets.begin(), onsets.end()), c.onsets) << "bar " << c.bar + 1;
+    EXPECT_EQ(StemOnsets(*bars->GetSystem(c.bar)->GetMeasure(0), 96), c.onsets)
+        << "bar " << c.bar + 1;
   }
 }
 
