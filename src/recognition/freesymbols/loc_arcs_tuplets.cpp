@@ -127,7 +127,15 @@ bool LooksLikeThree(const TDigitCut& cut, int noteheadWidth, int lineGap) {
     if (rows[k] < rows[k - 1] || rows[k] < rows[k + 1]) continue;
     if (found < 3 && rows[k] <= share[found] * w) continue;
     if (found > 0 && i - strokes[std::min(found, 3) - 1] < static_cast<int>(0.3 * h)) continue;
-    if (found == 3) return false;
+    if (found == 3) {
+      // A peak below the last stroke whose rows never thin to half of it
+      // is the same stroke: the bottom curve and the ball ending it, which
+      // a levelled or worn page may draw as two peaks.
+      const int last = strokes[2];
+      const int thinnest = *std::min_element(rows.begin() + last, rows.begin() + i + 1);
+      if (2 * thinnest > std::min(rows[k], rows[static_cast<size_t>(last)])) continue;
+      return false;
+    }
     strokes[found++] = i;
   }
   if (found != 3) return false;

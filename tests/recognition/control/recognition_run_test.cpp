@@ -556,6 +556,25 @@ TEST_F(RecognitionRunTest, ATripletsNumberInsideTheStaveMakesItATriplet) {
   }
 }
 
+TEST_F(RecognitionRunTest, AnItalicThreeOfATurnedPageMakesItsEighthsATriplet) {
+  // A line another engraver printed, on a page turned 1.5 degrees (see the
+  // folder's README). Its first bar holds two triplets of eighths, then two
+  // quarters. Levelled, the second group's 3 draws its bottom curve and
+  // the ball ending it as two peaks of ink: taken for a fourth stroke, the 3
+  // was refused, its eighths stayed plain and the quarters came an eighth
+  // late.
+  const CSystemManager* bars = ReadCut("turned-triplet-lilypond.tif", /*programDefaults=*/true);
+  ASSERT_NE(bars, nullptr);
+  ASSERT_GE(bars->GetSystemCount(), 1);
+  const CMeasure& bar = *bars->GetSystem(0)->GetMeasure(0);
+  std::vector<ScoreTime> onsets;
+  ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk&) {
+    onsets.push_back(12 * event.GetTime() / bar.GetBarLength());
+  });
+  std::sort(onsets.begin(), onsets.end());
+  EXPECT_EQ(onsets, (std::vector<ScoreTime>{0, 1, 2, 3, 4, 5, 6, 9}));  // in triplet eighths
+}
+
 TEST_F(RecognitionRunTest, DoubleSharpsAreReadOnLinesAndAboveTheStave) {
   // Lines of bars two other engravers printed (see the folder's README).
   // LilyPond's bold X before a G5 rests its lower corners on the top line;

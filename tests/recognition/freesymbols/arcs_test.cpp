@@ -1676,6 +1676,41 @@ TEST(Tuplets, AHairlineTopIsAStrokeOfTheThreeALineOverItIsNot) {
   }
 }
 
+// Another engraver's italic 3 from a page turned 1.5 degrees and levelled:
+// its bottom curve and the ball ending it stand out as two peaks of row
+// ink, the second one a fourth stroke's distance below the ball.
+constexpr const char* kLevelledItalicThree[] = {
+    ".......######...", ".....##########.", "....###.....####", "....###......###",
+    "....####.....###", "....####.....###", ".....##.....####", "............####",
+    "...........####.", "..........####..", "......######....", ".......######...",
+    "..........####..", "...........###..", "..#........###..", "####.......###..",
+    "####.......###..", "####......####..", "###.......####..", "###......####...",
+    ".###...#####....", "..########......", ".....##.........",
+};
+
+TEST(Tuplets, TheBallOfALevelledThreeIsNoFourthStroke) {
+  const struct {
+    const char* name;
+    bool lineUnder;
+    bool three;
+  } cases[] = {
+      {"the levelled italic 3", false, true},
+      // A line across the box under its last row: a stroke of its own.
+      {"a line under it", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArcPage page;
+    const int left = 500, top = 200, rows = static_cast<int>(std::size(kLevelledItalicThree));
+    page.DrawArt(kLevelledItalicThree, std::size(kLevelledItalicThree), left, top);
+    if (c.lineUnder) FillImageRect(page.ink.get(), left, top + rows, 16, 3, 1);
+    CLocArcs& arcs = page.Prepare();
+    ASSERT_TRUE(arcs.SelectStave(page.table, 0));
+    CRect box(left - 10, top - 10, left + 26, top + rows + 13);
+    EXPECT_EQ(arcs.TestTupletNumber(box, -1, false, false), c.three);
+  }
+}
+
 // A bracket above the notes (hooks pointing down) in two halves with a 3
 // between them, at row y from `left` to `right`. A `whole` bracket is one
 // line with the 3 under it, between the line and the notes.
