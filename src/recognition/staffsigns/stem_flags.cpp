@@ -120,6 +120,7 @@ bool CRecogEngine::TraceFlag(TShortRect& box, int humpRow, int humpValue, int st
   const int h = params.GetHeight();
   const int x0 = box.left, stemTop = box.top, stemBottom = box.top + box.bottom;
   const int weight = params.GetStave() ? params.GetStave()->lineInk : h / 16;
+  const int lineWeight = std::max(1, (weight + 4) / 5);
   const int step = headsAtBottom ? 1 : -1;
   const int middle = x0 - stemWidth / 2;
   int x = x0, length = std::max(humpValue, 1);
@@ -130,7 +131,7 @@ bool CRecogEngine::TraceFlag(TShortRect& box, int humpRow, int humpValue, int st
     return image.GetColumnRunAt(column, &start, &end) ? 0 : end - start;
   };
   bool preferEnd = extent(x0 + length, humpRow) > extent(x0 + length / 2, humpRow);
-  int traced = 0, missing = 0, consecutive = 0, reach = 0;
+  int traced = 0, missing = 0, consecutive = 0, reach = 0, offStem = 0;
   double slope = 0;
   int lastCentre = -1;
   for (int y = humpRow; y >= 0 && y < image.Height(); y += step) {
@@ -174,6 +175,10 @@ bool CRecogEngine::TraceFlag(TShortRect& box, int humpRow, int humpValue, int st
       x = (x + 3 * runStart) / 4;
       length = (length + 3 * run) / 4;
       traced += consecutive + 1;
+      // A run that ends within a staff line's weight of the stem's edge is
+      // the stroke itself (leaning a column on a turned page), which the
+      // trace follows where the flag thins out.
+      if (runEnd - x0 > lineWeight) ++offStem;
       missing += consecutive;
       consecutive = 0;
       const int centre = (runStart + runEnd) / 2;
@@ -196,8 +201,12 @@ bool CRecogEngine::TraceFlag(TShortRect& box, int humpRow, int humpValue, int st
   // a beam's end or a dot beside the stem gives a short trace that stays
   // close to it.
   const bool longEnough = traced > h / 5 || (20 * traced > 3 * h && 5 * reach >= h);
+  // A piece of a worn staff line on the stem's end leaves the stem for a
+  // row or so, and its trace goes on down the stem; a flag leaves it over
+  // more rows than half a staff line's weight, even a small flag at a low
+  // resolution.
   const bool counts = longEnough && first >= stemTop - h / 4 && last <= stemBottom + h / 4 &&
-                      2 * missing <= traced && reach >= h / 8;
+                      2 * missing <= traced && reach >= h / 8 && 2 * offStem > lineWeight;
   if (counts) box = FlagRect(x0, first, x0 + reach, last);
   return counts;
 }

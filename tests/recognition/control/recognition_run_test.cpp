@@ -459,24 +459,38 @@ TEST_F(RecognitionRunTest, AWornHollowHeadWhoseOutlineIsBrokenKeepsItsHole) {
 }
 
 TEST_F(RecognitionRunTest, PiecesOfAWornStaffLineBesideAStemAreNoFlags) {
-  // A line of flagged notes another engraver printed, lightly worn (see the
+  // Lines of notes another engraver printed, lightly worn (see the
   // folder's README). Wear broke the staff lines into pieces; a piece on an
   // up stem's end, or beside a down stem above its flags, was taken for
-  // one more flag of a stack, and the notes after it came too early.
-  const CSystemManager* bars = ReadCut("worn-bass-flags.tif");
-  ASSERT_NE(bars, nullptr);
-  ASSERT_EQ(bars->GetSystemCount(), 4);
-  struct Case {
-    int bar;
+  // one more flag of a stack, and the notes after it came too early. A
+  // piece on the end of a quarter's stem was traced on down the stem
+  // itself as a whole flag.
+  struct Bar {
+    int index;
     std::vector<int> onsets;  // in 48ths of a quarter
   };
-  const Case cases[] = {
-      {0, {0, 24, 48, 60, 72, 84, 96, 144}},
-      {2, {0, 12, 24, 36, 48, 72, 96}},
+  struct Cut {
+    const char* name;
+    int systems;
+    int firstBar;
+    std::vector<Bar> bars;
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(StemOnsets(*bars->GetSystem(c.bar)->GetMeasure(0), 192), c.onsets)
-        << "bar " << c.bar + 9;
+  const Cut cuts[] = {
+      {"worn-bass-flags.tif",
+       4,
+       9,
+       {{0, {0, 24, 48, 60, 72, 84, 96, 144}}, {2, {0, 12, 24, 36, 48, 72, 96}}}},
+      {"worn-quarter-stem-on-a-line.tif", 3, 1, {{1, {0, 96, 144}}}},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    const CSystemManager* systems = ReadCut(cut.name);
+    ASSERT_NE(systems, nullptr);
+    ASSERT_EQ(systems->GetSystemCount(), cut.systems);
+    for (const Bar& b : cut.bars) {
+      EXPECT_EQ(StemOnsets(*systems->GetSystem(b.index)->GetMeasure(0), 192), b.onsets)
+          << "bar " << b.index + cut.firstBar;
+    }
   }
 }
 
