@@ -5,6 +5,7 @@
 // damaged files are as easy to make as sound ones.
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -112,10 +113,14 @@ inline Bytes SmfHeader(int format, int tracks, int division, uint32_t length = 6
   return out;
 }
 
-inline Bytes Smf(int format, int division, std::initializer_list<SmfTrack> tracks) {
+inline Bytes Smf(int format, int division, std::span<const SmfTrack> tracks) {
   Bytes out = SmfHeader(format, static_cast<int>(tracks.size()), division);
   for (const SmfTrack& track : tracks) Append(out, track.ChunkBytes());
   return out;
+}
+
+inline Bytes Smf(int format, int division, std::initializer_list<SmfTrack> tracks) {
+  return Smf(format, division, std::span<const SmfTrack>(tracks.begin(), tracks.size()));
 }
 
 // A RIFF chunk (little-endian size), with the pad byte after an odd body

@@ -680,18 +680,43 @@ TEST_F(MidiFileReaderTest, ATimeSignaturePastHalfABarStartsTheNextBar) {
 }
 
 TEST_F(MidiFileReaderTest, EventsAtOneTickAreReadTrackByTrack) {
-  ASSERT_TRUE(Read(nv::test::Smf(1, 96,
-                                 {SmfTrack().Text(0, 1, "a").Text(0, 1, "b").Text(5, 1, "d"),
-                                  SmfTrack().Text(0, 1, "c").Text(5, 1, "e")})));
-  // Ids follow the reading order: a track that was just read goes on
-  // before the others of its next time.
-  std::vector<std::pair<int32_t, std::string>> read;
-  for (int32_t t = 0; t < 2; ++t)
-    for (CMidiTrackEvent* e : OtherEvents(Track(0, t))) read.emplace_back(e->GetId(), e->GetText());
-  std::sort(read.begin(), read.end());
-  std::string order;
-  for (const auto& [id, text] : read) order += text;
-  EXPECT_EQ(order, "abced");
+  // Ids follow the reading order: at the start the tracks go in file order;
+  // a track that was just read goes on before the others of its next time.
+  struct Case {
+    const char* name;
+    std::vector<SmfTrack> tracks;
+    std::string order;
+  };
+  const auto text = [](std::vector<std::pair<uint32_t, const char*>> events) {
+    SmfTrack track;
+    for (const auto& [delta, letter] : events) track.Text(delta, 1, letter);
+    return track;
+  };
+  const Case cases[] = {
+      {"two tracks", {text({{0, "a"}, {0, "b"}, {5, "d"}}), text({{0, "c"}, {5, "e"}})}, "abced"},
+      // Enough tracks to be merged another way. Tracks go more than a
+      // thousand ticks ahead, one from its first event on, and meet at 3000
+      // a track that got there in shorter steps; tick 1030 lies round the
+      // 1,024 ticks after tick 10.
+      {"nine tracks, some far ahead",
+       {text({{0, "a"}, {3000, "j"}}), text({{0, "b"}, {2500, "k"}, {500, "l"}}),
+        text({{0, "c"}, {10, "m"}}), text({{0, "d"}, {10, "n"}}),
+        text({{0, "e"}, {10, "o"}, {1020, "p"}}), text({{0, "f"}, {2000, "q"}}), text({{0, "g"}}),
+        text({{0, "h"}, {10, "r"}}), text({{3000, "i"}})},
+       "abcdefghronmpqklji"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Read(nv::test::Smf(1, 96, c.tracks)));
+    std::vector<std::pair<int32_t, std::string>> read;
+    for (int32_t t = 0; t < static_cast<int32_t>(c.tracks.size()); ++t)
+      for (CMidiTrackEvent* e : OtherEvents(Track(0, t)))
+        read.emplace_back(e->GetId(), e->GetText());
+    std::sort(read.begin(), read.end());
+    std::string order;
+    for (const auto& [id, letters] : read) order += letters;
+    EXPECT_EQ(order, c.order);
+  }
 }
 
 TEST_F(MidiFileReaderTest, AnEventReadAtTheTimeOfItsBarsLastGoesToItsRankAmongThatTimesEvents) {
