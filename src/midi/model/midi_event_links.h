@@ -2,13 +2,14 @@
 // Links that few events ever have, kept beside the events instead of in
 // each: the note group that generated an event; a note's tie links (only
 // notes that cross a bar line have them), its source and generated notes
-// and the groups it belongs to; the score chunk a control change mirrors. A file read
-// makes millions of events that never set any of them, and every pointer in
-// the event classes costs a cold read eight bytes of fresh memory per event.
+// and the groups it belongs to; the score chunk a control change mirrors.
+// A file read makes millions of events that never set any of them, and
+// every pointer in the event classes costs a cold read eight bytes of fresh
+// memory per event.
 // An event keeps a bit per kind of link it may have, so that asking one
 // without costs no lookup (the bit of a kind of one link is exact); its
-// links go with the event. A link of a kind of one pointer (a tie, a chain
-// head, a generating group) is kept on its own, found by event and kind:
+// links go with the event. A link of a kind of one pointer (a tie, a
+// generating group) is kept on its own, found by event and kind:
 // a file read ties every note that crosses a bar line, and each such link
 // then costs one slot of a flat index, not an entry of all kinds.
 #include <cstddef>

@@ -80,6 +80,12 @@ int CLocStaveParams::TopLineAt(int x) const {
   return m_stave->First().y[0] + static_cast<int>((x - m_stave->left) * m_drift);
 }
 
+int CLocStaveParams::GetLineWeight() const {
+  return m_stave
+             ? (m_stave->lineInk + nv::recognition::kStaffLines - 1) / nv::recognition::kStaffLines
+             : 0;
+}
+
 int CLocStaveParams::GetLineGap() const {
   return m_stave && m_stave->lineGap > 0 ? m_stave->lineGap : m_height / 4;
 }

@@ -65,6 +65,9 @@ class CLocStaveParams {
   // The stave's measured line gap, or a quarter of its height when none was
   // measured.
   int GetLineGap() const;
+  // One staff line's weight, the lines' ink per column over the five lines
+  // rounded up; 0 without a stave.
+  int GetLineWeight() const;
   int GetMeanA() const { return m_meanA; }
   int GetMeanB() const { return m_meanB; }
   int GetCut() const { return m_cut; }

@@ -156,7 +156,7 @@ int CGraceNoteSearch::StrayReach() const {
 }
 
 int CGraceNoteSearch::LineWeight() const {
-  return m_params.GetStave() ? (m_params.GetStave()->lineInk + 4) / 5 : 0;
+  return m_params.GetLineWeight();
 }
 
 bool CGraceNoteSearch::IsStrokePiece(int start, int end) const {

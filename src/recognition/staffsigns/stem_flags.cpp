@@ -234,7 +234,7 @@ int CRecogEngine::CheckStemSegment(const CRect& stem, bool headsAtBottom, CRect&
   CleanProfile(p, n, h / 5, true);
   int count = 0, position = 0;
   bool found = false;
-  const int lineWeight = params.GetStave() ? std::max(1, (params.GetStave()->lineInk + 4) / 5) : 1;
+  const int lineWeight = std::max(1, params.GetLineWeight());
   // A hump whose trace was cut short, kept until the next hump is traced.
   int shortTop = -1, shortValue = 0;
   for (int segment = 0; segment < kMostFlagSegments && position < n - 1; ++segment) {
