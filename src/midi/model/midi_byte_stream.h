@@ -102,6 +102,15 @@ class CMidiByteReader {
     return ahead < GetRemaining() ? m_pData[m_position + ahead] : 0;
   }
   bool AtEnd() const { return m_position >= m_size; }
+  // The next `count` bytes in place when that many remain, else null with
+  // the reader unchanged (a failed reader has none left). A short item read
+  // from it takes one bounds check where a byte at a time took one each;
+  // Advance then moves past the bytes it used.
+  const uint8_t* Window(size_t count) const {
+    return GetRemaining() >= count ? m_pData + m_position : nullptr;
+  }
+  // Moves past bytes of the window just taken: `count` is at most its size.
+  void Advance(size_t count) { m_position += count; }
 
   size_t GetPosition() const { return m_position; }
   size_t GetSize() const { return m_size; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <filesystem>
 #include <memory>
@@ -47,6 +48,9 @@ constexpr uint32_t kHeaderLength = 6;
 constexpr size_t kMinFileBytes = 8;
 // No channel prefix in effect.
 constexpr uint8_t kNoChannel = 0xFF;
+// A note-on or note-off (status, key, velocity) and the longest delta time
+// after it.
+constexpr size_t kLongestNoteEvent = 3 + CMidiByteReader::kMaxVarLenBytes;
 // A file of this size or more fills more than the first block of its pool.
 constexpr size_t kLargeFileBytes = size_t{1} << 20;
 
@@ -171,8 +175,9 @@ struct TSmfCursor {
   // Absolute ticks of the next event; beyond INT32_MAX it can no longer be
   // placed.
   int64_t nextTime = 0;
-  // Among cursors at the same time the smaller goes first.
-  int64_t order = 0;
+  // The cursor that reads after this one at the same time, while both wait
+  // in the merge.
+  TSmfCursor* below = nullptr;
   // Made at the track's first note-on or controller: most tracks of a file
   // with many tracks have few channels, and some none.
   std::unique_ptr<TSmfTrackState> state;
@@ -197,7 +202,7 @@ struct TSmfCursor {
   }
 };
 
-// A cursor waiting in the merge of the tracks, with the key it is ordered
+// A cursor waiting in the far part of the merge, with the key it is ordered
 // by: its next time in the high half, its order among cursors of that time
 // in the low half, so that ranking two cursors is one comparison that
 // touches neither.
@@ -208,43 +213,48 @@ struct TSmfQueued {
 
 constexpr int kOrderBits = 32;
 
-uint64_t MergeKey(int64_t nextTime, int64_t order) {
-  // Times beyond the longest song rank together: such a track is cut when
-  // its turn comes, whichever comes first. Orders run from minus the number
-  // of events read to the number of chunks, far inside 32 bits.
-  const auto time = static_cast<uint64_t>(std::min<int64_t>(nextTime, UINT32_MAX));
+// Times beyond the longest song rank together: such a track is cut when its
+// turn comes, whichever comes first.
+int64_t MergeTime(int64_t nextTime) {
+  return std::min<int64_t>(nextTime, UINT32_MAX);
+}
+
+uint64_t MergeKey(int64_t time, int64_t order) {
+  // Orders run from minus the number of cursors put back far ahead to the
+  // number of chunks, far inside 32 bits.
   const auto rank = static_cast<uint32_t>(order + (int64_t{1} << (kOrderBits - 1)));
-  return time << kOrderBits | rank;
+  return static_cast<uint64_t>(time) << kOrderBits | rank;
 }
 
 bool ReadsBefore(const TSmfQueued& a, const TSmfQueued& b) {
   return a.key < b.key;
 }
 
-// The merge of the tracks: a binary heap with the cursor to read next on
-// top. A cursor that read goes back by sinking from the top, one pass where
-// taking it out and putting it in again took two.
-class CSmfMerge {
+// Cursors ordered by their key, earliest first: a binary heap.
+class CSmfHeap {
  public:
-  CSmfMerge() : m_heap(1, kBehindAll) {}
+  CSmfHeap() : m_heap(1, kBehindAll) {}
+  size_t Size() const { return m_heap.size() - 1; }
   bool Empty() const { return Size() == 0; }
-  TSmfCursor& Top() const { return *m_heap.front().cursor; }
-  void Push(const TSmfQueued& item) {
-    m_heap.back() = item;
-    std::push_heap(m_heap.begin(), m_heap.end(), Later);
-    m_heap.push_back(kBehindAll);
-  }
-  // The latest time up to which the cursor on top stays the one to read
-  // next: the earliest next time of the others (the top's children).
-  int64_t TopReadsUntil() const {
+  int64_t FirstTime() const { return TimeOf(m_heap.front()); }
+  TSmfCursor& First() const { return *m_heap.front().cursor; }
+  // The earliest time of the others than the first (its children);
+  // INT64_MAX without any.
+  int64_t SecondTime() const {
     const size_t n = Size();
     int64_t until = INT64_MAX;
     if (n > 1) until = TimeOf(m_heap[1]);
     if (n > 2) until = std::min(until, TimeOf(m_heap[2]));
     return until;
   }
-  void ReplaceTop(const TSmfQueued& item) { SinkFromTop(item); }
-  void PopTop() {
+  void Push(const TSmfQueued& item) {
+    m_heap.back() = item;
+    std::push_heap(m_heap.begin(), m_heap.end(), Later);
+    m_heap.push_back(kBehindAll);
+  }
+  // One pass where taking the first out and putting the item in took two.
+  void ReplaceFirst(const TSmfQueued& item) { SinkFromTop(item); }
+  void PopFirst() {
     const TSmfQueued last = m_heap[Size() - 1];
     m_heap.pop_back();
     m_heap.back() = kBehindAll;
@@ -257,7 +267,6 @@ class CSmfMerge {
   // branch went either way at random in a file whose tracks play together.
   static constexpr TSmfQueued kBehindAll{UINT64_MAX, nullptr};
 
-  size_t Size() const { return m_heap.size() - 1; }
   static bool Later(const TSmfQueued& a, const TSmfQueued& b) { return ReadsBefore(b, a); }
   static int64_t TimeOf(const TSmfQueued& item) {
     return static_cast<int64_t>(item.key >> kOrderBits);
@@ -280,6 +289,171 @@ class CSmfMerge {
 
   // The cursors, then kBehindAll.
   std::vector<TSmfQueued> m_heap;
+};
+
+// The merge of a few tracks, where a heap of them is shallow: the cursor
+// that reads stays on top, and goes back by sinking from there, or leaves
+// when the next cursor is taken. It and CSmfRingMerge offer the same
+// steps; a read picks one of them once, for all its turns.
+class CSmfHeapMerge {
+ public:
+  // Puts the cursors in before the first read, their order among cursors of
+  // one time that of `cursors`.
+  void PushFirst(std::span<TSmfCursor* const> cursors) {
+    int64_t order = 0;
+    for (TSmfCursor* cursor : cursors)
+      m_heap.Push({MergeKey(MergeTime(cursor->nextTime), order++), cursor});
+  }
+  // Puts the cursor back before the others of its next time.
+  void PushBack(TSmfCursor& cursor) {
+    m_heap.ReplaceFirst({MergeKey(MergeTime(cursor.nextTime), m_nextOrder--), &cursor});
+  }
+  // The cursor to read next; null when none waits.
+  TSmfCursor* PopFirst() { return m_heap.Empty() ? nullptr : &m_heap.First(); }
+  // The cursor taken last is done.
+  void Drop() { m_heap.PopFirst(); }
+  // The earliest time of the cursors waiting; INT64_MAX without any.
+  int64_t FirstTime() const { return m_heap.SecondTime(); }
+
+ private:
+  // The cursor taken out stays first until it goes back or is done.
+  CSmfHeap m_heap;
+  int64_t m_nextOrder = -1;
+};
+
+// From this many tracks on they are merged in a ring: a file of 3 tracks
+// reads faster through a heap, one of 16 through the ring.
+constexpr size_t kTracksForRing = 8;
+
+// The merge of the tracks. Among cursors waiting for one time the one put
+// back last reads first (a track's events at one tick are read together),
+// so each time keeps its cursors in a stack. The stacks of the next
+// kWindow ticks stand in a ring indexed by time, with a bitmap that finds
+// the next one holding a cursor: a cursor goes back and comes out in a few
+// steps, where sinking through a heap of the tracks took one comparison
+// after another, and in a file whose tracks play together most turns put a
+// cursor back. A cursor put back beyond the ring waits in the far queue and
+// moves in when the ring reaches its time, before any cursor can be put
+// back there.
+class CSmfRingMerge {
+ public:
+  // Puts the cursors in before the first read, their order among cursors of
+  // one time that of `cursors`.
+  void PushFirst(std::span<TSmfCursor* const> cursors) {
+    int64_t order = static_cast<int64_t>(cursors.size());
+    for (auto it = cursors.rbegin(); it != cursors.rend(); ++it) {
+      --order;
+      if (!PushNear(**it)) m_far.Push({MergeKey(MergeTime((*it)->nextTime), order), *it});
+    }
+    GoToFirst();
+  }
+  // Puts the cursor back before the others of its next time, which lies
+  // after the earliest time of the others.
+  void PushBack(TSmfCursor& cursor) {
+    if (!PushNear(cursor))
+      m_far.Push({MergeKey(MergeTime(cursor.nextTime), m_nextFarOrder--), &cursor});
+  }
+  // Takes out the cursor to read next; null when none waits.
+  TSmfCursor* PopFirst() {
+    if (Empty()) return nullptr;
+    const size_t slot = SlotOf(m_now);
+    TSmfCursor& first = *m_stacks[slot];
+    m_stacks[slot] = first.below;
+    if (!first.below) {
+      ClearSlot(slot);
+      GoToFirst();
+    }
+    return &first;
+  }
+  // The cursor taken last is done.
+  void Drop() {}
+  // The earliest time of the cursors waiting; INT64_MAX without any.
+  int64_t FirstTime() const { return Empty() ? INT64_MAX : m_now; }
+
+ private:
+  bool Empty() const { return m_summary == 0 && m_far.Empty(); }
+  static constexpr size_t kWordBits = 64;
+  static constexpr size_t kWords = 16;
+  static constexpr size_t kWindow = kWords * kWordBits;
+
+  static size_t SlotOf(int64_t time) { return static_cast<size_t>(time) & (kWindow - 1); }
+
+  // False when the cursor's time lies beyond the ring.
+  bool PushNear(TSmfCursor& cursor) {
+    const int64_t time = MergeTime(cursor.nextTime);
+    if (time - m_now >= static_cast<int64_t>(kWindow)) return false;
+    const size_t slot = SlotOf(time);
+    cursor.below = m_stacks[slot];
+    m_stacks[slot] = &cursor;
+    SetSlot(slot);
+    return true;
+  }
+  // Moves the ring on to the earliest time a cursor waits for.
+  void GoToFirst() {
+    if (m_summary != 0) {
+      const size_t now = SlotOf(m_now);
+      m_now += static_cast<int64_t>((NextSlot(now) - now) & (kWindow - 1));
+    } else if (!m_far.Empty()) {
+      m_now = m_far.FirstTime();
+    } else {
+      return;
+    }
+    MoveFarIn();
+  }
+  // Moves the far cursors the ring now reaches into it, each time's in
+  // their order: the stacks of those times are empty.
+  void MoveFarIn() {
+    TSmfCursor* last = nullptr;
+    int64_t lastTime = -1;
+    while (!m_far.Empty() && m_far.FirstTime() - m_now < static_cast<int64_t>(kWindow)) {
+      TSmfCursor& cursor = m_far.First();
+      const int64_t time = m_far.FirstTime();
+      m_far.PopFirst();
+      cursor.below = nullptr;
+      if (time == lastTime) {
+        last->below = &cursor;
+      } else {
+        const size_t slot = SlotOf(time);
+        m_stacks[slot] = &cursor;
+        SetSlot(slot);
+      }
+      last = &cursor;
+      lastTime = time;
+    }
+  }
+  void SetSlot(size_t slot) {
+    m_bits[slot / kWordBits] |= uint64_t{1} << (slot % kWordBits);
+    m_summary |= uint32_t{1} << (slot / kWordBits);
+  }
+  void ClearSlot(size_t slot) {
+    uint64_t& word = m_bits[slot / kWordBits];
+    word &= ~(uint64_t{1} << (slot % kWordBits));
+    if (word == 0) m_summary &= ~(uint32_t{1} << (slot / kWordBits));
+  }
+  // The first slot holding a cursor from `from` on, round the ring; the
+  // ring holds one.
+  size_t NextSlot(size_t from) const {
+    const size_t word = from / kWordBits;
+    const uint64_t here = m_bits[word] & (~uint64_t{0} << (from % kWordBits));
+    if (here != 0) return word * kWordBits + static_cast<size_t>(std::countr_zero(here));
+    const uint32_t after = m_summary & (~uint32_t{1} << word);
+    // Past the ring's end the search goes on from its start, which may be
+    // the bits of `from`'s own word before it.
+    const size_t next = static_cast<size_t>(std::countr_zero(after != 0 ? after : m_summary));
+    return next * kWordBits + static_cast<size_t>(std::countr_zero(m_bits[next]));
+  }
+
+  // The earliest time a cursor waits for: the ring holds the times from it
+  // to kWindow ticks later, the far queue those after.
+  int64_t m_now = 0;
+  std::array<TSmfCursor*, kWindow> m_stacks{};
+  std::array<uint64_t, kWords> m_bits{};
+  // Bit i: a cursor waits in the slots of word i.
+  uint32_t m_summary = 0;
+  CSmfHeap m_far;
+  // Among far cursors of one time the smaller order goes first: the first
+  // ones take the order of their chunk, those put back count down.
+  int64_t m_nextFarOrder = -1;
 };
 
 // The walk through one file's bytes into one model.
@@ -321,9 +495,19 @@ class CSmfParser {
   bool ScanTracks(CMidiByteReader& in, int32_t count);
   bool CreateTracks(int32_t format);
   bool ReadTracks();
+  // Reads the events of the cursors, which have one waiting, merged by time.
+  template <class Merge>
+  bool ReadMerged(std::span<TSmfCursor* const> cursors);
   // Reads the cursor's next event from `in`, which stands at its position.
-  bool ReadEvent(TSmfCursor& cursor, CMidiByteReader& in);
+  // It, the note's steps and CloseNote are forced inline: asked to inline
+  // them into both merges' loops, the compiler put one or another out of
+  // line, a call per event that cost more than the ring saves.
+  [[gnu::always_inline]] bool ReadEvent(TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
+  // A note-on or note-off, in the window `bytes` of `in` (kLongestNoteEvent
+  // long) with the delta time after it, read as ReadEvent reads it.
+  [[gnu::always_inline]] bool ReadNoteEvent(TSmfCursor& cursor, CMidiByteReader& in,
+                                            const uint8_t* bytes);
   // A note-on with its key and velocity, or null when they are cut short,
   // which fails once the note was made.
   bool ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in,
@@ -331,8 +515,8 @@ class CSmfParser {
   // A note-off, or a note-on of velocity 0, read as a note reads itself
   // (a velocity of 0 gives the release velocity 64), without a note of its
   // own.
-  bool ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
-                   const CMidiNote::TKeyVelocity& off);
+  [[gnu::always_inline]] bool ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
+                                          const CMidiNote::TKeyVelocity& off);
   bool ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader& in);
   // Places a meta or system-exclusive event, which then reads its body;
@@ -374,8 +558,8 @@ class CSmfParser {
   }
   // The note belongs to the cursor's track. Most notes start and end in the
   // bar the track reads: their note-off goes straight to its place.
-  bool CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time, TSmfCursor& cursor,
-                 size_t position) {
+  [[gnu::always_inline]] bool CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time,
+                                        TSmfCursor& cursor, size_t position) {
     CMidiNote* note = open.note;
     if (cursor.cachedMeasure && note->GetMeasure() == cursor.cachedMeasure && cursor.track &&
         !note->GetTieNext()) {
@@ -532,7 +716,6 @@ bool CSmfParser::ScanTracks(CMidiByteReader& in, int32_t count) {
     TSmfCursor cursor;
     cursor.position = dataStart;
     cursor.end = dataStart + length;
-    cursor.order = static_cast<int64_t>(m_cursors.size());
     m_cursors.push_back(std::move(cursor));
   }
   return true;
@@ -561,7 +744,8 @@ bool CSmfParser::CreateTracks(int32_t format) {
 }
 
 bool CSmfParser::ReadTracks() {
-  CSmfMerge queue;
+  std::vector<TSmfCursor*> first;
+  first.reserve(m_cursors.size());
   for (TSmfCursor& cursor : m_cursors) {
     if (cursor.position >= cursor.end) continue;
     CMidiByteReader in(m_bytes.data(), cursor.end);
@@ -569,17 +753,25 @@ bool CSmfParser::ReadTracks() {
     cursor.nextTime = in.ReadVarLen();
     if (in.Failed()) return FailOnReader(in);
     cursor.position = in.GetPosition();
-    if (cursor.position < cursor.end)
-      queue.Push({MergeKey(cursor.nextTime, cursor.order), &cursor});
+    if (cursor.position < cursor.end) first.push_back(&cursor);
   }
+  // The merge is picked once: asked at every turn which one is in use, the
+  // few-track read paid for the ring it does not use.
+  if (first.size() < kTracksForRing) return ReadMerged<CSmfHeapMerge>(first);
+  return ReadMerged<CSmfRingMerge>(first);
+}
+
+template <class Merge>
+bool CSmfParser::ReadMerged(std::span<TSmfCursor* const> cursors) {
+  Merge queue;
+  queue.PushFirst(cursors);
   // A cursor that read an event goes before the others of its time, so that
   // a track's events at one tick are read together. While it stays first it
   // reads on without passing through the queue: the others stay where they
   // are, so the time it may read up to is known before its run.
-  int64_t nextOrder = -1;
-  while (!queue.Empty()) {
-    TSmfCursor& cursor = queue.Top();
-    const int64_t until = queue.TopReadsUntil();
+  while (TSmfCursor* next = queue.PopFirst()) {
+    TSmfCursor& cursor = *next;
+    const int64_t until = queue.FirstTime();
     CMidiByteReader in(m_bytes.data(), cursor.end);
     in.Seek(cursor.position);
     bool again = true;
@@ -595,17 +787,23 @@ bool CSmfParser::ReadTracks() {
       if (cursor.ended || cursor.position >= cursor.end) break;
       again = cursor.nextTime <= until;
     }
-    if (again) {
-      queue.PopTop();
-    } else {
-      cursor.order = nextOrder--;
-      queue.ReplaceTop({MergeKey(cursor.nextTime, cursor.order), &cursor});
-    }
+    if (again)
+      queue.Drop();
+    else
+      queue.PushBack(cursor);
   }
   return true;
 }
 
 bool CSmfParser::ReadEvent(TSmfCursor& cursor, CMidiByteReader& in) {
+  // Notes are most of a file's events: with the next delta time a note-on
+  // or note-off mostly fits a window of bytes that is checked once.
+  if (const uint8_t* bytes = in.Window(kLongestNoteEvent)) {
+    const bool running = (bytes[0] & 0x80) == 0;
+    const uint8_t status = running ? cursor.runningStatus : bytes[0];
+    const uint32_t kind = status & 0xF0;
+    if (kind == st::kNoteOn || kind == st::kNoteOff) return ReadNoteEvent(cursor, in, bytes);
+  }
   const int64_t time = cursor.nextTime;
   uint8_t status = in.ReadByte();
   if (status & 0x80) {
@@ -629,6 +827,32 @@ bool CSmfParser::ReadEvent(TSmfCursor& cursor, CMidiByteReader& in) {
   }
   if (!read) return false;
   if (!cursor.ended && !in.AtEnd()) {
+    cursor.nextTime += in.ReadVarLen();
+    if (in.Failed()) return FailOnReader(in);
+  }
+  cursor.position = in.GetPosition();
+  return true;
+}
+
+bool CSmfParser::ReadNoteEvent(TSmfCursor& cursor, CMidiByteReader& in, const uint8_t* bytes) {
+  const bool running = (bytes[0] & 0x80) == 0;
+  const uint8_t status = running ? cursor.runningStatus : bytes[0];
+  cursor.runningStatus = status;
+  const size_t data = running ? 0 : 1;
+  const CMidiNote::TKeyVelocity read = CMidiNote::KeyVelocityOf(bytes[data], bytes[data + 1]);
+  in.Advance(data + 2);
+  const bool placed = (status & 0xF0) == st::kNoteOff || read.endsNote
+                          ? ReadNoteOff(cursor.nextTime, status, cursor, read)
+                          : ReadNoteOn(cursor.nextTime, status, cursor, in, &read);
+  if (!placed) return false;
+  cursor.channel = kNoChannel;
+  // The delta time's first byte lies in the window; a longer one is read
+  // as any other.
+  const uint8_t delta = bytes[data + 2];
+  if (delta < 0x80) {
+    cursor.nextTime += delta;
+    in.Advance(1);
+  } else {
     cursor.nextTime += in.ReadVarLen();
     if (in.Failed()) return FailOnReader(in);
   }

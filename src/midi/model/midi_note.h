@@ -130,10 +130,16 @@ class CMidiNote : public CMidiDurationEvent {
     uint8_t velocity = 0;
     in.ReadPair(key, velocity);
     if (in.Failed()) return false;
+    out = KeyVelocityOf(key, velocity);
+    return true;
+  }
+  // The same for the two bytes as they stand in the file.
+  static TKeyVelocity KeyVelocityOf(uint8_t key, uint8_t velocity) {
+    TKeyVelocity out;
     out.key = static_cast<uint8_t>(ClampTo7Bit(key));
     out.endsNote = velocity == 0;
     out.velocity = static_cast<uint8_t>(out.endsNote ? kNoteOffVelocity : ClampTo7Bit(velocity));
-    return true;
+    return out;
   }
   // Key and velocity as ReadData takes them, for a reader that read them
   // itself.

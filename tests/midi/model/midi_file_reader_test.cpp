@@ -163,6 +163,19 @@ TEST_F(MidiFileReaderTest, EveryDamageIsRefusedWithItsTextAndPosition) {
       {"delta of five bytes",
        nv::test::Smf(0, 96, {SmfTrack().Raw({0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3C, 0x40})}),
        "broken.mid: Wrong variable-length number in MIDI file at position 0x1E"},
+      // A note with more bytes after it than its longest delta time reads
+      // its data and delta from bytes checked once: a delta too long still
+      // fails there, with or without running status.
+      {"delta of five bytes after a note",
+       nv::test::Smf(0, 96,
+                     {SmfTrack().Raw({0x00, 0x90, 0x3C, 0x40, 0x81, 0x80, 0x80, 0x80, 0x00, 0x80,
+                                      0x3C, 0x40})}),
+       "broken.mid: Wrong variable-length number in MIDI file at position 0x22"},
+      {"delta of five bytes after a running-status note",
+       nv::test::Smf(0, 96,
+                     {SmfTrack().Raw({0x00, 0x90, 0x3C, 0x40, 0x00, 0x3C, 0x00, 0x81, 0x80, 0x80,
+                                      0x80, 0x00, 0x3C, 0x40})}),
+       "broken.mid: Wrong variable-length number in MIDI file at position 0x24"},
       {"division 0", nv::test::Smf(0, 0, {note}),
        "broken.mid: The MIDI file counts 0 ticks per quarter note, so its events have no place in "
        "time at position 0xC."},
