@@ -1061,15 +1061,24 @@ CMidiSystem* CSmfParser::FindBar(int64_t time, CMidiPart* part, CMidiSystem* fro
                                  size_t position) {
   if (time > INT32_MAX) time = INT32_MAX;
   CMidiSystem* bar = part->FindSystemFrom(from, static_cast<int32_t>(time), false);
-  while (!bar || (!bar->GetNextSystem() && time >= int64_t{bar->GetStart()} + bar->GetLength())) {
+  while (true) {
+    // A bar's length is worked out from its signature and the division each
+    // time it is asked: it is asked once here for each bar a read appends.
+    int64_t length = 0;
+    int64_t end = 0;
+    if (bar) {
+      if (bar->GetNextSystem()) break;
+      length = bar->GetLength();
+      end = int64_t{bar->GetStart()} + length;
+      if (time < end) break;
+    }
     // The bars the time needs, counted before any is made, so that a song
     // too long is refused at once.
     int64_t needed = 1;
-    if (bar && bar->GetLength() > 0)
-      needed = (time - (int64_t{bar->GetStart()} + bar->GetLength())) / bar->GetLength() + 1;
+    if (bar && length > 0) needed = (time - end) / length + 1;
     if (int64_t{part->GetSystemCount()} + needed > m_limits.bars ||
         m_measureCount + needed * part->GetTrackCount() > m_limits.measures ||
-        (bar && int64_t{bar->GetStart()} + bar->GetLength() >= INT32_MAX)) {
+        (bar && end >= INT32_MAX)) {
       m_result.errorText =
           nv::FormatPercentArgs(nv::LoadResString(IDS_MIDI_TOO_LONG),
                                 {std::to_string(m_limits.bars), std::to_string(m_limits.measures)});
@@ -1110,8 +1119,11 @@ CMidiMeasure* CSmfParser::FindOtherMeasure(int64_t time, TSmfCursor& cursor, siz
   cursor.cachedBar = bar;
   cursor.cachedMeasure = measure;
   cursor.cachedStart = bar->GetStart();
-  cursor.cachedEnd = bar->GetEndTick();
   cursor.cachedLength = bar->GetLength();
+  // As GetEndTick gives it, without working out the length again.
+  const CMidiSystem* after = bar->GetNextSystem();
+  cursor.cachedEnd = after ? int64_t{after->GetStart()}
+                           : std::min<int64_t>(cursor.cachedStart + cursor.cachedLength, INT32_MAX);
   return measure;
 }
 
