@@ -32,8 +32,6 @@ uint8_t Clamped7Bit(int32_t value) {
 }
 }  // namespace
 
-CMidiNote::CMidiNote(int32_t id, uint32_t status) : CMidiDurationEvent(id, status) {}
-
 CMidiNote::CMidiNote(int32_t id, int32_t key, int32_t velocity, int32_t time, int32_t duration)
     : CMidiDurationEvent(id, kNoteOn) {
   m_key = Clamped7Bit(key);

@@ -18,7 +18,9 @@ class CNoteChunk;
 
 class CMidiNote : public CMidiDurationEvent {
  public:
-  explicit CMidiNote(int32_t id, uint32_t status = nv::midi_status::kNoteOn);
+  // Inline: a file read makes a note per note-on.
+  explicit CMidiNote(int32_t id, uint32_t status = nv::midi_status::kNoteOn)
+      : CMidiDurationEvent(id, status) {}
   CMidiNote(int32_t id, int32_t key, int32_t velocity, int32_t time, int32_t duration);
   // A piece like `other`: status, key, velocities, times, sounding duration
   // and voice; no links; the notated duration stays 0.
