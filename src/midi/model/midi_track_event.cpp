@@ -412,13 +412,11 @@ CMidiDurationEndEvent* CMidiDurationEvent::CreateEndEvent() {
   return end;
 }
 
-void CMidiDurationEvent::SetEndPointer(CMidiDurationEndEvent* end) {
-  if (HoldsTieNext()) {
-    // The event has no note-off already.
-    if (!end) return;
-    nv::midi_links::StoreSingle(this, nv::midi_links::kTieNext, ReleaseTieNext());
-    MarkLinked(nv::midi_links::kTieNext);
-  }
+void CMidiDurationEvent::SetEndPointerHoldingTie(CMidiDurationEndEvent* end) {
+  // The event has no note-off already.
+  if (!end) return;
+  nv::midi_links::StoreSingle(this, nv::midi_links::kTieNext, ReleaseTieNext());
+  MarkLinked(nv::midi_links::kTieNext);
   m_pEndEvent = end;
 }
 

@@ -398,8 +398,13 @@ class CMidiDurationEvent : public CMidiEvent {
  private:
   friend class CMidiDurationEndEvent;
   bool HoldsTieNext() const { return (m_links & nv::midi_links::kHeldTie) != 0; }
-  // The note-off; a held tie moves beside the events first.
-  void SetEndPointer(CMidiDurationEndEvent* end);
+  // The note-off; a held tie moves beside the events first. Inline: a file
+  // read gives every note its note-off here, mostly with no tie held.
+  void SetEndPointer(CMidiDurationEndEvent* end) {
+    if (HoldsTieNext()) return SetEndPointerHoldingTie(end);
+    m_pEndEvent = end;
+  }
+  void SetEndPointerHoldingTie(CMidiDurationEndEvent* end);
   // A held piece takes the note-off's place (HoldTieNext).
   union {
     CMidiDurationEndEvent* m_pEndEvent = nullptr;
