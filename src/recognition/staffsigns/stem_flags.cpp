@@ -28,6 +28,20 @@ CRect FromShort(const TShortRect& r) {
   return CRect(r.left, r.top, r.right, r.bottom);
 }
 
+// Wear rags a flag's edge: a row or two a pixel or so short of the rows
+// around them, where the flag still widens towards its root. Returns the
+// row where the profile is back at least as wide as at `top` within `rows`
+// rows without falling by more than a quarter, else -1. The paper between
+// two flags of a stack falls much further.
+int RaggedDipEnd(const int16_t* p, int top, int n, int rows) {
+  const int floor = p[top] - std::max(1, p[top] / 4);
+  for (int k = top + 1; k < n && k <= top + rows; ++k) {
+    if (p[k] < floor) return -1;
+    if (p[k] >= p[top]) return k;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int CRecogEngine::CheckStemProfile(const CRect& stem, bool headsAtBottom, CRect& flags,
@@ -138,7 +152,7 @@ bool CRecogEngine::TraceFlag(TShortRect& box, int humpRow, int humpValue, int st
     const int probes[3] = {preferEnd ? x + length : x + length / 2,
                            preferEnd ? x + length / 2 : x + length,
                            preferEnd ? x + length : x + length / 2};
-    int runStart = -1, runEnd = -1;
+    int runStart = -1, runEnd = -1, besideStart = -1, besideEnd = -1;
     for (int probe : probes) {
       if (probe < 0 || probe >= image.Width()) continue;
       int start = probe, end = probe;
@@ -150,16 +164,18 @@ bool CRecogEngine::TraceFlag(TShortRect& box, int humpRow, int humpValue, int st
         // stem is found again only there. The flag runs away from the
         // stem, so the run beyond the gap comes first: the one before it
         // is on the stem's side, where the next flag's root grows beside a
-        // flag that has left the stem.
+        // flag that has left the stem. That one waits for the other
+        // probes: a broad flag's edge leaves the stem faster than the trace
+        // follows it, and the next probe may still stand in its ink.
         const int from = consecutive > 0 ? x : x0;
         if (end >= from && end <= from + length) {
           int s = end, e = end;
           if (!image.GetRowRunAt(&s, &e, y)) runStart = s, runEnd = e;
         }
-        if (runStart < 0 && start - 1 >= from && start - 1 <= from + length) {
+        if (runStart < 0 && besideStart < 0 && start - 1 >= from && start - 1 <= from + length) {
           int s = start - 1, e = s;
           image.GetRowRunAt(&s, &e, y);
-          runStart = s, runEnd = e;
+          besideStart = s, besideEnd = e;
         }
         if (runStart >= 0) break;
         continue;
@@ -167,6 +183,7 @@ bool CRecogEngine::TraceFlag(TShortRect& box, int humpRow, int humpValue, int st
       runStart = start, runEnd = end;
       break;
     }
+    if (runStart < 0) runStart = besideStart, runEnd = besideEnd;
     if (runStart < 0) break;
     if (runStart < middle) runStart = middle;
     const int run = runEnd - runStart;
@@ -235,11 +252,18 @@ int CRecogEngine::CheckStemSegment(const CRect& stem, bool headsAtBottom, CRect&
   int count = 0, position = 0;
   bool found = false;
   const int lineWeight = std::max(1, params.GetLineWeight());
+  const int raggedRows = std::max(2, h / 20);
   // A hump whose trace was cut short, kept until the next hump is traced.
   int shortTop = -1, shortValue = 0;
   for (int segment = 0; segment < kMostFlagSegments && position < n - 1; ++segment) {
     int i = position + 1;
-    while (i + 1 < n && p[i + 1] >= p[i]) ++i;
+    // The climb to the hump's widest row goes on past a ragged edge.
+    for (;;) {
+      while (i + 1 < n && p[i + 1] >= p[i]) ++i;
+      const int on = RaggedDipEnd(p, i, n, raggedRows);
+      if (on < 0) break;
+      i = on;
+    }
     const int top = i, value = p[i];
     // The hump ends where the profile rises again from low down: a flag
     // of a down stem thins out along the stroke into the next flag's

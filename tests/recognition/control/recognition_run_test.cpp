@@ -494,6 +494,30 @@ TEST_F(RecognitionRunTest, PiecesOfAWornStaffLineBesideAStemAreNoFlags) {
   }
 }
 
+TEST_F(RecognitionRunTest, HeavilyWornFlagsKeepTheirNoteValues) {
+  // The first line of a page of flagged eighths and sixteenths another
+  // engraver printed, heavily worn (see the folder's README). Wear rags a
+  // flag's edge, so its run lengths beside the stem shrink for a row and
+  // grow again before its widest row; and a broad flag leaves the stem
+  // faster than its trace follows it, past a staff line. Either way the
+  // eighth was read as a quarter and the rest of its bar came late.
+  struct Cut {
+    const char* name;
+    std::vector<int> firstBar;  // stem onsets in 48ths of a quarter
+  };
+  const Cut cuts[] = {
+      {"worn-ragged-flags-leland.tif", {0, 24, 48, 72, 96, 120, 144, 168}},
+      {"worn-broad-flags-bravura.tif", {0, 24, 48, 72, 96, 120, 144, 168}},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    const CSystemManager* bars = ReadCut(cut.name);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->GetSystemCount(), 4);
+    EXPECT_EQ(StemOnsets(*bars->GetSystem(0)->GetMeasure(0), 192), cut.firstBar);
+  }
+}
+
 TEST_F(RecognitionRunTest, AStaccatoOverTheNextHeadIsNoDotOfTheNoteBeforeIt) {
   // A line of bars another engraver printed (see the folder's README). Four
   // sixteenths end with a head just left of the next eighth's staccato,
