@@ -656,6 +656,24 @@ TEST_F(RecognitionRunTest, AKeyChangeWithNaturalsOnATurnedPageIsRead) {
   EXPECT_EQ(time->GetFraction(), std::make_pair(4, 4));
 }
 
+TEST_F(RecognitionRunTest, AWornSharpOfANarrowKeyIsPartOfTheKey) {
+  // A system another engraver printed, lightly worn (see the folder's
+  // README). Its narrow sharps are half their band wide; wear left each C
+  // sharp a pixel narrower, the key walk stopped after the F sharp and every
+  // C of the piece was read a semitone low.
+  const CSystemManager* bars = ReadCut("worn-key-sharps.tif", /*programDefaults=*/true);
+  ASSERT_NE(bars, nullptr);
+  ASSERT_GT(bars->GetSystemCount(), 0);
+  const CSystem& first = *bars->GetSystem(0);
+  ASSERT_EQ(first.GetSlotCount(), 2);
+  for (int staff = 0; staff < 2; ++staff) {
+    SCOPED_TRACE(testing::Message() << "staff " << staff + 1);
+    const CKeySignatureChunk* key = first.GetMeasure(staff)->GetKeySignature();
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetCount(), 2);
+  }
+}
+
 TEST_F(RecognitionRunTest, OnlyUnusableResolutionsAreQuestioned) {
   struct Case {
     int dpi;
