@@ -274,7 +274,9 @@ int CAccidentalMatcher::MatchSharp(TShortRect* entry, int code) const {
   // 8. Two strokes, not one.
   const TRunProfile strokes = Columns(Z, y - v, narrow, y + v);
   if (IsUnimodal(strokes.values)) return 0;
-  if (width * 4 < 2 * v) return 0;
+  // Wear may eat a pixel from a stroke's outer edge: a narrow engraving's
+  // sharp is then a pixel short of half the band.
+  if (width * 4 < 2 * v - 4) return 0;
   TShortRect box;
   box.Set(Z, y - v, W, y + v);
   return ScoreSharpShape(box, entry, y, width / 2, v, H);

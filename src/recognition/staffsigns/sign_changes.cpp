@@ -91,14 +91,36 @@ bool CSignChangeSearch::FindNatural(int code, int from, int reach, TShortRect* b
       NextStroke(p, a.end + u / 2, std::max(H / 4, a.threshold - (a.threshold + 4) / 8));
   if (b.first < 0 || b.first - a.end >= H / 4) return false;
   if (a.end - a.first >= a.threshold || b.end - b.first >= b.threshold) return false;
-  // The rows each stroke covers: its run through the natural's middle row
-  // (the staff lines it crosses would fill a row profile).
+  // The rows each stroke covers: its runs through the natural's middle row
+  // (the staff lines it crosses would fill a row profile), followed up and
+  // down across the stroke's columns and a few beside them: a stroke of a
+  // turned page that was levelled still leans, and no single column holds
+  // all of it.
   const auto rows = [&](const TStroke& s, int* top, int* bottom) {
-    const int x = band.left + (s.first + s.end) / 2;
-    int start = y, end = 0;
-    if (m_engine.RunImage().GetColumnRunAt(x, &start, &end)) return false;
-    *top = start;
-    *bottom = end;
+    const CRunImage& image = m_engine.RunImage();
+    const int lean = std::max(1, m_engine.Unit() / 2);
+    const int first = std::max(0, band.left + s.first - lean),
+              end = std::min(m_engine.Width(), band.left + s.end + lean);
+    const auto blackAt = [&](int x, int row, int* runStart, int* runEnd) {
+      *runStart = row;
+      return row >= 0 && row < m_engine.Height() && !image.GetColumnRunAt(x, runStart, runEnd);
+    };
+    int t = y, b = y;
+    for (int x = first; x < end; ++x) {
+      int runStart = 0, runEnd = 0;
+      if (blackAt(x, y, &runStart, &runEnd)) t = std::min(t, runStart), b = std::max(b, runEnd);
+    }
+    if (b == y) return false;
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (int x = first; x < end; ++x) {
+        int runStart = 0, runEnd = 0;
+        if (blackAt(x, t - 1, &runStart, &runEnd) && runStart < t) t = runStart, grew = true;
+        if (blackAt(x, b, &runStart, &runEnd) && runEnd > b) b = runEnd, grew = true;
+      }
+    }
+    *top = t;
+    *bottom = b;
     return true;
   };
   int at = 0, ab = 0, bt = 0, bb = 0;

@@ -24,9 +24,11 @@
 #include "model/score.h"
 #include "model/system.h"
 #include "model/system_manager.h"
+#include "notation/key_signature_chunk.h"
 #include "notation/note_chunk.h"
 #include "notation/rest_chunk.h"
 #include "notation/stem_chunk.h"
+#include "notation/time_signature_chunk.h"
 #include "notation/ve_base_chunk.h"
 #include "notation/vertical_event_chunk.h"
 #include "options/option_ids.h"
@@ -646,6 +648,53 @@ TEST_F(RecognitionRunTest, DoubleSharpsAreReadOnLinesAndAboveTheStave) {
                     signs.push_back(note->GetAccidental());
                 });
     EXPECT_EQ(signs, std::vector<uint8_t>{accidentals::kDoubleSharp});
+  }
+}
+
+TEST_F(RecognitionRunTest, AKeyChangeWithNaturalsOnATurnedPageIsRead) {
+  // A line of bars another engraver printed, on a page turned 1.5 degrees
+  // (see the folder's README). Its fourth bar cancels three flats with
+  // naturals and sets two sharps and common time. Levelled, the naturals'
+  // thin strokes still lean: the middle column of each held only part of
+  // it, no natural was found, the change was rejected and the bars after
+  // it kept the flats and the old time.
+  const CSystemManager* bars = ReadCut("turned-key-change.tif", /*programDefaults=*/true);
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(bars->GetSystemCount(), 6);
+  constexpr uint8_t kFlats = 0x20;
+  struct Case {
+    int bar;  // 0-based, in the line
+    int count;
+    bool flats;
+  };
+  const Case cases[] = {{0, 3, true}, {2, 3, true}, {3, 2, false}, {5, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "bar " << c.bar + 1);
+    const CKeySignatureChunk* key = bars->GetSystem(c.bar)->GetMeasure(0)->GetKeySignature();
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetCount(), c.count);
+    EXPECT_EQ(key->GetKind() == kFlats, c.flats);
+  }
+  const CTimeSignatureChunk* time = bars->GetSystem(3)->GetTimeSignature();
+  ASSERT_NE(time, nullptr);
+  EXPECT_EQ(time->GetFraction(), std::make_pair(4, 4));
+}
+
+TEST_F(RecognitionRunTest, AWornSharpOfANarrowKeyIsPartOfTheKey) {
+  // A system another engraver printed, lightly worn (see the folder's
+  // README). Its narrow sharps are half their band wide; wear left each C
+  // sharp a pixel narrower, the key walk stopped after the F sharp and every
+  // C of the piece was read a semitone low.
+  const CSystemManager* bars = ReadCut("worn-key-sharps.tif", /*programDefaults=*/true);
+  ASSERT_NE(bars, nullptr);
+  ASSERT_GT(bars->GetSystemCount(), 0);
+  const CSystem& first = *bars->GetSystem(0);
+  ASSERT_EQ(first.GetSlotCount(), 2);
+  for (int staff = 0; staff < 2; ++staff) {
+    SCOPED_TRACE(testing::Message() << "staff " << staff + 1);
+    const CKeySignatureChunk* key = first.GetMeasure(staff)->GetKeySignature();
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetCount(), 2);
   }
 }
 
