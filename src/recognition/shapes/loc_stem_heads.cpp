@@ -171,8 +171,8 @@ void CLocStem::FindSecondPartners(const CLocStaveParams& params) {
   ComputeDirection();
   // Heads on one side alone are taken for the stem's usual side; but where
   // wear took the near head of a second, its far head stands alone across
-  // the stem, at the stem's other end from where that side's heads sit. An
-  // unbeamed stem's heads lie at its end that holds them.
+  // the stem. Without a beam to mark the free end, the end the heads sit at
+  // tells: heads at the lower end hang from an up stem.
   const bool beamed =
       end[0].leftCount + end[0].rightCount + end[1].leftCount + end[1].rightCount > 0;
   const int up = !beamed && (leftHeadCount == 0 || rightHeadCount == 0)
