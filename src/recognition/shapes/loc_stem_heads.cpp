@@ -169,7 +169,15 @@ void CLocStem::FindSecondPartners(const CLocStaveParams& params) {
   const int before = direction;
   UpdateHeadRects();
   ComputeDirection();
-  const int up = direction == 0;
+  // Heads on one side alone are taken for the stem's usual side; but where
+  // wear took the near head of a second, its far head stands alone across
+  // the stem. Without a beam to mark the free end, the end the heads sit at
+  // tells: heads at the lower end hang from an up stem.
+  const bool beamed =
+      end[0].leftCount + end[0].rightCount + end[1].leftCount + end[1].rightCount > 0;
+  const int up = !beamed && (leftHeadCount == 0 || rightHeadCount == 0)
+                     ? headsRect.top - stemRect.top > stemRect.bottom - headsRect.bottom
+                     : direction == 0;
   direction = before;
   // Up stems carry their heads left, down stems right; a second puts its
   // upper head (up stems) or lower head (down stems) across the stem.

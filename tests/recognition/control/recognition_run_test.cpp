@@ -393,24 +393,43 @@ TEST_F(RecognitionRunTest, ArpeggioWavesOfATurnedPageStayArpeggiosBeforeTheirCho
 }
 
 TEST_F(RecognitionRunTest, AWornChordKeepsBothHeadsOfItsSecond) {
-  // A grand staff another engraver printed, worn (see the folder's README).
-  // In its third bar the treble's half-note chord A3 B3 D4 stands on two
-  // ledger lines, its stem up and B3 right of it; wear broke the outline of
-  // A3, which fell short of a hollow head's score, and B3 then went too, a
-  // far head without its partner.
-  const CSystemManager* bars = ReadCut("worn-second-chord.tif");
-  ASSERT_NE(bars, nullptr);
-  ASSERT_EQ(bars->GetSystemCount(), 5);
-  std::vector<int> widest;
-  ForEachStem(*bars->GetSystem(2)->GetMeasure(0),
-              [&](const CVerticalEventChunk&, const CStemChunk& stem) {
-                std::vector<int> keys;
-                for (const CNoteChunk* note : stem.GetNotes())
-                  keys.push_back(note->GetSoundingKey());
-                if (keys.size() > widest.size()) widest = keys;
-              });
-  std::sort(widest.begin(), widest.end());
-  EXPECT_EQ(widest, (std::vector<int>{57, 59, 62}));
+  // Grand staves other engravers printed, worn (see the folder's README):
+  // a chord of a bar on one of the two staves, by sounding key.
+  struct Case {
+    const char* name;
+    int bars;
+    int bar;
+    int staff;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      // The treble's half-note chord A3 B3 D4 on two ledger lines, its stem
+      // up and B3 right of it: wear broke the outline of A3, which fell
+      // short of a hollow head's score, and B3 then went too, a far head
+      // without its partner.
+      {"worn-second-chord.tif", 5, 2, 0, {57, 59, 62}},
+      // The bass's half notes E2 F2 under the stave, the stem up and F2
+      // right of it: worn, E2 fell short of a head's score, and F2 alone
+      // right of the stem was taken for the head of a down stem, whose
+      // partner was then looked for right of it too.
+      {"worn-second-on-a-ledger-line.tif", 3, 0, 1, {40, 41}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CSystemManager* bars = ReadCut(c.name);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->GetSystemCount(), c.bars);
+    std::set<std::vector<int>> chords;
+    ForEachStem(*bars->GetSystem(c.bar)->GetMeasure(c.staff),
+                [&](const CVerticalEventChunk&, const CStemChunk& stem) {
+                  std::vector<int> keys;
+                  for (const CNoteChunk* note : stem.GetNotes())
+                    keys.push_back(note->GetSoundingKey());
+                  std::sort(keys.begin(), keys.end());
+                  chords.insert(keys);
+                });
+    EXPECT_EQ(chords.count(c.keys), 1u) << ::testing::PrintToString(chords);
+  }
 }
 
 TEST_F(RecognitionRunTest, ASecondBeamWornOntoAStaffLineStillMakesSixteenths) {
