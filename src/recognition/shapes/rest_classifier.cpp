@@ -155,6 +155,21 @@ bool CRestClassifier::Classify(TShortRect& box, int stave, int& code) {
       return true;
     }
   }
+  // On a levelled page a staff line is a row or two thicker and stepped,
+  // and a ball beside it touches it: measured with the line, the ball
+  // grows by the line's rows and across the whole box. A box no shape
+  // takes is measured once more with its balls apart from the lines.
+  m_ballsApartFromLines = true;
+  for (const TTry& t : kTries) {
+    TShortRect fitted = r;
+    if (t.heads > 0 && IsFlagRest(fitted, t.heads)) {
+      m_ballsApartFromLines = false;
+      code = t.code;
+      box = fitted;
+      return true;
+    }
+  }
+  m_ballsApartFromLines = false;
   return false;
 }
 
@@ -467,16 +482,27 @@ bool CRestClassifier::MeasureHead(const TShortRect& box, int from, int depth,
   const int bandTop = std::max<int>(from, box.top),
             bandBottom = std::min<int>(from + depth, box.bottom);
   if (bandTop >= bandBottom) return false;
+  // Apart from the lines, a line crossing the band adds nothing to the
+  // columns' ink, and the ball ends where the line's rows begin.
+  std::vector<int> lineRows;
+  if (m_ballsApartFromLines)
+    for (int y = bandTop; y < bandBottom; ++y)
+      if (IsLineRow(box, y)) lineRows.push_back(y);
+  const auto ballInk = [&](int x) {
+    int ink = ColumnInk(x, bandTop, bandBottom);
+    for (const int y : lineRows) ink -= RowInk(y, x, x + 1);
+    return ink;
+  };
   int peak = -1, peakInk = 0;
   for (int x = box.left; x < box.left + (box.Width() + 1) / 2; ++x)
-    if (const int ink = ColumnInk(x, bandTop, bandBottom); ink > peakInk) {
+    if (const int ink = ballInk(x); ink > peakInk) {
       peakInk = ink;
       peak = x;
     }
   if (peak < 0) return false;
   int left = peak, right = peak + 1;
-  while (left > box.left && 2 * ColumnInk(left - 1, bandTop, bandBottom) >= peakInk) --left;
-  while (right < box.right && 2 * ColumnInk(right, bandTop, bandBottom) >= peakInk) ++right;
+  while (left > box.left && 2 * ballInk(left - 1) >= peakInk) --left;
+  while (right < box.right && 2 * ballInk(right) >= peakInk) ++right;
   // A staff line crossing the band is the fullest row of any column range;
   // the ball is the fullest row that is no line row.
   int fullest = bandTop, fullestInk = -1;
@@ -487,8 +513,11 @@ bool CRestClassifier::MeasureHead(const TShortRect& box, int from, int depth,
     }
   int top = fullest, bottom = fullest + 1;
   const int least = std::max((right - left) / 3, 1);
-  while (top - 1 >= box.top && RowInk(top - 1, left, right) >= least) --top;
-  while (bottom < box.bottom && RowInk(bottom, left, right) >= least) ++bottom;
+  const auto ball = [&](int y) {
+    return RowInk(y, left, right) >= least && !(m_ballsApartFromLines && IsLineRow(box, y));
+  };
+  while (top - 1 >= box.top && ball(top - 1)) --top;
+  while (bottom < box.bottom && ball(bottom)) ++bottom;
   head.Set(left, top, right, bottom);
   return head.Height() <= m_limit / 2 && head.Width() <= m_limit / 2;
 }

@@ -74,4 +74,6 @@ class CRestClassifier {
   int m_limit = 0;
   double m_gap = 1;
   bool m_whole = false, m_half = false;
+  // Whether a ball is measured without the staff lines crossing it.
+  bool m_ballsApartFromLines = false;
 };

@@ -634,6 +634,25 @@ TEST_F(RecognitionRunTest, AnItalicThreeOfATurnedPageMakesItsEighthsATriplet) {
   EXPECT_EQ(onsets, (std::vector<ScoreTime>{0, 1, 2, 3, 4, 5, 6, 9}));  // in triplet eighths
 }
 
+TEST_F(RecognitionRunTest, ASixteenthRestOfATurnedPageHoldsBackTheNoteAfterIt) {
+  // A grand staff another engraver printed, on a page turned 1.5 degrees
+  // (see the folder's README). The treble's bar opens with a sixteenth
+  // rest whose lower ball touches the line above it. Levelled, that line is
+  // a row thicker and stepped: measured with it, the ball grew by the
+  // line's rows and across the whole rest, the rest was refused and the
+  // sixteenth E5 after it came on the beat.
+  const CSystemManager* bars = ReadCut("turned-sixteenth-rest-lilypond.tif");
+  ASSERT_NE(bars, nullptr);
+  ASSERT_GE(bars->GetSystemCount(), 1);
+  const CMeasure& bar = *bars->GetSystem(0)->GetMeasure(0);
+  std::vector<std::pair<int, ScoreTime>> notes;
+  ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk& stem) {
+    for (const CNoteChunk* note : stem.GetNotes())
+      notes.emplace_back(note->GetSoundingKey(), 16 * event.GetTime() / bar.GetBarLength());
+  });
+  EXPECT_EQ(notes, (std::vector<std::pair<int, ScoreTime>>{{76, 1}}));  // in sixteenths
+}
+
 TEST_F(RecognitionRunTest, DoubleSharpsAreReadOnLinesAndAboveTheStave) {
   // Lines of bars two other engravers printed (see the folder's README).
   // LilyPond's bold X before a G5 rests its lower corners on the top line;
