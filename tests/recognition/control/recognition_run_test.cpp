@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -338,12 +339,21 @@ TEST_F(RecognitionRunTest, ThePartKeepsTheRecognisedPageAsItsFileGivesIt) {
     const TPageBitmap& bitmap = kept->GetBitmap();
     ASSERT_EQ(bitmap.width, file.bitmap.width);
     ASSERT_EQ(bitmap.height, file.bitmap.height);
+    // Whole bytes at once, the bits of a row's last byte one by one.
     int64_t differing = 0, ink = 0;
-    for (int32_t r = 0; r < bitmap.height; ++r)
-      for (int32_t c = 0; c < bitmap.width; ++c) {
+    const int32_t wholeBytes = bitmap.width / 8;
+    for (int32_t r = 0; r < bitmap.height; ++r) {
+      const uint8_t* kept = &bitmap.bits[static_cast<size_t>(r) * bitmap.stride];
+      const uint8_t* read = &file.bitmap.bits[static_cast<size_t>(r) * file.bitmap.stride];
+      for (int32_t i = 0; i < wholeBytes; ++i) {
+        differing += std::popcount(static_cast<unsigned>(kept[i] ^ read[i]));
+        ink += std::popcount(static_cast<unsigned>(kept[i]));
+      }
+      for (int32_t c = wholeBytes * 8; c < bitmap.width; ++c) {
         differing += bitmap.Pixel(r, c) != file.bitmap.Pixel(r, c);
         ink += bitmap.Pixel(r, c);
       }
+    }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(ink, 0);
     EXPECT_LT(ink, int64_t{bitmap.width} * bitmap.height / 4) << "ink, not paper, as set bits";
