@@ -500,8 +500,8 @@ bool CPart::SetPageImage(size_t n, const std::string& file, int32_t pageNumber,
                           document ? document->GetPageImageLoader() : nullptr);
 }
 
-bool CPart::SetPageImage(size_t n, const std::string& file, int32_t pageNumber,
-                         TPageImageFile&& read) {
+bool CPart::KeepPageImage(size_t n, const std::string& file, int32_t pageNumber,
+                          TPageImageFile&& read) {
   IScoreDocument* document = m_pScore ? m_pScore->GetDocument() : nullptr;
   IPageImageLoader* loader = document ? document->GetPageImageLoader() : nullptr;
   if (!loader || read.bitmap.IsEmpty()) return SetPageImage(n, file, pageNumber, std::string());
