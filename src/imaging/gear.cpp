@@ -100,6 +100,7 @@ int CGear::LoadPage(const std::filesystem::path& path, int page, int ask) {
   int32_t count = 0;
   // Only the page asked for is decoded.
   TImage* wanted = OpenImageFilePage(path, page - 1, true, ask, &code, &count);
+  filePages_ = count;
   if (!wanted && count > 0 && (page < 1 || page > count)) {
     status_ = kPageMissing;
   } else if (!wanted) {

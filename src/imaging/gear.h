@@ -79,6 +79,8 @@ class CGear {
   int Rotate(double angle, int general);
 
   int GetStatus() const { return status_; }
+  // The pages of the file the last LoadPage read from; 0 before one.
+  int32_t GetFilePageCount() const { return filePages_; }
   int32_t GetZoom() const { return zoom_; }
   TImage* GetImage() const { return image_; }
   const TImage* GetPreview() const { return preview_; }
@@ -94,6 +96,7 @@ class CGear {
   void FreePreview();
 
   int status_ = 0;
+  int32_t filePages_ = 0;
   int32_t zoom_ = 100;
   TImage* image_ = nullptr;
   TImage* preview_ = nullptr;

@@ -16,6 +16,8 @@ namespace nv {
 
 // Threshold and gray.
 int ComputeAutoThreshold(const TImage* gray);
+// The same for the page's histogram (shares of its pixels per level).
+int ComputeAutoThreshold(const double histogram[256]);
 void ComputeGrayHistogram(double histogram[256], const TImage* gray);
 int ThresholdToBilevel(TImage* target, const TImage* source, int threshold);
 int ThresholdImage(TImage* image, int threshold);

@@ -34,11 +34,15 @@ void ComputeGrayHistogram(double histogram[256], const TImage* gray) {
   for (int v = 0; v < 256; ++v) histogram[v] = static_cast<double>(counts[v]) / total;
 }
 
+int ComputeAutoThreshold(const TImage* gray) {
+  double histogram[256];
+  ComputeGrayHistogram(histogram, gray);
+  return ComputeAutoThreshold(histogram);
+}
+
 // Picks the split t whose two-class picture (every pixel replaced by the
 // mean of its class) correlates best with the page.
-int ComputeAutoThreshold(const TImage* gray) {
-  double p[256];
-  ComputeGrayHistogram(p, gray);
+int ComputeAutoThreshold(const double p[256]) {
   double mu = 0, second = 0;
   for (int v = 0; v < 256; ++v) {
     mu += v * p[v];
@@ -112,7 +116,7 @@ int MakePageBilevel(TImage* page, int ask) {
   // own, which follows the paper where its brightness varies.
   const int code =
       ask ? ThresholdToBilevel(&bilevel, page, AskThreshold(ComputeAutoThreshold(page)))
-          : ThresholdPageToBilevel(&bilevel, page);
+          : ThresholdDroppedPageToBilevel(&bilevel, page);
   if (code != 0) {
     FreeImageDib(&bilevel);
     return code;

@@ -99,17 +99,16 @@ int MeasurePaperSpread(const TImage* gray) {
   return Spread(MeasurePaper(gray));
 }
 
-int ThresholdPageToBilevel(TImage* target, const TImage* source) {
-  if (!source || !source->dib || GetImageType(source) != kImageGray) return kImageBadType;
-  const TPaperLevels paper = MeasurePaper(source);
-  if (Spread(paper) < kUnevenPaperSpread)
-    return ThresholdToBilevel(target, source, ComputeAutoThreshold(source));
-  // The page divided by its paper, the paper level taken between the
-  // centres of the four nearest patches, so that no patch's edge shows.
+namespace {
+
+// `even` (the page itself or a page of its size) made the page divided by
+// its paper, the paper level taken between the centres of the four nearest
+// patches, so that no patch's edge shows; then `target` the bilevel form of
+// it. Each pixel is worked out from its own place alone, so that `even` may
+// be `source`.
+int ThresholdAgainstPaper(TImage* target, const TImage* source, const TPaperLevels& paper,
+                          TImage* even) {
   const int32_t width = GetImageWidth(source), height = GetImageHeight(source);
-  TImagePtr even(AllocImage());
-  if (!even) return kImageNoMemory;
-  if (const int code = InitImage(even.get(), height, width, kImageGray); code != 0) return code;
   const int32_t side = paper.side;
   // 255 / level in 16-bit fixed point, for every level a pixel's paper
   // may have.
@@ -127,6 +126,9 @@ int ThresholdPageToBilevel(TImage* target, const TImage* source) {
     rightOf[static_cast<size_t>(x)] =
         fromLeft < 0 ? 0.0f : static_cast<float>(fromLeft - pc * side) / static_cast<float>(side);
   }
+  // The levels of the evened page are counted as they are made: its
+  // histogram without another pass over it.
+  std::array<int64_t, 256> counts{};
   for (int32_t y = 0; y < height; ++y) {
     // The paper level down the row's patch centres, then along the row.
     const int32_t fromTop = y - side / 2;
@@ -137,30 +139,61 @@ int ThresholdPageToBilevel(TImage* target, const TImage* source) {
       across[static_cast<size_t>(pc + 1)] = static_cast<float>(paper.At(pc, pr)) * (1 - down) +
                                             static_cast<float>(paper.At(pc, pr + 1)) * down;
     const uint8_t* from = pixels::Row(source, y);
-    uint8_t* to = pixels::Row(even.get(), y);
+    uint8_t* to = pixels::Row(even, y);
     for (int32_t x = 0; x < width; ++x) {
       const int32_t pc = patchOf[static_cast<size_t>(x)];
       const float right = rightOf[static_cast<size_t>(x)];
       const float level = across[static_cast<size_t>(pc + 1)] * (1 - right) +
                           across[static_cast<size_t>(pc + 2)] * right;
       const uint32_t value = level >= 1 ? (from[x] * scale[static_cast<size_t>(level)]) >> 16 : 255;
-      to[x] = static_cast<uint8_t>(std::min<uint32_t>(255, value));
+      const auto evened = static_cast<uint8_t>(std::min<uint32_t>(255, value));
+      to[x] = evened;
+      ++counts[evened];
     }
   }
-  CopyWholeDpi(even.get(), source);
+  CopyWholeDpi(even, source);
+  double histogram[256];
+  const double total = static_cast<double>(width) * height;
+  for (int v = 0; v < 256; ++v) histogram[v] = static_cast<double>(counts[v]) / total;
   // Once the paper is even its level is 255; the threshold lies halfway
   // from the ink to it. The automatic one lies just above the ink, which
   // loses the thin strokes a photograph or a copy has softened to gray.
-  const int automatic = ComputeAutoThreshold(even.get());
-  double histogram[256];
-  ComputeGrayHistogram(histogram, even.get());
+  const int automatic = ComputeAutoThreshold(histogram);
   double inkShare = 0, inkSum = 0;
   for (int v = 0; v < automatic; ++v) {
     inkShare += histogram[v];
     inkSum += v * histogram[v];
   }
   const int halfway = inkShare > 0 ? static_cast<int>((inkSum / inkShare + 255) / 2) : automatic;
-  return ThresholdToBilevel(target, even.get(), std::max(automatic, halfway));
+  return ThresholdToBilevel(target, even, std::max(automatic, halfway));
+}
+
+bool IsGrayPage(const TImage* image) {
+  return image && image->dib && GetImageType(image) == kImageGray;
+}
+
+}  // namespace
+
+int ThresholdPageToBilevel(TImage* target, const TImage* source) {
+  if (!IsGrayPage(source)) return kImageBadType;
+  const TPaperLevels paper = MeasurePaper(source);
+  if (Spread(paper) < kUnevenPaperSpread)
+    return ThresholdToBilevel(target, source, ComputeAutoThreshold(source));
+  TImagePtr even(AllocImage());
+  if (!even) return kImageNoMemory;
+  if (const int code =
+          InitImage(even.get(), GetImageHeight(source), GetImageWidth(source), kImageGray);
+      code != 0)
+    return code;
+  return ThresholdAgainstPaper(target, source, paper, even.get());
+}
+
+int ThresholdDroppedPageToBilevel(TImage* target, TImage* page) {
+  if (!IsGrayPage(page)) return kImageBadType;
+  const TPaperLevels paper = MeasurePaper(page);
+  if (Spread(paper) < kUnevenPaperSpread)
+    return ThresholdToBilevel(target, page, ComputeAutoThreshold(page));
+  return ThresholdAgainstPaper(target, page, paper, page);
 }
 
 }  // namespace nv

@@ -23,5 +23,9 @@ inline constexpr int kUnevenPaperSpread = 40;
 // by the automatic threshold or, on a page of uneven paper, against the
 // paper nearby. The image codes of ThresholdToBilevel.
 int ThresholdPageToBilevel(TImage* target, const TImage* source);
+// The same for a page its caller drops afterwards: on uneven paper the page
+// itself is evened out (its pixels change), so that a page read from a
+// file is not copied into a second gray page of its size.
+int ThresholdDroppedPageToBilevel(TImage* target, TImage* page);
 
 }  // namespace nv

@@ -500,6 +500,14 @@ bool CPart::SetPageImage(size_t n, const std::string& file, int32_t pageNumber,
                           document ? document->GetPageImageLoader() : nullptr);
 }
 
+bool CPart::KeepPageImage(size_t n, const std::string& file, int32_t pageNumber,
+                          TPageImageFile&& read) {
+  IScoreDocument* document = m_pScore ? m_pScore->GetDocument() : nullptr;
+  IPageImageLoader* loader = document ? document->GetPageImageLoader() : nullptr;
+  if (!loader || read.bitmap.IsEmpty()) return SetPageImage(n, file, pageNumber, std::string());
+  return m_pageImages.Set(n, file, pageNumber - 1, std::move(read));
+}
+
 bool CPart::GetPageImageInfo(size_t n, std::string& name, int32_t& pageIndex) const {
   const CPartPageImage* entry = m_pageImages.Get(n);
   if (!entry) return false;

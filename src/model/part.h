@@ -75,6 +75,10 @@ class CPart : public CScoreObject {
   // folder when it is not at its path; the result of opening it.
   bool SetPageImage(size_t n, const std::string& file, int32_t pageNumber,
                     const std::string& folder);
+  // The same with the page already read and made bilevel (recognition has
+  // it in hand): the file is not read again. A document that reads no page
+  // images keeps only the name, as above.
+  bool KeepPageImage(size_t n, const std::string& file, int32_t pageNumber, TPageImageFile&& read);
   // False when n is out of range or its slot empty; else the file name and
   // the page index.
   bool GetPageImageInfo(size_t n, std::string& name, int32_t& pageIndex) const;

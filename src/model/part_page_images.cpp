@@ -82,12 +82,20 @@ bool CPartPageImage::Open(const std::string& folder, IPageImageLoader* loader) {
   }
   if (!loader) return false;
   TPageImageFile file;
-  const bool read = loader->LoadPage(m_fileName, m_pageIndex, file);
-  m_pageCount = file.pageCount;
-  if (!read || m_pageIndex < 0 || m_pageIndex >= file.pageCount || file.bitmap.IsEmpty())
+  if (!loader->LoadPage(m_fileName, m_pageIndex, file)) {
+    m_pageCount = file.pageCount;
     return false;
-  m_resolution = file.resolution;
-  m_bitmap = std::move(file.bitmap);
+  }
+  return Keep(std::move(file));
+}
+
+bool CPartPageImage::Keep(TPageImageFile&& read) {
+  m_loaded = false;
+  m_bitmap = TPageBitmap();
+  m_pageCount = read.pageCount;
+  if (m_pageIndex < 0 || m_pageIndex >= read.pageCount || read.bitmap.IsEmpty()) return false;
+  m_resolution = read.resolution;
+  m_bitmap = std::move(read.bitmap);
   m_loaded = true;
   return true;
 }
@@ -146,6 +154,13 @@ bool CPartPageImageList::Set(size_t slot, const std::string& name, int32_t pageI
   if (name.empty()) return true;
   m_slots[slot] = std::make_unique<CPartPageImage>(name, pageIndex);
   return m_slots[slot]->Open(folder, loader);
+}
+
+bool CPartPageImageList::Set(size_t slot, const std::string& name, int32_t pageIndex,
+                             TPageImageFile&& read) {
+  if (slot >= m_slots.size()) m_slots.resize(slot + 1);
+  m_slots[slot] = std::make_unique<CPartPageImage>(name, pageIndex);
+  return m_slots[slot]->Keep(std::move(read));
 }
 
 void CPartPageImageList::MoveTo(CPartPageImageList& target) {

@@ -57,6 +57,10 @@ class CPartPageImage {
   // folder (the entry then keeps that path); false when it is not found or
   // the page cannot be read.
   bool Open(const std::string& folder, IPageImageLoader* loader);
+  // Keeps a page its caller has already read and made bilevel, as Open
+  // would have read it: a page recognised is decoded and thresholded once.
+  // False (nothing kept) when the page is not in what was read.
+  bool Keep(TPageImageFile&& read);
   // The page at the zoom (percent) for paper of the size (1/360 mm): the
   // loaded page scaled, or a framed placeholder saying the image was not
   // found. Empty when the bitmap would be too large.
@@ -88,6 +92,8 @@ class CPartPageImageList {
   // otherwise the entry is made and opened (the result of the open).
   bool Set(size_t slot, const std::string& name, int32_t pageIndex, const std::string& folder,
            IPageImageLoader* loader);
+  // The same with the page already read (see CPartPageImage::Keep).
+  bool Set(size_t slot, const std::string& name, int32_t pageIndex, TPageImageFile&& read);
   // This list's entries follow the target's own (a part joining another
   // brings its pages after the other's); this list's slots stay, empty.
   void MoveTo(CPartPageImageList& target);

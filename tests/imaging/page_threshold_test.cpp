@@ -84,13 +84,27 @@ TEST(PageThreshold, FollowsThePaperWhereItsBrightnessVaries) {
   }
 }
 
+// A loaded page is made bilevel in its own pixels, not in a copy: it must
+// come out as the copy would, pixel for pixel.
 TEST(PageThreshold, LoadedGrayPagesTakeIt) {
-  const TImagePtr gray = LitPage([](int32_t x, int32_t) { return 250.0 - 170.0 * x / kWidth; });
-  TImage page;
-  ASSERT_EQ(CopyImage(&page, gray.get()), 0);
-  ASSERT_EQ(MakePageBilevel(&page, 0), 0);
-  EXPECT_EQ(Wrong(&page), 0);
-  FreeImageDib(&page);
+  const std::function<double(int32_t, int32_t)> papers[] = {
+      [](int32_t, int32_t) { return 240.0; },
+      [](int32_t x, int32_t) { return 250.0 - 170.0 * x / kWidth; },
+      [](int32_t, int32_t y) { return y >= 180 && y < 270 ? 100.0 : 250.0; },
+  };
+  for (size_t i = 0; i < std::size(papers); ++i) {
+    SCOPED_TRACE(i);
+    const TImagePtr gray = LitPage(papers[i]);
+    TImagePtr copied(AllocImage());
+    ASSERT_EQ(ThresholdPageToBilevel(copied.get(), gray.get()), 0);
+    TImage page;
+    ASSERT_EQ(CopyImage(&page, gray.get()), 0);
+    ASSERT_EQ(MakePageBilevel(&page, 0), 0);
+    EXPECT_EQ(Wrong(&page), 0);
+    EXPECT_TRUE(test::SamePixels(&page, copied.get()));
+    EXPECT_EQ(GetImageXDpi(&page), kDpi);
+    FreeImageDib(&page);
+  }
 }
 
 }  // namespace

@@ -218,6 +218,16 @@ class CConsoleRecogHost : public IRecogHost {
   int m_pagesFailed = 0;
 };
 
+// A run of one page: its worker takes its buffers from the heap the page
+// was read in, reusing the memory the file's bytes and the gray page left
+// there, instead of faulting in an arena of its own. Runs of more pages
+// keep an arena per worker, so that the workers do not wait on one lock.
+void WorkInTheReadersHeap() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 int Recognise(const TOptions& options) {
   const std::optional<SaveType> type = OutputType(options.out);
   if (!type) {
@@ -251,6 +261,7 @@ int Recognise(const TOptions& options) {
       if (options.page == 0 || page == options.page) job.entries.push_back({file, page, false});
   }
   std::unique_ptr<CRecogList> list = MakeRecogList(job);
+  if (job.TotalUnits() == 1) WorkInTheReadersHeap();
   if (LoadRecognitionImages(*list) != job.TotalUnits()) {
     std::fprintf(stderr, "recognise: a page of the images cannot be read\n");
     return kExitUsage;

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 
 namespace nv::recognition {
 namespace {
@@ -410,25 +411,55 @@ int32_t InkAll(TInkPage& page, const std::vector<int32_t>& found) {
 
 }  // namespace
 
+namespace {
+
+// A byte of the page's bits as its eight pixels, the first (its top bit)
+// first, 1 for a set bit: a page is spread a byte at a time, not a bit at
+// a time.
+using TSpreadByte = std::array<uint8_t, 8>;
+constexpr std::array<TSpreadByte, 256> kSpreadBytes = [] {
+  std::array<TSpreadByte, 256> table{};
+  for (int byte = 0; byte < 256; ++byte)
+    for (int bit = 0; bit < 8; ++bit)
+      table[static_cast<size_t>(byte)][static_cast<size_t>(bit)] =
+          static_cast<uint8_t>((byte >> (7 - bit)) & 1);
+  return table;
+}();
+
+}  // namespace
+
 TInkPage ReadInkPage(const TPageBitmapInfo& info, const uint8_t* bits) {
   TInkPage page{info.width, info.height, {}};
   page.ink.resize(static_cast<size_t>(page.width) * page.height);
+  // Ink is a set bit, or a clear one where clear bits are ink.
+  const uint8_t flip = info.blackIsZero != 0 ? 0xFF : 0;
+  const int32_t wholeBytes = page.width / 8;
   for (int32_t y = 0; y < page.height; ++y) {
     const uint8_t* row = bits + static_cast<size_t>(info.height - 1 - y) * info.bytesPerRow;
-    for (int32_t x = 0; x < page.width; ++x) {
-      const bool set = (row[x >> 3] >> (7 - (x & 7))) & 1;
-      page.At(x, y) = set != (info.blackIsZero != 0) ? 1 : 0;
-    }
+    uint8_t* ink = page.ink.data() + static_cast<size_t>(y) * page.width;
+    for (int32_t i = 0; i < wholeBytes; ++i)
+      std::memcpy(ink + 8 * i, kSpreadBytes[row[i] ^ flip].data(), 8);
+    for (int32_t x = wholeBytes * 8; x < page.width; ++x)
+      ink[x] = static_cast<uint8_t>(((row[x >> 3] ^ flip) >> (7 - (x & 7))) & 1);
   }
   return page;
 }
 
 void WriteInkPage(const TInkPage& page, const TPageBitmapInfo& info, uint8_t* bits) {
+  const uint8_t flip = info.blackIsZero != 0 ? 0xFF : 0;
+  const int32_t wholeBytes = page.width / 8;
   for (int32_t y = 0; y < page.height; ++y) {
     uint8_t* row = RowTopFirst(info, bits, y);
-    for (int32_t x = 0; x < page.width; ++x) {
+    const uint8_t* ink = page.ink.data() + static_cast<size_t>(y) * page.width;
+    for (int32_t i = 0; i < wholeBytes; ++i) {
+      unsigned byte = 0;
+      for (int bit = 0; bit < 8; ++bit) byte = (byte << 1) | (ink[8 * i + bit] != 0 ? 1u : 0u);
+      row[i] = static_cast<uint8_t>(byte ^ flip);
+    }
+    // The last byte's bits past the page's width are left as they are.
+    for (int32_t x = wholeBytes * 8; x < page.width; ++x) {
       const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
-      const bool set = (page.At(x, y) != 0) != (info.blackIsZero != 0);
+      const bool set = (ink[x] != 0) != (flip != 0);
       row[x >> 3] = static_cast<uint8_t>(set ? row[x >> 3] | mask : row[x >> 3] & ~mask);
     }
   }

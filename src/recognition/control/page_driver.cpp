@@ -292,7 +292,7 @@ bool CRecogEngine::RecognizePage(TRecogPage& page, IProgress& progress) {
       page.skew = table.skew;
     } else {
       m_builder->BeginPage(page.fileName, page.pageNumber, format, Resolution(),
-                           {page.scanWidth, page.enlargedWidth});
+                           {page.scanWidth, page.enlargedWidth}, &page.asRead);
       try {
         // The systems are built even when the barline search fails, so
         // that the page closes in a known state.

@@ -82,6 +82,9 @@ struct TRecogPage {
   int32_t scanWidth = 0;            // once the page is enlarged: its width as scanned
   int32_t enlargedWidth = 0;        // and enlarged
   CRecogItem* item = nullptr;       // null once the page is released
+  // The page as its file gave it, before any levelling or enlarging: ink
+  // as set bits, for the part's page image (taken by the score builder).
+  TPageImageFile asRead;
   bool newPart = false;
 };
 

@@ -356,12 +356,17 @@ struct TInkPiece {
 // The sum of squares of the rows' black when every piece is moved up by its
 // distance from the middle column times the slope: largest when the slope
 // follows the lines.
+// `shifts` holds a place for every column of the page.
 int64_t ProjectionEnergy(const std::vector<TInkPiece>& pieces, double slope, int middle, int margin,
-                         std::vector<int32_t>& bins) {
+                         std::vector<int32_t>& shifts, std::vector<int32_t>& bins) {
+  // A piece moves by its column alone: the move is worked out once a
+  // column, not once for each of the page's many pieces.
+  for (size_t x = 0; x < shifts.size(); ++x)
+    shifts[x] = static_cast<int32_t>(std::lround(slope * (static_cast<int>(x) - middle)));
   std::fill(bins.begin(), bins.end(), 0);
   const int last = static_cast<int>(bins.size()) - 1;
   for (const TInkPiece& piece : pieces) {
-    const int bin = piece.y + margin - static_cast<int>(std::lround(slope * (piece.x - middle)));
+    const int bin = piece.y + margin - shifts[static_cast<size_t>(piece.x)];
     bins[static_cast<size_t>(std::clamp(bin, 0, last))] += piece.length;
   }
   int64_t energy = 0;
@@ -396,13 +401,14 @@ int CRunImage::ProjectedSkew() const {
   const int middle = width / 2;
   const int margin = static_cast<int>(kMostSlope * middle) + 2;
   std::vector<int32_t> bins(static_cast<size_t>(height + 2 * margin), 0);
+  std::vector<int32_t> shifts(static_cast<size_t>(width));
   const double step = 1.0 / width;
   const int reach = static_cast<int>(kMostSlope / step);
   int bestStep = 0;
-  int64_t best = ProjectionEnergy(pieces, 0, middle, margin, bins);
+  int64_t best = ProjectionEnergy(pieces, 0, middle, margin, shifts, bins);
   const int64_t level = best;
   auto tryStep = [&](int k) {
-    const int64_t energy = ProjectionEnergy(pieces, k * step, middle, margin, bins);
+    const int64_t energy = ProjectionEnergy(pieces, k * step, middle, margin, shifts, bins);
     if (energy > best) {
       best = energy;
       bestStep = k;

@@ -118,7 +118,8 @@ void CScoreBuilder::ClearPart() {
 }
 
 void CScoreBuilder::BeginPage(const std::string& fileName, int32_t pageNumber,
-                              const TPageFormat& format, int32_t resolution, TScanGrid scanGrid) {
+                              const TPageFormat& format, int32_t resolution, TScanGrid scanGrid,
+                              TPageImageFile* asRead) {
   m_state = kPageBegun;
   m_lineFirstBars.clear();
   m_unreadMetres.clear();
@@ -126,7 +127,11 @@ void CScoreBuilder::BeginPage(const std::string& fileName, int32_t pageNumber,
   ++m_pageInPart;
   m_pSystems = std::make_unique<std::vector<std::unique_ptr<TBuilderSystem>>>();
   for (TCursor& cursor : m_cursors) cursor = {};
-  if (m_pPart) m_pPart->SetPageImage(static_cast<size_t>(m_pageInPart), fileName, pageNumber, {});
+  if (m_pPart && asRead)
+    m_pPart->KeepPageImage(static_cast<size_t>(m_pageInPart), fileName, pageNumber,
+                           std::move(*asRead));
+  else if (m_pPart)
+    m_pPart->SetPageImage(static_cast<size_t>(m_pageInPart), fileName, pageNumber, {});
   m_pageFormat = format;
   m_resolution = resolution;
   m_scanGrid = scanGrid.scanned > 0 && scanGrid.read > 0 ? scanGrid : TScanGrid{};

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "model/page_format.h"
+#include "model/part_page_images.h"
 #include "model/score_types.h"
 #include "notation/palette_tools.h"
 #include "notation/tempo_mark_chunk.h"
@@ -164,9 +165,11 @@ class CScoreBuilder {
   void ClearPart();
   // On a page read enlarged (scanGrid not empty), the places found are
   // moved to the scan's grid as the page ends; until then they stay on the
-  // grid the passes read.
+  // grid the passes read. The page as read from its file, when given, is
+  // taken (moved) for the part's page image instead of reading it again.
   void BeginPage(const std::string& fileName, int32_t pageNumber, const TPageFormat& format,
-                 int32_t resolution, TScanGrid scanGrid = TScanGrid());
+                 int32_t resolution, TScanGrid scanGrid = TScanGrid(),
+                 TPageImageFile* asRead = nullptr);
   void BuildSystems(const TStaveTable& table);
   void LayoutStaffDistances();
   void EndPage();

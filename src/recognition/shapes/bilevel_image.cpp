@@ -40,11 +40,6 @@ void CImage::Fill(int value) {
   if (m_image) nv::FillImageRect(m_image, 0, 0, m_width, m_height, value != 0);
 }
 
-int CImage::GetPixel(int32_t x, int32_t y) const {
-  if (!Inside(x, y)) return 0;
-  return (GetRow(y)[x >> 3] & (0x80 >> (x & 7))) != 0 ? 1 : 0;
-}
-
 void CImage::SetPixel(int32_t x, int32_t y, int on) {
   if (!Inside(x, y)) return;
   uint8_t& byte = GetRow(y)[x >> 3];

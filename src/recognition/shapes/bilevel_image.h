@@ -13,7 +13,8 @@
 #include <cstdint>
 #include <memory>
 
-struct TImage;
+#include "imaging/image_pixels.h"
+
 class CRunImage;
 
 class CImage {
@@ -32,7 +33,12 @@ class CImage {
   bool IsEmpty() const { return m_image == nullptr; }
 
   void Fill(int value);
-  int GetPixel(int32_t x, int32_t y) const;
+  // Inline: the text stage and the classifiers read millions of pixels a
+  // page one at a time.
+  int GetPixel(int32_t x, int32_t y) const {
+    if (!Inside(x, y)) return 0;
+    return (nv::pixels::Row(m_image, y)[x >> 3] >> (7 - (x & 7))) & 1;
+  }
   void SetPixel(int32_t x, int32_t y, int on);
   // Source pixel (i, j) lands on (x + i, y + j); what falls outside this
   // image is left out.

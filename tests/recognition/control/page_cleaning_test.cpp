@@ -124,6 +124,43 @@ unsigned CleanBothWays(const TInkPage& page, TInkPage& cleaned) {
   return steps;
 }
 
+// The page goes to a byte a pixel and back a byte of bits at a time: every
+// pixel keeps its ink whichever bits are ink, the rows stay bottom up, and
+// the bits past the page's width in a row's last bytes are left alone.
+TEST(PageCleaning, PixelsGoToInkAndBackWithTheRowsPaddingLeftAlone) {
+  struct Case {
+    int32_t width;
+    int16_t blackIsZero;
+  };
+  const Case cases[] = {{1, 1}, {7, 0}, {8, 1}, {13, 0}, {805, 1}, {805, 0}};
+  constexpr int32_t height = 5;
+  constexpr uint8_t kPadding = 0xA5;
+  std::mt19937 random(7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " wide, blackIsZero " << c.blackIsZero);
+    TInkPage page{c.width, height, std::vector<uint8_t>(static_cast<size_t>(c.width) * height)};
+    for (uint8_t& pixel : page.ink) pixel = random() % 3 == 0 ? 1 : 0;
+    page.At(0, 0) = 1;  // the top row's first pixel: the last row's top bit
+    TPageBitmapInfo info;
+    info.width = static_cast<uint16_t>(c.width);
+    info.height = height;
+    info.bytesPerRow = static_cast<uint16_t>(((c.width + 31) / 8) & ~3);
+    info.imageBytes = static_cast<uint32_t>(height) * info.bytesPerRow;
+    info.blackIsZero = c.blackIsZero;
+    std::vector<uint8_t> bits(info.imageBytes, kPadding);
+    WriteInkPage(page, info, bits.data());
+    const uint8_t topBit = bits[static_cast<size_t>(height - 1) * info.bytesPerRow] & 0x80;
+    EXPECT_EQ(topBit != 0, c.blackIsZero == 0);
+    EXPECT_EQ(ReadInkPage(info, bits.data()).ink, page.ink);
+    for (int32_t row = 0; row < height; ++row)
+      for (int32_t x = c.width; x < info.bytesPerRow * 8; ++x) {
+        const uint8_t byte = bits[static_cast<size_t>(row) * info.bytesPerRow + x / 8];
+        const uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
+        ASSERT_EQ(byte & mask, kPadding & mask) << "row " << row << ", x " << x;
+      }
+  }
+}
+
 TEST(PageCleaning, EachStepMendsItsDirtAndKeepsTheMusic) {
   struct Case {
     const char* name;

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 
 #include "imaging/image_file.h"
 #include "imaging/image_ops.h"
+#include "imaging/page_image_loader.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -113,6 +115,22 @@ class CBreakingRow : public CCountingProgress {
   std::string m_file;
 };
 
+// Reads page images as the program's document does, counting the files read.
+class CCountingPageLoader : public IPageImageLoader {
+ public:
+  bool LoadPage(const std::string& path, int32_t pageIndex, TPageImageFile& out) override {
+    ++reads;
+    return CImagingPageLoader::Instance().LoadPage(path, pageIndex, out);
+  }
+  std::atomic<int> reads = 0;
+};
+
+class CImageReadingDocument : public test::CTestDocument {
+ public:
+  IPageImageLoader* GetPageImageLoader() const override { return &loader; }
+  mutable CCountingPageLoader loader;
+};
+
 class RecognitionRunTest : public test::ScratchDirTest {
  protected:
   RecognitionRunTest() : ScratchDirTest("recognition_run") { target_->SetDocument(&document_); }
@@ -198,6 +216,7 @@ class RecognitionRunTest : public test::ScratchDirTest {
   }
 
   test::CTestDocument document_;
+  CImageReadingDocument readingDocument_;  // for the tests that look at the page images
   std::unique_ptr<CScore> target_ = std::make_unique<CScore>();
   std::vector<std::string> recognised_;  // what the last ReadCut's host was told
   CRecogList job_;
@@ -262,6 +281,84 @@ TEST_F(RecognitionRunTest, ATurnedPageIsRecognisedLevelOnItsSecondAttempt) {
     ASSERT_NE(level, nullptr);
     ASSERT_TRUE(test::PreparePage(engine, level.get()));
     EXPECT_EQ(engine.StaveTable()->skew, 0);
+  }
+}
+
+// The drawn page (ink as set bits) as an eight-bit page whose lower third
+// lies under a copier's dark band.
+TImagePtr GrayUnderADarkBand(const TImage* page) {
+  const int32_t width = GetImageWidth(page), height = GetImageHeight(page);
+  TImagePtr gray(AllocImage());
+  if (InitImage(gray.get(), height, width, kImageGray) != 0) return nullptr;
+  SetImageXDpi(gray.get(), GetImageXDpi(page));
+  SetImageYDpi(gray.get(), GetImageYDpi(page));
+  for (int32_t r = 0; r < height; ++r) {
+    const uint8_t* from = GetImageRow(page, r);
+    uint8_t* to = GetImageRow(gray.get(), r);
+    const bool band = r > 2 * height / 3;
+    for (int32_t c = 0; c < width; ++c) {
+      const bool ink = (from[c >> 3] >> (7 - (c & 7))) & 1;
+      to[c] = static_cast<uint8_t>(ink ? (band ? 10 : 25) : (band ? 110 : 235));
+    }
+  }
+  return gray;
+}
+
+// The page a run recognised is the part's page image as it was read: the
+// file is not decoded and thresholded a second time for the part, and the
+// part shows what its file holds (not the levelled page of a second
+// attempt), as the document would read it.
+TEST_F(RecognitionRunTest, ThePartKeepsTheRecognisedPageAsItsFileGivesIt) {
+  TImagePtr drawn = test::DrawKnownBarsPage();
+  TImagePtr turned = test::TurnPage(drawn.get(), 2.0);
+  TImagePtr banded = GrayUnderADarkBand(drawn.get());
+  ASSERT_TRUE(turned && banded);
+  const std::string level = Save("level.tif", drawn.get()),
+                    tilted = Save("turned.tif", turned.get());
+  TImage* grayPages[1] = {banded.get()};
+  const std::string gray = (dir_ / "band.tif").string();
+  ASSERT_EQ(SaveImages(gray, grayPages, 1, kSaveTiffUncompressed), 0);
+  for (const std::string& path : {level, tilted, gray}) {
+    SCOPED_TRACE(path);
+    CImageReadingDocument& document = readingDocument_;
+    document.loader.reads = 0;
+    target_ = std::make_unique<CScore>();
+    target_->SetDocument(&document);
+    job_.RemoveAll();
+    Job({path});
+    CTestHost host(1);
+    ASSERT_TRUE(Run(host));
+    ASSERT_EQ(host.recognised.size(), 1u);
+    EXPECT_EQ(document.loader.reads, 0);
+
+    const CPartPageImage* kept = target_->GetParts().front()->GetPageImages().Get(0);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_TRUE(kept->IsLoaded());
+    TPageImageFile file;
+    ASSERT_TRUE(CImagingPageLoader::Instance().LoadPage(path, 0, file));
+    EXPECT_EQ(kept->GetPageCount(), file.pageCount);
+    EXPECT_DOUBLE_EQ(kept->GetResolution(), file.resolution);
+    const TPageBitmap& bitmap = kept->GetBitmap();
+    ASSERT_EQ(bitmap.width, file.bitmap.width);
+    ASSERT_EQ(bitmap.height, file.bitmap.height);
+    // Whole bytes at once, the bits of a row's last byte one by one.
+    int64_t differing = 0, ink = 0;
+    const int32_t wholeBytes = bitmap.width / 8;
+    for (int32_t r = 0; r < bitmap.height; ++r) {
+      const uint8_t* kept = &bitmap.bits[static_cast<size_t>(r) * bitmap.stride];
+      const uint8_t* read = &file.bitmap.bits[static_cast<size_t>(r) * file.bitmap.stride];
+      for (int32_t i = 0; i < wholeBytes; ++i) {
+        differing += std::popcount(static_cast<unsigned>(kept[i] ^ read[i]));
+        ink += std::popcount(static_cast<unsigned>(kept[i]));
+      }
+      for (int32_t c = wholeBytes * 8; c < bitmap.width; ++c) {
+        differing += bitmap.Pixel(r, c) != file.bitmap.Pixel(r, c);
+        ink += bitmap.Pixel(r, c);
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(ink, 0);
+    EXPECT_LT(ink, int64_t{bitmap.width} * bitmap.height / 4) << "ink, not paper, as set bits";
   }
 }
 
