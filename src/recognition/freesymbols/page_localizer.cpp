@@ -290,13 +290,24 @@ void CLocPageLocalizer::TakeSmallChordsAsGraceNotes(int n) {
       if (e.leftCount != 0 || e.rightCount != 0) return true;
     return false;
   };
+  // A stem from a head far outside the stave is drawn on to the middle
+  // line, a grace note's as well as a usual note's: where the head lies
+  // further from that line than the longest grace stem reaches, the stem's
+  // length tells nothing and the head's width alone decides.
+  const int halfGap = std::max(store.Params().GetLineGap() / 2, 1);
+  const auto drawnToMiddleLine = [&](const CLocStem& stem, const CLocNote& head) {
+    constexpr int kMiddleLineCode = (kTopLineCode + kBottomLineCode) / 2;
+    const int towards =
+        stem.direction == 0 ? kMiddleLineCode - head.position : head.position - kMiddleLineCode;
+    return 4 * towards * halfGap > 3 * usualLength;
+  };
   std::vector<int> taken;
   for (int i = 0; i < store.GetCount(); ++i) {
     const CLocStem& stem = store.GetAt(i);
     if (stem.noteCount != 1 || beamed(stem)) continue;
     const CLocNote& head = stem.GetNote(0);
     if (!head.filled || 5 * head.headRect.Width() > 4 * usualWidth ||
-        4 * stem.stemRect.Height() > 3 * usualLength)
+        (4 * stem.stemRect.Height() > 3 * usualLength && !drawnToMiddleLine(stem, head)))
       continue;
     bool before = false;
     for (int j = 0; j < store.GetCount() && !before; ++j) {

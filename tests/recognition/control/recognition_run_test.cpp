@@ -660,6 +660,39 @@ TEST_F(RecognitionRunTest, AStaccatoOverTheNextHeadIsNoDotOfTheNoteBeforeIt) {
   }
 }
 
+TEST_F(RecognitionRunTest, SmallNotesOnLedgerLinesBeforeTheirChordsAreGraceNotes) {
+  // A grand staff another engraver printed (see the folder's README). Its
+  // grace notes below the treble stave have stems drawn on towards the
+  // middle line, as long as a usual note's: read as eighths, they put a
+  // beat too many into their bars and every later note came late.
+  const CSystemManager* bars = ReadCut("grace-notes-on-ledger-lines.tif");
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(bars->GetSystemCount(), 5);
+  struct Case {
+    int bar;
+    std::vector<int> onsets;  // in 48ths of a quarter
+    int graces;
+  };
+  const Case cases[] = {
+      {1, {0, 48, 120}, 1},
+      {2, {0, 48, 96}, 2},  // graces within the stave, as before
+      {4, {0, 48, 96, 144}, 2},
+  };
+  for (const Case& c : cases) {
+    const CMeasure& treble = *bars->GetSystem(c.bar)->GetMeasure(0);
+    std::set<int> onsets;
+    int graces = 0;
+    ForEachStem(treble, [&](const CVerticalEventChunk& event, const CStemChunk& stem) {
+      if (stem.IsGrace())
+        ++graces;
+      else
+        onsets.insert(static_cast<int>(event.GetTime() * 192 / treble.GetBarLength()));
+    });
+    EXPECT_EQ(std::vector<int>(onsets.begin(), onsets.end()), c.onsets) << "bar " << c.bar + 1;
+    EXPECT_EQ(graces, c.graces) << "bar " << c.bar + 1;
+  }
+}
+
 TEST_F(RecognitionRunTest, StemsDownToABeamOnTheMiddleLineAreNoMultiMeasureRest) {
   // A grand staff another engraver printed (see the folder's README). In
   // its second bar the bass's sixteenths hang from heads on the top line

@@ -54,18 +54,23 @@ TEST(GraceNotePass, AStrokeLeftOfAChordIsAGraceNoteUnlessAChordStandsThere) {
 TEST(GraceNotePass, ASmallNoteOnAShortStemBeforeAChordIsItsGraceNote) {
   // Engravers that print a grace note as a small note with its own stem
   // and flag leave a chord for the note pass; sizes are judged against the
-  // stave's usual heads (22 pixels) and stems (70 pixels).
+  // stave's usual heads (22 pixels) and stems (70 pixels). A stem from a
+  // head on ledger lines is drawn on to the middle line (position 132), as
+  // long as a usual one or longer.
   struct {
     const char* what;
-    int cx, headHalfWidth, stemLength;
-    bool beamed;
+    int cx, position, headHalfWidth, stemLength;
+    bool up, beamed;
     bool grace;
   } cases[] = {
-      {"small head, short stem, before a chord", 600, 8, 45, false, true},
-      {"a head of the usual width", 600, 11, 45, false, false},
-      {"a stem of the usual length", 600, 8, 70, false, false},
-      {"a beamed stem", 600, 8, 45, true, false},
-      {"no chord within a few head widths after it", 540, 8, 45, false, false},
+      {"small head, short stem, before a chord", 600, 131, 8, 45, true, false, true},
+      {"a head of the usual width", 600, 131, 11, 45, true, false, false},
+      {"a stem of the usual length", 600, 131, 8, 70, true, false, false},
+      {"a beamed stem", 600, 131, 8, 45, true, true, false},
+      {"no chord within a few head widths after it", 540, 131, 8, 45, true, false, false},
+      {"below the stave, stem up to the middle line", 600, 122, 8, 100, true, false, true},
+      {"a head of the usual width there", 600, 122, 11, 100, true, false, false},
+      {"below the stave, usual stem pointing away", 600, 122, 8, 70, false, false, false},
   };
   for (const auto& c : cases) {
     Page page;
@@ -75,10 +80,18 @@ TEST(GraceNotePass, ASmallNoteOnAShortStemBeforeAChordIsItsGraceNote) {
     // Only the small chords are judged here, not the crops before chords.
     localizer.SetGraceClassifier([](const CImage&, const CRect&) { return '0'; });
     for (const int x : {250, 350, 450, 650, 750}) store.InsertAt(0, ChordWithStemUp(x, cy));
-    CLocStem small = ChordWithStemUp(c.cx, cy);
-    small.notes[0].headRect = CRect(c.cx - c.headHalfWidth, cy - 8, c.cx + c.headHalfWidth, cy + 8);
-    small.stemRect =
-        CRect(c.cx + c.headHalfWidth - 3, cy - c.stemLength, c.cx + c.headHalfWidth, cy);
+    const int y = Page::PositionY(c.position);
+    CLocStem small = ChordWithStemUp(c.cx, y);
+    small.notes[0].position = c.position;
+    small.notes[0].headRect = CRect(c.cx - c.headHalfWidth, y - 8, c.cx + c.headHalfWidth, y + 8);
+    if (c.up) {
+      small.stemRect =
+          CRect(c.cx + c.headHalfWidth - 3, y - c.stemLength, c.cx + c.headHalfWidth, y);
+    } else {
+      small.direction = 1;
+      small.stemRect =
+          CRect(c.cx - c.headHalfWidth, y, c.cx - c.headHalfWidth + 3, y + c.stemLength);
+    }
     small.flagCount = 1;
     if (c.beamed) small.end[0].rightCount = 1;
     small.UpdateChordRect(true);
@@ -87,7 +100,8 @@ TEST(GraceNotePass, ASmallNoteOnAShortStemBeforeAChordIsItsGraceNote) {
     ASSERT_EQ(localizer.GraceNotes().GetCount(), c.grace ? 1 : 0) << c.what;
     EXPECT_EQ(store.GetCount(), c.grace ? 5 : 6) << c.what;
     if (c.grace)
-      EXPECT_EQ(static_cast<const TLocMgrValue*>(localizer.GraceNotes().GetItem(0))->value, 131)
+      EXPECT_EQ(static_cast<const TLocMgrValue*>(localizer.GraceNotes().GetItem(0))->value,
+                c.position)
           << c.what;
   }
 }
