@@ -1,7 +1,5 @@
 #include "imaging/page_image_loader.h"
 
-#include <cstring>
-
 #include "imaging/image.h"
 #include "imaging/image_file.h"
 #include "imaging/image_handle.h"
@@ -34,6 +32,27 @@ TImage* MakeBilevel(TImage* image) {
 
 }  // namespace
 
+double PageResolution(const TImage* page) {
+  return nv::GetImageHeader(page)->biXPelsPerMeter * kMetresPerInch;
+}
+
+bool ToPageImageFile(const TImage* bilevel, bool paperIsSet, int32_t pageCount,
+                     TPageImageFile& out) {
+  out.pageCount = pageCount;
+  if (!bilevel) return false;
+  out.resolution = PageResolution(bilevel);
+  if (nv::GetImageBitCount(bilevel) != 1 ||
+      !out.bitmap.Allocate(nv::GetImageWidth(bilevel), nv::GetImageHeight(bilevel)))
+    return false;
+  const uint8_t flip = paperIsSet ? 0xFF : 0;
+  for (int32_t row = 0; row < out.bitmap.height; ++row) {
+    const uint8_t* from = nv::GetImageRow(bilevel, row);
+    uint8_t* to = &out.bitmap.bits[static_cast<size_t>(row) * out.bitmap.stride];
+    for (int32_t i = 0; i < out.bitmap.stride; ++i) to[i] = static_cast<uint8_t>(from[i] ^ flip);
+  }
+  return true;
+}
+
 CImagingPageLoader& CImagingPageLoader::Instance() {
   static CImagingPageLoader loader;
   return loader;
@@ -47,15 +66,11 @@ bool CImagingPageLoader::LoadPage(const std::string& path, int32_t pageIndex, TP
   TImage* page = nv::OpenImageFilePage(path, pageIndex, false, 0, &code, &count);
   if (count > 0) out.pageCount = count;
   if (!page) return false;
-  int32_t width = 0;
-  int32_t height = 0;
-  nv::GetImageSize(page, &width, &height);
-  out.resolution = nv::GetImageHeader(page)->biXPelsPerMeter * kMetresPerInch;
+  const double resolution = PageResolution(page);
   if (nv::GetImageBitCount(page) != 1) page = MakeBilevel(page);
   nv::TImagePtr bilevel(page);
-  if (!bilevel || !out.bitmap.Allocate(width, height)) return false;
-  for (int32_t row = 0; row < height; ++row)
-    std::memcpy(&out.bitmap.bits[static_cast<size_t>(row) * out.bitmap.stride],
-                nv::GetImageRow(bilevel.get(), row), static_cast<size_t>(out.bitmap.stride));
+  if (!ToPageImageFile(bilevel.get(), false, out.pageCount, out)) return false;
+  // The resolution the file gives, whatever the threshold kept of it.
+  out.resolution = resolution;
   return true;
 }

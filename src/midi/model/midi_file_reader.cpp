@@ -502,12 +502,12 @@ class CSmfParser {
   // It, the note's steps and CloseNote are forced inline: asked to inline
   // them into both merges' loops, the compiler put one or another out of
   // line, a call per event that cost more than the ring saves.
-  [[gnu::always_inline]] bool ReadEvent(TSmfCursor& cursor, CMidiByteReader& in);
+  [[gnu::always_inline]] inline bool ReadEvent(TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadChannelEvent(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   // A note-on or note-off, in the window `bytes` of `in` (kLongestNoteEvent
   // long) with the delta time after it, read as ReadEvent reads it.
-  [[gnu::always_inline]] bool ReadNoteEvent(TSmfCursor& cursor, CMidiByteReader& in,
-                                            const uint8_t* bytes);
+  [[gnu::always_inline]] inline bool ReadNoteEvent(TSmfCursor& cursor, CMidiByteReader& in,
+                                                   const uint8_t* bytes);
   // A note-on with its key and velocity, or null when they are cut short,
   // which fails once the note was made.
   bool ReadNoteOn(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in,
@@ -515,8 +515,8 @@ class CSmfParser {
   // A note-off, or a note-on of velocity 0, read as a note reads itself
   // (a velocity of 0 gives the release velocity 64), without a note of its
   // own.
-  [[gnu::always_inline]] bool ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
-                                          const CMidiNote::TKeyVelocity& off);
+  [[gnu::always_inline]] inline bool ReadNoteOff(int64_t time, uint8_t status, TSmfCursor& cursor,
+                                                 const CMidiNote::TKeyVelocity& off);
   bool ReadSysEx(int64_t time, uint8_t status, TSmfCursor& cursor, CMidiByteReader& in);
   bool ReadMetaEvent(int64_t time, TSmfCursor& cursor, CMidiByteReader& in);
   // Places a meta or system-exclusive event, which then reads its body;
@@ -558,8 +558,8 @@ class CSmfParser {
   }
   // The note belongs to the cursor's track. Most notes start and end in the
   // bar the track reads: their note-off goes straight to its place.
-  [[gnu::always_inline]] bool CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time,
-                                        TSmfCursor& cursor, size_t position) {
+  [[gnu::always_inline]] inline bool CloseNote(const TSmfTrackState::TOpenNote& open, int64_t time,
+                                               TSmfCursor& cursor, size_t position) {
     CMidiNote* note = open.note;
     if (cursor.cachedMeasure && note->GetMeasure() == cursor.cachedMeasure && cursor.track &&
         !note->GetTieNext()) {

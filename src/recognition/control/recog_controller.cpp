@@ -8,6 +8,7 @@
 #include "imaging/image.h"
 #include "imaging/image_handle.h"
 #include "imaging/image_ops.h"
+#include "imaging/page_image_loader.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -30,24 +31,16 @@ using namespace nv::recognition;
 
 namespace {
 
-constexpr double kMetresPerInch = 0.0254;
-
-// The holder's page (paper as set bits) as a part keeps a page image, ink
-// as set bits: the page read and thresholded for recognition serves the
-// part too, instead of the file being decoded and thresholded again.
-TPageImageFile PageAsRead(const TImage* page, int32_t filePages, int32_t pixelsPerMetre) {
+// The holder's page (paper as set bits) as a part keeps a page image: the
+// page read and thresholded for recognition serves the part too, instead of
+// the file being decoded and thresholded again. The resolution is the
+// file's, before any the user was asked for.
+TPageImageFile PageAsRead(const TImage* page, int32_t filePages, double fileResolution) {
   TPageImageFile read;
-  read.pageCount = filePages;
-  read.resolution = pixelsPerMetre * kMetresPerInch;
   // A page not read from a file (a scan) is read by the part from its file.
-  if (!page || filePages <= 0 || nv::GetImageBitCount(page) != 1 ||
-      !read.bitmap.Allocate(nv::GetImageWidth(page), nv::GetImageHeight(page)))
-    return read;
-  for (int32_t row = 0; row < read.bitmap.height; ++row) {
-    const uint8_t* from = nv::GetImageRow(page, row);
-    uint8_t* to = &read.bitmap.bits[static_cast<size_t>(row) * read.bitmap.stride];
-    for (int32_t i = 0; i < read.bitmap.stride; ++i) to[i] = static_cast<uint8_t>(~from[i]);
-  }
+  if (filePages > 0) ToPageImageFile(page, true, filePages, read);
+  read.pageCount = filePages;
+  read.resolution = fileResolution;
   return read;
 }
 
@@ -193,11 +186,10 @@ bool CRecogController::GetNextPage(TRecogPage& page, int thread, bool newPart) {
     }
     page.item = item;
     page.fileName = item->GetFileName();
-    // The resolution the file gives, before any the user is asked for.
-    const int32_t pixelsPerMetre = nv::GetImageHeader(item->Holder().GetImage())->biXPelsPerMeter;
+    const double fileResolution = PageResolution(item->Holder().GetImage());
     if (!LoadPageImage(page, thread)) return false;
     page.asRead =
-        PageAsRead(item->Holder().GetImage(), item->Holder().GetFilePageCount(), pixelsPerMetre);
+        PageAsRead(item->Holder().GetImage(), item->Holder().GetFilePageCount(), fileResolution);
     return true;
   }
 }
