@@ -406,7 +406,12 @@ bool CLocNote::HollowHeadTest(const CRunImage& image, const int16_t* values,
       yy = std::clamp((std::max(s0, static_cast<int>(r.top)) + e0) / 2, static_cast<int>(r.top),
                       centreY);
     }
-    if (reach >= 0 && reach < centreX) {
+    // The upper part is the hole's if it reaches over the head's middle, or
+    // back over the lower part's last columns: where the line crosses a
+    // slanting hole as its lower part ends, wear that thickens the outline
+    // and the line leaves the upper part wholly right of the middle.
+    const int lowerEnd = started + static_cast<int>(tops.size());
+    if (reach >= 0 && reach < std::max(centreX, lowerEnd)) {
       const bool lowerInside =
           std::all_of(bottoms.begin(), bottoms.end(), [&r](int b) { return b <= r.bottom + 2; });
       for (const auto& [x, t] : upper)

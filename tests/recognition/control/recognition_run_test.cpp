@@ -529,6 +529,28 @@ TEST_F(RecognitionRunTest, AWornChordKeepsBothHeadsOfItsSecond) {
   }
 }
 
+TEST_F(RecognitionRunTest, AWornHollowHeadOnALineKeepsItsHoleRisingAslantThroughIt) {
+  // A grand staff another engraver printed, lightly worn (see the folder's
+  // README). The bass's half-note chord G2 B2 opens bar 4; the line
+  // through B2 crosses its slanting hole where the hole's lower part ends
+  // and its upper part begins. Worn thicker, the upper part no longer
+  // reached over the head's middle, was not taken for the hole's, and B2
+  // fell short of a hollow head's score. The bass's notes of the bar, by
+  // sounding key and onset in quarters.
+  const CSystemManager* bars = ReadCut("worn-second-on-a-ledger-line.tif");
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(bars->GetSystemCount(), 3);
+  const CMeasure& bar = *bars->GetSystem(0)->GetMeasure(1);
+  const ScoreTime quarter = bar.GetBarLength() / 4;
+  std::vector<std::pair<int, int>> notes;
+  ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk& stem) {
+    for (const CNoteChunk* note : stem.GetNotes())
+      notes.emplace_back(note->GetSoundingKey(), static_cast<int>(event.GetTime() / quarter));
+  });
+  std::sort(notes.begin(), notes.end());
+  EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{40, 2}, {41, 2}, {43, 0}, {47, 0}}));
+}
+
 TEST_F(RecognitionRunTest, ASecondBeamWornOntoAStaffLineStillMakesSixteenths) {
   // A line another engraver printed, lightly worn (see the folder's
   // README). Its second bar runs sixteenth, sixteenth, eighth, eighth,
