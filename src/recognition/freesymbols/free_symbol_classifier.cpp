@@ -236,14 +236,20 @@ void CFreeSymbolClassifier::FitVertically(CRect& r) const {
 
 // ---------------------------------------------------------------- judging
 
+bool CFreeSymbolClassifier::LineRowAcross(const CRect& r, int y) const {
+  const int gapLimit = std::max(1, m_stave.lineInk / kStaffLines);
+  for (int x = r.left; x < r.right;) {
+    int left = 0, right = 0;
+    if (!RowRunAt(x, y, left, right) && (x == r.left || right - left > gapLimit)) return false;
+    x = std::max(right, x + 1);
+  }
+  return true;
+}
+
 bool CFreeSymbolClassifier::FindLineThroughHead(const CRect& r) {
   m_onLine = false;
   const int mid = (r.top + r.bottom) / 2, reach = r.Height() / 4;
-  const auto across = [&](int y) {
-    if (y < r.top || y >= r.bottom) return false;
-    int left = 0, right = 0;
-    return RowRunAt(r.left, y, left, right) && right >= r.right;
-  };
+  const auto across = [&](int y) { return y >= r.top && y < r.bottom && LineRowAcross(r, y); };
   for (int d = 0; d <= reach && !m_onLine; ++d)
     for (int y : {mid - d, mid + d})
       if (across(y)) {
@@ -320,10 +326,7 @@ bool CFreeSymbolClassifier::MeasureHead(const CRect& r) {
     return MeasureHole(r, r.top, r.bottom, m_holeWidth, m_meanHoleRowWidth, m_holeHeight,
                        m_irregularity);
   // Above and below the line on their own; each half must hold a hole.
-  const auto across = [&](int y) {
-    int left = 0, right = 0;
-    return RowRunAt(r.left, y, left, right) && right >= r.right;
-  };
+  const auto across = [&](int y) { return LineRowAcross(r, y); };
   int first = m_lineRow, last = m_lineRow;
   while (first > r.top && across(first - 1)) --first;
   while (last + 1 < r.bottom && across(last + 1)) ++last;

@@ -55,6 +55,9 @@ class CFreeSymbolClassifier {
   void FitVertically(CRect& r) const;
   bool ClassifyHead(const CRect& r);
   bool FindLineThroughHead(const CRect& r);
+  // Row y is a line's across the head: black from edge to edge but for
+  // gaps no wider than the line is thick, which wear breaks into it.
+  bool LineRowAcross(const CRect& r, int y) const;
   bool MeasureHead(const CRect& r);
   // The hole of the rows [top, bottom): its widest white row through the
   // middle column, its mean row width, its tallest white column and how

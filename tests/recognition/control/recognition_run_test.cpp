@@ -551,6 +551,29 @@ TEST_F(RecognitionRunTest, AWornHollowHeadOnALineKeepsItsHoleRisingAslantThrough
   EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{40, 2}, {41, 2}, {43, 0}, {47, 0}}));
 }
 
+TEST_F(RecognitionRunTest, WholeNotesOnLedgerLinesThatWearBrokeAreOnTheirLines) {
+  // A line of whole notes another engraver printed, lightly worn (see the
+  // folder's README). Wear broke the ledger lines through the heads by a
+  // pixel inside the hole: no row ran unbroken across the head, so the
+  // head was measured as one in a space, its hole cut in two by the line;
+  // it was lost, or read a step off. The keys of each bar's notes.
+  const std::vector<std::vector<int>> expected = {{57}, {53}, {53, 59, 62}};
+  const CSystemManager* bars = ReadCut("worn-broken-ledger-lines.tif", /*programDefaults=*/true);
+  ASSERT_NE(bars, nullptr);
+  ASSERT_GE(bars->GetSystemCount(), static_cast<int>(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i + 19);
+    std::vector<int> keys;
+    ForEachStem(*bars->GetSystem(static_cast<int>(i))->GetMeasure(0),
+                [&](const CVerticalEventChunk&, const CStemChunk& stem) {
+                  for (const CNoteChunk* note : stem.GetNotes())
+                    keys.push_back(note->GetSoundingKey());
+                });
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, expected[i]);
+  }
+}
+
 TEST_F(RecognitionRunTest, ASecondBeamWornOntoAStaffLineStillMakesSixteenths) {
   // A line another engraver printed, lightly worn (see the folder's
   // README). Its second bar runs sixteenth, sixteenth, eighth, eighth,
