@@ -104,15 +104,22 @@ bool CFreeSymbolClassifier::Classify(const TShortRect& box, int stave,
   // Two stemless heads of a second touch and make one box too wide for a
   // head; its slices then hold both, and neither hole measures as a head's.
   // The heads stand side by side, so a head lies at either end of the box,
-  // half its width wide, and finding one leads to its neighbour.
+  // half its width wide, and finding one leads to its neighbour. A wide box
+  // is so explained only by both heads: a single one found in it is a
+  // piece of some other wide sign.
   if (m_count == 0 && box.Width() > kWindows.widest * m_gap) {
     const int w = (box.Width() + 1) / 2;
+    const int accepted = m_accepted;
+    const double meanHeight = m_meanHeadHeight, meanWidth = m_meanHeadWidth;
     for (const int left : {static_cast<int>(box.left), box.right - w}) {
       CRect slice(left, top, left + w, box.bottom);
-      if (CheckFittedSlice(slice)) {
-        ProbeNeighbours(slice);
-        break;
-      }
+      if (!CheckFittedSlice(slice)) continue;
+      ProbeNeighbours(slice);
+      if (m_count >= 2) break;
+      m_count = 0;
+      m_accepted = accepted;
+      m_meanHeadHeight = meanHeight;
+      m_meanHeadWidth = meanWidth;
     }
   }
   return m_count > 0;
