@@ -101,6 +101,27 @@ bool CFreeSymbolClassifier::Classify(const TShortRect& box, int stave,
     }
     if (accepted) ProbeNeighbours(slice);
   }
+  // Two stemless heads of a second touch and make one box too wide for a
+  // head; its slices then hold both, and neither hole measures as a head's.
+  // The heads stand side by side, so a head lies at either end of the box,
+  // half its width wide, and finding one leads to its neighbour. A wide box
+  // is so explained only by both heads: a single one found in it is a
+  // piece of some other wide sign.
+  if (m_count == 0 && box.Width() > kWindows.widest * m_gap) {
+    const int w = (box.Width() + 1) / 2;
+    const int accepted = m_accepted;
+    const double meanHeight = m_meanHeadHeight, meanWidth = m_meanHeadWidth;
+    for (const int left : {static_cast<int>(box.left), box.right - w}) {
+      CRect slice(left, top, left + w, box.bottom);
+      if (!CheckFittedSlice(slice)) continue;
+      ProbeNeighbours(slice);
+      if (m_count >= 2) break;
+      m_count = 0;
+      m_accepted = accepted;
+      m_meanHeadHeight = meanHeight;
+      m_meanHeadWidth = meanWidth;
+    }
+  }
   return m_count > 0;
 }
 
@@ -109,7 +130,10 @@ bool CFreeSymbolClassifier::CheckSlice(CRect slice) {
 }
 
 bool CFreeSymbolClassifier::CheckFittedSlice(CRect& slice) {
-  if (!FitHead(slice) || !ClassifyHead(slice)) return false;
+  if (!FitHead(slice)) return false;
+  slice.left = std::max(slice.left, m_allowedLeft);
+  slice.right = std::min(slice.right, m_allowedRight);
+  if (slice.Width() <= 0.5 * m_gap || !ClassifyHead(slice)) return false;
   if (m_count < kFreeHeadLimit) {
     m_heads[static_cast<size_t>(m_count)] = slice;
     m_positions[static_cast<size_t>(m_count)] =
@@ -126,11 +150,24 @@ void CFreeSymbolClassifier::ProbeNeighbours(const CRect& head) {
     r.OffsetRect(dx, dy);
     return r;
   };
-  // Seconds of a chord stand a head width aside, half a head up or down.
-  if (!CheckSlice(moved(-w, k))) CheckSlice(moved(-shift, k));
-  if (!CheckSlice(moved(w, k))) CheckSlice(moved(shift, k));
-  if (!CheckSlice(moved(w, -k)) && !CheckSlice(moved(shift, -k))) return;
-  if (!CheckSlice(moved(-w, -k))) CheckSlice(moved(-shift, -k));
+  // Seconds of a chord stand a head width aside, half a head up or down,
+  // the higher head on either side. A neighbour fitted to its outline keeps
+  // off the head found: grown into it, it would take that head's edge or
+  // the ledger line joining them for a third crossing.
+  const auto besides = [&](int dx, int dy) {
+    if (dx < 0)
+      m_allowedRight = head.left;
+    else
+      m_allowedLeft = head.right;
+    const bool found = CheckSlice(moved(dx, dy));
+    m_allowedLeft = INT32_MIN;
+    m_allowedRight = INT32_MAX;
+    return found;
+  };
+  if (!besides(-w, k)) besides(-shift, k);
+  if (!besides(w, k)) besides(shift, k);
+  if (!besides(w, -k)) besides(shift, -k);
+  if (!besides(-w, -k)) besides(-shift, -k);
 }
 
 // ---------------------------------------------------------------- fitting

@@ -79,6 +79,9 @@ class CFreeSymbolClassifier {
   const CLocStaveParams* m_params = nullptr;
   TStaveRecord m_stave;
   double m_gap = 1;
+  // The columns a slice under test may hold (a neighbour's keeps off the
+  // head it was probed from).
+  int32_t m_allowedLeft = INT32_MIN, m_allowedRight = INT32_MAX;
   // The slice under test.
   bool m_onLine = false;
   int m_lineRow = 0;

@@ -574,6 +574,29 @@ TEST_F(RecognitionRunTest, WholeNotesOnLedgerLinesThatWearBrokeAreOnTheirLines) 
   }
 }
 
+TEST_F(RecognitionRunTest, StemlessHeadsOfASecondAreBothRead) {
+  // A line of whole notes another engraver printed (see the folder's
+  // README). The seconds of bars 3 and 8 have their higher head on the left,
+  // touching the lower one: both heads made one box too wide for a head and
+  // were lost, and a head's neighbour up and to the left was not looked for.
+  const CSystemManager* bars = ReadCut("whole-note-seconds.tif");
+  ASSERT_NE(bars, nullptr);
+  // Every bar's sounding keys: no head is lost, none is read twice.
+  const std::vector<std::vector<int>> keys = {{72}, {64},     {76, 77}, {77},
+                                              {53}, {57, 77}, {79},     {59, 60, 65}};
+  ASSERT_EQ(bars->GetSystemCount(), static_cast<int>(keys.size()));
+  for (size_t b = 0; b < keys.size(); ++b) {
+    std::vector<int> found;
+    ForEachStem(*bars->GetSystem(static_cast<int>(b))->GetMeasure(0),
+                [&](const CVerticalEventChunk&, const CStemChunk& stem) {
+                  for (const CNoteChunk* note : stem.GetNotes())
+                    found.push_back(note->GetSoundingKey());
+                });
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, keys[b]) << "bar " << b + 1;
+  }
+}
+
 TEST_F(RecognitionRunTest, ASecondBeamWornOntoAStaffLineStillMakesSixteenths) {
   // A line another engraver printed, lightly worn (see the folder's
   // README). Its second bar runs sixteenth, sixteenth, eighth, eighth,
