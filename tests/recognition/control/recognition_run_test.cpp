@@ -866,6 +866,26 @@ TEST_F(RecognitionRunTest, AWornSharpOfANarrowKeyIsPartOfTheKey) {
   }
 }
 
+TEST_F(RecognitionRunTest, TheDigitReadOfAHalfReadTimeSignatureIsKept) {
+  // Lines another engraver printed in 6/8, specked and at 200 dpi (see the
+  // folder's README); one digit of each 6/8 is read, the other is not. The
+  // bars of six eighths were counted in quarters and the line became 3/4.
+  const char* const pages[] = {
+      "specked-six-eight-leipzig.tif",   // the 6 read
+      "six-eight-200dpi-gootville.tif",  // the 8 read
+  };
+  for (const char* name : pages) {
+    SCOPED_TRACE(name);
+    const CSystemManager* bars = ReadCut(name, /*programDefaults=*/true);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_GT(bars->GetSystemCount(), 0);
+    const CTimeSignatureChunk* time = bars->GetSystem(0)->GetTimeSignature();
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->GetNumerator(), 6);
+    EXPECT_EQ(time->GetStoredDenominator(), 8);
+  }
+}
+
 TEST_F(RecognitionRunTest, OnlyUnusableResolutionsAreQuestioned) {
   struct Case {
     int dpi;
