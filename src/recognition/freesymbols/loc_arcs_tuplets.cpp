@@ -145,12 +145,13 @@ bool LooksLikeThree(const TDigitCut& cut, int noteheadWidth, int lineGap) {
       return false;
     }
     // A run of equal rows with more ink beyond it on both sides stands for
-    // a stroke a staff line took away, unless a thicker peak follows closer
-    // than strokes stand: then the run is the thin neck between a worn
-    // italic 3's ball and that stroke, which is the stroke.
+    // a stroke a staff line took away, unless a thicker peak follows within
+    // half the strokes' spacing: then the run is the thin neck between a
+    // worn italic 3's ball and that stroke, which is the stroke. (Further
+    // on, the thicker peak is the next stroke.)
     if (beyondRun(i, -1) > rows[k] && beyondRun(i, 1) > rows[k]) {
       int thicker = i;
-      for (int j = i + 1; j < std::min(h - 1, i + spacing); ++j) {
+      for (int j = i + 1; j < std::min(h - 1, i + spacing / 2 + 1); ++j) {
         const size_t m = static_cast<size_t>(j);
         if (rows[m] > rows[static_cast<size_t>(thicker)] && rows[m] >= rows[m - 1] &&
             rows[m] >= rows[m + 1])
