@@ -130,6 +130,13 @@ bool LooksLikeThree(const TDigitCut& cut, int noteheadWidth, int lineGap) {
     return j >= 0 && j < h ? rows[static_cast<size_t>(j)] : 0;
   };
   const int spacing = static_cast<int>(0.3 * h);
+  // The longest stretch of ink along row y: a stroke's is longer than the
+  // side of the digit a neck or a ball shows.
+  const auto longestRun = [&](int y) {
+    int longest = 0, run = 0;
+    for (int x = 0; x < w; ++x) longest = std::max(longest, run = cut.At(x, y) ? run + 1 : 0);
+    return longest;
+  };
   for (int i = 1; i <= h - 2; ++i) {
     size_t k = static_cast<size_t>(i);
     if (rows[k] < rows[k - 1] || rows[k] < rows[k + 1]) continue;
@@ -147,14 +154,15 @@ bool LooksLikeThree(const TDigitCut& cut, int noteheadWidth, int lineGap) {
     // A run of equal rows with more ink beyond it on both sides stands for
     // a stroke a staff line took away, unless a thicker peak follows within
     // half the strokes' spacing: then the run is the thin neck between a
-    // worn italic 3's ball and that stroke, which is the stroke. (Further
-    // on, the thicker peak is the next stroke.)
+    // worn italic 3's ball and that stroke, which is the stroke (further
+    // on, it is the next stroke; a peak no longer along the row than the
+    // run is the ball's top).
     if (beyondRun(i, -1) > rows[k] && beyondRun(i, 1) > rows[k]) {
       int thicker = i;
       for (int j = i + 1; j < std::min(h - 1, i + spacing / 2 + 1); ++j) {
         const size_t m = static_cast<size_t>(j);
         if (rows[m] > rows[static_cast<size_t>(thicker)] && rows[m] >= rows[m - 1] &&
-            rows[m] >= rows[m + 1])
+            rows[m] >= rows[m + 1] && longestRun(j) > longestRun(i))
           thicker = j;
       }
       i = thicker, k = static_cast<size_t>(i);
