@@ -17,7 +17,10 @@ struct TPlainMetre {
 // The most common length among `lengths` (ties to the longer: an upbeat and
 // a closing bar are the short ones) as quarters, else as eighths; none when
 // no length is given or the length is no whole number of beats a time
-// signature can count.
-std::optional<TPlainMetre> PlainMetreOfBarLengths(const std::vector<ScoreTime>& lengths);
+// signature can count. A half of the signature that was read (`read`, 0
+// in the half not read) counts the length where it can: a 6/8 whose 6 was
+// lost stays in eighths, a 6 whose 8 was lost takes the 8 its bars ask for.
+std::optional<TPlainMetre> PlainMetreOfBarLengths(const std::vector<ScoreTime>& lengths,
+                                                  const TPlainMetre& read = {});
 
 }  // namespace nv::recognition

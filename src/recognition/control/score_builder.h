@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/page_format.h"
@@ -23,6 +24,7 @@
 #include "model/score_types.h"
 #include "notation/palette_tools.h"
 #include "notation/tempo_mark_chunk.h"
+#include "recognition/control/plain_metre.h"
 
 class CArpeggioChunk;
 class CBarlineChunk;
@@ -232,9 +234,11 @@ class CScoreBuilder {
                                       bool courtesy = false);
   CTimeSignatureChunk* AddTimeSignature(int slot, const TPixelBox& box, int32_t numerator,
                                         int32_t denominator);
-  // A time signature whose digits were seen but not read: as the page ends
-  // its bar takes the metre the bars it governs hold (see plain_metre.h).
-  bool MarkUnreadTimeSignature(int slot, const TPixelBox& box);
+  // A time signature whose digits were seen but not both read: as the page
+  // ends its bar takes the metre the bars it governs hold, in the half that
+  // was read where that fits them (see plain_metre.h).
+  bool MarkUnreadTimeSignature(int slot, const TPixelBox& box,
+                               const nv::recognition::TPlainMetre& read = {});
   CMeasureChunk* AddPedal(int slot, const TPixelBox& box, int32_t kind);
   CMeasureChunk* AddDynamic(int slot, const TPixelBox& box, int32_t kind);
   CMeasureChunk* AddTempoSymbol(int slot, const TPixelBox& box, int32_t kind);
@@ -315,7 +319,7 @@ class CScoreBuilder {
   void MovePlacesToScanGrid();
   int m_pageInPart = -1;
   std::vector<CSystem*> m_lineFirstBars;
-  std::vector<CSystem*> m_unreadMetres;
+  std::vector<std::pair<CSystem*, nv::recognition::TPlainMetre>> m_unreadMetres;
   std::unique_ptr<std::vector<std::unique_ptr<TBuilderSystem>>> m_pSystems;
   std::array<TCursor, kSlotCount> m_cursors;
   std::vector<std::array<TCursor, kSlotCount>> m_savedCursors;

@@ -416,12 +416,14 @@ CTimeSignatureChunk* CScoreBuilder::AddTimeSignature(int slot, const TPixelBox& 
   return signature;
 }
 
-bool CScoreBuilder::MarkUnreadTimeSignature(int slot, const TPixelBox& box) {
+bool CScoreBuilder::MarkUnreadTimeSignature(int slot, const TPixelBox& box,
+                                            const TPlainMetre& read) {
   int32_t offset = 0;
   CSystem* bar = SignatureBarAt(slot, box, &offset);
   if (!bar) return false;
-  if (std::find(m_unreadMetres.begin(), m_unreadMetres.end(), bar) == m_unreadMetres.end())
-    m_unreadMetres.push_back(bar);
+  if (std::none_of(m_unreadMetres.begin(), m_unreadMetres.end(),
+                   [bar](const auto& unread) { return unread.first == bar; }))
+    m_unreadMetres.emplace_back(bar, read);
   return true;
 }
 
@@ -429,7 +431,7 @@ void CScoreBuilder::FillUnreadTimeSignatures() {
   const CSystemManager* manager = m_pPart ? m_pPart->GetSystemManager() : nullptr;
   if (!manager) return;
   const std::vector<CSystem*>& bars = manager->GetSystems();
-  for (CSystem* unread : m_unreadMetres) {
+  for (const auto& [unread, read] : m_unreadMetres) {
     const auto at = std::find(bars.begin(), bars.end(), unread);
     if (at == bars.end() || unread->OwnsTimeSignature()) continue;
     // The bars the signature would govern: up to the next one written.
@@ -443,7 +445,7 @@ void CScoreBuilder::FillUnreadTimeSignatures() {
           measure->ComputeTiming(/*skipGrace=*/true);
           lengths.push_back(static_cast<ScoreTime>(measure->GetDuration()));
         }
-    const std::optional<TPlainMetre> metre = PlainMetreOfBarLengths(lengths);
+    const std::optional<TPlainMetre> metre = PlainMetreOfBarLengths(lengths, read);
     if (!metre) continue;
     // Bars as long as those of the metre in force before (a 12/8 for a
     // 6/4) need no new signature: the one in force is the better read.

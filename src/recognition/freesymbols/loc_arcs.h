@@ -180,8 +180,11 @@ class CLocArcs {
   bool TryTupletBracket(const TArcSegment& segment);
   bool FindTupletBracket(const TArcSegment& segment);
   // Whether a 3 fills the box (fitted to it on the way). side 1: below
-  // the notes, 0: above; staff lines it reaches into are no strokes.
-  bool TestTupletNumber(CRect& box, int side, bool staveLines, bool widen) const;
+  // the notes, 0: above; staff lines it reaches into are no strokes. With
+  // `fromBeam` the box starts at a beam, whose ink it may hold before the
+  // number's.
+  bool TestTupletNumber(CRect& box, int side, bool staveLines, bool widen,
+                        bool fromBeam = false) const;
   // Whether a 3 stands inside the stave in the columns of `box`, among the
   // rows from `from` (the beam's edge) reaching three and a half staff
   // spaces away from it (down for side 1, up for 0); the staff lines

@@ -122,11 +122,26 @@ bool LooksLikeThree(const TDigitCut& cut, int noteheadWidth, int lineGap) {
   const double share[3] = {0.3, 0.2, 0.4};
   int strokes[3] = {};
   int found = 0;
+  // The rows beyond the run of equal rows that row i lies in, one way.
+  const auto beyondRun = [&](int i, int step) {
+    int j = i + step;
+    while (j >= 0 && j < h && rows[static_cast<size_t>(j)] == rows[static_cast<size_t>(i)])
+      j += step;
+    return j >= 0 && j < h ? rows[static_cast<size_t>(j)] : 0;
+  };
+  const int spacing = static_cast<int>(0.3 * h);
+  // The longest stretch of ink along row y: a stroke's is longer than the
+  // side of the digit a neck or a ball shows.
+  const auto longestRun = [&](int y) {
+    int longest = 0, run = 0;
+    for (int x = 0; x < w; ++x) longest = std::max(longest, run = cut.At(x, y) ? run + 1 : 0);
+    return longest;
+  };
   for (int i = 1; i <= h - 2; ++i) {
-    const size_t k = static_cast<size_t>(i);
+    size_t k = static_cast<size_t>(i);
     if (rows[k] < rows[k - 1] || rows[k] < rows[k + 1]) continue;
     if (found < 3 && rows[k] <= share[found] * w) continue;
-    if (found > 0 && i - strokes[std::min(found, 3) - 1] < static_cast<int>(0.3 * h)) continue;
+    if (found > 0 && i - strokes[std::min(found, 3) - 1] < spacing) continue;
     if (found == 3) {
       // A peak below the last stroke whose rows never thin to half of it
       // is the same stroke: the bottom curve and the ball ending it, which
@@ -135,6 +150,22 @@ bool LooksLikeThree(const TDigitCut& cut, int noteheadWidth, int lineGap) {
       const int thinnest = *std::min_element(rows.begin() + last, rows.begin() + i + 1);
       if (2 * thinnest > std::min(rows[k], rows[static_cast<size_t>(last)])) continue;
       return false;
+    }
+    // A run of equal rows with more ink beyond it on both sides stands for
+    // a stroke a staff line took away, unless a thicker peak follows within
+    // half the strokes' spacing: then the run is the thin neck between a
+    // worn italic 3's ball and that stroke, which is the stroke (further
+    // on, it is the next stroke; a peak no longer along the row than the
+    // run is the ball's top).
+    if (beyondRun(i, -1) > rows[k] && beyondRun(i, 1) > rows[k]) {
+      int thicker = i;
+      for (int j = i + 1; j < std::min(h - 1, i + spacing / 2 + 1); ++j) {
+        const size_t m = static_cast<size_t>(j);
+        if (rows[m] > rows[static_cast<size_t>(thicker)] && rows[m] >= rows[m - 1] &&
+            rows[m] >= rows[m + 1] && longestRun(j) > longestRun(i))
+          thicker = j;
+      }
+      i = thicker, k = static_cast<size_t>(i);
     }
     strokes[found++] = i;
   }
@@ -160,6 +191,57 @@ bool LooksLikeThree(const TDigitCut& cut, int noteheadWidth, int lineGap) {
   return true;
 }
 
+// A stroke of the digit lying along a staff line went with the line (the
+// bottom curve of a 3 drawn on the line under it, on a worn or turned
+// page). Where the digit's ink meets a line crossing its outer thirds, or
+// just beyond them, at columns spread over half its width or more, the
+// line's ink between those columns is taken as the stroke: whether the
+// digit then looks like a 3, its rows grown by the stroke's. `lineRow(line,
+// x)` is the line's row in column x of the cuts, which hold the digit in
+// columns [left, right) and rows [*top, *bottom); `band`, the rows either
+// side of a line the line's removal took.
+template <typename LineRow>
+bool RestoreStrokeOnLine(const TDigitCut& cut, const TDigitCut& bare, int left, int right, int band,
+                         const LineRow& lineRow, int noteheadWidth, int lineGap, int* top,
+                         int* bottom) {
+  const int middle = (left + right) / 2;
+  for (int line = 0; line < 5; ++line) {
+    const int at = lineRow(line, middle);
+    const int third = (*bottom - *top) / 3;
+    const bool under = at >= *bottom - third && at <= *bottom + band + 1;
+    const bool over = at <= *top + third && at >= *top - band - 2;
+    if (!under && !over) continue;
+    int first = -1, last = -1;
+    for (int x = left; x < right; ++x) {
+      const int y0 = std::max(lineRow(line, x) - band - 1, 0);
+      const int y1 = std::min(lineRow(line, x) + band + 1, bare.Height() - 1);
+      for (int y = y0; y <= y1; ++y)
+        if (bare.At(x, y)) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+    }
+    if (first < 0 || 2 * (last - first + 1) < right - left) continue;
+    TDigitCut joined = bare;
+    int t = *top, b = *bottom;
+    for (int x = first; x <= last; ++x) {
+      const int y0 = std::max(lineRow(line, x) - band, 0);
+      const int y1 = std::min(lineRow(line, x) + band, cut.Height() - 1);
+      for (int y = y0; y <= y1; ++y)
+        if (cut.At(x, y)) {
+          joined.Set(x, y);
+          t = std::min(t, y), b = std::max(b, y + 1);
+        }
+    }
+    if (LooksLikeThree(joined.Part(left, t, right, b), noteheadWidth, lineGap)) {
+      *top = t, *bottom = b;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool CLocArcs::MeetsCompleteTuplet(const CRect& box) const {
@@ -183,10 +265,14 @@ int CLocArcs::ClampStave(int stave) const {
 
 // --- The digit
 
-bool CLocArcs::TestTupletNumber(CRect& box, int side, bool staveLines, bool widen) const {
+bool CLocArcs::TestTupletNumber(CRect& box, int side, bool staveLines, bool widen,
+                                bool fromBeam) const {
   if (box.IsRectEmpty()) return false;
   const int width0 = box.Width();
   // Rows: from the first ink down to the first empty row past the middle.
+  // Ink a box from a beam starts on and that ends before its middle is the
+  // beam's: a number standing further off starts past the empty rows after
+  // it.
   {
     const TRunProfile rows = RowProfileOf(m_image, box.left, box.top, box.right, box.bottom);
     if (rows.Size() < box.Height()) return false;
@@ -201,6 +287,7 @@ bool CLocArcs::TestTupletNumber(CRect& box, int side, bool staveLines, bool wide
         break;
       } else {
         top = r + 1;
+        if (fromBeam) black = false;
       }
     }
     box.top = top, box.bottom = bottom;
@@ -319,7 +406,13 @@ bool CLocArcs::TestTupletNumberAmongLines(CRect& box, int from, int side) const 
   // The digit stands free in the columns looked at: ink on the cut's
   // side edges is a neighbour's stem or head.
   if (left == 0 || right == bare.Width()) return false;
-  if (!LooksLikeThree(bare.Part(left, top, right, bottom), m_noteheadWidth, m_lineGap))
+  if (!LooksLikeThree(bare.Part(left, top, right, bottom), m_noteheadWidth, m_lineGap) &&
+      !RestoreStrokeOnLine(
+          cut, bare, left, right, band,
+          [&](int line, int x) {
+            return TopLineAt(region.left + x) + line * m_staveHeight / 4 - region.top;
+          },
+          m_noteheadWidth, m_lineGap, &top, &bottom))
     return false;
   box = CRect(region.left + left, region.top + top, region.left + right, region.top + bottom);
   return true;
@@ -506,7 +599,7 @@ void CLocArcs::FindBeamTuplets() {
                                 : CRect(mid - nw / 2, upper - 2 * gap, mid - nw / 2 + nw, upper);
     if (!implied) {
       CRect trial = number;
-      if (!TestTupletNumber(trial, mainEnd, true, true)) {
+      if (!TestTupletNumber(trial, mainEnd, true, true, true)) {
         // The number may stand clear of the stave instead.
         const int c = number.CenterPoint().x;
         bool moved = false;

@@ -180,18 +180,30 @@ int CLocMgrKeySign::Compare(int i, int j) const {
 
 void CLocMgrTimeSign::AddDigit(bool newSignature, int32_t stave, const CRect& rect,
                                int32_t numerator, int32_t denominator) {
+  Add(newSignature, stave, rect, numerator, denominator, false);
+}
+
+void CLocMgrTimeSign::AddUnreadDigits(bool newSignature, int32_t stave, const CRect& rect,
+                                      int32_t numerator, int32_t denominator) {
+  Add(newSignature, stave, rect, numerator, denominator, true);
+}
+
+void CLocMgrTimeSign::Add(bool newSignature, int32_t stave, const CRect& rect, int32_t numerator,
+                          int32_t denominator, bool unread) {
   if (newSignature || GetCount() == 0) {
     auto item = std::make_unique<TLocTimeSignData>();
     item->stave = stave;
     item->rect = rect;
     item->numerator = numerator;
     item->denominator = denominator;
+    item->unread = unread;
     item->digit[item->count++] = rect;
     Append(std::move(item));
     return;
   }
   auto* last = static_cast<TLocTimeSignData*>(GetItem(GetCount() - 1));
-  if (last->numerator != numerator || last->denominator != denominator) return;
+  if (last->numerator != numerator || last->denominator != denominator || last->unread != unread)
+    return;
   if (last->count >= TLocTimeSignData::kMostDigits) return;
   last->digit[last->count++] = rect;
   const CRect& r = last->rect;
@@ -201,8 +213,9 @@ void CLocMgrTimeSign::AddDigit(bool newSignature, int32_t stave, const CRect& re
 
 void CLocMgrTimeSign::EmitItem(int i, CScoreBuilder& builder, int slot) {
   const auto* item = static_cast<const TLocTimeSignData*>(GetItem(i));
-  if (item->numerator == 0 && item->denominator == 0)
-    builder.MarkUnreadTimeSignature(slot, PixelBoxOf(item->rect));
+  if (item->unread)
+    builder.MarkUnreadTimeSignature(slot, PixelBoxOf(item->rect),
+                                    {item->numerator, item->denominator});
   else
     builder.AddTimeSignature(slot, PixelBoxOf(item->rect), item->numerator, item->denominator);
 }
@@ -234,7 +247,7 @@ void CLocMgrKeySign::EraseRegions(ILocEraseTarget& mask) {
 void CLocMgrTimeSign::EraseRegions(ILocEraseTarget& mask) {
   for (int i = 0; i < GetCount(); ++i) {
     const auto* item = static_cast<const TLocTimeSignData*>(GetItem(i));
-    if (item->numerator == 0 && item->denominator == 0) continue;  // unread digits
+    if (item->unread) continue;
     for (int k = 0; k < item->count; ++k) mask.AddRect(item->digit[k]);
   }
 }

@@ -145,6 +145,9 @@ struct TLocTimeSignData : TLocMgrData {
   static constexpr int kMostDigits = 100;
   int32_t numerator = 0;
   int32_t denominator = 0;
+  // Digits seen but not both read: numerator and denominator hold the
+  // half that was read, if either.
+  bool unread = false;
   int32_t count = 0;
   CRect digit[kMostDigits];
 };
@@ -154,12 +157,20 @@ class CLocMgrTimeSign : public CLocMgr {
   // A new item when `newSignature` is set or there is none yet; else the
   // box joins the last item when its numbers agree, and is dropped when
   // they do not. For a symbol the numerator is 0 and the denominator is
-  // the symbol code; both are 0 for digits that were seen but not read.
+  // the symbol code.
   void AddDigit(bool newSignature, int32_t stave, const CRect& rect, int32_t numerator,
                 int32_t denominator);
+  // The same for digits seen but not both read, with the half that was
+  // read (0 for a half not read): the bars' contents settle the rest.
+  void AddUnreadDigits(bool newSignature, int32_t stave, const CRect& rect, int32_t numerator,
+                       int32_t denominator);
   void EmitItem(int i, CScoreBuilder& builder, int slot) override;
   // The signature's box at every stave of its system.
   void EraseRegions(ILocEraseTarget& mask) override;
+
+ private:
+  void Add(bool newSignature, int32_t stave, const CRect& rect, int32_t numerator,
+           int32_t denominator, bool unread);
 };
 
 // A chord read from a guitar frame: its frame rectangle and the chord

@@ -48,6 +48,24 @@ TShortRect ContentStart(const TSignLevel& level, int s) {
   return start;
 }
 
+// The halves a system's staves read of digits not both read: of each, the
+// value most staves read (0 where none read it).
+TUnreadDigits MostReadHalves(const std::vector<TUnreadDigits>& unread) {
+  std::map<int, int> numerators, denominators;
+  for (const TUnreadDigits& d : unread) {
+    if (!d.seen) continue;
+    if (d.numerator != 0) ++numerators[d.numerator];
+    if (d.denominator != 0) ++denominators[d.denominator];
+  }
+  const auto most = [](const std::map<int, int>& counts) {
+    int best = 0, n = 0;
+    for (const auto& [value, count] : counts)
+      if (count > n) best = value, n = count;
+    return best;
+  };
+  return {true, most(numerators), most(denominators)};
+}
+
 }  // namespace
 
 int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLevel& level,
@@ -58,7 +76,7 @@ int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLe
   builder.ResetCursor(0);
   while (builder.SeekSystem(0, CScoreBuilder::kNextIndex)) {
     std::vector<int> staves, codes;
-    std::vector<bool> unread;
+    std::vector<TUnreadDigits> unread;
     std::map<int, TShortRect> unreadBoxes;
     while (builder.SeekStaff(0, CScoreBuilder::kNextIndex)) {
       const int s = builder.GetCursorStaveIndex(0);
@@ -66,7 +84,7 @@ int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLe
       staves.push_back(s);
       TSignRecord& record = level.records[s];
       int code = level.times[s];
-      bool digitsUnread = false;
+      TUnreadDigits digitsUnread;
       if (flag == 1) {
         int n = level.keys[s] & 0xff;
         if (n > 7) n = 0;
@@ -75,7 +93,7 @@ int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLe
         code =
             CTimeSignatureSearch(*this, table.records[s]).ReadTimeSignatureBox(&box, &digitsUnread);
         record.Time() = code != 0 ? box : start;
-        if (digitsUnread) unreadBoxes[s] = box;
+        if (digitsUnread.seen) unreadBoxes[s] = box;
       }
       codes.push_back(code);
       unread.push_back(digitsUnread);
@@ -117,8 +135,10 @@ int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLe
     if (vote.code == 0 || !EnoughStavesKeepTime(kept, count)) {
       // Digits printed but not read: the bars' contents give the metre once
       // the page is built, rather than the metre of the line before.
-      const int unreadCount = static_cast<int>(std::count(unread.begin(), unread.end(), true));
+      const int unreadCount = static_cast<int>(std::count_if(
+          unread.begin(), unread.end(), [](const TUnreadDigits& d) { return d.seen; }));
       const bool markUnread = EnoughStavesKeepTime(unreadCount, count);
+      const TUnreadDigits halves = MostReadHalves(unread);
       bool first = true;
       for (size_t i = 0; i < staves.size(); ++i) {
         const int s = staves[i];
@@ -127,10 +147,11 @@ int CRecogEngine::RecognizeTimeSignatures(int flag, TSymbolPassBuffers&, TSignLe
         // Its ink stays on the page and the bar's content starts as if
         // there were none: what was taken for digits may be the line's
         // first chord.
-        if (markUnread && unread[i]) {
+        if (markUnread && unread[i].seen) {
           const TShortRect& box = unreadBoxes[s];
-          PageLocalizer().TimeSignatures().AddDigit(
-              first, s, CRect(box.left, box.top, box.right, box.bottom), 0, 0);
+          PageLocalizer().TimeSignatures().AddUnreadDigits(
+              first, s, CRect(box.left, box.top, box.right, box.bottom), halves.numerator,
+              halves.denominator);
           first = false;
         }
       }

@@ -115,7 +115,7 @@ int CTimeSignatureSearch::StaveHeight() const {
   return m_stave.First().y[kStaffLines - 1] - m_stave.First().y[0];
 }
 
-int CTimeSignatureSearch::ReadTimeSignatureBox(TShortRect* box, bool* unread) const {
+int CTimeSignatureSearch::ReadTimeSignatureBox(TShortRect* box, TUnreadDigits* unread) const {
   const int h = StaveHeight(), u = m_engine.Unit();
   if (h <= 0) return 0;
   TShortRect window;
@@ -126,10 +126,10 @@ int CTimeSignatureSearch::ReadTimeSignatureBox(TShortRect* box, bool* unread) co
   window.Set(left, L[0], right, L[4]);
   TShortRect found;
   int code = ReadSymbol(window, L, &found);
-  bool digitsUnread = false;
-  if (code == 0) code = ReadDigitPair(window, L, &found, &digitsUnread);
-  if (code != 0 || (unread && digitsUnread)) *box = found;
-  if (unread) *unread = code == 0 && digitsUnread;
+  TUnreadDigits digits;
+  if (code == 0) code = ReadDigitPair(window, L, &found, &digits);
+  if (code != 0 || (unread && digits.seen)) *box = found;
+  if (unread) *unread = code == 0 ? digits : TUnreadDigits{};
   return code;
 }
 
@@ -224,7 +224,7 @@ int CTimeSignatureSearch::ReadSymbol(const TShortRect& window, const int L[5],
 }
 
 int CTimeSignatureSearch::ReadDigitPair(const TShortRect& window, const int L[5], TShortRect* box,
-                                        bool* unread) const {
+                                        TUnreadDigits* unread) const {
   const CRunImage& image = m_engine.RunImage();
   const int h = StaveHeight(), u = m_engine.Unit();
   const TRunProfile upper = ColumnProfileOf(image, window.left, L[0], window.right, L[2]);
@@ -278,7 +278,7 @@ int CTimeSignatureSearch::ReadDigitPair(const TShortRect& window, const int L[5]
         int numerator = 0, denominator = 0;
         if (!ReadTimeSignatureDigits(found, &numerator, &denominator)) {
           *box = found;
-          *unread = true;
+          *unread = {true, numerator, denominator};
           return 0;
         }
         *box = found;

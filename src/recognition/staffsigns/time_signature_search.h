@@ -29,6 +29,13 @@ struct TTimeVote {
   bool symbol = false;
 };
 TTimeVote VoteTimeSignature(const std::vector<int>& codes);
+// A pair of digits seen at a stave but not both read: the half that was
+// read (0 for the other), which says more of the metre than the bars alone.
+struct TUnreadDigits {
+  bool seen = false;
+  int numerator = 0;
+  int denominator = 0;
+};
 // Whether enough staves keep a code for the system to get the signature.
 inline bool EnoughStavesKeepTime(int kept, int staves) {
   return 4 * kept >= staves && kept > 0;
@@ -41,9 +48,9 @@ class CTimeSignatureSearch {
   CTimeSignatureSearch(const CRecogEngine& engine, const TStaveRecord& stave);
 
   // In, the box after which to search; out, the signature's box. The code.
-  // With `unread`, a pair of digits whose digits were not read also gives
-  // its box, and sets *unread.
-  int ReadTimeSignatureBox(TShortRect* box, bool* unread = nullptr) const;
+  // With `unread`, a pair of digits whose digits were not both read also
+  // gives its box, and fills *unread with the digit that was.
+  int ReadTimeSignatureBox(TShortRect* box, nv::recognition::TUnreadDigits* unread = nullptr) const;
   // Whether a time signature starts at the box of a supposed accidental.
   int CheckTimeSignature(const TShortRect& box) const;
   // 0 when a thin stroke crosses the stave in the box (a barline, a stem).
@@ -62,7 +69,8 @@ class CTimeSignatureSearch {
   void LinesAt(int x, int lines[5]) const;
   int StaveHeight() const;
   int ReadSymbol(const TShortRect& window, const int L[5], TShortRect* box) const;
-  int ReadDigitPair(const TShortRect& window, const int L[5], TShortRect* box, bool* unread) const;
+  int ReadDigitPair(const TShortRect& window, const int L[5], TShortRect* box,
+                    nv::recognition::TUnreadDigits* unread) const;
   // The columns a digit box's ink reaches: its edges pulled in to the ink,
   // then out to the next empty column on each side, at most the box's width
   // further.

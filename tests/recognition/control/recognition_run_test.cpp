@@ -832,6 +832,36 @@ TEST_F(RecognitionRunTest, AnItalicThreeOfATurnedPageMakesItsEighthsATriplet) {
   EXPECT_EQ(onsets, (std::vector<ScoreTime>{0, 1, 2, 3, 4, 5, 6, 9}));  // in triplet eighths
 }
 
+TEST_F(RecognitionRunTest, WornTripletNumbersMakeTheirEighthsTriplets) {
+  // Lines another engraver printed, heavily worn and turned, as the page is
+  // levelled (see the folder's README). Each bar opens with three beamed
+  // eighths and their 3, then an eighth on the second beat: in 24ths of the
+  // bar the first four notes come at 0, 2, 4 and 6 when the 3 is read, at
+  // 0, 3, 6 and 9 when it is not.
+  struct Case {
+    const char* page;
+    int bar;  // in the cut
+    const char* three;
+  };
+  const Case cases[] = {
+      // Its bottom curve lies along the bottom line and went with it.
+      {"worn-triplet-on-a-line-lilypond.tif", 0, "in the lowest space"},
+      // More than a space under the beam, out of the rows first looked at.
+      {"worn-triplets-off-the-beam-lilypond.tif", 0, "under the stave"},
+      // Worn thin between its top ball and its middle stroke.
+      {"worn-triplets-off-the-beam-lilypond.tif", 3, "over the stave"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.page << " bar " << c.bar << ", the 3 " << c.three);
+    const CSystemManager* bars = ReadCut(c.page, /*programDefaults=*/true);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_GT(bars->GetSystemCount(), c.bar);
+    std::vector<int> onsets = StemOnsets(*bars->GetSystem(c.bar)->GetMeasure(0), 24);
+    onsets.resize(std::min<size_t>(onsets.size(), 4));
+    EXPECT_EQ(onsets, (std::vector<int>{0, 2, 4, 6}));
+  }
+}
+
 TEST_F(RecognitionRunTest, ASixteenthRestOfATurnedPageHoldsBackTheNoteAfterIt) {
   // A grand staff another engraver printed, on a page turned 1.5 degrees
   // (see the folder's README). The treble's bar opens with a sixteenth
@@ -931,6 +961,26 @@ TEST_F(RecognitionRunTest, AWornSharpOfANarrowKeyIsPartOfTheKey) {
     const CKeySignatureChunk* key = first.GetMeasure(staff)->GetKeySignature();
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->GetCount(), 2);
+  }
+}
+
+TEST_F(RecognitionRunTest, TheDigitReadOfAHalfReadTimeSignatureIsKept) {
+  // Lines another engraver printed in 6/8, specked and at 200 dpi (see the
+  // folder's README); one digit of each 6/8 is read, the other is not. The
+  // bars of six eighths were counted in quarters and the line became 3/4.
+  const char* const pages[] = {
+      "specked-six-eight-leipzig.tif",   // the 6 read
+      "six-eight-200dpi-gootville.tif",  // the 8 read
+  };
+  for (const char* name : pages) {
+    SCOPED_TRACE(name);
+    const CSystemManager* bars = ReadCut(name, /*programDefaults=*/true);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_GT(bars->GetSystemCount(), 0);
+    const CTimeSignatureChunk* time = bars->GetSystem(0)->GetTimeSignature();
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->GetNumerator(), 6);
+    EXPECT_EQ(time->GetStoredDenominator(), 8);
   }
 }
 

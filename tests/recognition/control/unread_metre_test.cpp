@@ -41,6 +41,28 @@ TEST(PlainMetre, TheMostCommonBarLengthInWholeBeats) {
   }
 }
 
+TEST(PlainMetre, TheHalfReadCountsTheBarsWhereItFitsThem) {
+  struct Case {
+    std::vector<ScoreTime> lengths;
+    TPlainMetre read;  // the half read, 0 in the other
+    std::optional<TPlainMetre> metre;
+  } cases[] = {
+      {{3 * kQ, 3 * kQ}, {0, 8}, TPlainMetre{6, 8}},          // the 6 of 6/8 lost
+      {{6 * kQ, 6 * kQ}, {0, 8}, TPlainMetre{12, 8}},         // the 12 of 12/8 lost
+      {{3 * kQ, 3 * kQ}, {6, 0}, TPlainMetre{6, 8}},          // the 8 of 6/8 lost
+      {{3 * kQ / 2, 3 * kQ / 2}, {3, 0}, TPlainMetre{3, 8}},  // the 8 of 3/8 lost
+      {{4 * kQ, 4 * kQ}, {0, 2}, TPlainMetre{2, 2}},          // alla breve in digits
+      {{3 * kQ, 3 * kQ}, {0, 2}, TPlainMetre{3, 4}},          // half notes do not count it
+      {{3 * kQ, 3 * kQ}, {5, 0}, TPlainMetre{3, 4}},          // nor do fifths of it
+      {{13 * kQ / 2}, {0, 8}, std::nullopt},                  // thirteen eighths
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlainMetreOfBarLengths(c.lengths, c.read), c.metre)
+        << ::testing::PrintToString(c.lengths) << " read " << c.read.numerator << "/"
+        << c.read.denominator;
+  }
+}
+
 // One stave (x 200 to 2300) split into bars at page x 900 and 1500.
 class UnreadMetre : public ::testing::Test {
  protected:
