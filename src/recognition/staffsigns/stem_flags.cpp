@@ -185,6 +185,19 @@ bool CRecogEngine::TraceFlag(TShortRect& box, int humpRow, int humpValue, int st
     }
     if (runStart < 0) runStart = besideStart, runEnd = besideEnd;
     if (runStart < 0) break;
+    // Past a staff line, a run less than half the flag's width is a pixel
+    // of the line's step on a levelled page, which would pull the trace
+    // back onto the stem: the flag is taken up again by the longest run
+    // the probes stand in.
+    if (consecutive > 0 && 2 * (runEnd - std::max(runStart, middle)) < length)
+      for (int probe : probes) {
+        int start = probe, end = probe;
+        if (probe < 0 || probe >= image.Width() || image.GetRowRunAt(&start, &end, y)) continue;
+        const int longer = end - std::max(start, middle);
+        if (longer > runEnd - std::max(runStart, middle) && longer <= humpValue + 1 &&
+            2 * longer <= 3 * length)
+          runStart = start, runEnd = end;
+      }
     if (runStart < middle) runStart = middle;
     const int run = runEnd - runStart;
     const bool miss = run <= 0 || run > humpValue + 1 || 2 * run > 3 * length;

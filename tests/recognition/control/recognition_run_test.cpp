@@ -704,6 +704,20 @@ TEST_F(RecognitionRunTest, HeavilyWornFlagsKeepTheirNoteValues) {
   }
 }
 
+TEST_F(RecognitionRunTest, AFlagCrossingAStaffLineOnALevelledPageIsCounted) {
+  // A line of flagged notes another engraver printed, on a turned page that
+  // was levelled (see the folder's README). Bar 11 opens with four
+  // sixteenths whose stems hang down through the lines; the lower flag of
+  // the first one is widest just under a line that the levelling stepped,
+  // and a pixel of the step beside the flag above that line drew its trace
+  // back onto the stem. Read as an eighth, it made the rest of the bar late.
+  const CSystemManager* bars = ReadCut("turned-bass-flags-lilypond.tif");
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(bars->GetSystemCount(), 3);
+  EXPECT_EQ(StemOnsets(*bars->GetSystem(1)->GetMeasure(0), 192),
+            (std::vector<int>{0, 12, 24, 36, 48, 72, 96}));  // in 48ths of a quarter
+}
+
 TEST_F(RecognitionRunTest, AStaccatoOverTheNextHeadIsNoDotOfTheNoteBeforeIt) {
   // A line of bars another engraver printed (see the folder's README). Four
   // sixteenths end with a head just left of the next eighth's staccato,
