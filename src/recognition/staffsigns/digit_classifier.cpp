@@ -224,7 +224,11 @@ int CDigitClassifier::ReadDigit(const TShortRect& in, int, int middle, int) cons
 int CDigitClassifier::MatchDigit(const TShortRect& box, int middle) const {
   TDigitShape shape;
   if (m_prototypes.empty() || !DigitShapeOf(m_image, box, middle, &shape)) return 0;
-  return NearestDigit(shape, m_prototypes, m_skipFace);
+  // What the column trim leaves of a worn 4 whose cross bar broke, its
+  // stem, is as like a 1 as a 1 is: a 1 is not read by likeness, so that
+  // the half, reading nothing, is read again untrimmed.
+  const int digit = NearestDigit(shape, m_prototypes, m_skipFace);
+  return digit == 1 ? 0 : digit;
 }
 
 int CDigitClassifier::ReadOneAndDigit(const TShortRect& box, int middle, bool match) const {

@@ -13,9 +13,9 @@ namespace {
 
 // Far: the summed cell differences of a digit unlike every prototype.
 // Close call: a second digit's prototype within this much of the nearest.
-// Both were set on faces left out of the prototypes in turn; a farther
-// match reads a digit whose corner the column trim cut off as a 1, where
-// reading nothing has the half read again untrimmed.
+// Both were set on faces left out of the prototypes in turn, and kept
+// tight: a digit whose corner the column trim cut off is better left
+// unread, to be read again untrimmed.
 constexpr int kFarthestMatch = 220;
 constexpr int kLeastLead = 12;
 // The width over height counts this many times a cell's difference.
