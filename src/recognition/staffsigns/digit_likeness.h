@@ -2,8 +2,8 @@
 // Time-signature digits read by their likeness to the digits of many faces:
 // the ink of the digit's box on a coarse grid, compared with the grids of
 // digits drawn in a mix of music and text faces. It reads shapes that the
-// profile procedure was not made for, such as a serif 1 on its foot or a
-// wide 6, where the procedure reads nothing.
+// profile procedure was not made for, such as a wide 6 or a 9 whose bowl
+// is narrow at the top, where the procedure reads nothing.
 #include <cstdint>
 #include <span>
 
