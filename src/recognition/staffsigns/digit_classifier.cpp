@@ -209,13 +209,29 @@ int CDigitClassifier::ReadDigit(const TShortRect& in, int, int middle, int) cons
     // Bold engravings set "1x" barely wider than a single digit: a box of
     // four fifths of its height or more is tried as "1x" first.
     if (W * 5 >= H * 4)
-      if (const int pair = ReadOneAndDigit(box, middle); pair != 0) return pair;
-    return ClassifyDigit(box, middle);
+      if (const int pair = ReadOneAndDigit(box, middle, false); pair != 0) return pair;
+    if (const int digit = ClassifyDigit(box, middle); digit != 0) return digit;
+    // The likeness is not asked for the digit after a "1" here: the round
+    // side of a 6 or 8 stands as tall and unbroken as a 1's stroke.
+    return MatchDigit(box, middle);
   }
-  return ReadOneAndDigit(box, middle);
+  if (const int pair = ReadOneAndDigit(box, middle, false); pair != 0) return pair;
+  if (const int pair = ReadOneAndDigit(box, middle, true); pair != 0) return pair;
+  // Some faces draw a single digit wider than the pair's test allows.
+  return MatchDigit(box, middle);
 }
 
-int CDigitClassifier::ReadOneAndDigit(const TShortRect& box, int middle) const {
+int CDigitClassifier::MatchDigit(const TShortRect& box, int middle) const {
+  TDigitShape shape;
+  if (m_prototypes.empty() || !DigitShapeOf(m_image, box, middle, &shape)) return 0;
+  // What the column trim leaves of a worn 4 whose cross bar broke, its
+  // stem, is as like a 1 as a 1 is: a 1 is not read by likeness, so that
+  // the half, reading nothing, is read again untrimmed.
+  const int digit = NearestDigit(shape, m_prototypes, m_skipFace);
+  return digit == 1 ? 0 : digit;
+}
+
+int CDigitClassifier::ReadOneAndDigit(const TShortRect& box, int middle, bool match) const {
   const int W = box.Width(), H = box.Height();
   // A full-height 1 and the digit after it.
   const TDigitProfile C = Columns(m_image, box.left, box.top, box.right, box.bottom);
@@ -238,7 +254,7 @@ int CDigitClassifier::ReadOneAndDigit(const TShortRect& box, int middle) const {
   TShortRect rest = box;
   rest.left = static_cast<int16_t>(box.left + low);
   if (rest.Height() * 115 <= rest.Width() * 100) return 0;
-  const int digit = ClassifyDigit(rest, middle);
+  const int digit = match ? MatchDigit(rest, middle) : ClassifyDigit(rest, middle);
   return digit == 0 ? 0 : digit + 10;
 }
 

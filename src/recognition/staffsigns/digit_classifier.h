@@ -1,13 +1,25 @@
 #pragma once
 // The digits of time signatures, read by a hand-made decision procedure over
 // the black-pixel profiles of the digit's box: 1 to 9, and "1x" (10 + x)
-// from a wide box. 0 means that no digit was read.
+// from a wide box. 0 means that no digit was read. A box the procedure
+// cannot read is matched against the digits of many faces.
+#include <span>
+
 #include "recognition/control/run_image.h"
+#include "recognition/staffsigns/digit_likeness.h"
 
 class CDigitClassifier {
  public:
   CDigitClassifier(const CRunImage& image, int unit)
       : m_image(image), m_unit(unit < 1 ? 1 : unit) {}
+
+  // The prototypes a box the procedure cannot read is matched against,
+  // those of `skipFace` passed over: to measure the reader on a face it
+  // has not seen (none: the procedure alone).
+  void UsePrototypes(std::span<const TDigitPrototype> prototypes, int skipFace = -1) {
+    m_prototypes = prototypes;
+    m_skipFace = skipFace;
+  }
 
   // The digit of a box between the staff lines `upper` and `lower`, crossed
   // by the line `middle`.
@@ -28,8 +40,14 @@ class CDigitClassifier {
 
  private:
   // "1x" as 10 + x: a full-height stroke, a gap, then a digit; else 0.
-  int ReadOneAndDigit(const TShortRect& box, int middle) const;
+  // The digit after the 1 is read by the procedure, or by its likeness
+  // when `match`.
+  int ReadOneAndDigit(const TShortRect& box, int middle, bool match) const;
+  // The digit by its likeness to the prototypes; 0 when none is near.
+  int MatchDigit(const TShortRect& box, int middle) const;
 
   const CRunImage& m_image;
   int m_unit;
+  std::span<const TDigitPrototype> m_prototypes = DigitPrototypes();
+  int m_skipFace = -1;
 };
