@@ -294,21 +294,29 @@ void CTieChainBatch::TFreeBlock::operator()(uint8_t* block) const {
   std::free(block);
 }
 
-void CTieChainBatch::Push(const CMidiTrackEvent* event, uintptr_t tag) {
-  if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < kMaxEntryBytes) {
-    const size_t size =
-        m_blocks.empty() ? kFirstBlockBytes : std::min(2 * m_blocks.back().size, kMaxBlockBytes);
-    m_blocks.push_back(
-        {decltype(TBlock::bytes)(static_cast<uint8_t*>(AllocateForHugePages(size))), size, 0});
-  }
+void CTieChainBatch::AddBlock() {
+  const size_t size =
+      m_blocks.empty() ? kFirstBlockBytes : std::min(2 * m_blocks.back().size, kMaxBlockBytes);
+  m_blocks.push_back(
+      {decltype(TBlock::bytes)(static_cast<uint8_t*>(AllocateForHugePages(size))), size, 0});
+}
+
+// Inline in Tie: a read pushes every piece of its tie chains.
+inline void CTieChainBatch::Push(const CMidiTrackEvent* event, uintptr_t tag) {
+  if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < kMaxEntryBytes) AddBlock();
   const auto address = reinterpret_cast<uintptr_t>(event);
   const int64_t eighths = static_cast<int64_t>(address - m_lastAddress) >> 3;
   const uint64_t zigzag =
       (static_cast<uint64_t>(eighths) << 1) ^ static_cast<uint64_t>(eighths >> 63);
   uint64_t value = (zigzag << kTagShift) | tag;
+  // Written through a pointer of its own: a byte stored through the block's
+  // may be its count, which was then loaded again for every byte.
   TBlock& block = m_blocks.back();
-  for (; value >= 0x80; value >>= 7) block.bytes[block.used++] = static_cast<uint8_t>(value | 0x80);
-  block.bytes[block.used++] = static_cast<uint8_t>(value);
+  uint8_t* const start = block.bytes.get() + block.used;
+  uint8_t* at = start;
+  for (; value >= 0x80; value >>= 7) *at++ = static_cast<uint8_t>(value | 0x80);
+  *at++ = static_cast<uint8_t>(value);
+  block.used += static_cast<size_t>(at - start);
   m_lastAddress = address;
 }
 
@@ -374,8 +382,7 @@ void CTieChainBatch::Store() {
       slot = {key, const_cast<void*>(link)};
     };
     CMidiDurationEvent* previous = nullptr;
-    const auto link = [&](CMidiTrackEvent* event, uintptr_t tag) {
-      auto* piece = static_cast<CMidiDurationEvent*>(event);
+    const auto link = [&](CMidiDurationEvent* piece, uintptr_t tag) {
       if ((tag & kHead) == 0) {
         store(previous, kTieNext, piece);
         store(piece, kTiePrev, previous);
@@ -386,20 +393,31 @@ void CTieChainBatch::Store() {
         previous = next;
       }
     };
-    // The events are read for the pieces they hold: each is fetched some
-    // entries ahead as well.
-    std::array<std::pair<CMidiTrackEvent*, uintptr_t>, kAhead> events;
+    // The events lie all over the model, and each is read for the piece it
+    // holds, which lies in a later bar: an entry's event is fetched, some
+    // entries later the piece it holds (the event has come), and some
+    // entries after that the chain is walked. Fetched together as the
+    // event was read, the piece was waited for at every chain.
+    constexpr size_t kStages = 2 * kAhead;
+    std::array<std::pair<CMidiDurationEvent*, uintptr_t>, kStages> events;
     size_t read = 0;
+    const auto hold = [&](size_t at) {
+      if (const CMidiDurationEvent* held = events[at % kStages].first->GetHeldTieNext())
+        __builtin_prefetch(held);
+    };
     ForEach(
         [&](CMidiTrackEvent* event, uintptr_t tag) {
           __builtin_prefetch(event);
-          std::pair<CMidiTrackEvent*, uintptr_t>& slot = events[read++ % kAhead];
-          if (read > kAhead) link(slot.first, slot.second);
-          slot = {event, tag};
+          if (read >= kAhead) hold(read - kAhead);
+          std::pair<CMidiDurationEvent*, uintptr_t>& slot = events[read++ % kStages];
+          if (read > kStages) link(slot.first, slot.second);
+          slot = {static_cast<CMidiDurationEvent*>(event), tag};
         },
         true);
-    for (size_t i = read > kAhead ? read - kAhead : 0; i < read; ++i)
-      link(events[i % kAhead].first, events[i % kAhead].second);
+    for (size_t i = read > kStages ? read - kStages : 0; i < read; ++i) {
+      if (i + kAhead < read) hold(i + kAhead);
+      link(events[i % kStages].first, events[i % kStages].second);
+    }
     for (size_t i = waiting > kAhead ? waiting - kAhead : 0; i < waiting; ++i)
       singles.Store(ahead[i % kAhead].first, ahead[i % kAhead].second);
   }

@@ -102,6 +102,8 @@ class CTieChainBatch {
   // pieces that could not be held by the one before (it had a note-off).
   enum : uintptr_t { kPiece = 0, kHead = 1, kTagBits = 1, kTagShift = 1 };
   void Push(const CMidiTrackEvent* event, uintptr_t tag);
+  // Starts a block, twice as large as the one before.
+  [[gnu::noinline, gnu::cold]] void AddBlock();
   // Calls visit(event, tag) for each entry in order; with `release` each
   // block goes once read.
   template <class Visit>
