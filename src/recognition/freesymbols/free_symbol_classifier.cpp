@@ -151,10 +151,12 @@ void CFreeSymbolClassifier::ProbeNeighbours(const CRect& head) {
     return r;
   };
   // Seconds of a chord stand a head width aside, half a head up or down,
-  // the higher head on either side. A neighbour fitted to its outline keeps
-  // off the head found: grown into it, it would take that head's edge or
-  // the ledger line joining them for a third crossing.
+  // the higher head on either side. A neighbour fitted to its outline may
+  // grow into the head found and take that head's edge or the ledger line
+  // joining them for a third crossing; it is tried again kept off that head
+  // (not at once: heads a pixel apart share their edge columns).
   const auto besides = [&](int dx, int dy) {
+    if (CheckSlice(moved(dx, dy))) return true;
     if (dx < 0)
       m_allowedRight = head.left;
     else
