@@ -698,15 +698,32 @@ void CLocStem::FindDots(const CLocStaveParams& params) {
         if (note.position > kTopLineCode - 2) top -= height / 2;
         if (note.position < kBottomLineCode) bottom += height / 2;
       }
+      // A space note's dot stands in its own space, at the head's height,
+      // and a line note's in a space beside its line, never on the line
+      // itself; the first dot stands less than a staff space right of the
+      // heads. The box reaches further, so a blob elsewhere in it (a speck
+      // of a worn page, the dot of the next head of a chord) is passed
+      // over and the rows under it are searched on.
+      const int headMiddle2 = head.top + head.bottom;
+      const auto atItsHeight = [&](const TShortRect& blob) {
+        const int offset2 = std::abs(blob.top + blob.bottom - headMiddle2);
+        return note.position % 2 == 0 ? 2 * offset2 >= g : 10 * offset2 <= 9 * g;
+      };
       int x = headsRect.right + b / 5;
       int found = 0;
       CRect dots;
       for (; found < 3; ++found) {
         TShortRect area, blob;
-        area.Set(x, top, x + 3 * b / 2, bottom);
-        if (!engine.FindBlackSegment(area, params.GetWorkBuffer(4), params.GetWorkBuffer(5), b / 5,
-                                     3 * b / 5 + 1, b / 5, &blob))
-          break;
+        bool placed = false;
+        for (int from = top; from < bottom && !placed;) {
+          area.Set(x, from, x + 3 * b / 2, bottom);
+          if (!engine.FindBlackSegment(area, params.GetWorkBuffer(4), params.GetWorkBuffer(5),
+                                       b / 5, 3 * b / 5 + 1, b / 5, &blob))
+            break;
+          placed = found > 0 || atItsHeight(blob);
+          from = std::max(from + 1, static_cast<int>(blob.bottom));
+        }
+        if (!placed || (found == 0 && blob.left - headsRect.right > g)) break;
         dots = UnionOf(dots, CRect(blob.left, blob.top, blob.right, blob.bottom));
         x = blob.right + 1;
       }

@@ -742,6 +742,36 @@ TEST_F(RecognitionRunTest, AStaccatoOverTheNextHeadIsNoDotOfTheNoteBeforeIt) {
   }
 }
 
+TEST_F(RecognitionRunTest, SpecksBesideTheHeadsOfAWornPageAreNoDots) {
+  // Lines of bars another engraver printed, worn (see the folder's README).
+  // Specks as large as dots stand right of heads, where a dot of another
+  // height would stand; read as dots they lengthened a note and every later
+  // onset of its bar came late. The true dots of the same bars stay.
+  struct Case {
+    const char* name;
+    int bars;
+    int bar;
+    int staff;
+    std::vector<int> onsets;  // in sixteenths
+  };
+  const Case cases[] = {
+      // The treble's quarter chord C4 A3 E3 under the stave: a speck in the
+      // space above C4, a blob nearly a space under E3, whose dot would
+      // stand in its own space.
+      {"worn-chord-speck-bravura.tif", 5, 4, 0, {0, 4, 8}},
+      // Under it the bass opens with two dotted quarters: their dots stay.
+      {"worn-chord-speck-bravura.tif", 5, 4, 1, {0, 6, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.name << ", bar " << c.bar + 1 << ", staff " << c.staff + 1);
+    const CSystemManager* bars = ReadCut(c.name);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->GetSystemCount(), c.bars);
+    EXPECT_EQ(StemOnsets(*bars->GetSystem(c.bar)->GetMeasure(c.staff), 16), c.onsets);
+  }
+}
+
 TEST_F(RecognitionRunTest, SmallNotesOnLedgerLinesBeforeTheirChordsAreGraceNotes) {
   // A grand staff another engraver printed (see the folder's README). Its
   // grace notes below the treble stave have stems drawn on towards the
