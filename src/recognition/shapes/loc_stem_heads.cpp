@@ -709,6 +709,10 @@ void CLocStem::FindDots(const CLocStaveParams& params) {
         const int offset2 = std::abs(blob.top + blob.bottom - headMiddle2);
         return note.position % 2 == 0 ? 2 * offset2 >= g : 10 * offset2 <= 9 * g;
       };
+      // A note's further dots stand in the row of its first.
+      const auto inTheRowOf = [&](const TShortRect& blob, const CRect& first) {
+        return 3 * std::abs(blob.top + blob.bottom - first.top - first.bottom) <= 2 * g;
+      };
       int x = headsRect.right + b / 5;
       int found = 0;
       CRect dots;
@@ -720,7 +724,7 @@ void CLocStem::FindDots(const CLocStaveParams& params) {
           if (!engine.FindBlackSegment(area, params.GetWorkBuffer(4), params.GetWorkBuffer(5),
                                        b / 5, 3 * b / 5 + 1, b / 5, &blob))
             break;
-          placed = found > 0 || atItsHeight(blob);
+          placed = found > 0 ? inTheRowOf(blob, dots) : atItsHeight(blob);
           from = std::max(from + 1, static_cast<int>(blob.bottom));
         }
         if (!placed || (found == 0 && blob.left - headsRect.right > g)) break;
