@@ -25,6 +25,7 @@
 #include "recognition/shapes/bilevel_test_page.h"
 #include "recognition/staffsigns/digit_classifier.h"
 #include "recognition/staffsigns/digit_likeness.h"
+#include "recognition/staffsigns/drawn_digits.h"
 
 namespace {
 
@@ -78,37 +79,6 @@ constexpr TWear kWears[] = {
     {"clean", 128, 0}, {"thin", 72, 0}, {"bold", 184, 0}, {"ragged", 128, 25}};
 
 constexpr const char* kTexts[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "12"};
-
-void AddEngraverFonts() {
-  const QDir shares(QStringLiteral("/usr/share/lilypond"));
-  for (const QString& version : shares.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-    QFontDatabase::addApplicationFont(shares.filePath(version) +
-                                      QStringLiteral("/fonts/otf/emmentaler-20.otf"));
-}
-
-QImage DigitInk(const TFace& face, const char* digits) {
-  QString text;
-  for (const char* c = digits; *c != 0; ++c)
-    text += QChar(static_cast<char16_t>(face.zero + (*c - '0')));
-  QFont font(QString::fromLatin1(face.family));
-  font.setBold(face.bold);
-  font.setPixelSize(160);
-  QImage glyph(400, 400, QImage::Format_Grayscale8);
-  glyph.fill(255);
-  {
-    QPainter painter(&glyph);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 0, 400, 400), Qt::AlignCenter, text);
-  }
-  int l = 400, t = 400, r = -1, b = -1;
-  for (int y = 0; y < 400; ++y) {
-    const uchar* row = glyph.constScanLine(y);
-    for (int x = 0; x < 400; ++x)
-      if (row[x] < 128)
-        l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
-  }
-  return r < l ? QImage() : glyph.copy(l, t, r - l + 1, b - t + 1);
-}
 
 constexpr int kTop = 20, kLeft = 20;
 
@@ -179,7 +149,7 @@ std::string Show(const TCount& c) {
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  AddEngraverFonts();
+  nv::test::AddEngraverDigitFonts();
   const bool printTable = argc > 1 && std::strcmp(argv[1], "--prototypes") == 0;
   const int faceCount = static_cast<int>(std::size(kFaces));
   std::vector<bool> present(faceCount);
@@ -196,7 +166,8 @@ int main(int argc, char** argv) {
     if (!present[f] || kFaces[f].unseen) continue;
     for (int digit = 1; digit <= 9; ++digit) {
       const std::string text = std::to_string(digit);
-      const QImage ink = DigitInk(kFaces[f], text.c_str());
+      const QImage ink =
+          nv::test::DrawnDigitInk(kFaces[f].family, kFaces[f].bold, kFaces[f].zero, text.c_str());
       if (ink.isNull()) continue;
       std::array<int, kDigitGridCells + 1> sum{};
       int n = 0;
@@ -232,7 +203,8 @@ int main(int argc, char** argv) {
     for (int worn = 0; worn < 2; ++worn) {
       std::array<TCount, 3> counts;
       for (const char* text : kTexts) {
-        const QImage ink = DigitInk(kFaces[f], text);
+        const QImage ink =
+            nv::test::DrawnDigitInk(kFaces[f].family, kFaces[f].bold, kFaces[f].zero, text);
         if (ink.isNull()) continue;
         for (const TScale& scale : kScales)
           for (const TWear& wear : kWears) {

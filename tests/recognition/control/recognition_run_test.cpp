@@ -214,6 +214,17 @@ class RecognitionRunTest : public test::ScratchDirTest {
     });
     return {onsets.begin(), onsets.end()};
   }
+  // A bar's notes as (sounding key, onset in quarters), sorted.
+  static std::vector<std::pair<int, int>> NotesByKeyAndQuarter(const CMeasure& bar) {
+    const ScoreTime quarter = bar.GetBarLength() / 4;
+    std::vector<std::pair<int, int>> notes;
+    ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk& stem) {
+      for (const CNoteChunk* note : stem.GetNotes())
+        notes.emplace_back(note->GetSoundingKey(), static_cast<int>(event.GetTime() / quarter));
+    });
+    std::sort(notes.begin(), notes.end());
+    return notes;
+  }
 
   test::CTestDocument document_;
   CImageReadingDocument readingDocument_;  // for the tests that look at the page images
@@ -540,15 +551,8 @@ TEST_F(RecognitionRunTest, AWornHollowHeadOnALineKeepsItsHoleRisingAslantThrough
   const CSystemManager* bars = ReadCut("worn-second-on-a-ledger-line.tif");
   ASSERT_NE(bars, nullptr);
   ASSERT_EQ(bars->GetSystemCount(), 3);
-  const CMeasure& bar = *bars->GetSystem(0)->GetMeasure(1);
-  const ScoreTime quarter = bar.GetBarLength() / 4;
-  std::vector<std::pair<int, int>> notes;
-  ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk& stem) {
-    for (const CNoteChunk* note : stem.GetNotes())
-      notes.emplace_back(note->GetSoundingKey(), static_cast<int>(event.GetTime() / quarter));
-  });
-  std::sort(notes.begin(), notes.end());
-  EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{40, 2}, {41, 2}, {43, 0}, {47, 0}}));
+  EXPECT_EQ(NotesByKeyAndQuarter(*bars->GetSystem(0)->GetMeasure(1)),
+            (std::vector<std::pair<int, int>>{{40, 2}, {41, 2}, {43, 0}, {47, 0}}));
 }
 
 TEST_F(RecognitionRunTest, WholeNotesOnLedgerLinesThatWearBrokeAreOnTheirLines) {
@@ -632,15 +636,7 @@ TEST_F(RecognitionRunTest, AWornHollowHeadWhoseOutlineIsBrokenKeepsItsHole) {
   ASSERT_EQ(bars->GetSystemCount(), 6);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bar + 1);
-    const CMeasure& bar = *bars->GetSystem(c.bar)->GetMeasure(0);
-    const ScoreTime quarter = bar.GetBarLength() / 4;
-    std::vector<std::pair<int, int>> notes;
-    ForEachStem(bar, [&](const CVerticalEventChunk& event, const CStemChunk& stem) {
-      for (const CNoteChunk* note : stem.GetNotes())
-        notes.emplace_back(note->GetSoundingKey(), static_cast<int>(event.GetTime() / quarter));
-    });
-    std::sort(notes.begin(), notes.end());
-    EXPECT_EQ(notes, c.notes);
+    EXPECT_EQ(NotesByKeyAndQuarter(*bars->GetSystem(c.bar)->GetMeasure(0)), c.notes);
   }
 }
 

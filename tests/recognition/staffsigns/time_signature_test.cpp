@@ -25,6 +25,7 @@
 #include "recognition/freesymbols/note_pages.h"
 #include "recognition/shapes/bilevel_test_page.h"
 #include "recognition/staffsigns/digit_classifier.h"
+#include "recognition/staffsigns/drawn_digits.h"
 #include "recognition/staffsigns/time_signature_search.h"
 #include "render/layout_fixture.h"
 #include "support/qt_app.h"
@@ -778,46 +779,9 @@ constexpr TDigitFace kDigitFaces[] = {
     {"Emmentaler-20", false, u'0', ""},
 };
 
-// LilyPond's digits come with the engraver, not as a system font.
-void AddEngraverFonts() {
-  static const bool added = [] {
-    const QDir shares(QStringLiteral("/usr/share/lilypond"));
-    for (const QString& version : shares.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-      QFontDatabase::addApplicationFont(shares.filePath(version) +
-                                        QStringLiteral("/fonts/otf/emmentaler-20.otf"));
-    return true;
-  }();
-  (void)added;
-}
-
-// The text's ink, cut to its box; a null image when the face draws none.
-QImage DigitInk(const TDigitFace& face, const char* digits) {
-  QString text;
-  for (const char* c = digits; *c != 0; ++c)
-    text += QChar(static_cast<char16_t>(face.zero + (*c - '0')));
-  QFont font(QString::fromLatin1(face.family));
-  font.setBold(face.bold);
-  font.setPixelSize(160);
-  QImage glyph(400, 400, QImage::Format_Grayscale8);
-  glyph.fill(255);
-  {
-    QPainter painter(&glyph);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 0, 400, 400), Qt::AlignCenter, text);
-  }
-  int l = 400, t = 400, r = -1, b = -1;
-  for (int y = 0; y < 400; ++y) {
-    const uchar* row = glyph.constScanLine(y);
-    for (int x = 0; x < 400; ++x)
-      if (row[x] < 128)
-        l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
-  }
-  return r < l ? QImage() : glyph.copy(l, t, r - l + 1, b - t + 1);
-}
-
 TEST(DigitClassifier, DigitsOfInstalledFacesAreRead) {
   test::QtApp<QGuiApplication>();
-  AddEngraverFonts();
+  test::AddEngraverDigitFonts();
   const struct { int gap, line, unit; } kScales[] = {{19, 2, 4}, {13, 1, 3}};
   const char* const kTexts[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "12", "16"};
   constexpr int kTop = 20, kLeft = 20;
@@ -828,7 +792,7 @@ TEST(DigitClassifier, DigitsOfInstalledFacesAreRead) {
     for (const auto& scale : kScales)
       for (const char* text : kTexts) {
         if (std::strstr(face.unread, (" " + std::string(text) + " ").c_str()) != nullptr) continue;
-        const QImage ink = DigitInk(face, text);
+        const QImage ink = test::DrawnDigitInk(face.family, face.bold, face.zero, text);
         ASSERT_FALSE(ink.isNull()) << face.family << " " << text;
         const int height = 2 * scale.gap + scale.line,
                   width = (ink.width() * height + ink.height() / 2) / ink.height();
