@@ -743,29 +743,16 @@ TEST_F(RecognitionRunTest, SpecksBesideTheHeadsOfAWornPageAreNoDots) {
   // Specks as large as dots stand right of heads, where a dot of another
   // height would stand; read as dots they lengthened a note and every later
   // onset of its bar came late. The true dots of the same bars stay.
-  struct Case {
-    const char* name;
-    int bars;
-    int bar;
-    int staff;
-    std::vector<int> onsets;  // in sixteenths
-  };
-  const Case cases[] = {
-      // The treble's quarter chord C4 A3 E3 under the stave: a speck in the
-      // space above C4, a blob nearly a space under E3, whose dot would
-      // stand in its own space.
-      {"worn-chord-speck-bravura.tif", 5, 4, 0, {0, 4, 8}},
-      // Under it the bass opens with two dotted quarters: their dots stay.
-      {"worn-chord-speck-bravura.tif", 5, 4, 1, {0, 6, 12}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << c.name << ", bar " << c.bar + 1 << ", staff " << c.staff + 1);
-    const CSystemManager* bars = ReadCut(c.name);
-    ASSERT_NE(bars, nullptr);
-    ASSERT_EQ(bars->GetSystemCount(), c.bars);
-    EXPECT_EQ(StemOnsets(*bars->GetSystem(c.bar)->GetMeasure(c.staff), 16), c.onsets);
-  }
+  const CSystemManager* bars = ReadCut("worn-chord-speck-bravura.tif");
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(bars->GetSystemCount(), 5);
+  const CSystem& bar = *bars->GetSystem(4);
+  // The treble's quarter chord C4 A3 E3 under the stave: a speck in the
+  // space above C4, a blob nearly a space under E3, whose dot would stand
+  // in its own space.
+  EXPECT_EQ(StemOnsets(*bar.GetMeasure(0), 16), (std::vector<int>{0, 4, 8}));
+  // Under it the bass opens with two dotted quarters: their dots stay.
+  EXPECT_EQ(StemOnsets(*bar.GetMeasure(1), 16), (std::vector<int>{0, 6, 12}));
 }
 
 TEST_F(RecognitionRunTest, SmallNotesOnLedgerLinesBeforeTheirChordsAreGraceNotes) {
